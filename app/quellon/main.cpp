@@ -1,0 +1,65 @@
+#include "constants.h"
+#include "singleinstanceguard.h"
+#include "splash.h"
+#include "templatewin.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCursor>
+#include <QDir>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QTranslator>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("OSTREL"));
+    QCoreApplication::setApplicationName(ProductName);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    auto guard = std::make_unique<TSingleInstanceGuard>(QStringLiteral("quellon_single_instance_app"));
+    if (!guard->Acquire())
+        return 0;
+
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    auto app = std::make_unique<QApplication>(argc, argv);
+
+    // The touch screen needs no mouse pointer.
+    auto cursor = std::make_unique<QCursor>(Qt::BlankCursor);
+    QApplication::setOverrideCursor(*cursor);
+    QApplication::changeOverrideCursor(*cursor);
+
+    ShowSplash(QStringLiteral(":/images/quellon.png"));
+
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    auto qtTranslator = std::make_unique<QTranslator>();
+    if (qtTranslator->load(programDir.filePath(QStringLiteral("translations/qt_ru"))))
+        QCoreApplication::installTranslator(qtTranslator.get());
+    auto appTranslator = std::make_unique<QTranslator>();
+    if (appTranslator->load(programDir.filePath(QStringLiteral("quellon_ru"))))
+        QCoreApplication::installTranslator(appTranslator.get());
+
+    QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, true);
+    auto scrollerProperties = std::make_unique<QScrollerProperties>();
+    scrollerProperties->setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                                        QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scrollerProperties->setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                                        QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    QScrollerProperties::setDefaultScrollerProperties(*scrollerProperties);
+
+    auto frame = new TTemplateWin(nullptr);
+    CloseSplash();
+    frame->show();
+    const int exitCode = QApplication::exec();
+
+    delete frame;
+    scrollerProperties.reset();
+    appTranslator.reset();
+    qtTranslator.reset();
+    cursor.reset();
+    app.reset();
+    guard.reset();
+    return exitCode;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Product identity and texts shown to the operator.
+extern const QString ProductName;
+extern const QString AppVersion;
+extern const QString ManualFileName;
+extern const QString VibrationLoadHint;
+extern const QString HardwareInitNotice;
+
+// File names and patterns.
+extern const QString ConfigFileName;
+extern const QString UserSettingsFileName;
+extern const QString SettingsFileName;
+extern const QString ObjectFileName;
+extern const QString NormsFilePattern;
+extern const QString MeasurementFilePattern;
+extern const QString ReportFilePattern;
+
+// Key sets of the unit's JSON records.
+extern const QString WindingSideNames[6];
+extern const QString SideNames[2];
+extern const QString ChannelNames[3];
+
+// Style sheets applied to every page.
+extern const QString ScrollBarStyle;
+extern const QString SpinBoxStyle;
+extern const QString DoubleSpinBoxStyle;
+extern const QString CheckBoxStyle;
+
+// Quantity names of the calculated parameters, each padded to 36 characters.
+extern const QString CalculatedQuantityNames[9];
+
+// Terminal labels: [marking system][phase][winding 0 HV, 1 MV, 2 LV].
+using TTerminalNameTable = QString[3][3][3];
+extern const TTerminalNameTable TerminalNames2W;
+extern const TTerminalNameTable TerminalNamesAuto2W;
+extern const TTerminalNameTable TerminalNames3W;
+extern const TTerminalNameTable TerminalNamesAuto3W;
+
+class TDevice
+{
+public:
+    // Test type codes, stored as "TestMode"; there is no code 6.
+    enum TTest {
+        Test_TurnsRatio = 1,
+        Test_VectorGroup = 2,
+        Test_WindingResistance = 3,
+        Test_ShortCircuitVoltage = 4,
+        Test_LossesAndNoLoadCurrent = 5,
+        Test_Vibration = 7,
+        Test_DRM = 8,
+        Test_FRSL = 9,
+        Test_Demagnetization = 10,
+        Test_Cooling = 11,
+        Test_ShortCircuitVoltageHighSCC = 12,
+        Test_Complex = 20,
+        Test_User = 21,
+        Test_UserFirstMode = 256,
+        Test_UserLastMode = 264,
+    };
+};
+
+QString TestModeFileWord(int testCode);
+QString TestTypeCaption(int testCode);
+QString WindingChannelName(int channel);
+
+// One power-source mode of the user-defined measurement.
+struct TPowerSourceMode {
+    int TestMode;
+    int Regime;       // 1 raised voltage, 2 raised current
+    int SinglePhase;  // 1: only one-phase choices
+    double MaxVoltage;
+    double MaxCurrent;
+    QString Name;
+};
+extern const TPowerSourceMode PowerSourceModes[15];
+
+// Report texts.
+extern const QString ReportImageSize;
+extern QString ReportFileFilter;
+extern const QList<int> ComplexReportOrder;
+
+// Temperatures the operator entered last; defaults of new steps and measurements.
+extern double LastTempAir;
+extern double LastTempRef;
+extern double LastTempObj;
+
+// True while a result window runs a test; the remote-control channel answers "BUSY" then.
+extern bool MeasurementBusy;

@@ -1,0 +1,56 @@
+#include "messagebox.h"
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QPushButton>
+
+#include <memory>
+
+QPointer<QMessageBox> CurrentMessageBox;
+
+static QFont MessageBoxFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"), 14);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+void StyleMessageBox(QMessageBox* box)
+{
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    box->setFont(MessageBoxFont());
+}
+
+void StyleMessageBoxButton(QAbstractButton* button, const QString& text, const QString& iconPath)
+{
+    button->setFont(MessageBoxFont());
+    button->setText(text);
+    button->setIcon(QIcon(iconPath));
+    button->setMinimumSize(128, 64);
+    button->setIconSize(QSize(48, 48));
+}
+
+int ExecTrackedMessageBox(QMessageBox* box)
+{
+    // A box opened over another (from a timer, say) hands tracking back to the outer one.
+    const QPointer<QMessageBox> outer = CurrentMessageBox;
+    CurrentMessageBox = box;
+    const int result = box->exec();
+    CurrentMessageBox = outer;
+    return result;
+}
+
+int ShowMessageResult(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText)
+{
+    auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok, nullptr,
+                                             Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    StyleMessageBox(box.get());
+    StyleMessageBoxButton(box->button(QMessageBox::Ok), buttonText, QStringLiteral(":/icons/onebit_34_ok.png"));
+    return ExecTrackedMessageBox(box.get());
+}
+
+void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText)
+{
+    ShowMessageResult(icon, title, text, buttonText);
+}

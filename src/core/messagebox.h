@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+
+// The message box running modally at the moment; the remote-control channel closes it.
+extern QPointer<QMessageBox> CurrentMessageBox;
+
+// One-button modal notice shaped for a finger; ShowMessageResult returns how it was closed
+// (QMessageBox::Ok when pressed, 0 when closed from elsewhere with result 0).
+void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText);
+int ShowMessageResult(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText);
+
+// Runs a box built by the caller (a question box) as CurrentMessageBox, restoring the box it
+// replaced when it returns, and gives its result.
+int ExecTrackedMessageBox(QMessageBox* box);
+
+// Font and touch sizes shared by every box of the program.
+void StyleMessageBox(QMessageBox* box);
+void StyleMessageBoxButton(QAbstractButton* button, const QString& text, const QString& iconPath);

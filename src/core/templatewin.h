@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ledstate.h"
+#include "ui_templatewin.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <initializer_list>
+#include <vector>
+
+class QGestureEvent;
+class TVirtualKeyboard;
+
+// Numeric identifiers of the frame's tool buttons; 0, 1, 2 and 6 name no button.
+enum TTemplateButtonId : int {
+    TemplateButton_Scheme = 3,
+    TemplateButton_TestList = 4,
+    TemplateButton_TestSingle = 5,
+    TemplateButton_TestUser = 7,
+    TemplateButton_TestConfig = 8,
+    TemplateButton_Ok = 9,
+    TemplateButton_Cancel = 10,
+    TemplateButton_Start = 11,
+    TemplateButton_Stop = 12,
+    TemplateButton_Database = 13,
+    TemplateButton_Status = 14,
+    TemplateButton_Lock = 15,
+    TemplateButton_ViewMeasurement = 16,
+    TemplateButton_Help = 17,
+    TemplateButton_Report = 18,
+    TemplateButton_USB = 19,
+    TemplateButton_Settings = 20,
+    TemplateButton_Keyboard = 21,
+    TemplateButton_StartSingle = 22,
+    TemplateButton_StartDown = 23,
+    TemplateButton_StopAndNext = 24,
+    TemplateButton_Count = 25
+};
+
+// The frame every page of the program is shown in: tool buttons around the content host
+// `widgetBase`, the front-panel lamps, the on-screen keyboard and the entry to the manual.
+class TTemplateWin : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TTemplateWin(QWidget* parent = nullptr);
+    ~TTemplateWin() override;
+
+    // Public so that a page reaches the tool buttons through its top-level window.
+    Ui::TTemplateWin ui;
+    // Tool buttons by TTemplateButtonId; null where an id names no button.
+    QToolButton* Buttons[TemplateButton_Count];
+    // True while the page wants the button usable; the lock may still keep it disabled.
+    bool ButtonAvailable[TemplateButton_Count];
+    // Latches the first lock: from then on enabling consults DeviceLocker.
+    bool WasLocked = false;
+
+    void SetContent(QWidget* content, QWidget* host = nullptr);
+    void EnableButtons(const std::vector<int>& ids);
+    void EnableButtons(std::initializer_list<int> ids) { EnableButtons(std::vector<int>(ids)); }
+    void DisableButtons(const std::vector<int>& ids);
+    void DisableButtons(std::initializer_list<int> ids) { DisableButtons(std::vector<int>(ids)); }
+    void SetReadOnly();
+    void OpenVirtualKeyboard();
+    void FocusNextWidget(QWidget* from);
+    // The keyboard once it has been opened, else null.
+    TVirtualKeyboard* VirtualKeyboard() const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    virtual bool GestureEvent(QObject* watched, QGestureEvent* event);
+
+signals:
+    void onCloseEvent(QCloseEvent* event);
+
+public slots:
+    void SetLocked(bool locked);
+    void onVirtualKeyboardKeyPressed(QString key);
+    void ShowVirtualKeyboard();
+    void ShowHelpWin();
+    void LedsChanged(const LED_STATE* LedState, bool* LedOn);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void UpdateLockButton(bool locked);
+
+private:
+    void SetButtonEnabled(int id, bool enabled);
+    void WatchTouch(QWidget* widget);
+    void WatchToolTips();
+    void CreateKeyboard();
+
+    QPointer<TVirtualKeyboard> Keyboard;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "savedjsonparameters.h"
+
+#include <QByteArray>
+
+// Sorts the stored calculated-parameter choice: present entries first by their low 12 bits,
+// adjacent repeats dropped, freed slots zeroed.
+void NormalizeCalcParams(int codes[20]);
+
+// The operator's settings, "user_settings.json" in the database directory.
+class TUserSettingsStruct : public TSavedJSONParameters
+{
+public:
+    TUserSettingsStruct();
+
+    void LoadFromJSON(const QJsonObject& object) override;
+    void SaveToJSON(QJsonObject& object) override;
+    // Read only through the base class's LoadFromFile and written only through Save.
+    bool LoadFromFile(const QString& fileName) override;
+    bool SaveToFile(const QString& fileName) override;
+    bool Save() override;
+
+    int CALCUSERDATA[20];
+    QString SelectedObjectPath;
+    QString SelectedTestPath;
+    int SortColumnDB = 1;
+    int SortOrderDB = 1;
+    int Format = 0;
+    bool ShowTgPercent = false;
+    bool ReportFull = false;
+    QByteArray WindowGeometry;
+};
+
+extern TUserSettingsStruct UserSettings;

@@ -1,0 +1,326 @@
+#include "fakeunitserver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+QString Key(const QByteArray& method, const QString& name)
+{
+    return QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + name;
+}
+
+QByteArray ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+} // namespace
+
+QByteArray TFakeUnitRequest::Header(const QByteArray& name) const
+{
+    for (const auto& header : RawHeaders) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return QByteArray();
+}
+
+int TFakeUnitRequest::HeaderCount(const QByteArray& name) const
+{
+    int count = 0;
+    for (const auto& header : RawHeaders) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            ++count;
+    }
+    return count;
+}
+
+QJsonObject TFakeUnitRequest::Json() const
+{
+    return QJsonDocument::fromJson(Body).object();
+}
+
+TFakeUnitReply TFakeUnitReply::Json(const QJsonObject& object)
+{
+    TFakeUnitReply reply;
+    reply.Body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+TFakeUnitReply TFakeUnitReply::Ok()
+{
+    return Json(QJsonObject());
+}
+
+TFakeUnitReply TFakeUnitReply::Raw(const QByteArray& body, const QByteArray& contentType)
+{
+    TFakeUnitReply reply;
+    reply.Body = body;
+    reply.ContentType = contentType;
+    return reply;
+}
+
+TFakeUnitReply TFakeUnitReply::Garbage()
+{
+    TFakeUnitReply reply;
+    reply.Body = "<html>this is not {json";
+    return reply;
+}
+
+TFakeUnitReply TFakeUnitReply::HttpError(int status, const QByteArray& body)
+{
+    TFakeUnitReply reply;
+    reply.Status = status;
+    reply.Body = body;
+    reply.ContentType = "text/plain";
+    return reply;
+}
+
+TFakeUnitReply TFakeUnitReply::NoReply()
+{
+    TFakeUnitReply reply;
+    reply.Never = true;
+    return reply;
+}
+
+TFakeUnitReply TFakeUnitReply::Late(TFakeUnitReply reply, int delayMs)
+{
+    reply.DelayMs = delayMs;
+    return reply;
+}
+
+TFakeUnitReply TFakeUnitReply::Throttled(const QByteArray& body, int chunkSize, int intervalMs, bool chunkedEncoding)
+{
+    TFakeUnitReply reply = Raw(body);
+    reply.ChunkSize = chunkSize;
+    reply.ChunkIntervalMs = intervalMs;
+    reply.ChunkedEncoding = chunkedEncoding;
+    return reply;
+}
+
+TFakeUnitServer::TFakeUnitServer(const QByteArray& basePath, QObject* parent)
+    : QObject(parent)
+    , Server(new QTcpServer(this))
+    , BasePath(basePath)
+{
+    connect(Server, &QTcpServer::newConnection, this, &TFakeUnitServer::OnNewConnection);
+}
+
+TFakeUnitServer::~TFakeUnitServer()
+{
+    for (const TConnection& connection : Connections) {
+        if (connection.Socket)
+            connection.Socket->abort();
+    }
+}
+
+bool TFakeUnitServer::Start()
+{
+    Clock.start();
+    return Server->listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 TFakeUnitServer::Port() const
+{
+    return Server->serverPort();
+}
+
+QString TFakeUnitServer::BaseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(QString::fromLatin1(BasePath));
+}
+
+void TFakeUnitServer::SetReply(const QByteArray& method, const QString& name, const TFakeUnitReply& reply)
+{
+    Standing[Key(method, name)] = reply;
+}
+
+void TFakeUnitServer::QueueReply(const QByteArray& method, const QString& name, const TFakeUnitReply& reply)
+{
+    OneOff[Key(method, name)].append(reply);
+}
+
+void TFakeUnitServer::RequireBasicAuth(const QString& user, const QString& password)
+{
+    RequiredAuthorization = "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+QStringList TFakeUnitServer::RequestNames() const
+{
+    QStringList names;
+    for (const TFakeUnitRequest& request : Received)
+        names << Key(request.Method, request.Name);
+    return names;
+}
+
+int TFakeUnitServer::Count(const QByteArray& method, const QString& name) const
+{
+    int count = 0;
+    for (const TFakeUnitRequest& request : Received) {
+        if (request.Method == method.toUpper() && request.Name == name)
+            ++count;
+    }
+    return count;
+}
+
+bool TFakeUnitServer::WaitForRequests(int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (Received.size() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Received.size() >= count;
+}
+
+int TFakeUnitServer::OpenConnections() const
+{
+    int open = 0;
+    for (const TConnection& connection : Connections) {
+        if (connection.Socket && connection.Socket->state() == QAbstractSocket::ConnectedState)
+            ++open;
+    }
+    return open;
+}
+
+void TFakeUnitServer::OnNewConnection()
+{
+    while (QTcpSocket* socket = Server->nextPendingConnection()) {
+        Connections.insert(socket, TConnection{socket, QByteArray(), false});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            Connections.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TFakeUnitServer::OnReadyRead(QTcpSocket* socket)
+{
+    auto it = Connections.find(socket);
+    if (it == Connections.end())
+        return;
+    it->Buffer += socket->readAll();
+    if (it->Answered)
+        return; // one request per connection
+    const int headerEnd = it->Buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+
+    TFakeUnitRequest request;
+    const QList<QByteArray> lines = it->Buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.Method = requestLine.value(0);
+    request.Path = requestLine.value(1);
+    int contentLength = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.RawHeaders.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            contentLength = value.toInt();
+    }
+    const int bodyStart = headerEnd + 4;
+    if (it->Buffer.size() - bodyStart < contentLength)
+        return; // wait for the rest of the body
+    request.Body = it->Buffer.mid(bodyStart, contentLength);
+    request.Name = QString::fromLatin1(
+        request.Path.startsWith(BasePath) ? request.Path.mid(BasePath.size()) : request.Path);
+    request.ReceivedAtMs = Clock.elapsed();
+    it->Answered = true;
+
+    Received.append(request);
+    emit RequestReceived(request);
+    Answer(socket, request);
+}
+
+TFakeUnitReply TFakeUnitServer::ReplyFor(const TFakeUnitRequest& request)
+{
+    if (!RequiredAuthorization.isEmpty() && request.Header("Authorization") != RequiredAuthorization)
+        return TFakeUnitReply::HttpError(401);
+    const QString key = Key(request.Method, request.Name);
+    auto oneOff = OneOff.find(key);
+    if (oneOff != OneOff.end() && !oneOff->isEmpty())
+        return oneOff->takeFirst();
+    auto standing = Standing.find(key);
+    if (standing != Standing.end())
+        return *standing;
+    return TFakeUnitReply::HttpError(404);
+}
+
+void TFakeUnitServer::Answer(QTcpSocket* socket, const TFakeUnitRequest& request)
+{
+    const TFakeUnitReply reply = ReplyFor(request);
+    if (reply.Never)
+        return;
+    QPointer<QTcpSocket> guarded(socket);
+    if (reply.DelayMs > 0)
+        QTimer::singleShot(reply.DelayMs, this, [this, guarded, reply] { Send(guarded, reply); });
+    else
+        Send(guarded, reply);
+}
+
+void TFakeUnitServer::Send(QPointer<QTcpSocket> socket, const TFakeUnitReply& reply)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' + ReasonPhrase(reply.Status) + "\r\n";
+    head += "Content-Type: " + reply.ContentType + "\r\n";
+    if (reply.ChunkedEncoding)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    if (reply.ChunkSize <= 0) {
+        if (reply.ChunkedEncoding && !reply.Body.isEmpty())
+            socket->write(QByteArray::number(reply.Body.size(), 16) + "\r\n" + reply.Body + "\r\n");
+        socket->write(reply.ChunkedEncoding ? QByteArray("0\r\n\r\n") : reply.Body);
+        socket->disconnectFromHost();
+        return;
+    }
+    SendPieces(socket, reply.Body, reply);
+}
+
+void TFakeUnitServer::SendPieces(QPointer<QTcpSocket> socket, QByteArray rest, const TFakeUnitReply& reply)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const QByteArray piece = rest.left(reply.ChunkSize);
+    rest.remove(0, piece.size());
+    if (reply.ChunkedEncoding)
+        socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+    else
+        socket->write(piece);
+    socket->flush();
+    if (rest.isEmpty()) {
+        if (reply.ChunkedEncoding)
+            socket->write("0\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(reply.ChunkIntervalMs, this, [this, socket, rest, reply] { SendPieces(socket, rest, reply); });
+}

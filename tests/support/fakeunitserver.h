@@ -1,0 +1,118 @@
+#pragma once
+
+// TFakeUnitServer: a minimal HTTP/1.1 server on 127.0.0.1 that stands in for the measuring unit
+// (or any HTTP/JSON peer) in tests.
+//
+// - Start() listens on a free loopback port; BaseUrl() gives "http://127.0.0.1:<port>/api/v1/"
+//   (the base path is a constructor argument), the form the program's "Url" setting takes.
+// - Every request is recorded whole: method, path, the name below the base path, headers
+//   (looked up case-insensitively; duplicates are kept in RawHeaders), body and arrival time.
+// - Answers are scripted per method and name: SetReply() sets the standing answer, QueueReply()
+//   adds one-off answers that are used first, in order. Unscripted requests get 404.
+// - TFakeUnitReply builds the answers: JSON, raw bytes, garbage, HTTP errors, late answers, no
+//   answer at all (the connection stays open), and slow downloads sent in small pieces with
+//   Content-Length or chunked transfer encoding.
+// - RequireBasicAuth() answers 401 to requests without the right Basic credentials.
+// Each connection carries one request and is closed after the answer ("Connection: close").
+// Everything runs on the thread's event loop; use WaitForRequests() or QTRY_* to wait.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QStringList>
+
+class QTcpServer;
+class QTcpSocket;
+
+struct TFakeUnitRequest {
+    QByteArray Method;
+    QByteArray Path;                             // full request path, e.g. "/api/v1/status"
+    QString Name;                                // the path below the base path, e.g. "status"
+    QList<QPair<QByteArray, QByteArray>> RawHeaders; // as received, in order
+    QByteArray Body;
+    qint64 ReceivedAtMs = 0;                     // milliseconds since the server started
+
+    // The value of a header (case-insensitive name); empty when absent.
+    QByteArray Header(const QByteArray& name) const;
+    // How many times a header occurs.
+    int HeaderCount(const QByteArray& name) const;
+    // The body parsed as a JSON object (empty when it is not one).
+    QJsonObject Json() const;
+};
+
+struct TFakeUnitReply {
+    int Status = 200;
+    QByteArray Body;
+    QByteArray ContentType = "application/json";
+    int DelayMs = 0;              // wait this long before writing anything
+    bool Never = false;           // write nothing and keep the connection open
+    int ChunkSize = 0;            // above 0: send the body in pieces of this size...
+    int ChunkIntervalMs = 0;      // ...one piece every this many milliseconds
+    bool ChunkedEncoding = false; // pieces as "Transfer-Encoding: chunked" instead of Content-Length
+
+    static TFakeUnitReply Json(const QJsonObject& object);
+    static TFakeUnitReply Ok(); // 200 with "{}"
+    static TFakeUnitReply Raw(const QByteArray& body, const QByteArray& contentType = "application/octet-stream");
+    static TFakeUnitReply Garbage(); // 200 "application/json" that does not parse
+    static TFakeUnitReply HttpError(int status, const QByteArray& body = QByteArray());
+    static TFakeUnitReply NoReply();
+    static TFakeUnitReply Late(TFakeUnitReply reply, int delayMs);
+    static TFakeUnitReply Throttled(const QByteArray& body, int chunkSize, int intervalMs, bool chunkedEncoding = false);
+};
+
+class TFakeUnitServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TFakeUnitServer(const QByteArray& basePath = "/api/v1/", QObject* parent = nullptr);
+    ~TFakeUnitServer() override;
+
+    bool Start();
+    quint16 Port() const;
+    QString BaseUrl() const;
+
+    void SetReply(const QByteArray& method, const QString& name, const TFakeUnitReply& reply);
+    void QueueReply(const QByteArray& method, const QString& name, const TFakeUnitReply& reply);
+    void RequireBasicAuth(const QString& user, const QString& password);
+
+    QList<TFakeUnitRequest> Requests() const { return Received; }
+    // "GET status", "POST start", ... in arrival order.
+    QStringList RequestNames() const;
+    int Count(const QByteArray& method, const QString& name) const;
+    void ClearRequests() { Received.clear(); }
+    // Runs the event loop until at least count requests have arrived in all; false on time-out.
+    bool WaitForRequests(int count, int timeoutMs = 5000);
+    // Connections still open on the server's side.
+    int OpenConnections() const;
+
+signals:
+    void RequestReceived(const TFakeUnitRequest& request);
+
+private:
+    struct TConnection {
+        QPointer<QTcpSocket> Socket;
+        QByteArray Buffer;
+        bool Answered = false;
+    };
+
+    void OnNewConnection();
+    void OnReadyRead(QTcpSocket* socket);
+    void Answer(QTcpSocket* socket, const TFakeUnitRequest& request);
+    TFakeUnitReply ReplyFor(const TFakeUnitRequest& request);
+    void Send(QPointer<QTcpSocket> socket, const TFakeUnitReply& reply);
+    void SendPieces(QPointer<QTcpSocket> socket, QByteArray rest, const TFakeUnitReply& reply);
+
+    QTcpServer* Server = nullptr;
+    QByteArray BasePath;
+    QElapsedTimer Clock;
+    QMap<QString, TFakeUnitReply> Standing;
+    QMap<QString, QList<TFakeUnitReply>> OneOff;
+    QByteArray RequiredAuthorization;
+    QList<TFakeUnitRequest> Received;
+    QMap<QTcpSocket*, TConnection> Connections;
+};
