@@ -40,6 +40,13 @@ private:
     QString Key = QString("quellon_guard_test_%1").arg(QCoreApplication::applicationPid());
 
 private slots:
+    // Segments of killed holders are removed by the next guard on their key, as at start-up.
+    void cleanupTestCase()
+    {
+        for (const QString& suffix : {"", "_race", "_local"})
+            TSingleInstanceGuard(Key + suffix);
+    }
+
     void keysAreSha1Hex()
     {
         TSingleInstanceGuard app("quellon_single_instance_app");
