@@ -247,8 +247,8 @@ void TFakeUnitServer::OnReadyRead(QTcpSocket* socket)
     if (it->Buffer.size() - bodyStart < contentLength)
         return; // wait for the rest of the body
     request.Body = it->Buffer.mid(bodyStart, contentLength);
-    request.Name = QString::fromLatin1(
-        request.Path.startsWith(BasePath) ? request.Path.mid(BasePath.size()) : request.Path);
+    request.Name
+        = QString::fromLatin1(request.Path.startsWith(BasePath) ? request.Path.mid(BasePath.size()) : request.Path);
     request.ReceivedAtMs = Clock.elapsed();
     it->Answered = true;
 

@@ -31,11 +31,11 @@ class QTcpSocket;
 
 struct TFakeUnitRequest {
     QByteArray Method;
-    QByteArray Path;                             // full request path, e.g. "/api/v1/status"
-    QString Name;                                // the path below the base path, e.g. "status"
+    QByteArray Path;                                 // full request path, e.g. "/api/v1/status"
+    QString Name;                                    // the path below the base path, e.g. "status"
     QList<QPair<QByteArray, QByteArray>> RawHeaders; // as received, in order
     QByteArray Body;
-    qint64 ReceivedAtMs = 0;                     // milliseconds since the server started
+    qint64 ReceivedAtMs = 0; // milliseconds since the server started
 
     // The value of a header (case-insensitive name); empty when absent.
     QByteArray Header(const QByteArray& name) const;
@@ -62,7 +62,8 @@ struct TFakeUnitReply {
     static TFakeUnitReply HttpError(int status, const QByteArray& body = QByteArray());
     static TFakeUnitReply NoReply();
     static TFakeUnitReply Late(TFakeUnitReply reply, int delayMs);
-    static TFakeUnitReply Throttled(const QByteArray& body, int chunkSize, int intervalMs, bool chunkedEncoding = false);
+    static TFakeUnitReply Throttled(
+        const QByteArray& body, int chunkSize, int intervalMs, bool chunkedEncoding = false);
 };
 
 class TFakeUnitServer : public QObject

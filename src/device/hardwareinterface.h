@@ -1,0 +1,208 @@
+#pragma once
+
+#include "devicestruct.h"
+#include "gpio.h"
+#include "ledstate.h"
+#include "measurementsettingsstruct.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class QIODevice;
+class TDevParamStruct;
+class TMeasurementDataStruct;
+class TMeasurementResultsStruct;
+class TOLTCParamStruct;
+class TStatusStruct;
+
+// The program's only link to the measuring unit, an HTTP/JSON service: a queue of requests by
+// kind (lowest kind first, one request in flight, one dispatch step every eleventh tick), the
+// replies read into records and handed on by signal; also the front-panel lamps and start
+// button, the emulated unit and the operating-system commands.
+class THardwareInterface : public QNetworkAccessManager
+{
+    Q_OBJECT
+public:
+    using LED_STATE = ::LED_STATE;
+
+    enum THardwareState {
+        HardwareState_Idle = 0,
+        HardwareState_WaitButton = 1, // the start button only confirms
+        HardwareState_Armed = 2,      // the start button starts the unit
+        HardwareState_Started = 3,    // start sent to the unit
+    };
+
+    enum TRequestType {
+        Request_Stop = 1,
+        Request_Start = 2,
+        Request_LTCSwitchUp = 3,
+        Request_LTCSwitchDown = 4,
+        Request_WriteDevParam = 5,
+        Request_WriteSettings = 6,
+        Request_Command = 7,
+        Request_Device = 8,
+        Request_ReadDevParam = 9,
+        Request_ReadSettings = 10,
+        Request_Graph = 11,
+        Request_Results = 12,
+        Request_Data = 13,
+        Request_Status = 14,
+    };
+
+    enum TLed { Led_Red = 0, Led_Green = 1, Led_Blue = 2, Led_Button = 3 };
+
+    static constexpr int DefaultTickIntervalMs = 100;
+    static constexpr int TicksPerDispatch = 11;
+    static constexpr int TransferTimeoutMs = 700;
+    static constexpr int NoReplyLimitMs = 2000;
+    static constexpr int AnswerTimeoutMs = 20000;
+    static constexpr int BlinkCycleTicks = 9;
+
+    // gpio: the panel pins; null chooses by the configuration and the host (TGpio::Create).
+    // tickIntervalMs: the period of the lamp, button and dispatch tick; 0 starts no timer, and
+    // the owner calls Tick itself.
+    explicit THardwareInterface(
+        QObject* parent = nullptr, std::unique_ptr<TGpio> gpio = nullptr, int tickIntervalMs = DefaultTickIntervalMs);
+    ~THardwareInterface() override;
+
+    // The path of a request kind below the configured base URL; empty for an unknown kind.
+    static QString RequestPath(int kind);
+    // The HTTP method of a request kind: POST for kinds 1 to 7, GET for the others.
+    static bool IsPostRequest(int kind);
+
+    TDeviceStruct DeviceStruct;
+    int ErrorMask = 0;
+    bool StatusReceived = false;
+    QDateTime NoAnswerSince;
+    THardwareState HardwareState = HardwareState_Idle;
+    TMeasurementSettingsStruct CurrentSettings;
+
+    bool LedsDirty = true;
+    LED_STATE LedState[4] = {LedState_Off, LedState_Off, LedState_Off, LedState_Off};
+    bool LedOn[4] = {false, false, false, false};
+    int BlinkPhase = 0;
+    int ButtonState = 0;
+    int ButtonTicks = 0;
+    int Pins[4] = {0, 2, 7, 15};
+
+    // Queued requests, at most one per kind; a null document is a request without body.
+    std::map<int, QJsonDocument> Queue;
+    int CurrentRequest = 0;
+    int RetriesLeft = 0;
+    bool NoRetries = false;
+    qint64 SentAt = 0;
+    int DispatchDivider = 0;
+
+    // HTTP Basic credentials of the unit; defaults "admin" and "8093".
+    void SetHttpUser(const QString& user) { HttpUser = user; }
+    void SetHttpPassword(const QString& password) { HttpPassword = password; }
+    QString HttpUserName() const { return HttpUser; }
+
+    // Queue operations; none sends anything by itself.
+    bool Enqueue(int kind, const QJsonObject* body);
+    bool RequestDevice();
+    bool RequestDevParam();
+    bool RequestSettings();
+    bool RequestGraph();
+    bool RequestResults();
+    bool RequestStatus();
+    bool RequestStop();
+    bool WriteDevParam(const TDevParamStruct* params);
+    bool WriteSettings(const TMeasurementSettingsStruct* settings);
+    bool SendLTCCommand(const TOLTCParamStruct* command);
+    bool SendTextCommand(const QString& text);
+
+    // Measurement start and stop.
+    bool StartMeasurement(TMeasurementSettingsStruct* settings);
+    bool ArmStartButton();
+    bool StartMeasurementHardware(TMeasurementSettingsStruct* settings);
+    void HandleStartButton();
+    void MeasurementStopped();
+    void SetStartErrorMask();
+
+    // True when requests have failed for more than AnswerTimeoutMs.
+    bool IsAnswerTimeout() const;
+    void ResetAnswerTimeout();
+
+    // Lamps and start button.
+    void SetLedState(int index, LED_STATE state);
+    void EmitLedsChanged();
+    void UpdateLeds(int status, int errors);
+    int GpioRead(int pin);
+    void GpioMode(int pin, int output);
+    void GpioPull(int pin, int pull);
+    void GpioWrite(int pin, int value);
+    static bool IsGpioBoard();
+    // The on-screen start button of the emulated panel; false where real pins are driven.
+    bool PressVirtualStartButton(bool pressed);
+
+    // Operating-system commands: a program with its arguments, no shell; secret arguments are
+    // masked in the log. True when the command ran, ended in time and wrote no error output.
+    static bool RunShellCommand(
+        const QString& program, const QStringList& arguments, const QStringList& secretArguments = {});
+    static bool SetSystemDateTime(const QDateTime& dateTime, const QString& timeZone);
+    bool ConfigureHotspot(const QString& ssid, const QString& key);
+    bool StopHotspot();
+
+    // One tick of the timer: the dispatch step, then the button and the lamps.
+    void Tick();
+    void SendNextRequest();
+    // Answers the request in flight locally, in place of the unit.
+    void EmulateReply();
+
+signals:
+    void onStartMeasurement();
+    void onStartMeasurementHardware();
+    void onStopMeasurement();
+    void onGetDeviceStruct(TDeviceStruct* aDeviceStruct);
+    void onGetStatusStruct(TStatusStruct* aStatusStruct);
+    void onGetMeasurementResultsStruct(TMeasurementResultsStruct* Data);
+    void onGetGraphResult(QIODevice* aGraphFileData);
+    void onGetMeasurementDataStruct(TMeasurementDataStruct* Data);
+    void onSendLTCCommand();
+    void onSendTextCommand();
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void onError(QNetworkReply::NetworkError Error);
+    void onWriteDevparam();
+    void onGetDevParam(TDevParamStruct* aDevParamStruct);
+    void onWriteSettings();
+    void onGetSettings(TMeasurementSettingsStruct* aSettings);
+    void onLedsChanged(const LED_STATE* LedState, bool* LedOn);
+    void onStartButtonPressed(int aSeconds);
+
+public slots:
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    static int RetryAllowance(int kind);
+    void SendRequest(int kind);
+    void ReplyFinished(QNetworkReply* reply, int kind);
+    void DeliverReply(int kind, const QJsonObject& object, QIODevice* device);
+    void FailRequest(int kind, QNetworkReply::NetworkError error, bool keepQueued);
+    void NoteFailure();
+    void FinishRequest(int kind);
+    void AbandonReply();
+    void ApplyErrorMask(TStatusStruct* status, int* averages) const;
+    quint16 NewMeasurementId();
+    void DebounceButton(bool pressed);
+    void DriveLamps();
+
+    std::unique_ptr<TGpio> Gpio;
+    QPointer<QNetworkReply> CurrentReply;
+    QJsonDocument SentBody; // the body of the request in flight
+    int TimerId = 0;
+    QString HttpUser = QStringLiteral("admin");
+    QString HttpPassword = QStringLiteral("8093");
+};
+
+// The process-wide link, created and destroyed by the main menu.
+extern THardwareInterface* HardwareInterface;

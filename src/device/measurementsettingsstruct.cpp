@@ -1,0 +1,374 @@
+#include "measurementsettingsstruct.h"
+
+#include "objectparams.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+bool IsPairTest(int testMode)
+{
+    return testMode == 1 || testMode == 2 || testMode == 4 || testMode == 9 || testMode == 12
+        || (testMode >= 256 && testMode <= 264);
+}
+
+bool IsOneWindingTest(int testMode)
+{
+    return testMode == 3 || testMode == 5 || testMode == 8;
+}
+
+// The windings of the pair selected by "Windings": 0 HV and LV, 1 HV and MV, 2 MV and LV.
+bool PairOf(int windings, int* a, int* b)
+{
+    switch (windings) {
+    case 0:
+        *a = 0;
+        *b = 2;
+        return true;
+    case 1:
+        *a = 0;
+        *b = 1;
+        return true;
+    case 2:
+        *a = 1;
+        *b = 2;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int SelectedWinding(int windings)
+{
+    return windings == 1 ? 1 : windings == 2 ? 2 : 0;
+}
+
+bool In(int value, std::initializer_list<int> set)
+{
+    for (int v : set) {
+        if (v == value)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void TMeasurementSettingsStruct::LoadFromJSON(const QJsonObject& parent)
+{
+    const QJsonValue settingsValue = parent.value(QStringLiteral("SETTINGS"));
+    if (!settingsValue.isObject())
+        return;
+    const QJsonObject settings = settingsValue.toObject();
+
+    const QJsonValue deviceValue = settings.value(QStringLiteral("DEVICE"));
+    if (deviceValue.isObject())
+        DeviceNum = ReadJsonInt(deviceValue.toObject(), QStringLiteral("DeviceNum"));
+
+    const QJsonValue measValue = settings.value(QStringLiteral("MEAS"));
+    if (measValue.isObject()) {
+        const QJsonObject m = measValue.toObject();
+        TestMode = ReadJsonInt(m, QStringLiteral("TestMode"));
+        Regime = ReadJsonInt(m, QStringLiteral("Regime"));
+        Freq = ReadJsonDouble(m, QStringLiteral("Freq"));
+        RMode = ReadJsonInt(m, QStringLiteral("RMode"));
+        Voltage = ReadJsonDouble(m, QStringLiteral("Voltage"));
+        Current = ReadJsonDouble(m, QStringLiteral("Current"));
+        Averages = ReadJsonInt(m, QStringLiteral("Averages"));
+        TrType = ReadJsonInt(m, QStringLiteral("TrType"));
+        Phase = ReadJsonInt(m, QStringLiteral("Phase"));
+        HVGroup = ReadJsonInt(m, QStringLiteral("HVGroup"));
+        LVGroup = ReadJsonInt(m, QStringLiteral("LVGroup"));
+        HVLVTest = ReadJsonInt(m, QStringLiteral("HVLVTest"));
+        AutoTr = ReadJsonInt(m, QStringLiteral("AutoTr"));
+        AutoC = ReadJsonInt(m, QStringLiteral("AutoC"));
+        LTCPos = ReadJsonInt(m, QStringLiteral("LTCPos"));
+        LTCActive = ReadJsonInt(m, QStringLiteral("LTCActive"));
+        LTCStart = ReadJsonInt(m, QStringLiteral("LTCStart"));
+        PBVPos = ReadJsonInt(m, QStringLiteral("PBVPos"));
+        R_mode = ReadJsonInt(m, QStringLiteral("R_mode"));
+        RLimit = ReadJsonInt(m, QStringLiteral("RLimit"));
+        RTime = ReadJsonInt(m, QStringLiteral("RTime"));
+        T0 = unsigned(ReadJsonInt(m, QStringLiteral("T0")));
+        T1 = unsigned(ReadJsonInt(m, QStringLiteral("T1")));
+        T2 = unsigned(ReadJsonInt(m, QStringLiteral("T2")));
+        PowerOnMode = ReadJsonInt(m, QStringLiteral("PowerOnMode"));
+        HVV = ReadJsonDouble(m, QStringLiteral("HVV"));
+        HVU = ReadJsonInt(m, QStringLiteral("HVU"));
+        LVV = ReadJsonDouble(m, QStringLiteral("LVV"));
+        LVU = ReadJsonInt(m, QStringLiteral("LVU"));
+        HVC = ReadJsonDouble(m, QStringLiteral("HVC"));
+        PowerConn = ReadJsonInt(m, QStringLiteral("PowerConn"));
+        M_ID = quint16(ReadJsonInt(m, QStringLiteral("M_ID")));
+        Windings = ReadJsonInt(m, QStringLiteral("Windings"));
+        OLTC0 = ReadJsonInt(m, QStringLiteral("OLTC0"));
+        OLTC1 = ReadJsonInt(m, QStringLiteral("OLTC1"));
+        // Older files lack these two; they keep what the record had.
+        if (m.contains(QStringLiteral("LTCAdjust")))
+            LTCAdjust = ReadJsonInt(m, QStringLiteral("LTCAdjust"));
+        if (m.contains(QStringLiteral("LTCChange")))
+            LTCChange = ReadJsonInt(m, QStringLiteral("LTCChange"));
+        LTCSwitch = ReadJsonInt(m, QStringLiteral("LTCSwitch"));
+        LTCPulse = ReadJsonInt(m, QStringLiteral("LTCPulse"));
+        OLTCReverse = ReadJsonBool(m, QStringLiteral("OLTCReverse"));
+        Prev_OLTC_Pos = ReadJsonInt(m, QStringLiteral("Prev_OLTC_Pos"));
+        WindingResistance_SerialOrder = ReadJsonInt(m, QStringLiteral("WindingResistance_SerialOrder"));
+        FRSL_Active = ReadJsonInt(m, QStringLiteral("FRSL_Active"));
+        FRSL_StartFreq = ReadJsonDouble(m, QStringLiteral("FRSL_StartFreq"));
+        FRSL_StopFreq = ReadJsonDouble(m, QStringLiteral("FRSL_StopFreq"));
+        FRSL_StepFreq = ReadJsonDouble(m, QStringLiteral("FRSL_StepFreq"));
+        FRSL_FreqTableLen = qBound(0, ReadJsonInt(m, QStringLiteral("FRSL_FreqTableLen")), FreqTableSize);
+        const QJsonValue tableValue = m.value(QStringLiteral("FRSL_FreqTable"));
+        const QJsonArray table = tableValue.isArray() ? tableValue.toArray() : QJsonArray();
+        for (int i = 0; i < FRSL_FreqTableLen; ++i) {
+            const QJsonValue v = i < table.size() ? table.at(i) : QJsonValue();
+            FRSL_FreqTable[i] = v.isDouble() ? v.toDouble() : 0.0;
+        }
+        TransformerConstruction = ReadJsonInt(m, QStringLiteral("TransformerConstruction"));
+        Vibration_Points = ReadJsonInt(m, QStringLiteral("Vibration_Points"));
+        Vibration_L1 = ReadJsonInt(m, QStringLiteral("Vibration_L1"));
+        Vibration_L2 = ReadJsonInt(m, QStringLiteral("Vibration_L2"));
+        Cooling_BaseTemp = ReadJsonDouble(m, QStringLiteral("Cooling_BaseTemp"));
+        Cooling_R1b = ReadJsonDouble(m, QStringLiteral("Cooling_R1b"));
+        Cooling_R2b = ReadJsonDouble(m, QStringLiteral("Cooling_R2b"));
+        Cooling_R3b = ReadJsonDouble(m, QStringLiteral("Cooling_R3b"));
+    }
+
+    const QJsonValue controlValue = settings.value(QStringLiteral("CONTROL"));
+    if (controlValue.isObject())
+        Command = ReadJsonString(controlValue.toObject(), QStringLiteral("Command"));
+
+    TNormsStruct::LoadFromJSON(parent);
+}
+
+void TMeasurementSettingsStruct::SaveToJSON(QJsonObject& parent)
+{
+    QJsonObject device;
+    device.insert(QStringLiteral("DeviceNum"), DeviceNum);
+
+    QJsonObject m;
+    m.insert(QStringLiteral("TestMode"), TestMode);
+    m.insert(QStringLiteral("Regime"), Regime);
+    m.insert(QStringLiteral("Freq"), Freq);
+    m.insert(QStringLiteral("RMode"), RMode);
+    m.insert(QStringLiteral("Voltage"), Voltage);
+    m.insert(QStringLiteral("Current"), Current);
+    m.insert(QStringLiteral("Averages"), Averages);
+    m.insert(QStringLiteral("TrType"), TrType);
+    m.insert(QStringLiteral("Phase"), Phase);
+    m.insert(QStringLiteral("HVGroup"), HVGroup);
+    m.insert(QStringLiteral("LVGroup"), LVGroup);
+    m.insert(QStringLiteral("HVLVTest"), HVLVTest);
+    m.insert(QStringLiteral("AutoTr"), AutoTr);
+    m.insert(QStringLiteral("AutoC"), AutoC);
+    m.insert(QStringLiteral("LTCPos"), LTCPos);
+    m.insert(QStringLiteral("LTCActive"), LTCActive);
+    m.insert(QStringLiteral("LTCStart"), LTCStart);
+    m.insert(QStringLiteral("PBVPos"), PBVPos);
+    m.insert(QStringLiteral("R_mode"), R_mode);
+    m.insert(QStringLiteral("RLimit"), RLimit);
+    m.insert(QStringLiteral("RTime"), RTime);
+    m.insert(QStringLiteral("T0"), qint64(T0));
+    m.insert(QStringLiteral("T1"), qint64(T1));
+    m.insert(QStringLiteral("T2"), qint64(T2));
+    m.insert(QStringLiteral("PowerOnMode"), PowerOnMode);
+    m.insert(QStringLiteral("HVV"), HVV);
+    m.insert(QStringLiteral("HVU"), HVU);
+    m.insert(QStringLiteral("LVV"), LVV);
+    m.insert(QStringLiteral("LVU"), LVU);
+    m.insert(QStringLiteral("HVC"), HVC);
+    m.insert(QStringLiteral("PowerConn"), PowerConn);
+    m.insert(QStringLiteral("M_ID"), int(M_ID));
+    m.insert(QStringLiteral("Windings"), Windings);
+    m.insert(QStringLiteral("OLTC0"), OLTC0);
+    m.insert(QStringLiteral("OLTC1"), OLTC1);
+    m.insert(QStringLiteral("LTCAdjust"), LTCAdjust);
+    m.insert(QStringLiteral("LTCChange"), LTCChange);
+    m.insert(QStringLiteral("LTCSwitch"), LTCSwitch);
+    m.insert(QStringLiteral("LTCPulse"), LTCPulse);
+    m.insert(QStringLiteral("OLTCReverse"), OLTCReverse ? 1 : 0);
+    m.insert(QStringLiteral("Prev_OLTC_Pos"), Prev_OLTC_Pos);
+    m.insert(QStringLiteral("WindingResistance_SerialOrder"), WindingResistance_SerialOrder);
+    m.insert(QStringLiteral("FRSL_Active"), FRSL_Active);
+    m.insert(QStringLiteral("FRSL_StartFreq"), FRSL_StartFreq);
+    m.insert(QStringLiteral("FRSL_StopFreq"), FRSL_StopFreq);
+    m.insert(QStringLiteral("FRSL_StepFreq"), FRSL_StepFreq);
+    const int used = UsedFreqTableLen();
+    m.insert(QStringLiteral("FRSL_FreqTableLen"), used);
+    QJsonArray table;
+    for (int i = 0; i < used; ++i)
+        table.append(FRSL_FreqTable[i]);
+    m.insert(QStringLiteral("FRSL_FreqTable"), table);
+    m.insert(QStringLiteral("TransformerConstruction"), TransformerConstruction);
+    m.insert(QStringLiteral("Vibration_Points"), Vibration_Points);
+    m.insert(QStringLiteral("Vibration_L1"), Vibration_L1);
+    m.insert(QStringLiteral("Vibration_L2"), Vibration_L2);
+    m.insert(QStringLiteral("Cooling_BaseTemp"), Cooling_BaseTemp);
+    m.insert(QStringLiteral("Cooling_R1b"), Cooling_R1b);
+    m.insert(QStringLiteral("Cooling_R2b"), Cooling_R2b);
+    m.insert(QStringLiteral("Cooling_R3b"), Cooling_R3b);
+
+    QJsonObject control;
+    control.insert(QStringLiteral("Command"), Command);
+
+    QJsonObject settings;
+    settings.insert(QStringLiteral("DEVICE"), device);
+    settings.insert(QStringLiteral("MEAS"), m);
+    settings.insert(QStringLiteral("CONTROL"), control);
+    parent.insert(QStringLiteral("SETTINGS"), settings);
+
+    TNormsStruct::SaveToJSON(parent);
+}
+
+void TMeasurementSettingsStruct::CopyTo(TMeasurementSettingsStruct* out) const
+{
+    if (!out || out == this)
+        return;
+    const TSavedJSONParameters keepBase = *out;
+    double keepTable[FreqTableSize];
+    std::copy(std::begin(out->FRSL_FreqTable), std::end(out->FRSL_FreqTable), keepTable);
+    *out = *this;
+    static_cast<TSavedJSONParameters&>(*out) = keepBase;
+    out->FRSL_FreqTableLen = UsedFreqTableLen();
+    for (int i = out->FRSL_FreqTableLen; i < FreqTableSize; ++i)
+        out->FRSL_FreqTable[i] = keepTable[i];
+}
+
+bool TMeasurementSettingsStruct::ChangerOnTestedWindings(int changerWinding) const
+{
+    if (changerWinding < 0)
+        return false;
+    if (IsPairTest(TestMode)) {
+        int a = 0;
+        int b = 0;
+        return PairOf(Windings, &a, &b) && (changerWinding == a || changerWinding == b);
+    }
+    if (IsOneWindingTest(TestMode))
+        return Windings >= 0 && Windings <= 2 && changerWinding == Windings;
+    return false;
+}
+
+void TMeasurementSettingsStruct::SetGroupsFromObject(const TObjectParams* object)
+{
+    HVGroup = 0;
+    LVGroup = 0;
+    if (!object)
+        return;
+    if (IsOneWindingTest(TestMode)) {
+        const int group = object->VectorGroup[SelectedWinding(Windings)];
+        if (HVLVTest == 1)
+            LVGroup = group;
+        else
+            HVGroup = group;
+        return;
+    }
+    int a = 0;
+    int b = 2;
+    if (Windings == 1) {
+        a = 0;
+        b = 1;
+    } else if (Windings == 2) {
+        a = 1;
+        b = 2;
+    }
+    HVGroup = object->VectorGroup[a];
+    LVGroup = object->VectorGroup[b];
+}
+
+void TMeasurementSettingsStruct::GetNominalVoltages(const TObjectParams* object, double* first, double* second) const
+{
+    int a = -1;
+    int b = -1;
+    if (object) {
+        if (IsPairTest(TestMode)) {
+            if (!PairOf(Windings, &a, &b)) {
+                a = 0;
+                b = 2;
+            }
+        } else if (TestMode == 3 || TestMode == 8) {
+            const int w = SelectedWinding(Windings);
+            if (HVLVTest == 0)
+                a = w;
+            else if (HVLVTest == 1)
+                b = w;
+        } else if (TestMode == 5) {
+            b = Windings == 1 ? 1 : 2;
+        } else if (TestMode == 10) {
+            a = Windings == 1 ? 1 : 0;
+        }
+    }
+    const int tap = LTCChange == 2 ? PBVPos : LTCPos;
+    if (first)
+        *first = object ? object->GetTapVoltage(a, tap) : 0.0;
+    if (second)
+        *second = object ? object->GetTapVoltage(b, tap) : 0.0;
+}
+
+void TMeasurementSettingsStruct::FitToObject(const TObjectParams* object)
+{
+    if (!object)
+        return;
+    if (TestMode == 1 || TestMode == 2) {
+        if (object->Phases == 1)
+            TrType = 1;
+    } else {
+        TrType = object->Phases;
+    }
+    AutoTr = object->IsAutotransformer;
+    LTCAdjust = 0;
+
+    const bool nltcOnTested = ChangerOnTestedWindings(object->NLTC);
+    const bool oltcOnTested = ChangerOnTestedWindings(object->OLTC);
+    if (nltcOnTested && In(TestMode, {1, 3, 4, 5, 9, 12}))
+        LTCAdjust |= 2;
+    if (oltcOnTested && In(TestMode, {1, 3, 4, 5, 8, 9, 12}))
+        LTCAdjust |= 1;
+
+    const auto reset = [this] {
+        LTCChange = 0;
+        OLTC1 = OLTC0;
+        LTCActive = 0;
+    };
+    switch (LTCChange) {
+    case 0:
+        OLTC1 = OLTC0;
+        LTCActive = 0;
+        break;
+    case 1:
+        if (!(In(TestMode, {1, 3, 4, 5, 8, 9, 12}) && oltcOnTested))
+            reset();
+        break;
+    case 2:
+        if (In(TestMode, {1, 3, 4, 5, 9, 12}) && nltcOnTested)
+            LTCActive = 0; // an off-circuit changer is never switched by the unit
+        else
+            reset();
+        break;
+    default:
+        LTCActive = 0;
+        break;
+    }
+
+    SetGroupsFromObject(object);
+
+    // Values typed on the short-circuit page stay when all three are given.
+    const bool typed = (TestMode == 4 || TestMode == 12) && HVV != 0 && LVV != 0 && HVC != 0;
+    if (!typed) {
+        HVV = 0;
+        LVV = 0;
+        GetNominalVoltages(object, &HVV, &LVV);
+        HVC = object->PhaseCurrent[0];
+    }
+
+    if (TestMode == 8) {
+        Averages = 1;
+        PowerOnMode = 1;
+    }
+    if (TestMode == 7) {
+        if (TransformerConstruction == 0)
+            Vibration_Points = 4;
+        else if (TransformerConstruction == 1 || TransformerConstruction == 2)
+            Vibration_Points = 12;
+    }
+}

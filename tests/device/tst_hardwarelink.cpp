@@ -1,0 +1,497 @@
+#include "appconfigstruct.h"
+#include "devparamstruct.h"
+#include "fakeunitserver.h"
+#include "gpiomemory.h"
+#include "hardwareinterface.h"
+#include "measurementresultsstruct.h"
+#include "oltcparamstruct.h"
+#include "statusstruct.h"
+
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// Every log line of the test program, to prove that no secret reaches the log.
+QStringList LogLines;
+QtMessageHandler PreviousHandler = nullptr;
+
+void CaptureLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    LogLines << message;
+    if (PreviousHandler)
+        PreviousHandler(type, context, message);
+}
+
+constexpr int TickMs = 10; // a dispatch step every 110 ms
+const int StepMs = TickMs * THardwareInterface::TicksPerDispatch;
+
+QJsonObject StatusReply(int status, int errors = 0, int averages = 0)
+{
+    return QJsonObject{{"STATUS", QJsonObject{{"Status", status}, {"Errors", errors}, {"Avrgs", averages}}}};
+}
+
+QJsonObject ResultsReply(quint16 id, int averages)
+{
+    TMeasurementResultsStruct results;
+    results.M_ID = id;
+    results.Averages = averages;
+    results.Avrgs = averages;
+    results.Errors = 0x202;
+    results.Status = 2;
+    QJsonObject reply;
+    results.SaveToJSON(reply);
+    return reply;
+}
+} // namespace
+
+class TestHardwareLink : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFakeUnitServer> Unit;
+    std::unique_ptr<THardwareInterface> Link;
+
+    void Create(bool noRetries = true)
+    {
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), TickMs);
+        Link->NoRetries = noRetries;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<TStatusStruct*>();
+        qRegisterMetaType<TMeasurementResultsStruct*>();
+        qRegisterMetaType<TDeviceStruct*>();
+        qRegisterMetaType<QIODevice*>();
+        PreviousHandler = qInstallMessageHandler(CaptureLog);
+    }
+
+    void init()
+    {
+        Unit = std::make_unique<TFakeUnitServer>();
+        QVERIFY(Unit->Start());
+        Unit->RequireBasicAuth("admin", "8093");
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(0)));
+        Unit->SetReply("GET", "device", TFakeUnitReply::Json(QJsonObject{{"DEVICE", QJsonObject{{"SERIAL", 77}}}}));
+        Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(1, 1)));
+        Unit->SetReply("GET", "graph", TFakeUnitReply::Raw("GRAPHDATA"));
+        for (const char* post : {"stop", "start", "devparam", "ltcswitchup", "ltcswitchdn", "command"})
+            Unit->SetReply("POST", post, TFakeUnitReply::Ok());
+        AppConfig.EmulateHardware = 0;
+        AppConfig.Url = Unit->BaseUrl();
+        Create();
+    }
+
+    void cleanup()
+    {
+        Link.reset();
+        Unit.reset();
+    }
+
+    void lowerKindsGoFirstOneRequestPerStep()
+    {
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        Link->RequestStatus();
+        Link->RequestStatus();
+        Link->RequestResults();
+        Link->RequestGraph();
+        Link->RequestDevice();
+        Link->RequestStatus();
+        QVERIFY(Unit->WaitForRequests(4));
+        QTRY_COMPARE(statuses.count(), 1);
+        QCOMPARE(Unit->RequestNames(), QStringList({"GET device", "GET graph", "GET results", "GET status"}));
+        const QList<TFakeUnitRequest> requests = Unit->Requests();
+        for (int i = 1; i < requests.size(); ++i)
+            QVERIFY2(requests[i].ReceivedAtMs - requests[i - 1].ReceivedAtMs >= StepMs - 30, "one request per step");
+        QCOMPARE(Link->DeviceStruct.SERIAL, 77);
+        QVERIFY(Link->StatusReceived);
+        QVERIFY(Link->Queue.empty());
+        QTest::qWait(3 * StepMs);
+        QCOMPARE(Unit->Requests().size(), 4);
+    }
+
+    void newerBodyReplacesQueuedOne()
+    {
+        TDevParamStruct first;
+        first.LTCI = 1;
+        TDevParamStruct second;
+        second.LTCI = 2;
+        QSignalSpy written(Link.get(), &THardwareInterface::onWriteDevparam);
+        Link->WriteDevParam(&first);
+        Link->WriteDevParam(&second);
+        QTRY_COMPARE(written.count(), 1);
+        QCOMPARE(Unit->Count("POST", "devparam"), 1);
+        QCOMPARE(Unit->Requests().at(0).Json(), QJsonObject({{"DEVPARAM", QJsonObject{{"LTCI", 2}, {"LTCV", 141}}}}));
+    }
+
+    void bodyQueuedWhileTheOldOneIsInFlightIsSentAfterwards()
+    {
+        Unit->QueueReply("POST", "devparam", TFakeUnitReply::Late(TFakeUnitReply::Ok(), 300));
+        TDevParamStruct first;
+        first.LTCI = 1;
+        TDevParamStruct second;
+        second.LTCI = 2;
+        QSignalSpy written(Link.get(), &THardwareInterface::onWriteDevparam);
+        Link->WriteDevParam(&first);
+        QVERIFY(Unit->WaitForRequests(1));
+        Link->WriteDevParam(&second);
+        QTRY_COMPARE(written.count(), 2);
+        QCOMPARE(Unit->Count("POST", "devparam"), 2);
+        QCOMPARE(Unit->Requests().at(1).Json().value("DEVPARAM").toObject().value("LTCI").toDouble(), 2.0);
+        // A poll asked for while one is in flight is answered by that one.
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        Unit->QueueReply("GET", "status", TFakeUnitReply::Late(TFakeUnitReply::Json(StatusReply(0)), 300));
+        Link->RequestStatus();
+        QVERIFY(Unit->WaitForRequests(3));
+        Link->RequestStatus();
+        QTRY_COMPARE(statuses.count(), 1);
+        QTest::qWait(3 * StepMs);
+        QCOMPARE(Unit->Count("GET", "status"), 1);
+    }
+
+    void requestHeadersBodiesAndAuthorization()
+    {
+        LogLines.clear();
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 3;
+        Link->SetStartErrorMask();
+        QSignalSpy started(Link.get(), &THardwareInterface::onStartMeasurementHardware);
+        QVERIFY(Link->StartMeasurementHardware(&settings));
+        QVERIFY(settings.M_ID != 0); // a new identifier is written back
+        QCOMPARE(Link->CurrentSettings.M_ID, settings.M_ID);
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Blink);
+        Link->RequestStatus();
+        QTRY_COMPARE(started.count(), 1);
+        QCOMPARE(Link->ErrorMask, -1); // every fault passes from the start reply on
+        QVERIFY(Unit->WaitForRequests(2));
+        QTRY_VERIFY(Link->Queue.empty() && Link->CurrentRequest == 0);
+
+        const TFakeUnitRequest start = Unit->Requests().at(0);
+        QCOMPARE(start.Method, QByteArray("POST"));
+        QCOMPARE(start.Path, QByteArray("/api/v1/start"));
+        QCOMPARE(start.Header("Accept"), QByteArray("application/json"));
+        QCOMPARE(start.Header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(start.HeaderCount("Content-Length"), 1);
+        QCOMPARE(start.Header("Content-Length").toInt(), start.Body.size());
+        QCOMPARE(start.Header("Authorization"), QByteArray("Basic YWRtaW46ODA5Mw=="));
+        QJsonObject expected;
+        Link->CurrentSettings.SaveToJSON(expected);
+        QCOMPARE(start.Body, QJsonDocument(expected).toJson(QJsonDocument::Indented));
+        QCOMPARE(start.Json().value("SETTINGS").toObject().value("MEAS").toObject().value("M_ID").toInt(),
+            int(settings.M_ID));
+
+        const TFakeUnitRequest status = Unit->Requests().at(1);
+        QCOMPARE(status.Method, QByteArray("GET"));
+        QCOMPARE(status.Header("Accept"), QByteArray("application/*"));
+        QCOMPARE(status.Body, QByteArray());
+
+        // Other credentials: the unit refuses, and neither credentials nor header reach the log.
+        Link->SetHttpPassword(QStringLiteral("1234"));
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        Link->RequestStatus();
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(statuses.count(), 0);
+        QCOMPARE(Unit->Requests().last().Header("Authorization"), QByteArray("Basic YWRtaW46MTIzNA=="));
+        for (const QString& line : LogLines) {
+            QVERIFY2(!line.contains("YWRtaW4"), qPrintable(line));
+            QVERIFY2(!line.contains("Authorization", Qt::CaseInsensitive), qPrintable(line));
+            QVERIFY2(!line.contains("admin:"), qPrintable(line));
+        }
+    }
+
+    void commandBodies()
+    {
+        TOLTCParamStruct up;
+        up.NMS = 100;
+        up.FMS = 200;
+        TOLTCParamStruct down = up;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        QSignalSpy ltc(Link.get(), &THardwareInterface::onSendLTCCommand);
+        QSignalSpy text(Link.get(), &THardwareInterface::onSendTextCommand);
+        Link->SendLTCCommand(&down);
+        Link->SendLTCCommand(&up);
+        Link->SendTextCommand(QStringLiteral("CALIBRATE \"x\""));
+        QTRY_COMPARE(text.count(), 1);
+        QCOMPARE(ltc.count(), 2);
+        QCOMPARE(Unit->RequestNames(), QStringList({"POST ltcswitchup", "POST ltcswitchdn", "POST command"}));
+        QCOMPARE(Unit->Requests().at(0).Json(),
+            QJsonObject({{"SETTINGS", QJsonObject{{"CONTROL", QJsonObject{{"NMS", 100}, {"FMS", 200}}}}}}));
+        QCOMPARE(Unit->Requests().at(2).Json(),
+            QJsonObject({{"SETTINGS", QJsonObject{{"CONTROL", QJsonObject{{"Command", "CALIBRATE \"x\""}}}}}}));
+    }
+
+    void stopDiscardsEverythingWaiting()
+    {
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Link->RequestStatus();
+        Link->RequestResults();
+        Link->RequestGraph();
+        Link->RequestStop();
+        Link->RequestStop();
+        QTRY_COMPARE(stopped.count(), 1);
+        QTest::qWait(2 * StepMs);
+        QCOMPARE(Unit->RequestNames(), QStringList({"POST stop"}));
+        QCOMPARE(Unit->Requests().at(0).Body, QByteArray());
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
+    }
+
+    void stopAbandonsTheRequestInFlight()
+    {
+        Unit->SetReply("GET", "status", TFakeUnitReply::Late(TFakeUnitReply::Json(StatusReply(2)), 400));
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Link->RequestStatus();
+        QVERIFY(Unit->WaitForRequests(1));
+        Link->RequestStop();
+        QTRY_COMPARE(stopped.count(), 1);
+        QTest::qWait(600); // the late status answer would have arrived by now
+        QCOMPARE(statuses.count(), 0);
+        QCOMPARE(Unit->RequestNames(), QStringList({"GET status", "POST stop"}));
+    }
+
+    void lowerKindTakesOverFromStatusInFlight()
+    {
+        // The first status answer comes late; the results queued meanwhile go out at the next step.
+        Unit->QueueReply("GET", "status", TFakeUnitReply::Late(TFakeUnitReply::Json(StatusReply(4)), 500));
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        QSignalSpy results(Link.get(), &THardwareInterface::onGetMeasurementResultsStruct);
+        Link->RequestStatus();
+        QVERIFY(Unit->WaitForRequests(1));
+        Link->RequestResults();
+        QTRY_COMPARE(statuses.count(), 1);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(Unit->RequestNames(), QStringList({"GET status", "GET results", "GET status"}));
+        QVERIFY(Unit->Requests().at(1).ReceivedAtMs - Unit->Requests().at(0).ReceivedAtMs < 500);
+        QTest::qWait(700);
+        QCOMPARE(statuses.count(), 1); // the abandoned answer never counts
+    }
+
+    void unansweredRequestIsGivenUpAfterTwoSeconds_data()
+    {
+        QTest::addColumn<bool>("noRetries");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("no retries: next kind in the same step") << true << QStringList({"GET results", "GET status"});
+        QTest::newRow("retries: sent again") << false << QStringList({"GET results", "GET results"});
+    }
+
+    void unansweredRequestIsGivenUpAfterTwoSeconds()
+    {
+        QFETCH(bool, noRetries);
+        QFETCH(QStringList, requests);
+        Link->NoRetries = noRetries;
+        // Data trickles in, so the transfer never times out, but the answer never completes.
+        Unit->QueueReply("GET", "results", TFakeUnitReply::Throttled(QByteArray(40, 'x'), 1, 250));
+        QSignalSpy results(Link.get(), &THardwareInterface::onGetMeasurementResultsStruct);
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        bool failureNoted = false;
+        connect(Unit.get(), &TFakeUnitServer::RequestReceived, this, [&](const TFakeUnitRequest& request) {
+            if (request.Name == "status")
+                failureNoted = !Link->NoAnswerSince.isNull();
+        });
+        Link->RequestResults();
+        Link->RequestStatus();
+        QVERIFY(Unit->WaitForRequests(2, 5000));
+        QCOMPARE(Unit->RequestNames().mid(0, 2), requests);
+        const qint64 waited = Unit->Requests().at(1).ReceivedAtMs - Unit->Requests().at(0).ReceivedAtMs;
+        // Given up at the first step after the limit (with room for a busy machine), not before.
+        QVERIFY2(
+            waited >= THardwareInterface::NoReplyLimitMs - 50 && waited < THardwareInterface::NoReplyLimitMs + 1500,
+            qPrintable(QString::number(waited)));
+        if (noRetries) {
+            QCOMPARE(results.count(), 0);
+            QVERIFY(failureNoted);
+            QCOMPARE(errors.count(), 0);
+        }
+    }
+
+    void slowDownloadIsNotGivenUpWhileDataComes()
+    {
+        const QByteArray graph(3000, 'g');
+        Unit->SetReply("GET", "graph", TFakeUnitReply::Throttled(graph, 150, 150, true));
+        QByteArray received;
+        connect(Link.get(), &THardwareInterface::onGetGraphResult, this,
+            [&received](QIODevice* device) { received = device->readAll(); });
+        QSignalSpy progress(Link.get(), &THardwareInterface::downloadProgress);
+        Link->RequestGraph();
+        Link->RequestStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), graph.size(), 10000);
+        QCOMPARE(received, graph);
+        QVERIFY(progress.count() >= 5);
+        QCOMPARE(Unit->Count("GET", "graph"), 1);
+        QTRY_COMPARE(Unit->Count("GET", "status"), 1);
+    }
+
+    void stopIsSentAgainUntilTheUnitAnswers_data()
+    {
+        QTest::addColumn<int>("unanswered");
+        QTest::addColumn<bool>("httpError");
+        QTest::addColumn<int>("expectedStops");
+        QTest::addColumn<int>("expectedStopped");
+        QTest::newRow("two unanswered, then answered") << 2 << false << 3 << 1;
+        QTest::newRow("answered with an HTTP error") << 0 << true << 1 << 0;
+    }
+
+    void stopIsSentAgainUntilTheUnitAnswers()
+    {
+        QFETCH(int, unanswered);
+        QFETCH(bool, httpError);
+        QFETCH(int, expectedStops);
+        QFETCH(int, expectedStopped);
+        for (int i = 0; i < unanswered; ++i)
+            Unit->QueueReply("POST", "stop", TFakeUnitReply::NoReply());
+        if (httpError)
+            Unit->QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        Link->RequestStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "stop"), expectedStops, 10000);
+        QTRY_VERIFY(Link->Queue.count(THardwareInterface::Request_Stop) == 0);
+        QTRY_COMPARE(Unit->Count("GET", "status"), 1);
+        QCOMPARE(Unit->RequestNames().indexOf("GET status"), expectedStops);
+        QCOMPARE(stopped.count(), expectedStopped);
+        QCOMPARE(errors.count(), unanswered + (httpError ? 1 : 0));
+        QCOMPARE(Link->HardwareState == THardwareInterface::HardwareState_Idle, expectedStopped == 1);
+    }
+
+    void replyThatIsNoJsonObjectIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("garbage") << QByteArray("<html>{not json");
+        QTest::newRow("array") << QByteArray("[1, 2]");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("string") << QByteArray("\"STATUS\"");
+    }
+
+    void replyThatIsNoJsonObjectIsAnError()
+    {
+        QFETCH(QByteArray, body);
+        Unit->SetReply("GET", "status", TFakeUnitReply::Raw(body, "application/json"));
+        Unit->SetReply("GET", "device", TFakeUnitReply::Raw(body, "application/json"));
+        Link->DeviceStruct.SERIAL = 5;
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        QSignalSpy devices(Link.get(), &THardwareInterface::onGetDeviceStruct);
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        Link->RequestStatus();
+        Link->RequestDevice();
+        QTRY_COMPARE(errors.count(), 2);
+        QCOMPARE(errors.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::ProtocolFailure);
+        QCOMPARE(statuses.count(), 0);
+        QCOMPARE(devices.count(), 0);
+        QVERIFY(!Link->StatusReceived);
+        QCOMPARE(Link->DeviceStruct.SERIAL, 5);
+        QVERIFY(!Link->NoAnswerSince.isNull());
+        QVERIFY(Link->Queue.empty());
+    }
+
+    void httpErrorDropsTheRequest()
+    {
+        Unit->QueueReply("GET", "status", TFakeUnitReply::HttpError(500));
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        Link->RequestStatus();
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::InternalServerError);
+        QVERIFY(Link->Queue.empty());
+        QVERIFY(!Link->NoAnswerSince.isNull());
+        QVERIFY(!Link->IsAnswerTimeout());
+        Link->RequestStatus();
+        QTRY_COMPARE(statuses.count(), 1);
+        QVERIFY(Link->NoAnswerSince.isNull());
+        QCOMPARE(Unit->Count("GET", "status"), 2);
+
+        Link->NoAnswerSince = QDateTime::currentDateTime().addMSecs(-THardwareInterface::AnswerTimeoutMs - 1000);
+        QVERIFY(Link->IsAnswerTimeout());
+        Link->ResetAnswerTimeout();
+        QVERIFY(!Link->IsAnswerTimeout());
+    }
+
+    void unreachableUnitIsAnError()
+    {
+        AppConfig.Url = QStringLiteral("http://127.0.0.1:1/api/v1/");
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        Link->RequestStatus();
+        QTRY_COMPARE(errors.count(), 1);
+        QVERIFY(Link->Queue.empty());
+        QVERIFY(!Link->NoAnswerSince.isNull());
+    }
+
+    void faultMask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<int>("averages");
+        QTest::newRow("idle mask") << ErrorMask_Idle << 0x200 << 0;
+        QTest::newRow("start mask") << ErrorMask_Start << 0x200 << 0;
+        QTest::newRow("all faults") << -1 << 0x20e << 5;
+        QTest::newRow("no mask") << 0 << 0x20e << 5;
+    }
+
+    void faultMask()
+    {
+        QFETCH(int, mask);
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(2, 0x20e, 5)));
+        Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(9, 5)));
+        Link->ErrorMask = mask;
+        QList<QPair<int, int>> seen;
+        connect(Link.get(), &THardwareInterface::onGetStatusStruct, this, [&seen](TStatusStruct* s) {
+            seen.append({s->Errors, s->Avrgs});
+        });
+        int resultsAverages = -1;
+        connect(Link.get(), &THardwareInterface::onGetMeasurementResultsStruct, this,
+            [&resultsAverages](TMeasurementResultsStruct* r) { resultsAverages = r->Averages; });
+        Link->RequestStatus();
+        Link->RequestResults();
+        QTRY_COMPARE(seen.size(), 1);
+        QTEST(seen.at(0).first, "errors");
+        QTEST(seen.at(0).second, "averages");
+        QTEST(resultsAverages, "averages");
+        // Red and green follow the (masked) status.
+        const bool sourceFault = seen.at(0).first & ErrorMask_Sources;
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Green],
+            sourceFault || seen.at(0).first ? LedState_Blink : LedState_On);
+    }
+
+    void startWithoutTestTypeSendsNothing()
+    {
+        TMeasurementSettingsStruct settings;
+        QVERIFY(!Link->StartMeasurementHardware(&settings));
+        QVERIFY(!Link->StartMeasurementHardware(nullptr));
+        QVERIFY(Link->Queue.empty());
+        // With no mask the start reply leaves the mask alone.
+        settings.TestMode = 1;
+        QSignalSpy started(Link.get(), &THardwareInterface::onStartMeasurementHardware);
+        QVERIFY(Link->StartMeasurementHardware(&settings));
+        QTRY_COMPARE(started.count(), 1);
+        QCOMPARE(Link->ErrorMask, 0);
+    }
+
+    void startButtonWhileStartedStopsAfterTheReply()
+    {
+        Unit->SetReply("POST", "stop", TFakeUnitReply::Late(TFakeUnitReply::Ok(), 300));
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->SetLedState(THardwareInterface::Led_Blue, LedState_Blink);
+        QSignalSpy pressed(Link.get(), &THardwareInterface::onStartButtonPressed);
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Link->RequestStatus();
+        Link->HandleStartButton();
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(pressed.at(0).at(0).toInt(), 0);
+        QCOMPARE(Link->Queue.size(), size_t(1));
+        QVERIFY(Unit->WaitForRequests(1));
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Blink);
+        QTRY_COMPARE(stopped.count(), 1);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHardwareLink)
+#include "tst_hardwarelink.moc"
