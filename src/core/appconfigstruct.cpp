@@ -42,6 +42,11 @@ void TAppConfigStruct::LoadFromJSON(const QJsonObject& object)
     PCount = ReadJsonInt(object, QStringLiteral("PCount"));
     if (PCount == 0)
         PCount = 4;
+    // Older files have no credentials: the unit's factory ones apply.
+    const QString user = ReadJsonString(object, QStringLiteral("HttpUser"));
+    HttpUser = user.isEmpty() ? QStringLiteral("admin") : user;
+    const QString password = ReadJsonString(object, QStringLiteral("HttpPassword"));
+    HttpPassword = password.isEmpty() ? QStringLiteral("8093") : password;
 }
 
 void TAppConfigStruct::SaveToJSON(QJsonObject& object)
@@ -53,6 +58,8 @@ void TAppConfigStruct::SaveToJSON(QJsonObject& object)
     object.insert(QStringLiteral("IsRemoteDB"), IsRemoteDB);
     object.insert(QStringLiteral("PCount"), PCount);
     object.insert(QStringLiteral("Serial"), Serial);
+    object.insert(QStringLiteral("HttpUser"), HttpUser);
+    object.insert(QStringLiteral("HttpPassword"), HttpPassword);
 }
 
 bool TAppConfigStruct::LoadFromFile(const QString&)

@@ -27,6 +27,9 @@ public:
     bool IsRemoteDB = false;
     int PCount = 8;
     int Serial = 11;
+    // Basic authorization of the unit's HTTP interface.
+    QString HttpUser = QStringLiteral("admin");
+    QString HttpPassword = QStringLiteral("8093");
 };
 
 extern TAppConfigStruct AppConfig;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appconfigstruct.h"
 #include "devicestruct.h"
 #include "gpio.h"
 #include "ledstate.h"
@@ -200,8 +201,9 @@ private:
     QPointer<QNetworkReply> CurrentReply;
     QJsonDocument SentBody; // the body of the request in flight
     int TimerId = 0;
-    QString HttpUser = QStringLiteral("admin");
-    QString HttpPassword = QStringLiteral("8093");
+    // From the configuration ("HttpUser", "HttpPassword"; "admin" and "8093" unless set).
+    QString HttpUser = AppConfig.HttpUser;
+    QString HttpPassword = AppConfig.HttpPassword;
 };
 
 // The process-wide link, created and destroyed by the main menu.

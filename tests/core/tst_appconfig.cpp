@@ -61,14 +61,25 @@ private slots:
         config.PCount = 5;
         QVERIFY(config.TSavedJSONParameters::SaveToFile(dir.FilePath("config.json")));
         QCOMPARE(dir.ReadJson("config.json").keys(),
-                 (QStringList{"DBPath", "DeviceVersion", "EmulateHardware", "IsRemoteDB", "PCount", "Serial",
-                              "ShowJSONTraffic", "Url"}));
+                 (QStringList{"DBPath", "DeviceVersion", "EmulateHardware", "HttpPassword", "HttpUser", "IsRemoteDB",
+                              "PCount", "Serial", "ShowJSONTraffic", "Url"}));
         TAppConfigStruct loaded;
         QVERIFY(loaded.TSavedJSONParameters::LoadFromFile(dir.FilePath("config.json")));
         QCOMPARE(loaded.EmulateHardware, 1);
         QCOMPARE(loaded.Url, config.Url);
         QCOMPARE(loaded.IsRemoteDB, true);
         QCOMPARE(loaded.PCount, 5);
+    }
+
+    void httpCredentials()
+    {
+        TAppConfigStruct config;
+        config.LoadFromJSON(QJsonObject{});
+        QCOMPARE(config.HttpUser, QString("admin"));
+        QCOMPARE(config.HttpPassword, QString("8093"));
+        config.LoadFromJSON(QJsonObject{{"HttpUser", "operator"}, {"HttpPassword", "4711"}});
+        QCOMPARE(config.HttpUser, QString("operator"));
+        QCOMPARE(config.HttpPassword, QString("4711"));
     }
 
     void databaseDir_data()
