@@ -43,7 +43,7 @@ private slots:
     // Segments of killed holders are removed by the next guard on their key, as at start-up.
     void cleanupTestCase()
     {
-        for (const QString& suffix : {"", "_race", "_local"})
+        for (const char* suffix : {"", "_race", "_local"})
             TSingleInstanceGuard(Key + suffix);
     }
 
