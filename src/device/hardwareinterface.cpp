@@ -431,7 +431,8 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
     NoAnswerSince = QDateTime();
     // The entry goes before the signals, so that a receiver may queue the same kind again.
     FinishRequest(kind);
-    DeliverReply(kind, object, reply);
+    DeliverReply(
+        kind, [&object](auto& record) { record.LoadFromJSON(object); }, reply, true);
 }
 
 void THardwareInterface::ApplyErrorMask(TStatusStruct* status, int* averages) const
@@ -446,7 +447,8 @@ void THardwareInterface::ApplyErrorMask(TStatusStruct* status, int* averages) co
     }
 }
 
-void THardwareInterface::DeliverReply(int kind, const QJsonObject& object, QIODevice* device)
+template <typename TFill>
+void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* graph, bool fromUnit)
 {
     switch (kind) {
     case Request_Stop:
@@ -471,43 +473,47 @@ void THardwareInterface::DeliverReply(int kind, const QJsonObject& object, QIODe
         emit onSendTextCommand();
         break;
     case Request_Device:
-        DeviceStruct.LoadFromJSON(object);
+        fill(DeviceStruct);
         emit onGetDeviceStruct(&DeviceStruct);
         break;
     case Request_ReadDevParam: {
         TDevParamStruct params;
-        params.LoadFromJSON(object);
+        fill(params);
         emit onGetDevParam(&params);
         break;
     }
     case Request_ReadSettings: {
+        // The emulation has no settings of its own: it answers with the defaults.
         TMeasurementSettingsStruct settings;
-        settings.LoadFromJSON(object);
+        if (fromUnit)
+            fill(settings);
         emit onGetSettings(&settings);
         break;
     }
     case Request_Graph:
-        emit onGetGraphResult(device);
+        emit onGetGraphResult(graph);
         break;
     case Request_Results: {
         auto results = std::make_unique<TMeasurementResultsStruct>();
-        results->LoadFromJSON(object);
-        ApplyErrorMask(results.get(), &results->Averages);
+        fill(*results);
+        if (fromUnit)
+            ApplyErrorMask(results.get(), &results->Averages);
         UpdateLeds(results->Status, results->Errors);
         emit onGetMeasurementResultsStruct(results.get());
         break;
     }
     case Request_Data: {
         TMeasurementDataStruct data;
-        data.LoadFromJSON(object);
+        fill(data);
         emit onGetMeasurementDataStruct(&data);
         break;
     }
     case Request_Status: {
         StatusReceived = true;
         TStatusStruct status;
-        status.LoadFromJSON(object);
-        ApplyErrorMask(&status, nullptr);
+        fill(status);
+        if (fromUnit)
+            ApplyErrorMask(&status, nullptr);
         UpdateLeds(status.Status, status.Errors);
         emit onGetStatusStruct(&status);
         break;
@@ -527,74 +533,11 @@ void THardwareInterface::EmulateReply()
     NoAnswerSince = QDateTime();
     FinishRequest(kind);
     const bool measuring = HardwareState == HardwareState_Started;
-
-    switch (kind) {
-    case Request_Stop:
-        MeasurementStopped();
-        break;
-    case Request_Start:
-        if (ErrorMask != 0)
-            ErrorMask = -1;
-        emit onStartMeasurementHardware();
-        break;
-    case Request_LTCSwitchUp:
-    case Request_LTCSwitchDown:
-        emit onSendLTCCommand();
-        break;
-    case Request_WriteDevParam:
-        emit onWriteDevparam();
-        break;
-    case Request_WriteSettings:
-        emit onWriteSettings();
-        break;
-    case Request_Command:
-        emit onSendTextCommand();
-        break;
-    case Request_Device:
-        DeviceStruct.Emulate(measuring);
-        emit onGetDeviceStruct(&DeviceStruct);
-        break;
-    case Request_ReadDevParam: {
-        TDevParamStruct params;
-        params.Emulate(measuring);
-        emit onGetDevParam(&params);
-        break;
-    }
-    case Request_ReadSettings: {
-        TMeasurementSettingsStruct settings;
-        emit onGetSettings(&settings);
-        break;
-    }
-    case Request_Graph: {
-        QBuffer graph;
+    QBuffer graph;
+    if (kind == Request_Graph)
         LoadDemoGraph(&graph);
-        emit onGetGraphResult(&graph);
-        break;
-    }
-    case Request_Results: {
-        auto results = std::make_unique<TMeasurementResultsStruct>();
-        results->Emulate(measuring);
-        UpdateLeds(results->Status, results->Errors);
-        emit onGetMeasurementResultsStruct(results.get());
-        break;
-    }
-    case Request_Data: {
-        TMeasurementDataStruct data;
-        data.Emulate(measuring);
-        emit onGetMeasurementDataStruct(&data);
-        break;
-    }
-    case Request_Status: {
-        StatusReceived = true;
-        TStatusStruct status;
-        status.Emulate(measuring);
-        UpdateLeds(status.Status, status.Errors);
-        emit onGetStatusStruct(&status);
-        break;
-    }
-    default:
-        break;
-    }
+    DeliverReply(
+        kind, [measuring](auto& record) { record.Emulate(measuring); }, &graph, false);
 }
 
 // ---- start and stop ----

@@ -187,7 +187,8 @@ private:
     static int RetryAllowance(int kind);
     void SendRequest(int kind);
     void ReplyFinished(QNetworkReply* reply, int kind);
-    void DeliverReply(int kind, const QJsonObject& object, QIODevice* device);
+    // Hands a reply on; `fill` fills its record from the unit's JSON or by the emulation.
+    template <typename TFill> void DeliverReply(int kind, const TFill& fill, QIODevice* graph, bool fromUnit);
     void FailRequest(int kind, QNetworkReply::NetworkError error, bool keepQueued);
     void NoteFailure();
     void FinishRequest(int kind);
