@@ -1,0 +1,193 @@
+#pragma once
+
+#include "teststep.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class TObjectParams;
+class TStatusStruct;
+class TTemplateWin;
+class TTestsSchedulerWin;
+
+// Runs a test as a program of steps against the measuring unit: builds the program from the
+// test's settings, moves on once a tick when the current step is done, and drives every
+// measurement step through a state machine fed by the unit's status and result replies.
+// A widget only so that it can own its control window's frame through its parent; never shown.
+class TTestsScheduler : public QWidget
+{
+    Q_OBJECT
+public:
+    enum TRunMode : int {
+        RunMode_All = 0,    // the whole program
+        RunMode_Down = 1,   // from a chosen measurement step to the end
+        RunMode_Single = 2, // one chosen measurement step
+    };
+
+    enum TStateMachineStep : int {
+        StartStopState_None = 0,
+        StartState_WaitUser = 1, // the vibration window's own sequence only
+        StartState_WaitStoped = 2,
+        StartState_StartCommand = 3,
+        StartState_WaitStarted = 4,
+        StartState_WaitStopedMeas = 5,
+        StartState_WaitResult = 6, // the vibration window's own sequence only
+        StartState_WaitGraph = 7,  // the vibration window's own sequence only
+        StartState_Completed = 8,
+        StopState_StopCommand = 9,
+        StopState_WaitStoped = 10,
+        DRMState_WaitUser = 11,
+        DRMState_ContinuePressed = 12,
+        DRMState_WaitStarted = 13,
+        DRMState_WaitStopedLTC = 14,
+        DRMState_WaitStopedMeas = 15,
+        DRMState_WaitResult = 16,
+        DRMState_WaitGraph = 17,
+        DRMState_Completed = 18,
+    };
+    Q_ENUM(TStateMachineStep)
+
+    static constexpr int DefaultTickIntervalMs = 1000;
+    // Rows of the results table: a program never holds more entries.
+    static constexpr int MaxProgramSteps = 400;
+
+    // object: the tested transformer's nameplate data (a transformer node converts), or null.
+    // tickIntervalMs: period of the scheduler's tick and of its control window; 0 starts no
+    // timers, and the owner calls TimerTick itself.
+    TTestsScheduler(QWidget* parent, TObjectParams* object, int tickIntervalMs = DefaultTickIntervalMs);
+    ~TTestsScheduler() override;
+
+    // ---- the program ----
+    // Builds the program for a test's settings record (a test node converts); the record's
+    // Prev_OLTC_Pos is set when the program starts with a tap-changer step.
+    void BuildProgram(TMeasurementSettingsStruct* test);
+    void ClearSteps();
+    // Appends a default step; null once the program is full (the final stop always fits).
+    TTestStep* AddStep(int kind);
+    TTestStep* GetStep(int index);
+    const TTestStep* GetStep(int index) const;
+    int GetStepCount() const { return int(Steps.size()); }
+    int GetMeasurementStepCount() const;
+    int GetResultStepCount() const;
+    int GetFirstResultStep() const;
+    QDateTime GetFirstMeasurementTime() const;
+    bool HasSingleStepNumber() const;
+    void NumberSteps();
+    void SetNorms(const TMeasurementSettingsStruct& source);
+    void SetNominalVoltages();
+    void RecalcResistanceToRefTemp();
+    // The step the control window lists at a program index, or null.
+    TTestStep* GetListedStep(int index);
+    TObjectParams* Object() const { return ObjectParams; }
+
+    // ---- builders ----
+    void SetTapSwitchStart(TMeasurementSettingsStruct* settings);
+    void SetPreliminary(const TMeasurementSettingsStruct& settings);
+    TTestStep* AddMeasurement(const TMeasurementSettingsStruct& settings);
+    TTestStep* AddMeasurementAtTap(const TMeasurementSettingsStruct& settings, int tap);
+    TTestStep* AddTapSweep(const TMeasurementSettingsStruct& settings);
+    TTestStep* AddFrslStep(const TMeasurementSettingsStruct& settings, double frequency);
+    TTestStep* BuildWindingResistance(const TMeasurementSettingsStruct& settings);
+    TTestStep* BuildShortCircuit(const TMeasurementSettingsStruct& settings);
+    TTestStep* BuildPhases(const TMeasurementSettingsStruct& settings);
+    TTestStep* BuildDrm(const TMeasurementSettingsStruct& settings);
+
+    // ---- run control ----
+    bool StartMeasurement();
+    bool StartMeasurementDown(int index);
+    bool StartMeasurementSingle(int index);
+    void StopMeasurement();
+    void StopMeasurementAndNext();
+    void Continue();
+    void LTCStopped();
+    bool IsRunning() const { return Running; }
+    bool IsGraphDownloading() const { return State == DRMState_WaitGraph; }
+    TTestStep* GetCurrentStep();
+    TStateMachineStep GetState() const { return State; }
+    TRunMode GetRunMode() const { return RunMode; }
+    int GetStartIndex() const { return StartIndex; }
+    bool IsDrmTest() const { return DrmTest; }
+    int GetChanger() const { return Changer; }
+    int TickIntervalMs() const { return TickMs; }
+    // The control window's frame once the first run has created it, else null.
+    TTemplateWin* WindowFrame() const;
+    TTestsSchedulerWin* Window() const;
+
+    // What the timer does once a tick.
+    void TimerTick();
+    // One step of the program: false when nothing was done that asked the unit already.
+    bool Tick();
+
+    bool Running = false;
+    bool MeasurementInProcess = false;
+    bool Busy = false;
+    bool KeepRunning = false;
+    int RetryCount = 1;
+    int WaitTicks = 5;
+    int CurrentStateMachineWaitTimeout = 0;
+    int CurrentStep = -1;
+    int OLTCPosition = 0;
+    int NLTCPosition = 0;
+
+signals:
+    void onStartScheduler();
+    void onStopScheduler();
+    void onStepChanged(int current_step);
+    void onGetResult(TMeasurementResultsStruct* aResult);
+    void onGetStatus(TStatusStruct* aStatusStruct);
+    void onStateMachineStepChanged(TTestsScheduler::TStateMachineStep aStep);
+
+public slots:
+    void onStartButtonPressed(int aSeconds);
+    void onStartMeasurementHardware();
+    void onStopMeasurement();
+    void onGetMeasurementResultsStruct(TMeasurementResultsStruct* aResult);
+    void onGetStatusStruct(TStatusStruct* aStatusStruct);
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void onGetGraphResult(QIODevice* aGraphFileData);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void SetState(TStateMachineStep state, int retries, int wait);
+    bool CheckWaitTimeout();
+    void StartScheduler();
+    void ResetResults();
+    void PrepareRunModeEntry(const TTestStep* chosen);
+    void NextStep();
+    void RequestStop();
+    void EndRun();
+    void ShowWindow();
+    void RefreshWindow();
+    void RejectWindow();
+    // Runs the control window's frame modally; false when it was not accepted or the scheduler
+    // went away meanwhile (then *gone is set).
+    bool RunWindow(bool* gone);
+    bool StartRun(int mode, int index);
+    void HandleStatus(const TStatusStruct* status);
+    void HandleStatusDrm(const TStatusStruct* status);
+    void HandleStopStates(const TStatusStruct* status);
+    void RetryRule();
+    void StoreResults(const TMeasurementResultsStruct* results);
+    void RestartTimer();
+
+    std::vector<std::unique_ptr<TTestStep>> Steps;
+    TTestStep RunModeEntry;
+    TRunMode RunMode = RunMode_All;
+    int StartIndex = -1;
+    TStateMachineStep State = StartStopState_None;
+    int Changer = 0;
+    int NumberingBase = 0;
+    bool DrmTest = false;
+    TObjectParams* ObjectParams = nullptr;
+    int TickMs = DefaultTickIntervalMs;
+    int TimerId = 0;
+    QPointer<TTemplateWin> Frame;
+    QPointer<TTestsSchedulerWin> WindowPage;
+};

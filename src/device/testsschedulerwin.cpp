@@ -1,0 +1,393 @@
+#include "testsschedulerwin.h"
+
+#include "devicelocker.h"
+#include "deviceservices.h"
+#include "hardwareinterface.h"
+#include "objectparams.h"
+#include "templatewin.h"
+#include "testsscheduler.h"
+#include "ui_testsschedulerwin.h"
+
+#include <QTimerEvent>
+
+#include <algorithm>
+
+TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TTestsSchedulerWin>())
+{
+    ui->setupUi(this);
+    FrameWin = qobject_cast<TTemplateWin*>(window());
+
+    // The list is disabled, yet its current step stays marked.
+    QPalette palette = ui->listWidget_Steps->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    }
+    ui->listWidget_Steps->setPalette(palette);
+
+    if (FrameWin) {
+        connect(FrameWin->ui.toolButton_Scheme, &QToolButton::clicked, this, &TTestsSchedulerWin::ShowSchemeBtn);
+        connect(FrameWin->ui.toolButton_Stop, &QToolButton::clicked, FrameWin, &QDialog::reject);
+    }
+    connect(ui->toolButton_Run, &QToolButton::clicked, this, &TTestsSchedulerWin::AcceptFrame);
+    connect(ui->toolButton_OLTCDown, &QToolButton::clicked, this,
+        [this]() { OLTCPressed(TOLTCParamStruct::LTCDirection_Down); });
+    connect(ui->toolButton_OLTCUp, &QToolButton::clicked, this,
+        [this]() { OLTCPressed(TOLTCParamStruct::LTCDirection_Up); });
+    if (HardwareInterface) {
+        connect(HardwareInterface, &THardwareInterface::onStartButtonPressed, this,
+            &TTestsSchedulerWin::onStartButtonPressed);
+        connect(
+            HardwareInterface, &THardwareInterface::onGetStatusStruct, this, &TTestsSchedulerWin::onGetStatusStruct);
+        connect(HardwareInterface, &THardwareInterface::onGetMeasurementResultsStruct, this,
+            &TTestsSchedulerWin::onGetMeasurementResultsStruct);
+    }
+    if (FrameWin) {
+        connect(&DeviceLocker, &TDeviceLocker::LockChanged, FrameWin, &TTemplateWin::SetLocked);
+        FrameWin->SetLocked(DeviceLocker.Locked);
+        FrameWin->EnableButtons({TemplateButton_Stop, TemplateButton_Scheme});
+        FrameWin->DisableButtons({TemplateButton_Ok, TemplateButton_Database, TemplateButton_Lock});
+    }
+
+    ShowTapFrames(false, false);
+    ui->widget_Button->hide();
+    ui->label_Warning->hide();
+    ui->toolButton_StartStop->hide();
+
+    connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
+    connect(ui->spinBox_NLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
+    if (tickIntervalMs > 0)
+        TimerId = startTimer(tickIntervalMs);
+}
+
+TTestsSchedulerWin::~TTestsSchedulerWin()
+{
+    if (TimerId != 0)
+        killTimer(TimerId);
+}
+
+TTemplateWin* TTestsSchedulerWin::Frame() const
+{
+    return FrameWin;
+}
+
+TTestsScheduler* TTestsSchedulerWin::Scheduler() const
+{
+    return qobject_cast<TTestsScheduler*>(SchedulerWidget.data());
+}
+
+TTestStep* TTestsSchedulerWin::CurrentStep() const
+{
+    TTestsScheduler* scheduler = Scheduler();
+    return scheduler ? scheduler->GetCurrentStep() : nullptr;
+}
+
+void TTestsSchedulerWin::AcceptFrame()
+{
+    if (FrameWin)
+        FrameWin->accept();
+}
+
+void TTestsSchedulerWin::RejectFrame()
+{
+    if (FrameWin)
+        FrameWin->reject();
+}
+
+void TTestsSchedulerWin::ShowTapFrames(bool oltc, bool nltc)
+{
+    ui->frame_OLTCPos->setVisible(oltc);
+    ui->frame_NLTCPos->setVisible(nltc);
+    OLTCFrameShown = oltc;
+    NLTCFrameShown = nltc;
+}
+
+void TTestsSchedulerWin::ShowRun()
+{
+    ui->toolButton_Run->show();
+    ui->widget_Button->hide();
+}
+
+void TTestsSchedulerWin::FitPositionRanges(TTestsScheduler* scheduler)
+{
+    // The transformer's own tap count decides the range, stretched to every position the
+    // program asks for, so that no step waits for a position the box cannot show.
+    int oltcMaximum = DefaultOLTCMaximum;
+    int nltcMaximum = DefaultNLTCMaximum;
+    const TObjectParams* object = scheduler->Object();
+    if (object) {
+        if (object->OLTC >= 0 && object->OLTC <= 2 && object->CountTaps[object->OLTC] > 0)
+            oltcMaximum = object->CountTaps[object->OLTC];
+        if (object->NLTC >= 0 && object->NLTC <= 2 && object->CountTaps[object->NLTC] > 0)
+            nltcMaximum = object->CountTaps[object->NLTC];
+    }
+    oltcMaximum = std::max(oltcMaximum, scheduler->OLTCPosition);
+    nltcMaximum = std::max(nltcMaximum, scheduler->NLTCPosition);
+    for (int i = 0; i < scheduler->GetStepCount(); ++i) {
+        const TTestStep* step = scheduler->GetStep(i);
+        if (!step)
+            continue;
+        const bool tapStep = step->Kind == TTestStep::StepKind_TapSwitch
+            || step->Kind == TTestStep::StepKind_TapSwitchStart || step->IsMeasurement();
+        if (!tapStep)
+            continue;
+        oltcMaximum = std::max(oltcMaximum, step->LTCPos);
+        nltcMaximum = std::max(nltcMaximum, step->PBVPos);
+    }
+    ui->spinBox_OLTCTap->setRange(1, std::min(oltcMaximum, int(TObjectParams::MaxTaps)));
+    ui->spinBox_NLTCTap->setRange(1, std::min(nltcMaximum, int(TObjectParams::MaxTaps)));
+}
+
+void TTestsSchedulerWin::SetScheduler(TTestsScheduler* scheduler)
+{
+    ui->listWidget_Steps->clear();
+    SchedulerWidget = scheduler;
+    if (!scheduler)
+        return;
+    FitPositionRanges(scheduler);
+    for (int index = 0; index < scheduler->GetStepCount(); ++index) {
+        TTestStep* step = scheduler->GetListedStep(index);
+        if (!step)
+            continue;
+        if (step->Title.isEmpty())
+            step->Title = TestStepText(step);
+        auto* row = new QListWidgetItem(step->Title, ui->listWidget_Steps);
+        row->setData(Qt::UserRole, index);
+        if (step->Kind == TTestStep::StepKind_TapSwitchStart) {
+            ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition);
+            ui->spinBox_NLTCTap->setValue(scheduler->NLTCPosition);
+        }
+    }
+    RefreshStep();
+}
+
+void TTestsSchedulerWin::RefreshStep()
+{
+    TTestsScheduler* scheduler = Scheduler();
+    if (!scheduler)
+        return;
+    for (int row = 0; row < ui->listWidget_Steps->count(); ++row) {
+        QListWidgetItem* item = ui->listWidget_Steps->item(row);
+        if (item->data(Qt::UserRole).toInt() == scheduler->CurrentStep) {
+            ui->listWidget_Steps->setCurrentItem(item);
+            break;
+        }
+    }
+    TTestStep* step = scheduler->GetCurrentStep();
+    if (!step)
+        return;
+
+    ui->progressBar_Pause->setValue(0);
+    ui->label_Title->setText(TestStepText(step));
+    ui->label_Warning->hide();
+
+    switch (step->Kind) {
+    case TTestStep::StepKind_StartConfirm: {
+        ShowTapFrames(false, false);
+        ui->toolButton_Run->hide();
+        ui->widget_Button->show();
+        ui->progressBar_Pause->hide();
+        // The no-load test needs the cables off the bushings and a demagnetised core.
+        for (int i = scheduler->CurrentStep + 1; i < scheduler->GetStepCount(); ++i) {
+            const TTestStep* next = scheduler->GetStep(i);
+            if (next && next->IsMeasurement()) {
+                if (next->Settings().TestMode == 5)
+                    ui->label_Warning->show();
+                break;
+            }
+        }
+        break;
+    }
+    case TTestStep::StepKind_Pause:
+        ui->progressBar_Pause->setMaximum(step->PauseMs / 1000);
+        ui->progressBar_Pause->setValue(step->PauseMs / 1000);
+        ShowTapFrames(false, false);
+        ShowRun();
+        ui->progressBar_Pause->show();
+        break;
+    case TTestStep::StepKind_WaitUser:
+        ShowTapFrames(false, false);
+        ShowRun();
+        ui->progressBar_Pause->hide();
+        break;
+    case TTestStep::StepKind_TapSwitch: {
+        ShowTapFrames(step->LTCChange == 1, step->LTCChange == 2);
+        const bool manual = step->LTCActive == 0;
+        ui->toolButton_OLTCDown->setVisible(manual);
+        ui->toolButton_OLTCUp->setVisible(manual);
+        ShowRun();
+        ui->progressBar_Pause->hide();
+        onLTCPosChanged(0);
+        if (!manual && scheduler->OLTCPosition != step->LTCPos)
+            OLTCPressed(scheduler->OLTCPosition < step->LTCPos ? TOLTCParamStruct::LTCDirection_Up
+                                                               : TOLTCParamStruct::LTCDirection_Down);
+        break;
+    }
+    case TTestStep::StepKind_TapSwitchStart: {
+        const bool oltc = (step->LTCAdjust & 1) != 0;
+        ShowTapFrames(oltc, (step->LTCAdjust & 2) != 0);
+        ui->toolButton_OLTCDown->setVisible(oltc);
+        ui->toolButton_OLTCUp->setVisible(oltc);
+        ShowRun();
+        ui->progressBar_Pause->hide();
+        onLTCPosChanged(0);
+        break;
+    }
+    default:
+        // The step needs no window.
+        AcceptFrame();
+        break;
+    }
+}
+
+void TTestsSchedulerWin::GetPositions(int* oltc, int* nltc) const
+{
+    if (oltc)
+        *oltc = ui->spinBox_OLTCTap->value();
+    if (nltc)
+        *nltc = ui->spinBox_NLTCTap->value();
+}
+
+void TTestsSchedulerWin::ShowStartWarning(TMeasurementSettingsStruct* settings)
+{
+    Q_UNUSED(settings)
+    ui->listWidget_Steps->clear();
+    ui->listWidget_Steps->setFocusPolicy(Qt::NoFocus);
+    TTestStep confirm(TTestStep::StepKind_StartConfirm);
+    ui->label_Title->setText(TestStepText(&confirm));
+    ui->label_Warning->hide();
+    ShowTapFrames(false, false);
+    ui->toolButton_Run->hide();
+    ui->widget_Button->show();
+    ui->progressBar_Pause->hide();
+}
+
+void TTestsSchedulerWin::onLTCPosChanged(int value)
+{
+    Q_UNUSED(value)
+    const TTestStep* step = CurrentStep();
+    bool enabled = true;
+    if (step && (step->Kind == TTestStep::StepKind_TapSwitch || step->Kind == TTestStep::StepKind_TapSwitchStart)) {
+        const int changer = step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
+        const bool oltcReady = !OLTCFrameShown || !(changer & 1) || ui->spinBox_OLTCTap->value() == step->LTCPos;
+        const bool nltcReady = !NLTCFrameShown || !(changer & 2) || ui->spinBox_NLTCTap->value() == step->PBVPos;
+        enabled = oltcReady && nltcReady;
+    }
+    ui->toolButton_Run->setEnabled(enabled);
+}
+
+void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
+{
+    if (TTestsScheduler* scheduler = Scheduler()) {
+        if (aDirection == TOLTCParamStruct::LTCDirection_Down) {
+            ui->spinBox_OLTCTap->stepDown();
+            --scheduler->OLTCPosition;
+        } else {
+            ui->spinBox_OLTCTap->stepUp();
+            ++scheduler->OLTCPosition;
+        }
+    }
+    const TTestStep* step = CurrentStep();
+    if (!step)
+        return;
+    ui->progressBar_Pause->setMaximum(step->LTCSwitch / 1000);
+    ui->progressBar_Pause->setValue(step->LTCSwitch / 1000);
+    ui->progressBar_Pause->show();
+    ui->frame_OLTCPos->setEnabled(false);
+    if (HardwareInterface) {
+        TOLTCParamStruct command;
+        command.NMS = step->LTCPulse;
+        command.FMS = step->LTCSwitch;
+        command.SwitchTimeout = 15000;
+        command.Direction = aDirection;
+        HardwareInterface->SendLTCCommand(&command);
+    }
+}
+
+void TTestsSchedulerWin::onStartButtonPressed(int aSeconds)
+{
+    Q_UNUSED(aSeconds)
+    AcceptFrame();
+}
+
+void TTestsSchedulerWin::onGetMeasurementResultsStruct(TMeasurementResultsStruct* aResult)
+{
+    Q_UNUSED(aResult)
+}
+
+void TTestsSchedulerWin::onGetStatusStruct(TStatusStruct* aStatusStruct)
+{
+    Q_UNUSED(aStatusStruct)
+}
+
+void TTestsSchedulerWin::ShowSchemeBtn()
+{
+    TTestsScheduler* scheduler = Scheduler();
+    const QListWidgetItem* row = ui->listWidget_Steps->currentItem();
+    if (!scheduler || !row)
+        return;
+    const int index = row->data(Qt::UserRole).toInt();
+    if (index < 0)
+        return;
+    for (int i = index; i < scheduler->GetStepCount(); ++i) {
+        const TTestStep* step = scheduler->GetStep(i);
+        if (step && step->IsMeasurement()) {
+            if (TDeviceServices::ShowScheme)
+                TDeviceServices::ShowScheme(FrameWin, scheduler->Object(), step);
+            return;
+        }
+    }
+}
+
+void TTestsSchedulerWin::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != TimerId) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    TimerTick();
+}
+
+void TTestsSchedulerWin::TimerTick()
+{
+    if (!FrameWin || FrameWin->isHidden())
+        return;
+    if (HardwareInterface && HardwareInterface->IsAnswerTimeout()) {
+        RejectFrame();
+        return;
+    }
+    if (HardwareInterface)
+        HardwareInterface->RequestStatus();
+    const TTestStep* step = CurrentStep();
+    if (!step)
+        return;
+    QProgressBar* bar = ui->progressBar_Pause;
+    switch (step->Kind) {
+    case TTestStep::StepKind_Pause:
+    case TTestStep::StepKind_StopAndNext:
+        if (bar->value() > 0) {
+            bar->setValue(bar->value() - 1);
+            bar->show();
+        }
+        if (bar->value() <= 0)
+            AcceptFrame();
+        break;
+    case TTestStep::StepKind_TapSwitch:
+    case TTestStep::StepKind_TapSwitchStart:
+        if (bar->value() > 0)
+            bar->setValue(bar->value() - 1);
+        if (bar->value() <= 0) {
+            if (step->Kind == TTestStep::StepKind_TapSwitch && step->LTCActive != 0) {
+                AcceptFrame(); // the automatic switching is over
+            } else {
+                ui->frame_OLTCPos->setEnabled(true);
+                bar->hide();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "oltcparamstruct.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TTestsSchedulerWin;
+}
+class TMeasurementResultsStruct;
+class TMeasurementSettingsStruct;
+class TStatusStruct;
+class TTemplateWin;
+class TTestsScheduler;
+class TTestStep;
+
+// The page through which the test scheduler talks to the operator during a run: the program's
+// steps, the current instruction, the tap-changer controls, pause and switching count-downs and
+// the start-button picture. The scheduler runs its frame modally for the steps that need the
+// operator; the user-defined measurement shows it, without a scheduler, as its start dialog.
+class TTestsSchedulerWin : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int DefaultTickIntervalMs = 1000;
+    // Position ranges shown when the transformer names no tap count.
+    static constexpr int DefaultOLTCMaximum = 21;
+    static constexpr int DefaultNLTCMaximum = 5;
+
+    // tickIntervalMs: the count-down and poll period; 0 starts no timer (the owner calls TimerTick).
+    explicit TTestsSchedulerWin(QWidget* parent, int tickIntervalMs = DefaultTickIntervalMs);
+    ~TTestsSchedulerWin() override;
+
+    void SetScheduler(TTestsScheduler* scheduler);
+    void RefreshStep();
+    void GetPositions(int* oltc, int* nltc) const;
+    // Turns the page into the start dialog; the settings are not used.
+    void ShowStartWarning(TMeasurementSettingsStruct* settings = nullptr);
+    // What the timer does once a tick.
+    void TimerTick();
+
+    // The frame the page was built in.
+    TTemplateWin* Frame() const;
+
+public slots:
+    void ShowSchemeBtn();
+    void OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection);
+    void onStartButtonPressed(int aSeconds);
+    void onGetMeasurementResultsStruct(TMeasurementResultsStruct* aResult);
+    void onGetStatusStruct(TStatusStruct* aStatusStruct);
+    void onLTCPosChanged(int value);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    TTestsScheduler* Scheduler() const;
+    TTestStep* CurrentStep() const;
+    void ShowTapFrames(bool oltc, bool nltc);
+    void ShowRun();
+    void FitPositionRanges(TTestsScheduler* scheduler);
+    void AcceptFrame();
+    void RejectFrame();
+
+    std::unique_ptr<Ui::TTestsSchedulerWin> ui;
+    QPointer<TTemplateWin> FrameWin;
+    // Held as a plain widget and used only while it is a scheduler: the start dialog has none.
+    QPointer<QWidget> SchedulerWidget;
+    int TimerId = 0;
+    bool OLTCFrameShown = false;
+    bool NLTCFrameShown = false;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+// Shared by the scheduler tests: a transformer, test settings, an operator that answers the
+// scheduler's control window, and a unit that answers the link's queue at the signal level.
+
+#include "measurementsettingsstruct.h"
+#include "objectparams.h"
+#include "teststep.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QTimer;
+class THardwareInterface;
+class TTestsScheduler;
+
+// A two-winding transformer with its on-load tap changer on the HV winding (19 positions, tap
+// voltages 10000 + 100 × position) and an off-circuit changer on the LV winding (5 positions).
+TObjectParams MakeTransformer();
+
+// A turns-ratio test stepping the on-load changer from one position to another.
+TMeasurementSettingsStruct TurnsRatioSweep(int from, int to, int phase = 1);
+
+// Answers the control window whenever its frame is open: by default the start button at the start
+// confirmation and Run otherwise; at tap-changer steps it first brings the position box to the
+// step's position, with the position buttons (one press at a time, waiting while a switching counts
+// down) or, without them, by typing. A handler set for a step kind replaces the default.
+class TSchedulerOperator : public QObject
+{
+    Q_OBJECT
+public:
+    // useButtons: step the changer through the unit; else type the positions (for windows whose
+    // count-down never runs).
+    explicit TSchedulerOperator(TTestsScheduler* scheduler, bool useButtons = false, int intervalMs = 10);
+    ~TSchedulerOperator() override;
+
+    void On(int kind, std::function<void()> action) { Handlers[kind] = std::move(action); }
+    // Refuses the next window of this kind with the frame's Stop button.
+    void RefuseAt(int kind);
+
+    // The step kinds whose window the operator answered, once per step, in order.
+    QList<int> Answered;
+
+private:
+    void Poll();
+    void Default(const TTestStep* step);
+
+    QPointer<TTestsScheduler> Scheduler;
+    bool UseButtons = false;
+    int LastStep = -1;
+    QTimer* Timer = nullptr;
+    QMap<int, std::function<void()>> Handlers;
+};
+
+// A unit behind the link's queue: every queued request is taken and answered by signal.
+// A start makes the unit measure for MeasuringAnswers replies; results carry the start's id.
+class TSignalUnit
+{
+public:
+    explicit TSignalUnit(THardwareInterface* link)
+        : Link(link)
+    { }
+    // Answers everything queued; true when anything was answered.
+    bool Pump();
+
+    int MeasuringAnswers = 2;
+    int Errors = 0;
+    QList<int> Answered; // request kinds in order
+    QList<quint16> Starts;
+    int LtcCommands = 0;
+
+private:
+    THardwareInterface* Link;
+    int Busy = 0;
+    quint16 Id = 0;
+    int Averages = 0;
+};

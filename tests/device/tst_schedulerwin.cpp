@@ -1,0 +1,436 @@
+#include "appconfigstruct.h"
+#include "devicelocker.h"
+#include "deviceservices.h"
+#include "gpiomemory.h"
+#include "hardwareinterface.h"
+#include "oltcparamstruct.h"
+#include "schedulertestkit.h"
+#include "templatewin.h"
+#include "testsscheduler.h"
+#include "testsschedulerwin.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+// The control window in its own frame, showing a scheduler's program.
+class TWindowUnderTest
+{
+public:
+    explicit TWindowUnderTest(TTestsScheduler* scheduler)
+        : Frame(new TTemplateWin(nullptr))
+        , Page(new TTestsSchedulerWin(Frame->ui.widgetBase, 0))
+    {
+        Frame->SetContent(Page);
+        Page->SetScheduler(scheduler);
+        // The frame shows a page added to it once events run.
+        QCoreApplication::processEvents();
+    }
+    ~TWindowUnderTest() { delete Frame; }
+
+    template <typename T> T* Child(const char* name) const
+    {
+        T* child = Page->findChild<T*>(QLatin1String(name));
+        if (!child)
+            qFatal("no widget %s", name);
+        return child;
+    }
+    QSpinBox* OLTC() const { return Child<QSpinBox>("spinBox_OLTCTap"); }
+    QSpinBox* NLTC() const { return Child<QSpinBox>("spinBox_NLTCTap"); }
+    QToolButton* Run() const { return Child<QToolButton>("toolButton_Run"); }
+    QProgressBar* Bar() const { return Child<QProgressBar>("progressBar_Pause"); }
+    bool Accepted() const { return Frame->isHidden() && Frame->result() == QDialog::Accepted; }
+    bool Rejected() const { return Frame->isHidden() && Frame->result() == QDialog::Rejected; }
+
+    TTemplateWin* Frame;
+    TTestsSchedulerWin* Page;
+};
+
+class TestSchedulerWin : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<THardwareInterface> Link;
+
+    // The switching command queued for the unit, or an empty record.
+    QJsonObject QueuedLtcCommand(int kind) const
+    {
+        const auto entry = Link->Queue.find(kind);
+        return entry == Link->Queue.end() ? QJsonObject() : entry->second.object();
+    }
+
+private slots:
+    void init()
+    {
+        AppConfig.EmulateHardware = 0;
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0);
+        HardwareInterface = Link.get();
+    }
+
+    void cleanup()
+    {
+        HardwareInterface = nullptr;
+        Link.reset();
+        TDeviceServices::ShowScheme = nullptr;
+        DeviceLocker.Unlock();
+    }
+
+    // The boxes follow the transformer's own tap count, and reach every position the program asks for.
+    void positionRangesFollowTheTransformer_data()
+    {
+        QTest::addColumn<int>("oltcTaps");
+        QTest::addColumn<int>("nltcTaps");
+        QTest::addColumn<int>("sweepTo");
+        QTest::addColumn<bool>("withObject");
+        QTest::addColumn<int>("oltcMaximum");
+        QTest::addColumn<int>("nltcMaximum");
+        QTest::newRow("27 and 9 positions") << 27 << 9 << 3 << true << 27 << 9;
+        QTest::newRow("fewer than before") << 9 << 3 << 3 << true << 9 << 3;
+        QTest::newRow("no tap counts") << 0 << 0 << 3 << true << 21 << 5;
+        QTest::newRow("no transformer") << 0 << 0 << 3 << false << 21 << 5;
+        QTest::newRow("program beyond the count") << 19 << 5 << 25 << true << 25 << 5;
+    }
+
+    void positionRangesFollowTheTransformer()
+    {
+        QFETCH(int, oltcTaps);
+        QFETCH(int, nltcTaps);
+        QFETCH(int, sweepTo);
+        QFETCH(bool, withObject);
+        QFETCH(int, oltcMaximum);
+        QFETCH(int, nltcMaximum);
+        TObjectParams object = MakeTransformer();
+        object.CountTaps[0] = oltcTaps;
+        object.CountTaps[2] = nltcTaps;
+        TMeasurementSettingsStruct s = TurnsRatioSweep(1, sweepTo);
+        TTestsScheduler scheduler(nullptr, withObject ? &object : nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        QCOMPARE(window.OLTC()->minimum(), 1);
+        QCOMPARE(window.OLTC()->maximum(), oltcMaximum);
+        QCOMPARE(window.NLTC()->minimum(), 1);
+        QCOMPARE(window.NLTC()->maximum(), nltcMaximum);
+    }
+
+    void runAtAPositionBeyondTwentyOneCanContinue()
+    {
+        TObjectParams object = MakeTransformer();
+        object.CountTaps[0] = 33;
+        TMeasurementSettingsStruct s = TurnsRatioSweep(30, 31);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        QCOMPARE(window.OLTC()->value(), 30);
+
+        scheduler.CurrentStep = 1; // switch to the start position 30
+        window.Page->RefreshStep();
+        QVERIFY(window.Run()->isEnabled());
+
+        scheduler.CurrentStep = 4; // switch to 31
+        window.Page->RefreshStep();
+        QVERIFY(!window.Run()->isEnabled());
+        window.Child<QToolButton>("toolButton_OLTCUp")->click();
+        QCOMPARE(window.OLTC()->value(), 31);
+        QCOMPARE(scheduler.OLTCPosition, 31);
+        QVERIFY(window.Run()->isEnabled());
+        window.Run()->click();
+        QVERIFY(window.Accepted());
+    }
+
+    void pauseCountsDownInWholeSeconds_data()
+    {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("2500 ms") << 2500 << 2;
+        QTest::newRow("below a second") << 999 << 0;
+    }
+
+    void pauseCountsDownInWholeSeconds()
+    {
+        QFETCH(int, pauseMs);
+        QFETCH(int, seconds);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.AddStep(TTestStep::StepKind_Pause)->PauseMs = pauseMs;
+        scheduler.AddStep(TTestStep::StepKind_FinalStop);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 3;
+        window.Page->RefreshStep();
+        QCOMPARE(window.Child<QLabel>("label_Title")->text(), QStringLiteral("Пауза %1 мс").arg(pauseMs));
+        QCOMPARE(window.Bar()->value(), seconds);
+        QVERIFY(window.Bar()->isVisible());
+        QVERIFY(window.Run()->isVisible());
+        for (int tick = 1; tick < seconds; ++tick) {
+            window.Page->TimerTick();
+            QVERIFY(!window.Accepted());
+        }
+        window.Page->TimerTick();
+        QVERIFY(window.Accepted());
+        QVERIFY(Link->Queue.count(THardwareInterface::Request_Status) == 1);
+    }
+
+    void manualSwitchingEnablesRunAtTheTarget()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCSwitch = 3000;
+        s.LTCPulse = 1500;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 4; // switch to position 2
+        window.Page->RefreshStep();
+        QCOMPARE(window.Child<QLabel>("label_Title")->text(), QStringLiteral("Переключение РПН в положение: 2"));
+        QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isVisible());
+        QVERIFY(!window.Child<QFrame>("frame_NLTCPos")->isVisible());
+        QVERIFY(window.Child<QToolButton>("toolButton_OLTCDown")->isVisible());
+        QCOMPARE(window.OLTC()->value(), 3);
+        QVERIFY(!window.Run()->isEnabled());
+
+        window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QCOMPARE(window.OLTC()->value(), 2);
+        QCOMPARE(scheduler.OLTCPosition, 2);
+        QVERIFY(window.Run()->isEnabled());
+        const QJsonObject control = QueuedLtcCommand(THardwareInterface::Request_LTCSwitchDown)
+                                        .value("SETTINGS")
+                                        .toObject()
+                                        .value("CONTROL")
+                                        .toObject();
+        QCOMPARE(control.value("NMS").toInt(), 1500);
+        QCOMPARE(control.value("FMS").toInt(), 3000);
+        QCOMPARE(window.Bar()->value(), 3);
+        QVERIFY(!window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+
+        // Typed positions count too.
+        window.OLTC()->setValue(5);
+        QVERIFY(!window.Run()->isEnabled());
+        window.OLTC()->setValue(2);
+        QVERIFY(window.Run()->isEnabled());
+
+        // The switching time runs out: the controls come back, the window stays for the operator.
+        for (int tick = 0; tick < 3; ++tick)
+            window.Page->TimerTick();
+        QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+        QVERIFY(!window.Bar()->isVisible());
+        QVERIFY(!window.Accepted());
+        int oltc = 0;
+        int nltc = 0;
+        window.Page->GetPositions(&oltc, &nltc);
+        QCOMPARE(oltc, 2);
+    }
+
+    void automaticSwitching_data()
+    {
+        QTest::addColumn<int>("believed");
+        QTest::addColumn<int>("commandKind");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("already there") << 2 << 0 << 1;
+        QTest::newRow("one down") << 3 << int(THardwareInterface::Request_LTCSwitchDown) << 2;
+        QTest::newRow("one up") << 1 << int(THardwareInterface::Request_LTCSwitchUp) << 2;
+    }
+
+    void automaticSwitching()
+    {
+        QFETCH(int, believed);
+        QFETCH(int, commandKind);
+        QFETCH(int, ticks);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        s.LTCSwitch = 2000;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.OLTCPosition = believed;
+        scheduler.CurrentStep = 4; // to position 2
+        window.Page->RefreshStep();
+        QVERIFY(!window.Child<QToolButton>("toolButton_OLTCDown")->isVisible());
+        QVERIFY(!window.Child<QToolButton>("toolButton_OLTCUp")->isVisible());
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown)
+                + Link->Queue.count(THardwareInterface::Request_LTCSwitchUp),
+            size_t(commandKind == 0 ? 0 : 1));
+        if (commandKind != 0)
+            QCOMPARE(Link->Queue.count(commandKind), size_t(1));
+        for (int tick = 1; tick < ticks; ++tick) {
+            window.Page->TimerTick();
+            QVERIFY(!window.Accepted());
+        }
+        window.Page->TimerTick();
+        QVERIFY(window.Accepted());
+        QCOMPARE(scheduler.OLTCPosition, 2);
+    }
+
+    void startConfirmationWarnsBeforeTheNoLoadTest_data()
+    {
+        QTest::addColumn<int>("testMode");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("losses and no-load current") << 5 << true;
+        QTest::newRow("turns ratio") << 1 << false;
+        QTest::newRow("short circuit") << 4 << false;
+    }
+
+    void startConfirmationWarnsBeforeTheNoLoadTest()
+    {
+        QFETCH(int, testMode);
+        QFETCH(bool, warning);
+        TMeasurementSettingsStruct s;
+        s.TestMode = testMode;
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 0;
+        window.Page->RefreshStep();
+        QCOMPARE(window.Child<QLabel>("label_Warning")->isVisible(), warning);
+        QVERIFY(window.Child<QWidget>("widget_Button")->isVisible());
+        QVERIFY(!window.Run()->isVisible());
+        QVERIFY(!window.Bar()->isVisible());
+        QVERIFY(!window.Child<QFrame>("frame_OLTCPos")->isVisible());
+        QVERIFY(!window.Child<QToolButton>("toolButton_StartStop")->isVisible());
+        QVERIFY(window.Child<QLabel>("label_Title")->text().startsWith(QStringLiteral("Внимание!\n")));
+
+        // The front-panel button answers it.
+        emit Link->onStartButtonPressed(1);
+        QVERIFY(window.Accepted());
+    }
+
+    void stepsThatNeedNoWindowCloseIt()
+    {
+        TMeasurementSettingsStruct s;
+        s.TestMode = 2;
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 3;
+        window.Page->RefreshStep();
+        QVERIFY(window.Accepted());
+    }
+
+    void answerTimeOutRejectsTheFrame()
+    {
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.AddStep(TTestStep::StepKind_WaitUser);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 3;
+        window.Page->RefreshStep();
+        window.Page->TimerTick();
+        QVERIFY(!window.Rejected());
+        Link->NoAnswerSince = QDateTime::currentDateTime().addMSecs(-(THardwareInterface::AnswerTimeoutMs + 100));
+        window.Page->TimerTick();
+        QVERIFY(window.Rejected());
+    }
+
+    void frameButtonsAndLock()
+    {
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        TWindowUnderTest window(&scheduler);
+        TTemplateWin* frame = window.Frame;
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Управление измерениями"));
+        QVERIFY(frame->ui.toolButton_Stop->isEnabled());
+        QVERIFY(frame->ui.toolButton_Scheme->isEnabled());
+        QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
+        QVERIFY(!frame->ui.toolButton_Database->isEnabled());
+        QVERIFY(!frame->ui.toolButton_Lock->isEnabled());
+        QVERIFY(!window.Child<QListWidget>("listWidget_Steps")->isEnabled());
+
+        DeviceLocker.Lock();
+        QVERIFY(!frame->ui.widgetBase->isEnabled());
+        DeviceLocker.Unlock();
+        QVERIFY(frame->ui.widgetBase->isEnabled());
+
+        frame->ui.toolButton_Stop->click();
+        QVERIFY(window.Rejected());
+    }
+
+    void lockAtOpeningIsTakenOver()
+    {
+        DeviceLocker.Lock();
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        TWindowUnderTest window(&scheduler);
+        QVERIFY(!window.Frame->ui.widgetBase->isEnabled());
+    }
+
+    void schemeOfTheFirstMeasurementFromTheSelectedRow()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        QWidget* shownOver = nullptr;
+        TObjectParams* shownObject = nullptr;
+        int shownPosition = 0;
+        TDeviceServices::ShowScheme = [&](QWidget* parent, TObjectParams* o, const TMeasurementSettingsStruct* m) {
+            shownOver = parent;
+            shownObject = o;
+            shownPosition = m->LTCPos;
+        };
+        scheduler.CurrentStep = 4;
+        window.Page->RefreshStep();
+        window.Frame->ui.toolButton_Scheme->click();
+        QCOMPARE(shownOver, window.Frame);
+        QCOMPARE(shownObject, &object);
+        QCOMPARE(shownPosition, 2);
+    }
+
+    void listShowsTheStepsOfTheRunMode()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        auto* list = window.Child<QListWidget>("listWidget_Steps");
+        QList<int> rows;
+        for (int row = 0; row < list->count(); ++row)
+            rows << list->item(row)->data(Qt::UserRole).toInt();
+        QCOMPARE(rows, (QList<int>{0, 1, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Переключите РПН в положение: 3"));
+        QCOMPARE(list->item(7)->text(), QStringLiteral("Остановка"));
+        scheduler.CurrentStep = 5;
+        window.Page->RefreshStep();
+        QCOMPARE(list->currentRow(), 4);
+
+        // A single step: the start entries, that step and the stop.
+        QVERIFY(scheduler.StartMeasurementSingle(5));
+        window.Page->SetScheduler(&scheduler);
+        rows.clear();
+        for (int row = 0; row < list->count(); ++row)
+            rows << list->item(row)->data(Qt::UserRole).toInt();
+        QCOMPARE(rows, (QList<int>{0, 1, 5, 8}));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Переключите РПН в положение: 2"));
+        // The scheduler's own window lists the same.
+        QVERIFY(scheduler.Window());
+        QCOMPARE(scheduler.Window()->findChild<QListWidget*>("listWidget_Steps")->count(), 4);
+        QVERIFY(scheduler.WindowFrame()->isHidden());
+    }
+
+    void startDialogForm()
+    {
+        auto* frame = new TTemplateWin(nullptr);
+        auto* page = new TTestsSchedulerWin(frame->ui.widgetBase, 0);
+        frame->SetContent(page);
+        QCoreApplication::processEvents();
+        page->ShowStartWarning();
+        QCOMPARE(page->findChild<QListWidget*>("listWidget_Steps")->count(), 0);
+        QVERIFY(page->findChild<QLabel*>("label_Title")->text().endsWith(QStringLiteral("нажмите кнопку СТАРТ")));
+        QVERIFY(page->findChild<QWidget*>("widget_Button")->isVisible());
+        QVERIFY(!page->findChild<QToolButton*>("toolButton_Run")->isVisible());
+        QVERIFY(!page->findChild<QLabel*>("label_Warning")->isVisible());
+        QVERIFY(!page->findChild<QProgressBar*>("progressBar_Pause")->isVisible());
+        // Without a scheduler the position buttons only send the command.
+        page->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
+        page->ShowSchemeBtn();
+        page->TimerTick();
+        emit Link->onStartButtonPressed(0);
+        QVERIFY(frame->isHidden());
+        QCOMPARE(frame->result(), int(QDialog::Accepted));
+        delete frame;
+    }
+};
+
+QTEST_MAIN(TestSchedulerWin)
+#include "tst_schedulerwin.moc"

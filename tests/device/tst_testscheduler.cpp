@@ -1,0 +1,740 @@
+#include "appconfigstruct.h"
+#include "deviceservices.h"
+#include "gpiomemory.h"
+#include "hardwareinterface.h"
+#include "measurementresultsstruct.h"
+#include "schedulertestkit.h"
+#include "statusstruct.h"
+#include "templatewin.h"
+#include "testsscheduler.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+// A waveform stand-in: the scheduler only hands it over and deletes it.
+class TGraphFile
+{
+public:
+    QByteArray Bytes;
+};
+
+using TState = TTestsScheduler::TStateMachineStep;
+
+class TestTestScheduler : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<THardwareInterface> Link;
+    TObjectParams Object = MakeTransformer();
+
+    void Status(int status, int errors = 0)
+    {
+        TStatusStruct record;
+        record.Status = status;
+        record.Errors = errors;
+        emit Link->onGetStatusStruct(&record);
+    }
+
+    void Results(quint16 id, int status, int averages, int errors = 0)
+    {
+        TMeasurementResultsStruct record;
+        record.Status = status;
+        record.Errors = errors;
+        record.M_ID = id;
+        record.Averages = averages;
+        emit Link->onGetMeasurementResultsStruct(&record);
+    }
+
+    bool Queued(int kind) const { return Link->Queue.count(kind) == 1; }
+
+    static QList<int> States(const QSignalSpy& spy)
+    {
+        QList<int> states;
+        for (const QList<QVariant>& call : spy)
+            states << call.at(0).toInt();
+        return states;
+    }
+
+    // Starts the run and answers the start confirmation; the next tick begins the first measurement.
+    static void StartAndConfirm(TTestsScheduler& scheduler)
+    {
+        QVERIFY(scheduler.StartMeasurement());
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 0);
+        QVERIFY(!scheduler.Busy);
+    }
+
+    // Runs the program against the signal-level unit until it ends.
+    static void RunToEnd(TTestsScheduler& scheduler, TSignalUnit& unit)
+    {
+        for (int tick = 0; tick < 400 && scheduler.IsRunning(); ++tick) {
+            scheduler.TimerTick();
+            for (int round = 0; round < 20 && unit.Pump(); ++round) { }
+        }
+        QVERIFY(!scheduler.IsRunning());
+    }
+
+    static TMeasurementSettingsStruct Single(int testMode)
+    {
+        TMeasurementSettingsStruct s;
+        s.TestMode = testMode;
+        return s;
+    }
+
+private slots:
+    void init()
+    {
+        AppConfig.EmulateHardware = 0;
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0);
+        HardwareInterface = Link.get();
+    }
+
+    void cleanup()
+    {
+        HardwareInterface = nullptr;
+        Link.reset();
+        TDeviceServices::LoadStepGraph = nullptr;
+        TDeviceServices::DeleteGraphFile = nullptr;
+    }
+
+    void oneMeasurementWalksThroughTheStates()
+    {
+        TMeasurementSettingsStruct s = Single(2);
+        TTestsScheduler scheduler(nullptr, &Object, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        QSignalSpy states(&scheduler, &TTestsScheduler::onStateMachineStepChanged);
+        QSignalSpy started(&scheduler, &TTestsScheduler::onStartScheduler);
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        QSignalSpy results(&scheduler, &TTestsScheduler::onGetResult);
+        QSignalSpy statuses(&scheduler, &TTestsScheduler::onGetStatus);
+
+        StartAndConfirm(scheduler);
+        QCOMPARE(started.count(), 1);
+        QVERIFY(scheduler.WindowFrame());
+        QCOMPARE(Link->ErrorMask, ErrorMask_Start);
+
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 3);
+        QCOMPARE(scheduler.GetState(), TState::StartState_WaitStoped);
+        QVERIFY(Queued(THardwareInterface::Request_Status));
+
+        Status(DeviceState_Standby); // idle with sources on counts as idle
+        QCOMPARE(scheduler.GetState(), TState::StartState_StartCommand);
+        QVERIFY(Queued(THardwareInterface::Request_Start));
+        TTestStep* step = scheduler.GetStep(3);
+        const quint16 id = step->Settings().M_ID;
+        QVERIFY(id != 0);
+        QCOMPARE(Link->CurrentSettings.M_ID, id);
+
+        emit Link->onStartMeasurementHardware();
+        QCOMPARE(scheduler.GetState(), TState::StartState_WaitStarted);
+        // While measuring, the tick asks for results, which carry the status too.
+        Link->Queue.clear();
+        scheduler.TimerTick();
+        QVERIFY(Queued(THardwareInterface::Request_Results));
+
+        Results(id, DeviceState_Measuring, 3);
+        QCOMPARE(scheduler.GetState(), TState::StartState_WaitStopedMeas);
+        QVERIFY(scheduler.MeasurementInProcess);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
+        QCOMPARE(step->Results().Averages, 3);
+        QVERIFY(step->Add_DateTime.isValid());
+
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::StartState_Completed);
+        QVERIFY(scheduler.Busy);
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::StartStopState_None);
+        QVERIFY(!scheduler.Busy);
+
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 4);
+        QCOMPARE(scheduler.GetState(), TState::StopState_StopCommand);
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
+        QVERIFY(Queued(THardwareInterface::Request_Stop));
+        QCOMPARE(stopped.count(), 0);
+        Status(DeviceState_Stopped);
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!scheduler.IsRunning());
+        QCOMPARE(States(states), (QList<int>{2, 3, 4, 5, 8, 0, 9, 10, 0}));
+        QCOMPARE(statuses.count(), 6);
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
+    }
+
+    void startAndStopAreRepeatedUntilTheUnitFollows()
+    {
+        TMeasurementSettingsStruct s = Single(2);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        StartAndConfirm(scheduler);
+        scheduler.TimerTick();
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::StartState_StartCommand);
+
+        // The unit stays idle: five statuses are waited for, the sixth sends the start again.
+        for (int i = 0; i < 5; ++i)
+            Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::StartState_StartCommand);
+        Link->Queue.clear();
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::StartState_WaitStoped);
+        QVERIFY(Queued(THardwareInterface::Request_Status));
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::StartState_StartCommand);
+        QVERIFY(Queued(THardwareInterface::Request_Start));
+
+        // A stop the unit does not follow is sent again after the sixth status.
+        scheduler.StopMeasurement();
+        Status(DeviceState_Measuring);
+        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
+        for (int i = 0; i < 5; ++i)
+            Status(DeviceState_Measuring);
+        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
+        Status(DeviceState_Measuring);
+        QCOMPARE(scheduler.GetState(), TState::StopState_StopCommand);
+        Link->Queue.clear();
+        Status(DeviceState_Measuring);
+        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
+        QVERIFY(Queued(THardwareInterface::Request_Stop));
+        Status(DeviceState_Stopped);
+        QVERIFY(!scheduler.IsRunning());
+    }
+
+    void resultsAreStoredOnlyIntoTheirOwnStep()
+    {
+        TMeasurementSettingsStruct s = Single(5);
+        s.Phase = 0; // three measurements
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        QSignalSpy results(&scheduler, &TTestsScheduler::onGetResult);
+        StartAndConfirm(scheduler);
+        scheduler.TimerTick();
+        Status(DeviceState_Stopped);
+        emit Link->onStartMeasurementHardware();
+        const quint16 first = scheduler.GetStep(3)->Settings().M_ID;
+
+        Results(quint16(first + 1), DeviceState_Measuring, 2); // another measurement's results
+        QCOMPARE(scheduler.GetState(), TState::StartState_WaitStopedMeas);
+        QCOMPARE(results.count(), 0);
+        QCOMPARE(scheduler.GetStep(3)->Kind, int(TTestStep::StepKind_Measurement));
+        Results(first, DeviceState_Stopped, 2);
+        QCOMPARE(results.count(), 1);
+        Results(first, DeviceState_Stopped, 2);
+        QCOMPARE(scheduler.GetState(), TState::StartStopState_None);
+
+        // The next step waits for an idle unit; the previous step's results reach it first.
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 4);
+        Results(first, DeviceState_Stopped, 2);
+        QCOMPARE(scheduler.GetState(), TState::StartState_StartCommand);
+        QVERIFY(scheduler.GetStep(4)->Settings().M_ID != first);
+        QCOMPARE(scheduler.GetStep(4)->Kind, int(TTestStep::StepKind_Measurement));
+        QCOMPARE(scheduler.GetStep(4)->Results().Averages, 0);
+        QCOMPARE(results.count(), 2);
+    }
+
+    void runModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QList<int>>("visited");
+        QTest::addColumn<QList<int>>("measured");
+        QTest::addColumn<int>("startPosition");
+        QTest::newRow("all") << int(TTestsScheduler::RunMode_All) << 0 << QList<int>{0, 1, 3, 4, 5, 6, 7, 8}
+                             << QList<int>{3, 5, 7} << 3;
+        QTest::newRow("down from the second measurement")
+            << int(TTestsScheduler::RunMode_Down) << 5 << QList<int>{0, 1, 5, 6, 7, 8} << QList<int>{5, 7} << 2;
+        QTest::newRow("single") << int(TTestsScheduler::RunMode_Single) << 5 << QList<int>{0, 1, 5, 8} << QList<int>{5}
+                                << 2;
+    }
+
+    void runModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, index);
+        QFETCH(QList<int>, visited);
+        QFETCH(QList<int>, measured);
+        QFETCH(int, startPosition);
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &Object, 0);
+        scheduler.BuildProgram(&s);
+        QCOMPARE(scheduler.GetStepCount(), 9);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        TSignalUnit unit(Link.get());
+        QSignalSpy steps(&scheduler, &TTestsScheduler::onStepChanged);
+
+        bool running = false;
+        if (mode == TTestsScheduler::RunMode_All)
+            running = scheduler.StartMeasurement();
+        else if (mode == TTestsScheduler::RunMode_Down)
+            running = scheduler.StartMeasurementDown(index);
+        else
+            running = scheduler.StartMeasurementSingle(index);
+        QVERIFY(running);
+        // Entry 1 now asks for the position the chosen step is measured at.
+        QCOMPARE(scheduler.GetStep(1)->LTCPos, startPosition);
+        QCOMPARE(scheduler.GetStep(1)->Kind, int(TTestStep::StepKind_TapSwitchStart));
+        RunToEnd(scheduler, unit);
+
+        QList<int> seen;
+        for (const QList<QVariant>& call : steps) {
+            const int step = call.at(0).toInt();
+            if (step >= 0 && !seen.contains(step))
+                seen << step;
+        }
+        QCOMPARE(seen, visited);
+        for (int i = 3; i < 8; ++i) {
+            const bool isMeasured = scheduler.GetStep(i)->Kind == TTestStep::StepKind_Measured;
+            QCOMPARE(isMeasured, measured.contains(i));
+        }
+        // The run mode ends with the run.
+        QCOMPARE(scheduler.GetRunMode(), TTestsScheduler::RunMode_All);
+        QCOMPARE(scheduler.GetStep(1)->LTCPos, 3);
+    }
+
+    void onlyMeasurementStepsCanBeChosen()
+    {
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &Object, 0);
+        scheduler.BuildProgram(&s);
+        QVERIFY(!scheduler.StartMeasurementSingle(4)); // a tap switch
+        QVERIFY(!scheduler.StartMeasurementDown(1));
+        QVERIFY(!scheduler.StartMeasurementDown(42));
+        QVERIFY(!scheduler.IsRunning());
+    }
+
+    void phasesSweptInTurnWithTheSourcesOffBetween()
+    {
+        TMeasurementSettingsStruct s = TurnsRatioSweep(1, 2, 4);
+        s.TestMode = 3;
+        TTestsScheduler scheduler(nullptr, &Object, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        TSignalUnit unit(Link.get());
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        QVERIFY(scheduler.StartMeasurement());
+        RunToEnd(scheduler, unit);
+        QCOMPARE(scheduler.GetResultStepCount(), 6);
+        QCOMPARE(unit.Starts.size(), 6);
+        QCOMPARE(unit.Answered.count(THardwareInterface::Request_Stop), 3); // twice between phases, once at the end
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(scheduler.OLTCPosition, 2);
+    }
+
+    void stopEndsTheRunWhereAsStopAndNextGoesOn()
+    {
+        TMeasurementSettingsStruct s = Single(5);
+        s.Phase = 0;
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        StartAndConfirm(scheduler);
+        QSignalSpy rejected(scheduler.WindowFrame(), &QDialog::rejected);
+        scheduler.TimerTick();
+        Status(DeviceState_Stopped);
+        emit Link->onStartMeasurementHardware();
+
+        scheduler.StopMeasurementAndNext();
+        QVERIFY(scheduler.Busy);
+        QVERIFY(scheduler.KeepRunning);
+        QCOMPARE(rejected.count(), 0);
+        Status(DeviceState_Measuring);
+        QVERIFY(Queued(THardwareInterface::Request_Stop));
+        emit Link->onStopMeasurement();
+        Status(DeviceState_Stopped);
+        QVERIFY(scheduler.IsRunning());
+        QVERIFY(!scheduler.Busy);
+        QCOMPARE(stopped.count(), 0);
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 4);
+
+        scheduler.StopMeasurement();
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(scheduler.GetState(), TState::StopState_StopCommand);
+        scheduler.StopMeasurement(); // no second stop sequence
+        Status(DeviceState_Measuring);
+        Status(DeviceState_Stopped);
+        QVERIFY(!scheduler.IsRunning());
+        QCOMPARE(stopped.count(), 1);
+    }
+
+    void continueOutsideTheDrmWaitOnlyClearsBusy()
+    {
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        QSignalSpy states(&scheduler, &TTestsScheduler::onStateMachineStepChanged);
+        scheduler.Busy = true;
+        scheduler.Continue();
+        QVERIFY(!scheduler.Busy);
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(scheduler.GetState(), TState::StartStopState_None);
+    }
+
+    void answerTimeOutEndsTheRunOnceWithoutAStop()
+    {
+        TMeasurementSettingsStruct s = Single(2);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        StartAndConfirm(scheduler);
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.GetState(), TState::StartState_WaitStoped);
+
+        Link->NoAnswerSince = QDateTime::currentDateTime().addMSecs(-(THardwareInterface::AnswerTimeoutMs - 500));
+        scheduler.TimerTick();
+        QVERIFY(scheduler.IsRunning());
+        Link->NoAnswerSince = QDateTime::currentDateTime().addMSecs(-(THardwareInterface::AnswerTimeoutMs + 100));
+        Link->Queue.clear();
+        scheduler.TimerTick();
+        QVERIFY(!scheduler.IsRunning());
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!Queued(THardwareInterface::Request_Stop));
+        scheduler.TimerTick();
+        QCOMPARE(stopped.count(), 1);
+
+        // A new run starts clean: the interrupted step's sequence does not act on it.
+        Link->ResetAnswerTimeout();
+        QVERIFY(scheduler.StartMeasurement());
+        QCOMPARE(scheduler.GetState(), TState::StartStopState_None);
+        Status(DeviceState_Stopped);
+        QVERIFY(scheduler.IsRunning());
+        QVERIFY(!Queued(THardwareInterface::Request_Start));
+    }
+
+    void faultsOfTheStopMaskEndTheRun_data()
+    {
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<bool>("stops");
+        for (int bit : {1, 2, 3, 5, 8, 9, 10, 12, 13, 18})
+            QTest::newRow(qPrintable(QStringLiteral("bit %1").arg(bit))) << (1 << bit) << true;
+        for (int bit : {0, 4, 11, 19, 24})
+            QTest::newRow(qPrintable(QStringLiteral("bit %1").arg(bit))) << (1 << bit) << false;
+    }
+
+    void faultsOfTheStopMaskEndTheRun()
+    {
+        QFETCH(int, errors);
+        QFETCH(bool, stops);
+        TMeasurementSettingsStruct s = Single(2);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        StartAndConfirm(scheduler);
+        scheduler.TimerTick();
+        Status(DeviceState_Stopped);
+        emit Link->onStartMeasurementHardware();
+        const quint16 id = scheduler.GetStep(3)->Settings().M_ID;
+        Link->Queue.clear();
+        Results(id, DeviceState_Measuring, 1, errors);
+        // The same reply already sends the stop.
+        QCOMPARE(scheduler.GetState() == TState::StopState_WaitStoped, stops);
+        QCOMPARE(Queued(THardwareInterface::Request_Stop), stops);
+        if (!stops) {
+            QCOMPARE(scheduler.GetState(), TState::StartState_WaitStopedMeas);
+            return;
+        }
+        Status(DeviceState_Stopped);
+        QVERIFY(!scheduler.IsRunning());
+    }
+
+    void programOfReservedEntriesDoesNotStart()
+    {
+        TTestsScheduler scheduler(nullptr, &Object, 0);
+        QCOMPARE(scheduler.GetStepCount(), 3);
+        QSignalSpy started(&scheduler, &TTestsScheduler::onStartScheduler);
+        QVERIFY(!scheduler.StartMeasurement());
+        QVERIFY(!scheduler.IsRunning());
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!scheduler.WindowFrame());
+    }
+
+    void panelButtonAbortsARunButNotItsStart()
+    {
+        TMeasurementSettingsStruct s = Single(2);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        StartAndConfirm(scheduler);
+        QVERIFY(scheduler.IsRunning()); // the button at the confirmation only confirms
+        scheduler.TimerTick();
+        Status(DeviceState_Stopped);
+        emit Link->onStartButtonPressed(0);
+        QCOMPARE(scheduler.GetState(), TState::StopState_StopCommand);
+        QVERIFY(scheduler.Busy);
+    }
+
+    void refusalAtTheStartEndsTheRun()
+    {
+        TMeasurementSettingsStruct s = Single(2);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        operatorAtWindow.RefuseAt(TTestStep::StepKind_StartConfirm);
+        TSignalUnit unit(Link.get());
+        QVERIFY(scheduler.StartMeasurement());
+        RunToEnd(scheduler, unit);
+        QVERIFY(unit.Starts.isEmpty());
+        QCOMPARE(unit.Answered.count(THardwareInterface::Request_Stop), 1);
+        QCOMPARE(scheduler.CurrentStep, 0);
+    }
+
+    void restartMeasuresAgainFromScratch()
+    {
+        int deleted = 0;
+        TDeviceServices::DeleteGraphFile = [&deleted](TGraphFile* file) {
+            ++deleted;
+            delete file;
+        };
+        TMeasurementSettingsStruct s = Single(2);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        TSignalUnit unit(Link.get());
+        QVERIFY(scheduler.StartMeasurement());
+        RunToEnd(scheduler, unit);
+        TTestStep* step = scheduler.GetStep(3);
+        QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
+        const quint16 first = step->Settings().M_ID;
+        step->GraphFile = new TGraphFile;
+        step->GraphFileName = QStringLiteral("graph_20240101_000000_1.bin");
+
+        QVERIFY(scheduler.StartMeasurement());
+        QCOMPARE(step->Kind, int(TTestStep::StepKind_Measurement));
+        QCOMPARE(step->Settings().M_ID, quint16(0));
+        QCOMPARE(step->Results().Averages, 0);
+        QVERIFY(step->GraphFileName.isEmpty());
+        QVERIFY(!step->GraphFile);
+        QCOMPARE(deleted, 1);
+        RunToEnd(scheduler, unit);
+        QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
+        QCOMPARE(unit.Starts.size(), 2);
+        QVERIFY(unit.Starts.at(1) != 0);
+        Q_UNUSED(first)
+    }
+
+    void resultsTakeThePositionOfTheSteppedChanger_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("adjust");
+        QTest::addColumn<int>("position");
+        QTest::newRow("on-load changer stepped") << 1 << 3 << 7;
+        QTest::newRow("off-circuit changer stepped") << 2 << 3 << 4;
+        QTest::newRow("only the off-circuit changer on the windings") << 0 << 2 << 4;
+        QTest::newRow("only the on-load changer on the windings") << 0 << 1 << 7;
+        QTest::newRow("both, none stepped") << 0 << 3 << 0;
+    }
+
+    void resultsTakeThePositionOfTheSteppedChanger()
+    {
+        QFETCH(int, change);
+        QFETCH(int, adjust);
+        QFETCH(int, position);
+        TMeasurementSettingsStruct s = Single(2);
+        s.LTCChange = change;
+        s.LTCAdjust = adjust;
+        s.LTCPos = 7;
+        s.PBVPos = 4;
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        TSignalUnit unit(Link.get());
+        QVERIFY(scheduler.StartMeasurement());
+        RunToEnd(scheduler, unit);
+        QCOMPARE(scheduler.GetStep(3)->Add_LTC_Pos, position);
+    }
+
+    void drmSequence()
+    {
+        TTestStep* graphStep = nullptr;
+        QByteArray graphBytes;
+        TDeviceServices::LoadStepGraph = [&](TTestStep* step, QIODevice* data) {
+            graphStep = step;
+            graphBytes = data->readAll();
+            step->GraphFile = new TGraphFile;
+            step->DRMTimesValid = true;
+        };
+        TDeviceServices::DeleteGraphFile = [](TGraphFile* file) { delete file; };
+
+        TMeasurementSettingsStruct s = TurnsRatioSweep(1, 2);
+        s.TestMode = 8;
+        s.OLTCReverse = false;
+        TTestsScheduler scheduler(nullptr, &Object, 0);
+        scheduler.BuildProgram(&s);
+        QCOMPARE(scheduler.GetStepCount(), 5);
+        QSignalSpy states(&scheduler, &TTestsScheduler::onStateMachineStepChanged);
+        QSignalSpy results(&scheduler, &TTestsScheduler::onGetResult);
+        QVERIFY(scheduler.StartMeasurement());
+        QVERIFY(!scheduler.WindowFrame()); // the DRM window plays that part
+
+        // Start confirmation: only the panel button lets it go on.
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 0);
+        QVERIFY(scheduler.Busy);
+        Link->HandleStartButton();
+        QVERIFY(!scheduler.Busy);
+
+        // Tap changer to the start position: the DRM window finishes the step.
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 1);
+        QVERIFY(scheduler.Busy);
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 1);
+        scheduler.LTCStopped();
+        QCOMPARE(scheduler.GetState(), TState::StartStopState_None);
+        scheduler.Continue();
+        QVERIFY(!scheduler.Busy);
+
+        // Preliminary: sources on, no results.
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 2);
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_ContinuePressed);
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitStarted);
+        QVERIFY(Queued(THardwareInterface::Request_Start));
+        Status(DeviceState_SourcesOn);
+        QVERIFY(scheduler.Busy);
+        Status(DeviceState_Standby);
+        QVERIFY(!scheduler.Busy);
+
+        // The measurement: the operator continues, the unit records while the changer switches.
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 3);
+        TTestStep* step = scheduler.GetStep(3);
+        QCOMPARE(step->Add_Prev_OLTC_Pos, 1);
+        QCOMPARE(scheduler.OLTCPosition, 2);
+        Link->Queue.clear();
+        Status(DeviceState_Standby);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitUser);
+        Status(DeviceState_Standby);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitUser);
+        scheduler.Continue();
+        QCOMPARE(scheduler.GetState(), TState::DRMState_ContinuePressed);
+        Status(DeviceState_Standby);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitStarted);
+        QVERIFY(Queued(THardwareInterface::Request_Start));
+        const quint16 id = step->Settings().M_ID;
+        QVERIFY(id != 0);
+        Status(DeviceState_Measuring);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitStopedLTC);
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitStopedLTC); // left only by the switching time
+        scheduler.LTCStopped();
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitStopedMeas);
+        Status(DeviceState_Measuring);
+        Status(DeviceState_Standby);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitResult);
+        QCOMPARE(scheduler.RetryCount, 5);
+        Link->Queue.clear();
+        scheduler.TimerTick();
+        QVERIFY(Queued(THardwareInterface::Request_Results));
+
+        Results(id, DeviceState_Standby, 1);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitGraph);
+        QVERIFY(scheduler.IsGraphDownloading());
+        QCOMPARE(scheduler.RetryCount, 20);
+        QVERIFY(Queued(THardwareInterface::Request_Graph));
+
+        QBuffer graph;
+        graph.setData("waveform");
+        graph.open(QIODevice::ReadOnly);
+        emit Link->onGetGraphResult(&graph);
+        QCOMPARE(graphStep, step);
+        QCOMPARE(graphBytes, QByteArray("waveform"));
+        QVERIFY(step->GraphFile);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_Completed);
+        Status(DeviceState_Standby);
+        QCOMPARE(scheduler.GetState(), TState::StartStopState_None);
+        QVERIFY(!scheduler.Busy);
+
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 4);
+        Status(DeviceState_Standby);
+        Status(DeviceState_Stopped);
+        QVERIFY(!scheduler.IsRunning());
+        QVERIFY(states.count() > 0);
+    }
+
+    void drmGivesUpMissingDataAfterItsRetries()
+    {
+        TMeasurementSettingsStruct s = TurnsRatioSweep(1, 2);
+        s.TestMode = 8;
+        s.LTCActive = 1; // switched by the unit: no operator wait
+        s.OLTCReverse = false;
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        QVERIFY(scheduler.StartMeasurement());
+        scheduler.TimerTick();
+        Link->HandleStartButton();
+        scheduler.TimerTick(); // preliminary
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Standby);
+        scheduler.TimerTick(); // measurement
+        QCOMPARE(scheduler.CurrentStep, 3);
+        Status(DeviceState_Standby);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_ContinuePressed);
+        Status(DeviceState_Standby);
+        Status(DeviceState_Measuring);
+        scheduler.LTCStopped();
+        Status(DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitResult);
+
+        // Replies without matching results: four requests again, then the step ends without them.
+        int requests = 0;
+        for (int i = 1; i < 30; ++i) {
+            Link->Queue.clear();
+            Results(quint16(0xbeef), DeviceState_Standby, 1);
+            requests += Queued(THardwareInterface::Request_Results) ? 1 : 0;
+        }
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitResult);
+        QCOMPARE(requests, 4);
+        Results(quint16(0xbeef), DeviceState_Standby, 1);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_Completed);
+        QCOMPARE(scheduler.GetStep(3)->Kind, int(TTestStep::StepKind_Measurement));
+
+        // The waveform: counted once a tick; 19 requests again, unless the download goes on.
+        scheduler.GetStep(3)->Settings().M_ID = 0x1234;
+        scheduler.GetStep(3)->Kind = TTestStep::StepKind_Measurement;
+        Status(DeviceState_Standby); // completed → none
+        scheduler.Busy = true;
+        // Re-enter the graph wait as a matching results reply does.
+        scheduler.MeasurementInProcess = false;
+        scheduler.LTCStopped();
+        Status(DeviceState_Standby);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitResult);
+        Results(0x1234, DeviceState_Standby, 1);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitGraph);
+        for (int tick = 0; tick < 100; ++tick) {
+            scheduler.TimerTick();
+            if (tick % 3 == 0)
+                emit Link->downloadProgress(tick, 1000);
+        }
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitGraph);
+        int graphRequests = 0;
+        int ticks = 0;
+        while (scheduler.GetState() == TState::DRMState_WaitGraph && ticks < 500) {
+            Link->Queue.clear();
+            scheduler.TimerTick();
+            graphRequests += Queued(THardwareInterface::Request_Graph) ? 1 : 0;
+            ++ticks;
+        }
+        QCOMPARE(scheduler.GetState(), TState::DRMState_Completed);
+        QCOMPARE(graphRequests, 19);
+        QCOMPARE(ticks, 120);
+    }
+};
+
+QTEST_MAIN(TestTestScheduler)
+#include "tst_testscheduler.moc"
