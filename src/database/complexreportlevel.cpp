@@ -1,0 +1,219 @@
+#include "complexreportlevel.h"
+
+#include "constants.h"
+#include "databasetreelock.h"
+#include "measurementlevel.h"
+#include "nodeframe.h"
+#include "objectlevel.h"
+#include "recordhelpers.h"
+#include "templatewin.h"
+#include "testlevel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+const int MaxSecondsAhead = 24 * 3600;
+
+std::vector<int> ReportOrder()
+{
+    return std::vector<int>(ComplexReportOrder.begin(), ComplexReportOrder.end());
+}
+
+void ReadBoolArray(const QJsonObject& json, const QString& key, bool* values, int count)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isArray())
+        return;
+    const QJsonArray array = value.toArray();
+    const int n = qMin(count, int(array.size()));
+    for (int i = 0; i < n; ++i)
+        values[i] = array.at(i).isBool() && array.at(i).toBool();
+}
+
+QJsonArray BoolArray(const bool* values, int count)
+{
+    QJsonArray array;
+    for (int i = 0; i < count; ++i)
+        array.append(values[i]);
+    return array;
+}
+} // namespace
+
+TComplexReportLevel::TComplexReportLevel(TDBLevel* parent, const QString& path, const QString& name)
+    : TDBLevel(parent, path, name.isEmpty() ? QStringLiteral("Комплексный отчёт") : name)
+{
+    DeviceVersion = 100;
+    IconName = QStringLiteral("tree_report");
+    SortGroup = 2;
+    Actions = Writable ? 92 : 64;
+    if (!path.isEmpty())
+        LoadFromFile(Path);
+}
+
+TComplexReportLevel::~TComplexReportLevel() = default;
+
+TObjectLevel* TComplexReportLevel::Object() const
+{
+    return dynamic_cast<TObjectLevel*>(ParentLevel);
+}
+
+void TComplexReportLevel::UpdatePath()
+{
+    // A report file keeps its name when a directory above it is renamed.
+    if (!ParentLevel || Path.isEmpty())
+        return;
+    Path = JoinPath(ParentLevel->Path, QFileInfo(Path).fileName());
+    FileName = Path;
+}
+
+void TComplexReportLevel::ForgetMeasurement(const TMeasurementLevel* measurement)
+{
+    for (auto it = Selection.begin(); it != Selection.end();) {
+        if (it.value() == measurement)
+            it = Selection.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TComplexReportLevel::LoadFromJSON(const QJsonObject& json)
+{
+    Selection.clear();
+    if (ParentLevel)
+        ParentLevel->EnsureLoaded();
+    const int count = ReadJsonInt(json, QStringLiteral("Count"));
+    for (int n = 1; ParentLevel && n <= count; ++n) {
+        const int type = ReadJsonInt(json, QStringLiteral("Test_%1").arg(n));
+        if (type == 0)
+            continue;
+        const QStringList parts
+            = ReadJsonString(json, QStringLiteral("Meas_%1").arg(n)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.size() != 2)
+            continue;
+        auto test = dynamic_cast<TTestLevel*>(ParentLevel->FindChildByPath(ParentLevel->FilePath(parts.at(0))));
+        if (!test)
+            continue;
+        auto measurement = dynamic_cast<TMeasurementLevel*>(test->FindChildByPath(test->FilePath(parts.at(1))));
+        if (!measurement)
+            continue;
+        // Entries of one type keep the order of the file.
+        Selection.insert(Selection.upperBound(type), type, measurement);
+    }
+    LevelName = ReadJsonString(json, QStringLiteral("ReportName"));
+    DateTime = ReadJsonDateTime(json, QStringLiteral("SaveDateTime"));
+    Comment = ReadJsonString(json, QStringLiteral("Comment"));
+    Winding = ReadJsonInt(json, QStringLiteral("Winding"));
+    TransformerConstruction = ReadJsonInt(json, QStringLiteral("TransformerConstruction"));
+    ReadBoolArray(json, QStringLiteral("Phase"), Phase, 3);
+    ReadBoolArray(json, QStringLiteral("Test"), Test, 5);
+}
+
+void TComplexReportLevel::SaveToJSON(QJsonObject& json)
+{
+    const QDir objectDir(ParentLevel ? ParentLevel->Path : QString());
+    int n = 0;
+    for (auto it = Selection.cbegin(); it != Selection.cend(); ++it) {
+        if (!it.value())
+            continue;
+        ++n;
+        json.insert(QStringLiteral("Test_%1").arg(n), it.key());
+        json.insert(QStringLiteral("Meas_%1").arg(n), objectDir.relativeFilePath(it.value()->Path));
+    }
+    json.insert(QStringLiteral("Count"), n);
+    json.insert(QStringLiteral("ReportName"), LevelName);
+    json.insert(QStringLiteral("SaveDateTime"), DateTime.toString(Qt::ISODate));
+    if (!Comment.isEmpty())
+        json.insert(QStringLiteral("Comment"), Comment);
+    json.insert(QStringLiteral("Winding"), Winding);
+    json.insert(QStringLiteral("TransformerConstruction"), TransformerConstruction);
+    json.insert(QStringLiteral("Phase"), BoolArray(Phase, 3));
+    json.insert(QStringLiteral("Test"), BoolArray(Test, 5));
+}
+
+TDBLevel* TComplexReportLevel::Add()
+{
+    return CreateComplexReport(Object(), this);
+}
+
+bool TComplexReportLevel::Edit()
+{
+    if (!TDatabaseServices::CreateSelectReportWin || !TDatabaseServices::SetReport || !TDatabaseServices::GetReport)
+        return false;
+    TDatabaseTreeLock lock;
+    const auto frame = CreateNodeFrame(Root()->ParentWidget());
+    QWidget* page = TDatabaseServices::CreateSelectReportWin(frame->ui.widgetBase);
+    if (!page)
+        return false;
+    frame->SetContent(page);
+    TDatabaseServices::SetReport(page, Object(), ReportOrder(), this);
+    if (frame->exec() != QDialog::Accepted)
+        return false;
+    const QString oldName = LevelName;
+    const TReportSelection oldSelection = Selection;
+    if (!TDatabaseServices::GetReport(page, this)) {
+        // Nothing is saved, so the node stays what its file says.
+        LevelName = oldName;
+        Selection = oldSelection;
+        return false;
+    }
+    DateTime = QDateTime::currentDateTime();
+    return SaveToFile(Path);
+}
+
+bool TComplexReportLevel::View()
+{
+    if (!TDatabaseServices::BuildComplexReport)
+        return false;
+    TDatabaseTreeLock lock;
+    TDatabaseServices::BuildComplexReport(ParentWidget(), Object(), Selection);
+    return true;
+}
+
+QString MakeReportFileName(const QDateTime& date)
+{
+    return QStringLiteral("report_") + date.toString(QStringLiteral("yyyyMMdd_hhmmss")) + QStringLiteral(".json");
+}
+
+QString FreeReportFilePath(const QString& directory, QDateTime* date)
+{
+    QDateTime candidate = *date;
+    for (int step = 0; step < MaxSecondsAhead; ++step) {
+        if (!QFileInfo::exists(JoinPath(directory, MakeReportFileName(candidate))))
+            break;
+        candidate = candidate.addSecs(1);
+    }
+    *date = candidate;
+    return JoinPath(directory, MakeReportFileName(candidate));
+}
+
+TComplexReportLevel* CreateComplexReport(TObjectLevel* object, const TComplexReportLevel* pattern)
+{
+    if (!object || !TDatabaseServices::CreateSelectReportWin || !TDatabaseServices::SetReport
+        || !TDatabaseServices::GetReport)
+        return nullptr;
+    TDatabaseTreeLock lock;
+    TComplexReportLevel scratch(object, QString(), QString());
+    const auto frame = CreateNodeFrame(object->ParentWidget());
+    QWidget* page = TDatabaseServices::CreateSelectReportWin(frame->ui.widgetBase);
+    if (!page)
+        return nullptr;
+    frame->SetContent(page);
+    TDatabaseServices::SetReport(page, object, ReportOrder(), const_cast<TComplexReportLevel*>(pattern));
+    if (frame->exec() != QDialog::Accepted || !TDatabaseServices::GetReport(page, &scratch))
+        return nullptr;
+
+    QDateTime date = QDateTime::currentDateTime();
+    const QString path = FreeReportFilePath(object->Path, &date);
+    scratch.DateTime = date;
+    QJsonObject json;
+    json.insert(QStringLiteral("DeviceVersion"), 100);
+    scratch.SaveToJSON(json);
+    if (!SaveJsonToFile(path, json))
+        return nullptr;
+    object->EnsureLoaded();
+    auto report = new TComplexReportLevel(object, QFileInfo(path).fileName(), scratch.LevelName);
+    object->AppendChild(report);
+    return report;
+}

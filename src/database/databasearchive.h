@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class TDBLevel;
+
+// Largest entry an archive may restore; measurement and waveform files stay far below it.
+constexpr qint64 MaxArchiveEntrySize = qint64(256) * 1024 * 1024;
+
+// Writes the archive of a node of the database (its directory chain below "base" with the
+// transformer descriptions above it, then its subtree) to zipPath, replacing a file of that
+// name. Failures (an unreadable file, a full or read-only medium) are shown to the operator and
+// give false.
+bool WriteDatabaseArchive(const QString& zipPath, TDBLevel* node);
+
+// Restores an archive into the database's "base" directory, asking once before existing data is
+// overwritten. Only entries that land inside "base" are written, never through a symbolic link,
+// with ordinary file modes and within MaxArchiveEntrySize. True when everything was restored or
+// the operator declined; false (after telling the operator) when something could not be restored.
+// databaseChanged tells whether anything was written, so that the tree must be read again.
+bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged = nullptr);
+
+// An entry name starting with "base/" loses it; else everything up to and including the first
+// "/base/" goes; else it stays.
+void StripToBaseRelative(QString& name);
+// dir + "/" + name, cleaned.
+QString JoinArchivePath(const QString& dir, const QString& name);

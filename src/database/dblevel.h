@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <typeinfo>
+
+class QWidget;
+
+// The absolute path of name taken relative to dir (an absolute name stays as it is).
+QString JoinPath(const QString& dir, const QString& name);
+// Every run of characters a file name cannot carry becomes one "_"; one trailing "." goes.
+QString SanitizeName(const QString& name);
+// A sanitised name that names a directory of its own: not empty, not "." and not "..".
+bool IsUsableName(const QString& sanitizedName);
+// Whether a bare file name matches a pattern "prefix*suffix" such as "report_*.json"; the
+// listings test every file, and a wildcard expression per directory would cost more than reading.
+bool MatchesFilePattern(const QString& name, const QString& pattern);
+// A date-time as milliseconds of its own wall clock: orders the dates of the tree without a
+// conversion through the time zone for every comparison.
+qint64 WallClockMsecs(const QDateTime& date);
+
+// A node of the test database: a directory or a file below the database's "base" directory.
+// Nodes own their children, which are read from disk the first time they are needed.
+class TDBLevel
+{
+public:
+    enum TAction : unsigned {
+        Action_AddSubdivision = 2,
+        Action_Add = 4,
+        Action_Edit = 8,
+        Action_Delete = 16,
+        Action_View = 32,
+        Action_Select = 64,
+        Action_Archive = 1024,
+        Action_Restore = 2048,
+    };
+    static constexpr quint32 ValidTag = 0x0DB1EBE1;
+
+    TDBLevel(TDBLevel* parent, const QString& path, const QString& name);
+    virtual ~TDBLevel();
+    TDBLevel(const TDBLevel&) = delete;
+    TDBLevel& operator=(const TDBLevel&) = delete;
+
+    virtual void SetName(const QString& name);
+    virtual bool RenameOnDisk(const QString& name);
+    virtual void UpdatePath();
+    virtual bool SaveToDisk();
+    virtual QString ActionText(unsigned action) const;
+    virtual unsigned DefaultAction() const;
+    virtual void LoadChildren();
+    virtual void RemoveFromDisk();
+    virtual int Compare(const TDBLevel* other) const;
+    virtual QString GetName() const;
+    virtual QWidget* ParentWidget() const;
+    virtual bool NameEquals(const QString& name) const;
+    virtual bool IsNameFree(const TDBLevel* child, const QString& name);
+    virtual TDBLevel* FindChildByName(const QString& name);
+    virtual TDBLevel* FindChildByPath(const QString& path);
+    virtual QString DisplayPath() const;
+    virtual TDBLevel* FindByDisplayPath(const QString& path);
+    virtual bool AddSubdivision();
+    virtual TDBLevel* Add();
+    virtual bool Edit();
+    virtual bool View();
+    virtual bool RemoveChild(TDBLevel* child);
+    virtual bool DoAction(unsigned action);
+    // Whether the node has children, answered without reading them when that can be told from
+    // the directory (for the views' expand marks); exact once the children are loaded.
+    virtual bool MayHaveChildren();
+
+    void EnsureLoaded();
+    void AppendChild(TDBLevel* child);
+    int ChildCount();
+    TDBLevel* Child(int index);
+    int IndexOf(const TDBLevel* child);
+    int Row() const;
+    void UnloadChildren();
+    static void DeleteChildren(TDBLevel* node);
+    TDBLevel* Root();
+    void ExpandAncestors();
+    TDBLevel* FindParentOfType(const std::type_info& type);
+    bool IsValid() const { return Tag == ValidTag; }
+    static bool IsValid(const TDBLevel* node) { return node && node->IsValid(); }
+    QString FilePath(const QString& name) const;
+
+    // True when no entry of this node's directory has the sanitised form of name (in any letter
+    // case), apart from the given child's own directory: a new or renamed node must never take
+    // over the files of another one, shown in the tree or not.
+    bool IsDirNameFree(const TDBLevel* child, const QString& name) const;
+    // Both name checks that decide whether a child may take a name.
+    bool IsNameAvailable(const TDBLevel* child, const QString& name);
+
+    // Child cursor.
+    TDBLevel* First();
+    TDBLevel* Last();
+    TDBLevel* MoveBy(int step);
+    TDBLevel* Current();
+    bool IsEof();
+    bool IsBof();
+
+    quint32 Tag = ValidTag;
+    QString LevelName;
+    TDBLevel* ParentLevel = nullptr;
+    quint32 Depth = 0;
+    QDateTime DateTime;
+    QString IconName;
+    quint32 SortGroup = 1;
+    bool Writable = false;
+    QString Path;
+    unsigned Actions = 0;
+    QList<TDBLevel*> Children;
+    bool ChildrenLoaded = false;
+    int CursorIndex = 0;
+    int GroupFilter = -1;
+    QString Comment = QStringLiteral("");
+    bool Expanded = false;
+
+protected:
+    // Sorts the children once, right after they were read.
+    void SortChildren();
+
+private:
+    bool InFilter(int index) const;
+    void SkipOutsideFilter(int direction);
+};

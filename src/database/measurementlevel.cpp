@@ -1,0 +1,82 @@
+#include "measurementlevel.h"
+
+#include "complexreportlevel.h"
+#include "databaseservices.h"
+#include "databasetreelock.h"
+#include "measurementfiles.h"
+#include "nodeframe.h"
+#include "objectlevel.h"
+#include "recordhelpers.h"
+#include "templatewin.h"
+#include "vibrationpointlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TMeasurementLevel::TMeasurementLevel(TDBLevel* parent, const QString& fileName)
+    : TMeasurementLevelBase(parent, fileName)
+{
+    if (Writable)
+        Actions |= Action_Edit;
+}
+
+TMeasurementLevel::TMeasurementLevel(
+    TDBLevel* parent, const QString& fileName, int listedType, const QDateTime& listedDate)
+    : TMeasurementLevelBase(parent, fileName, listedType, listedDate)
+{
+    if (Writable)
+        Actions |= Action_Edit;
+}
+
+bool TMeasurementLevel::View()
+{
+    if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::LoadResultWinMeasurement)
+        return false;
+    TDatabaseTreeLock lock;
+    TResultWinKind kind = TResultWinKind::Measurement;
+    TVibrationPointList points;
+    TVibrationPointList* shownPoints = nullptr;
+    if (TestMode == 21 || (TestMode & 256)) {
+        kind = TResultWinKind::User;
+    } else if (TestMode == 8) {
+        kind = TResultWinKind::DRM;
+    } else if (TestMode == 11) {
+        kind = TResultWinKind::Cooling;
+    } else if (TestMode == 7) {
+        if (!LoadVibrationMeasurementFile(Path, this, &points, nullptr, nullptr))
+            return false;
+        kind = TResultWinKind::Vibration;
+        shownPoints = &points;
+    }
+    const auto frame = CreateNodeFrame(ParentWidget());
+    QWidget* window = TDatabaseServices::CreateResultWin(kind, frame->ui.widgetBase);
+    if (!window)
+        return false;
+    frame->SetContent(window);
+    TDatabaseServices::LoadResultWinMeasurement(kind, window, this, shownPoints);
+    frame->exec();
+    return false;
+}
+
+void TMeasurementLevel::RemoveFromDisk()
+{
+    if (TestMode == 8 && Writable) {
+        const QFileInfo file(Path);
+        QDateTime date;
+        if (ParseMeasurementFileName(file.fileName(), nullptr, &date)) {
+            QDir dir = file.absoluteDir();
+            const QString pattern = MakeGraphFileName(date, -1);
+            for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+                dir.remove(name);
+        }
+    }
+    // Reports of the transformer must not keep pointing at a node that is about to go.
+    if (auto object = FindParentOfType(typeid(TObjectLevel)); object && object->ChildrenLoaded) {
+        for (TDBLevel* child : std::as_const(object->Children)) {
+            if (auto report = dynamic_cast<TComplexReportLevel*>(child))
+                report->ForgetMeasurement(this);
+        }
+    }
+    TDBLevel::RemoveFromDisk();
+}

@@ -1,0 +1,86 @@
+#include "measurementlevelbase.h"
+
+#include "constants.h"
+#include "databaseservices.h"
+#include "databasetreelock.h"
+#include "measurementfiles.h"
+#include "nodeframe.h"
+#include "recordhelpers.h"
+#include "templatewin.h"
+
+#include <QFileInfo>
+
+TMeasurementLevelBase::TMeasurementLevelBase(TDBLevel* parent, const QString& fileName)
+    : TDBLevel(parent, fileName, QString())
+{
+    Init(fileName);
+}
+
+TMeasurementLevelBase::TMeasurementLevelBase(
+    TDBLevel* parent, const QString& fileName, int listedType, const QDateTime& listedDate)
+    : TDBLevel(parent, fileName, QString())
+    , DateFromName(true)
+{
+    Init(fileName);
+    TestMode = listedType;
+    DateTime = listedDate;
+}
+
+void TMeasurementLevelBase::Init(const QString& fileName)
+{
+    ResultsAdd.Add_TempAir = LastTempAir;
+    ResultsAdd.Add_TempRef = LastTempRef;
+    ResultsAdd.Add_TempObj = LastTempObj;
+    IconName = QStringLiteral("tree_meas");
+    Actions = Writable ? 3184 : 1120;
+    if (!fileName.isEmpty())
+        LoadFromFile(Path);
+}
+
+TMeasurementLevelBase::~TMeasurementLevelBase() = default;
+
+void TMeasurementLevelBase::LoadFromJSON(const QJsonObject& json)
+{
+    TMeasurementSettingsStruct::LoadFromJSON(json);
+    Results.LoadFromJSON(json);
+    ResultsAdd.LoadFromJSON(json);
+    if (!DateFromName)
+        DateTime = ReadJsonDateTime(json, QStringLiteral("SaveDateTime"));
+    Comment = ReadJsonString(json, QStringLiteral("Comment"));
+    LevelName = json.value(QStringLiteral("RESULTS")).isObject() ? TestTypeCaption(Results.METHODID) : QString();
+}
+
+void TMeasurementLevelBase::SaveToJSON(QJsonObject& json)
+{
+    TMeasurementSettingsStruct::SaveToJSON(json);
+    Results.SaveToJSON(json);
+    ResultsAdd.SaveToJSON(json);
+    json.insert(QStringLiteral("SaveDateTime"), DateTime.toString(Qt::ISODate));
+    if (!Comment.isEmpty())
+        json.insert(QStringLiteral("Comment"), Comment);
+}
+
+void TMeasurementLevelBase::UpdatePath()
+{
+    if (!ParentLevel)
+        return;
+    // The file keeps the name it has on disk, whatever the node's date says now.
+    const QString name = Path.isEmpty() ? MakeMeasurementFileName(DateTime, TestMode) : QFileInfo(Path).fileName();
+    Path = JoinPath(ParentLevel->Path, name);
+    FileName = Path;
+}
+
+bool TMeasurementLevelBase::View()
+{
+    if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::LoadResultWinMeasurement)
+        return false;
+    TDatabaseTreeLock lock;
+    const auto frame = CreateNodeFrame(ParentWidget());
+    QWidget* window = TDatabaseServices::CreateResultWin(TResultWinKind::Measurement, frame->ui.widgetBase);
+    if (!window)
+        return false;
+    frame->SetContent(window);
+    TDatabaseServices::LoadResultWinMeasurement(TResultWinKind::Measurement, window, this, nullptr);
+    frame->exec();
+    return false;
+}

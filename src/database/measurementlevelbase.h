@@ -1,0 +1,34 @@
+#pragma once
+
+#include "dblevel.h"
+#include "measurementresultsaddstruct.h"
+#include "measurementresultsstruct.h"
+#include "measurementsettingsstruct.h"
+
+// A saved measurement: one file "measurement_<date>_<word>.json" in its test's directory,
+// carrying the settings, results and additional results of the file in memory.
+class TMeasurementLevelBase : public TDBLevel, public TMeasurementSettingsStruct
+{
+public:
+    // "Current" names the settings' current; the child cursor stays TDBLevel::Current().
+    using TMeasurementSettingsStruct::Current;
+
+    TMeasurementLevelBase(TDBLevel* parent, const QString& fileName);
+    ~TMeasurementLevelBase() override;
+    // As the test's listing makes it: type and date come from the file name.
+    TMeasurementLevelBase(TDBLevel* parent, const QString& fileName, int listedType, const QDateTime& listedDate);
+
+    void UpdatePath() override;
+    bool View() override;
+
+    void LoadFromJSON(const QJsonObject& json) override;
+    void SaveToJSON(QJsonObject& json) override;
+
+    TMeasurementResultsStruct Results;
+    TMeasurementResultsAddStruct ResultsAdd;
+
+private:
+    void Init(const QString& fileName);
+    // The date of the file name replaces "SaveDateTime" at once, so it is not read.
+    bool DateFromName = false;
+};

@@ -1,0 +1,212 @@
+// The measurement-file functions that work on a test program, and the editing of a saved
+// measurement, which reloads one into a scratch program.
+
+#include "constants.h"
+#include "databaseservices.h"
+#include "databasetreelock.h"
+#include "measurementfiles.h"
+#include "measurementlevel.h"
+#include "nodeframe.h"
+#include "objectlevel.h"
+#include "recordhelpers.h"
+#include "templatewin.h"
+#include "testlevel.h"
+#include "testsscheduler.h"
+#include "vibrationpointlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace {
+TMeasurementResultsAddStruct& AddedResults(TTestStep* step)
+{
+    return *step;
+}
+
+QString MeasurementDirectory(const QString& measurementFileName)
+{
+    return QFileInfo(measurementFileName).absolutePath();
+}
+} // namespace
+
+bool SaveStepGraphFile(TTestStep* step, const QString& measurementFileName, const QDateTime& date, int index)
+{
+    if (!step || !step->GraphFile)
+        return false;
+    QByteArray bytes;
+    if (!TDatabaseServices::GraphFileBytes || !TDatabaseServices::GraphFileBytes(step->GraphFile, &bytes)) {
+        step->GraphFileName.clear();
+        return false;
+    }
+    // Only a bare waveform name is ever joined to the measurement's directory.
+    if (!IsGraphFileName(step->GraphFileName))
+        step->GraphFileName = MakeGraphFileName(date, index);
+    QSaveFile file(QDir(MeasurementDirectory(measurementFileName)).filePath(step->GraphFileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        step->GraphFileName.clear();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool LoadStepGraphFile(TTestStep* step, const QString& measurementFileName)
+{
+    if (!step || !TDatabaseServices::CreateGraphFile || !TDatabaseServices::ClearGraphFileBuffer
+        || !TDatabaseServices::LoadGraphFileBytes)
+        return false;
+    if (step->GraphFile)
+        TDatabaseServices::ClearGraphFileBuffer(step->GraphFile);
+    else
+        step->GraphFile = TDatabaseServices::CreateGraphFile();
+    if (!step->GraphFile || measurementFileName.isEmpty() || step->GraphFileName.isEmpty())
+        return false;
+    // A name from a file is used only as a bare waveform name inside the measurement's directory.
+    QFile file(QDir(MeasurementDirectory(measurementFileName)).filePath(step->GraphFileName));
+    if (!IsGraphFileName(step->GraphFileName) || !file.open(QIODevice::ReadOnly)) {
+        step->GraphFileName.clear();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        step->GraphFileName.clear();
+        return false;
+    }
+    return TDatabaseServices::LoadGraphFileBytes(step->GraphFile, bytes);
+}
+
+bool SaveMultiResultMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings,
+    TTestsScheduler* program, const QString& comment, const QDateTime& date)
+{
+    QJsonObject json;
+    int count = 0;
+    const bool drm = settings && settings->TestMode == TDevice::Test_DRM;
+    for (int i = 3; program && i < program->GetStepCount(); ++i) {
+        TTestStep* step = program->GetStep(i);
+        if (!step || step->Kind != TTestStep::StepKind_Measured || step->Results().Averages == 0)
+            continue;
+        ++count;
+        QJsonObject result;
+        step->Settings().SaveToJSON(result);
+        // The waveform first, so that the name it is given is written with the results.
+        if (drm)
+            SaveStepGraphFile(step, fileName, date, count);
+        step->Results().SaveToJSON(result);
+        AddedResults(step).SaveToJSON(result);
+        result.insert(QStringLiteral("Title"), step->Title);
+        result.insert(QStringLiteral("Group"), step->StepNumber);
+        json.insert(QStringLiteral("RESULTS_%1").arg(count), result);
+    }
+    json.insert(QStringLiteral("RESULTS_COUNT"), count);
+    if (settings)
+        settings->SaveToJSON(json);
+    json.insert(QStringLiteral("SaveDateTime"), date.toString(Qt::ISODate));
+    if (!comment.isEmpty())
+        json.insert(QStringLiteral("Comment"), comment);
+    return WriteMeasurementFile(fileName, json);
+}
+
+bool LoadMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings, TTestsScheduler* program,
+    QString* comment, QDateTime* saved)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (program) {
+        const int count = ReadJsonInt(json, QStringLiteral("RESULTS_COUNT"));
+        program->ClearSteps();
+        for (int i = 1; i <= qMax(count, 1); ++i) {
+            const QJsonValue value = json.value(QStringLiteral("RESULTS_%1").arg(i));
+            QJsonObject source;
+            if (value.isObject())
+                source = value.toObject();
+            else if (i == 1)
+                source = json; // a single-result file reads as one result
+            else
+                break;
+            TTestStep* step = program->AddStep(TTestStep::StepKind_Measured);
+            if (!step)
+                break;
+            step->Settings().LoadFromJSON(source);
+            step->Results().LoadFromJSON(source);
+            AddedResults(step).LoadFromJSON(source);
+            step->Title = ReadJsonString(source, QStringLiteral("Title"));
+            step->StepNumber = ReadJsonInt(source, QStringLiteral("Group"));
+        }
+    }
+    if (settings)
+        settings->LoadFromJSON(json);
+    if (saved)
+        *saved = ReadJsonDateTime(json, QStringLiteral("SaveDateTime"));
+    if (comment)
+        *comment = ReadJsonString(json, QStringLiteral("Comment"));
+    if (program)
+        program->NumberSteps();
+    return true;
+}
+
+bool TMeasurementLevel::Edit()
+{
+    TDatabaseTreeLock lock;
+    auto object = static_cast<TObjectLevel*>(FindParentOfType(typeid(TObjectLevel)));
+    // A scratch program, never shown and without timers of its own.
+    TTestsScheduler program(ParentWidget(), object, 0);
+    TMeasurementSettingsStruct settings;
+    QString comment;
+    if (!LoadMeasurementFile(Path, &settings, &program, &comment, nullptr))
+        return false;
+
+    if (settings.TestMode == TDevice::Test_Vibration) {
+        if (!TDatabaseServices::CreateSaveVibrationParamsWin || !TDatabaseServices::SetVibrationParams
+            || !TDatabaseServices::GetVibrationParams)
+            return false;
+        TVibrationPointList points;
+        if (!LoadVibrationMeasurementFile(Path, &settings, &points, &comment, nullptr))
+            return false;
+        const auto frame = CreateNodeFrame(ParentWidget());
+        QWidget* page = TDatabaseServices::CreateSaveVibrationParamsWin(frame->ui.widgetBase);
+        if (!page)
+            return false;
+        frame->SetContent(page);
+        TDatabaseServices::SetVibrationParams(page, &points, comment);
+        for (;;) {
+            if (frame->exec() != QDialog::Accepted)
+                return false;
+            if (TDatabaseServices::GetVibrationParams(page, &points, &comment)) {
+                Comment = comment;
+                return SaveVibrationMeasurementFile(Path, &settings, &points, comment, DateTime);
+            }
+        }
+    }
+
+    if (!TDatabaseServices::CreateSaveMeasurementParamsWin || !TDatabaseServices::SetSteps
+        || !TDatabaseServices::GetSteps)
+        return false;
+    const auto frame = CreateNodeFrame(ParentWidget());
+    QWidget* page = TDatabaseServices::CreateSaveMeasurementParamsWin(frame->ui.widgetBase);
+    if (!page)
+        return false;
+    frame->SetContent(page);
+    auto test = static_cast<TTestLevel*>(FindParentOfType(typeid(TTestLevel)));
+    TDatabaseServices::SetSteps(page, &program, comment, &settings, test);
+    for (;;) {
+        if (frame->exec() != QDialog::Accepted)
+            return false;
+        if (!TDatabaseServices::GetSteps(page, &program, &comment, &settings))
+            continue;
+        program.SetNominalVoltages();
+        program.SetNorms(settings);
+        if (settings.TestMode == TDevice::Test_WindingResistance)
+            program.RecalcResistanceToRefTemp();
+        Comment = comment;
+        return SaveMultiResultMeasurementFile(Path, &settings, &program, comment, DateTime);
+    }
+}

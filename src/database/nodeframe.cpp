@@ -1,0 +1,28 @@
+#include "nodeframe.h"
+
+#include "dblevel.h"
+#include "messagebox.h"
+#include "templatewin.h"
+
+const QString NameTakenText = QStringLiteral("Такое наименование уже есть !");
+const QString TestNameTakenText = QStringLiteral("Такое наименование теста уже есть !");
+const QString BadNameText = QStringLiteral("Некорректное наименование !");
+
+std::unique_ptr<TTemplateWin> CreateNodeFrame(QWidget* parent)
+{
+    return std::make_unique<TTemplateWin>(parent);
+}
+
+bool CheckChildName(
+    TDBLevel* parent, const TDBLevel* child, const QString& name, const QString& title, const QString& takenText)
+{
+    if (!IsUsableName(SanitizeName(name))) {
+        ShowMessage(QMessageBox::Critical, QStringLiteral("Наименование"), BadNameText, QStringLiteral("OK"));
+        return false;
+    }
+    if (!parent || !parent->IsNameAvailable(child, name)) {
+        ShowMessage(QMessageBox::Critical, title, takenText, QStringLiteral("OK"));
+        return false;
+    }
+    return true;
+}

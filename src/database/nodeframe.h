@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+class TDBLevel;
+class TTemplateWin;
+
+// Operator texts shared by the node operations.
+extern const QString NameTakenText;
+extern const QString TestNameTakenText;
+extern const QString BadNameText;
+
+// A frame window for one node operation, parented to the nodes' dialog parent.
+std::unique_ptr<TTemplateWin> CreateNodeFrame(QWidget* parent);
+
+// Whether a child of parent may take name (child null for a new one): the directory name must
+// be usable and neither the shown names nor the directory names of the siblings may hold it in
+// any letter case. Otherwise the operator is told why, under the given title.
+bool CheckChildName(
+    TDBLevel* parent, const TDBLevel* child, const QString& name, const QString& title, const QString& takenText);

@@ -1,0 +1,174 @@
+#include "objectlevel.h"
+
+#include "complexreportlevel.h"
+#include "constants.h"
+#include "databaselevel.h"
+#include "databaseservices.h"
+#include "databasetreelock.h"
+#include "nodeframe.h"
+#include "templatewin.h"
+#include "testlevel.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+TObjectLevel::TObjectLevel(TDBLevel* parent, const QString& path, const QString& name)
+    : TDBLevel(parent, path, name)
+{
+    TDBLevel::IconName = QStringLiteral("tree_trans");
+    Actions = Writable ? 3164 : 1088;
+    if (!Path.isEmpty())
+        LoadFromFile(JoinPath(Path, ObjectFileName));
+}
+
+void TObjectLevel::LoadFromJSON(const QJsonObject& json)
+{
+    TObjectParams::LoadFromJSON(json);
+    LevelName = ReadJsonString(json, QStringLiteral("TechnologyIndex"));
+    Comment = ReadJsonString(json, QStringLiteral("Comment"));
+}
+
+void TObjectLevel::SaveToJSON(QJsonObject& json)
+{
+    TObjectParams::SaveToJSON(json);
+    json.insert(QStringLiteral("TechnologyIndex"), LevelName);
+    if (!Comment.isEmpty())
+        json.insert(QStringLiteral("Comment"), Comment);
+}
+
+bool TObjectLevel::SaveToDisk()
+{
+    if (!Writable || Path.isEmpty())
+        return false;
+    if (!QFileInfo(Path).isDir()) {
+        QDir().mkpath(Path);
+        if (!QFileInfo(Path).isDir())
+            return false;
+    }
+    return SaveToFile(JoinPath(Path, ObjectFileName));
+}
+
+void TObjectLevel::LoadChildren()
+{
+    TDBLevel::LoadChildren();
+    if (Path.isEmpty())
+        return;
+    // One pass over the directory finds both; tests go first, as reports look them up.
+    const QDir dir(Path);
+    QStringList tests;
+    QStringList reports;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir())
+            tests.append(entry.fileName());
+        else if (MatchesFilePattern(entry.fileName(), ReportFilePattern))
+            reports.append(entry.fileName());
+    }
+    for (const QString& name : std::as_const(tests)) {
+        // One reading of "settings.json" decides whether the directory is a test and fills it.
+        QFile file(dir.filePath(name) + QLatin1Char('/') + SettingsFileName);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QJsonObject content = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        if (ReadJsonInt(content, QStringLiteral("DeviceVersion")) != 100)
+            continue;
+        Children.append(new TTestLevel(this, name, name, content));
+    }
+    for (const QString& name : std::as_const(reports))
+        Children.append(new TComplexReportLevel(this, name, name));
+}
+
+bool TObjectLevel::MayHaveChildren()
+{
+    if (ChildrenLoaded || Path.isEmpty())
+        return ChildCount() > 0;
+    QDirIterator it(Path, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().isDir() || MatchesFilePattern(it.fileName(), ReportFilePattern))
+            return true;
+    }
+    return false;
+}
+
+void TObjectLevel::RemoveFromDisk()
+{
+    if (DatabaseRoot && DatabaseRoot->CurrentObject == this) {
+        DatabaseRoot->CurrentObject = nullptr;
+        DatabaseRoot->CurrentTest = nullptr;
+    }
+    TDBLevel::RemoveFromDisk();
+}
+
+TDBLevel* TObjectLevel::Add()
+{
+    if (!TDatabaseServices::CreateTestsMenu || !TDatabaseServices::ChosenTestType)
+        return nullptr;
+    TDatabaseTreeLock lock;
+    const auto frame = CreateNodeFrame(ParentWidget());
+    QWidget* menu = TDatabaseServices::CreateTestsMenu(frame->ui.widgetBase, this);
+    if (!menu)
+        return nullptr;
+    frame->SetContent(menu);
+    for (;;) {
+        if (frame->exec() != QDialog::Accepted)
+            return nullptr;
+        const int type = TDatabaseServices::ChosenTestType(menu);
+        auto test = new TTestLevel(this, QString(), QString());
+        test->TestMode = type;
+        test->ApplyTypeDefaults(type);
+        if (!test->Edit()) {
+            delete test;
+            continue;
+        }
+        test->SetTestType(test->TestMode);
+        if (!test->SaveToDisk()) {
+            delete test;
+            return nullptr;
+        }
+        AppendChild(test);
+        return test;
+    }
+}
+
+bool TObjectLevel::Edit()
+{
+    if (!TDatabaseServices::CreateObjectParamWin || !TDatabaseServices::ObjectParamsToForm
+        || !TDatabaseServices::FormToObjectParams)
+        return false;
+    TDatabaseTreeLock lock;
+    const auto frame = CreateNodeFrame(ParentWidget());
+    QWidget* page = TDatabaseServices::CreateObjectParamWin(frame->ui.widgetBase);
+    if (!page)
+        return false;
+    frame->SetContent(page);
+    TDatabaseServices::ObjectParamsToForm(page, this, LevelName, Comment);
+    for (;;) {
+        if (frame->exec() != QDialog::Accepted)
+            return false;
+        TObjectParams params;
+        QString name;
+        QString comment;
+        TDatabaseServices::FormToObjectParams(page, &params, &name, &comment);
+        if (name.isEmpty())
+            continue;
+        if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), NameTakenText))
+            continue;
+        SetName(name);
+        // The directory could not take the new name: nothing is written under the old one.
+        if (LevelName != name)
+            return false;
+        params.CopyTo(this);
+        Comment = comment;
+        return SaveToDisk();
+    }
+}
+
+TDBLevel* TObjectLevel::AddComplexTest()
+{
+    return nullptr;
+}

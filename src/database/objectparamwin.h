@@ -1,0 +1,74 @@
+#pragma once
+
+#include "objectparams.h"
+#include "ui_objectparamwin.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+class TTemplateWin;
+
+// The page on which a transformer's data is entered: technology index, nameplate record,
+// tap voltage tables, factory no-load data and comment. It works on copies; the caller reads
+// the result with FormToParams after the frame was accepted.
+class TObjectParamWin : public QWidget
+{
+    Q_OBJECT
+public:
+    // parent: the content host of the frame the page is shown in.
+    explicit TObjectParamWin(QWidget* parent);
+
+    void SetParams(const TObjectParams* params, const QString& technologyIndex, const QString& comment);
+    bool FormToParams(TObjectParams* params, QString* technologyIndex, QString* comment);
+    void ParamsToForm(const TObjectParams* params);
+    void SwitchesToParams(TObjectParams* params);
+
+    Ui::TObjectParamWin ui;
+    QPointer<TTemplateWin> Frame;
+    double TapVoltages[3][TObjectParams::MaxTaps];
+    TObjectParams::TNoLoadParamsStruct NoLoadParams;
+    bool PowerEdited = false;
+
+public slots:
+    void CheckedAuto(bool checked = false);
+    void CheckedWindings3(bool checked = false);
+    void CheckedSwitch(bool checked = false);
+    void TestAndAccept();
+    bool ShowDatabaseWin();
+    bool TapVoltagesParams(int aWinding);
+    void TapVoltagesClickedHV();
+    void TapVoltagesClickedMV();
+    void TapVoltagesClickedLV();
+    void NoLoadParamsClicked();
+    void QuellonClicked();
+    void PellmarClicked();
+    void onPowerValueChanged(double d);
+
+private:
+    // 2, 3 or 4 as the record's Windings.
+    int WindingsKind() const;
+    int PhasesMarkCode() const;
+    void FoldGroup(QWidget* group, QToolButton* toggle);
+
+    // Per winding (HV, MV, LV) widget tables.
+    QDoubleSpinBox* PowerBox[3];
+    QDoubleSpinBox* VoltageBox[3];
+    QDoubleSpinBox* CurrentBox[3];
+    QRadioButton* ConnectionButton[3][4];
+    QRadioButton* SwitchNone[3];
+    QRadioButton* SwitchOLTC[3];
+    QRadioButton* SwitchNLTC[3];
+    QSpinBox* SwitchCount[3];
+    QSpinBox* SwitchDefault[3];
+    QPushButton* SwitchVoltageButton[3];
+    QDoubleSpinBox* ShortCircuitBox[3];
+    QLineEdit* BrandEdit[3][3];
+    QComboBox* IsolBox[3][3];
+    QDoubleSpinBox* TgBox[3][3];
+    QDoubleSpinBox* CapBox[3][3];
+};
+
+// Makes the transformer parameter page available to the database tree (adding and editing a
+// transformer); called once at start-up.
+void RegisterObjectParamWin();

@@ -1,0 +1,90 @@
+#include "plantlevel.h"
+
+#include "databaseservices.h"
+#include "databasetreelock.h"
+#include "editnamedialog.h"
+#include "nodeframe.h"
+#include "objectlevel.h"
+#include "templatewin.h"
+
+TPlantLevel::TPlantLevel(TDBLevel* parent, const QString& path, const QString& name)
+    : TProgPlantLevel(parent, path, name)
+{
+    IconName = QStringLiteral("tree_plant");
+    Actions = Writable ? 3102 : 1024;
+}
+
+void TPlantLevel::LoadChildren()
+{
+    TDBLevel::LoadChildren();
+    QStringList plants;
+    QStringList objects;
+    ListSubdirectories(&plants, &objects);
+    for (const QString& name : std::as_const(plants))
+        Children.append(new TPlantLevel(this, name, name));
+    for (const QString& name : std::as_const(objects))
+        Children.append(new TObjectLevel(this, name, name));
+}
+
+TDBLevel* TPlantLevel::Add()
+{
+    if (!TDatabaseServices::CreateObjectParamWin || !TDatabaseServices::ObjectParamsToForm
+        || !TDatabaseServices::FormToObjectParams)
+        return nullptr;
+    TDatabaseTreeLock lock;
+    const TObjectParams defaults;
+    const auto frame = CreateNodeFrame(ParentWidget());
+    QWidget* page = TDatabaseServices::CreateObjectParamWin(frame->ui.widgetBase);
+    if (!page)
+        return nullptr;
+    frame->SetContent(page);
+    TDatabaseServices::ObjectParamsToForm(page, &defaults, QString(), QString());
+    for (;;) {
+        if (frame->exec() != QDialog::Accepted)
+            return nullptr;
+        TObjectParams params;
+        QString name;
+        QString comment;
+        TDatabaseServices::FormToObjectParams(page, &params, &name, &comment);
+        if (name.isEmpty())
+            continue;
+        if (!CheckChildName(this, nullptr, name, QStringLiteral("Новое наименование"), NameTakenText))
+            continue;
+        auto object = new TObjectLevel(this, SanitizeName(name), name);
+        params.CopyTo(object);
+        object->LevelName = name;
+        object->Comment = comment;
+        if (!object->SaveToDisk()) {
+            delete object;
+            return nullptr;
+        }
+        AppendChild(object);
+        return object;
+    }
+}
+
+bool TPlantLevel::Edit()
+{
+    TDatabaseTreeLock lock;
+    const auto frame = CreateNodeFrame(ParentWidget());
+    auto dialog = new TEditNameDialog(frame->ui.widgetBase, true);
+    frame->SetContent(dialog);
+    dialog->SetValues(LevelName, Comment);
+    for (;;) {
+        if (frame->exec() != QDialog::Accepted)
+            return false;
+        QString name;
+        QString comment;
+        dialog->GetValues(&name, &comment);
+        if (name.isEmpty() || name == LevelName)
+            continue;
+        if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), NameTakenText))
+            continue;
+        SetName(name);
+        // A directory that could not be renamed leaves the plant as it was.
+        if (LevelName != name)
+            return false;
+        Comment = comment;
+        return true;
+    }
+}

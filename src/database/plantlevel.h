@@ -1,0 +1,14 @@
+#pragma once
+
+#include "progplantlevel.h"
+
+// A plant, subdivision or substation: a directory without "object.json"; plants nest.
+class TPlantLevel : public TProgPlantLevel
+{
+public:
+    TPlantLevel(TDBLevel* parent, const QString& path, const QString& name);
+
+    void LoadChildren() override;
+    TDBLevel* Add() override;
+    bool Edit() override;
+};

@@ -1,0 +1,416 @@
+#include "testlevel.h"
+
+#include "constants.h"
+#include "databaseservices.h"
+#include "databasetreelock.h"
+#include "hardwareinterface.h"
+#include "nodeframe.h"
+#include "objectlevel.h"
+#include "templatewin.h"
+
+#include <QTime>
+
+namespace {
+bool IsUserTestType(int type)
+{
+    return type == TDevice::Test_User || (type >= TDevice::Test_UserFirstMode && type <= TDevice::Test_UserLastMode);
+}
+
+bool WindingIndexValid(int winding)
+{
+    return winding >= 0 && winding < 3;
+}
+
+// Runs the result window of a test in a frame of its own; false when there is none to run.
+bool RunResultWindow(TResultWinKind kind, QWidget* parent, TTestLevel* test)
+{
+    if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::SetResultWinTest)
+        return false;
+    const auto frame = CreateNodeFrame(parent);
+    QWidget* window = TDatabaseServices::CreateResultWin(kind, frame->ui.widgetBase);
+    if (!window)
+        return false;
+    frame->SetContent(window);
+    TDatabaseServices::SetResultWinTest(kind, window, test);
+    frame->exec();
+    return true;
+}
+} // namespace
+
+QString TestTypeIconName(int testMode)
+{
+    switch (testMode) {
+    case 1:
+        return QStringLiteral("tree_kt");
+    case 2:
+        return QStringLiteral("tree_delta");
+    case 3:
+        return QStringLiteral("tree_r1");
+    case 4:
+    case 12:
+        return QStringLiteral("tree_ukz");
+    case 5:
+        return QStringLiteral("tree_i0");
+    case 7:
+        return QStringLiteral("tree_v");
+    case 8:
+        return QStringLiteral("tree_drm");
+    case 9:
+        return QStringLiteral("tree_frsl");
+    case 10:
+        return QStringLiteral("tree_fm");
+    case 11:
+        return QStringLiteral("tree_cooling");
+    case 20:
+        return QStringLiteral("tree_complex");
+    default:
+        return IsUserTestType(testMode) ? QStringLiteral("tree_user") : QString();
+    }
+}
+
+TTestLevel::TTestLevel(TDBLevel* parent, const QString& path, const QString& name)
+    : TTestLevelBase(parent, path, name)
+{
+    TDBLevel::IconName = TestTypeIconName(TestMode);
+}
+
+TTestLevel::TTestLevel(TDBLevel* parent, const QString& path, const QString& name, const QJsonObject& content)
+    : TTestLevelBase(parent, path, name, &content)
+{
+    TDBLevel::IconName = TestTypeIconName(TestMode);
+}
+
+QString TTestLevel::IconName(int type) const
+{
+    return TestTypeIconName(type);
+}
+
+TObjectLevel* TTestLevel::Object()
+{
+    return static_cast<TObjectLevel*>(FindParentOfType(typeid(TObjectLevel)));
+}
+
+void TTestLevel::SetTestType(int type)
+{
+    const int previous = TestMode;
+    TTestLevelBase::SetTestType(type);
+    if (type != previous)
+        ApplyTypeDefaults(type);
+}
+
+void TTestLevel::ApplyTypeDefaults(int type)
+{
+    const TObjectLevel* object = Object();
+    const int oltc = object && WindingIndexValid(object->OLTC) ? object->OLTC : -1;
+    const int nltc = object && WindingIndexValid(object->NLTC) ? object->NLTC : -1;
+    const auto tapControl = [this](int pulse, int switching) {
+        PBVPos = 1;
+        LTCPos = 1;
+        LTCActive = 0;
+        OLTC0 = 1;
+        OLTC1 = 1;
+        LTCPulse = pulse;
+        LTCSwitch = switching;
+    };
+    const auto windingMaterialT0 = [object]() { return object && object->WindingMaterial == 1 ? 235u : 225u; };
+
+    switch (type) {
+    case TDevice::Test_TurnsRatio:
+    case TDevice::Test_VectorGroup:
+        TestMode = 1;
+        Regime = 0;
+        TrType = 0;
+        Phase = 0;
+        HVLVTest = 0;
+        Freq = 50.0;
+        Voltage = 120.0;
+        Windings = 0;
+        tapControl(2000, 7000);
+        LTCAdjust = 1;
+        LTCChange = 1;
+        if (object) {
+            if (object->Phases == 1) {
+                TrType = 1;
+                Phase = 1;
+            }
+            Freq = object->Frequency;
+            if (oltc >= 0) {
+                LTCPos = object->NominalTap[oltc];
+                OLTC1 = object->CountTaps[oltc];
+            }
+            if (nltc >= 0)
+                PBVPos = object->NominalTap[nltc];
+        }
+        if (type == TDevice::Test_VectorGroup) {
+            TestMode = 2;
+            LTCAdjust = 0;
+            LTCChange = 0;
+        }
+        break;
+    case TDevice::Test_WindingResistance:
+        TestMode = 3;
+        Regime = 1;
+        TrType = 0;
+        Phase = 4;
+        HVLVTest = 0;
+        Freq = 50.0;
+        Voltage = 0.0;
+        Current = 1.0;
+        Windings = 0;
+        tapControl(2000, 7000);
+        LTCAdjust = 1;
+        LTCChange = 1;
+        WindingResistance_SerialOrder = 0;
+        R_mode = 1;
+        RLimit = 50;
+        RTime = 10;
+        T0 = 225;
+        T1 = 20;
+        T2 = 20;
+        PowerOnMode = 0;
+        if (object) {
+            if (object->Phases == 1) {
+                TrType = 1;
+                Phase = 1;
+            }
+            Freq = object->Frequency;
+            if (oltc >= 0) {
+                LTCPos = object->NominalTap[oltc];
+                OLTC1 = object->CountTaps[oltc];
+            }
+            T0 = windingMaterialT0();
+        }
+        break;
+    case TDevice::Test_ShortCircuitVoltage:
+    case TDevice::Test_FRSL:
+    case TDevice::Test_ShortCircuitVoltageHighSCC:
+        TestMode = 4;
+        Phase = 0;
+        Freq = 50.0;
+        Current = 10.0;
+        HVV = 0.0;
+        HVU = 1;
+        LVV = 0.0;
+        LVU = 1;
+        HVC = 0.0;
+        Windings = 0;
+        AutoC = 0;
+        tapControl(2000, 7000);
+        LTCAdjust = 1;
+        LTCChange = 1;
+        FRSL_Active = 0;
+        FRSL_StartFreq = 20.0;
+        FRSL_StopFreq = 600.0;
+        FRSL_StepFreq = 50.0;
+        FRSL_FreqTableLen = 1;
+        for (double& f : FRSL_FreqTable)
+            f = 0.0;
+        FRSL_FreqTable[0] = 50.0;
+        T0 = 225;
+        T1 = 20;
+        T2 = 20;
+        if (object) {
+            Freq = object->Frequency;
+            Phase = object->Phases == 1 ? 1 : 0;
+            HVV = object->PhaseVoltage[0] * 1000.0;
+            LVV = object->PhaseVoltage[2] * 1000.0;
+            HVC = object->PhaseCurrent[0];
+            if (oltc >= 0) {
+                LTCPos = object->NominalTap[oltc];
+                OLTC0 = object->NominalTap[oltc];
+                OLTC1 = object->NominalTap[oltc];
+            }
+            if (nltc >= 0)
+                PBVPos = object->NominalTap[nltc];
+            T0 = windingMaterialT0();
+        }
+        break;
+    case TDevice::Test_LossesAndNoLoadCurrent:
+        TestMode = 5;
+        Phase = 4;
+        HVLVTest = 1;
+        Freq = 50.0;
+        Voltage = 220.0;
+        Current = 10.0;
+        Windings = 2;
+        tapControl(2000, 7000);
+        LTCAdjust = 1;
+        LTCChange = 1;
+        if (object) {
+            Freq = object->Frequency;
+            Phase = object->Phases == 1 ? 1 : 4;
+            if (oltc >= 0) {
+                LTCPos = object->NominalTap[oltc];
+                OLTC0 = object->NominalTap[oltc];
+                OLTC1 = object->NominalTap[oltc];
+            }
+            if (nltc >= 0)
+                PBVPos = object->NominalTap[nltc];
+        }
+        break;
+    case TDevice::Test_DRM:
+        TestMode = 8;
+        Phase = 0;
+        HVLVTest = 0;
+        Windings = 0;
+        PowerOnMode = 1;
+        OLTCReverse = true;
+        Current = 5.0;
+        Averages = 1;
+        tapControl(2000, 15000);
+        LTCStart = 0;
+        if (object) {
+            Phase = object->Phases == 1 ? 1 : 0;
+            if (oltc >= 0)
+                OLTC1 = object->CountTaps[oltc];
+        }
+        break;
+    case TDevice::Test_Demagnetization:
+        TestMode = 10;
+        Phase = 4;
+        HVLVTest = 0;
+        Windings = 0;
+        Voltage = 0.0;
+        Current = 5.0;
+        Averages = 0;
+        if (object)
+            Phase = object->Phases == 1 ? 1 : 4;
+        break;
+    case TDevice::Test_Cooling:
+        TestMode = 11;
+        Regime = 0;
+        Phase = 2;
+        Current = 1.0;
+        AutoC = 1;
+        PBVPos = 1;
+        LTCPos = 1;
+        LTCActive = 0;
+        LTCAdjust = 0;
+        LTCChange = 0;
+        OLTC0 = 1;
+        OLTC1 = 1;
+        R_mode = 1;
+        RLimit = 50;
+        RTime = 3;
+        Cooling_BaseTemp = 20.0;
+        Cooling_R1b = 0.5;
+        Cooling_R2b = 0.5;
+        Cooling_R3b = 0.5;
+        if (object) {
+            if (oltc >= 0)
+                LTCPos = object->NominalTap[oltc];
+            if (nltc >= 0)
+                PBVPos = object->NominalTap[nltc];
+        }
+        break;
+    default:
+        if (IsUserTestType(type)) {
+            TestMode = type;
+            Phase = 0;
+            HVLVTest = 0;
+            Freq = 50.0;
+            Voltage = 10.0;
+            Current = 1.0;
+        }
+        break;
+    }
+}
+
+TSetupMeasurementWinTemplate* TTestLevel::CreateSetupWin(QWidget* parent)
+{
+    if (!TDatabaseServices::CreateSetupWin)
+        return nullptr;
+    return TDatabaseServices::CreateSetupWin(TestMode, parent);
+}
+
+bool TTestLevel::Edit()
+{
+    if (!TDatabaseServices::SetupPageWidget || !TDatabaseServices::InitSetupWin || !TDatabaseServices::FormToSettings)
+        return false;
+    TDatabaseTreeLock lock;
+    const auto frame = CreateNodeFrame(ParentWidget());
+    TSetupMeasurementWinTemplate* page = CreateSetupWin(frame->ui.widgetBase);
+    if (!page)
+        return false;
+    QWidget* pageWidget = TDatabaseServices::SetupPageWidget(page);
+    if (!pageWidget)
+        return false;
+    frame->SetContent(pageWidget);
+    TObjectLevel* object = Object();
+    TDatabaseServices::InitSetupWin(page, object, this, LevelName, Comment);
+    pageWidget->adjustSize();
+    for (;;) {
+        if (frame->exec() != QDialog::Accepted)
+            return false;
+        TMeasurementSettingsStruct fresh;
+        QString name;
+        QString comment;
+        if (!TDatabaseServices::FormToSettings(page, &fresh, &name, &comment) || name.isEmpty())
+            continue;
+        if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), TestNameTakenText))
+            continue;
+        fresh.FitToObject(object);
+        fresh.CopyTo(this);
+        SetName(name);
+        // The directory could not take the new name: nothing is written under the old one.
+        if (LevelName != name)
+            return false;
+        DateTime = QDateTime::currentDateTime();
+        DateTime.setTime(QTime(DateTime.time().hour(), DateTime.time().minute(), DateTime.time().second()));
+        Comment = comment;
+        return SaveToDisk();
+    }
+}
+
+bool TTestLevel::StartTest()
+{
+    TDatabaseTreeLock lock;
+    bool askStatus = true;
+    switch (TestMode) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 9:
+    case 10:
+    case 12: {
+        const TObjectLevel* object = Object();
+        if (object && object->Phases == 1 && TrType != 1 && !Edit())
+            return false;
+        RunResultWindow(TResultWinKind::Measurement, ParentWidget(), this);
+        break;
+    }
+    case 7:
+        RunResultWindow(TResultWinKind::Vibration, ParentWidget(), this);
+        break;
+    case 8:
+        RunResultWindow(TResultWinKind::DRM, ParentWidget(), this);
+        break;
+    case 11:
+        RunResultWindow(TResultWinKind::Cooling, ParentWidget(), this);
+        break;
+    default:
+        if (IsUserTestType(TestMode)) {
+            StartUserTest();
+            askStatus = false;
+        }
+        break;
+    }
+    if (askStatus && HardwareInterface)
+        HardwareInterface->RequestStatus();
+    return false;
+}
+
+bool TTestLevel::StartUserTest()
+{
+    TObjectLevel* object = Object();
+    QWidget* parent = object ? object->ParentWidget() : ParentWidget();
+    for (;;) {
+        if (!Edit())
+            return false;
+        // Without a result window the loop would only show the set-up page again and again.
+        if (!RunResultWindow(TResultWinKind::User, parent, this))
+            return false;
+    }
+}

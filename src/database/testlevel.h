@@ -1,0 +1,32 @@
+#pragma once
+
+#include "testlevelbase.h"
+
+class QWidget;
+class TObjectLevel;
+class TSetupMeasurementWinTemplate;
+
+// Tree icon of a test type; empty for a type without one.
+QString TestTypeIconName(int testMode);
+
+class TTestLevel : public TTestLevelBase
+{
+public:
+    TTestLevel(TDBLevel* parent, const QString& path, const QString& name);
+    // A test of a directory whose "settings.json" the caller has read already.
+    TTestLevel(TDBLevel* parent, const QString& path, const QString& name, const QJsonObject& content);
+
+    void SetTestType(int type) override;
+    QString IconName(int type) const override;
+    bool StartTest() override;
+    bool Edit() override;
+
+    // The set-up page of the test type, or null.
+    TSetupMeasurementWinTemplate* CreateSetupWin(QWidget* parent);
+    // Puts the default settings of a test type, derived from the transformer, into the record.
+    void ApplyTypeDefaults(int type);
+    TObjectLevel* Object();
+
+private:
+    bool StartUserTest();
+};

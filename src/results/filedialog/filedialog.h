@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+// Asks for a file name to save (save true) or to open, in the toolkit's own file dialog made for
+// the touch screen. filters: name filters separated by ";;". name: the proposed name on entry,
+// the chosen path when the result is true; unchanged otherwise. The filter chosen last is kept
+// in ReportFileFilter and offered again by the next dialog.
+bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& filters, QString& name, bool save);
+
+// Where the dialog opens and what its side bar offers.
+struct TFileDialogPlaces {
+    QString StartDir;
+    QList<QUrl> SideBar;
+};
+
+// The side bar holds the working directory, the removable-media root when something is mounted
+// there, and the documents folder; the dialog opens on the media root when it is offered.
+TFileDialogPlaces FileDialogPlaces(const QString& mediaRoot);
+
+// The removable-media root of this machine: the Raspberry Pi image mounts media elsewhere than
+// the other boards. A platform service, replaceable where another machine is to be imitated.
+struct TFileDialogPlatform {
+    static const QString RpiHostName;
+    static QString MediaRootFor(const QString& hostName);
+    static std::function<QString()> MediaRoot;
+};

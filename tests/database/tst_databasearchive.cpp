@@ -1,0 +1,349 @@
+#include "appconfigstruct.h"
+#include "constants.h"
+#include "databasearchive.h"
+#include "databaselevel.h"
+#include "dbtestkit.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString Sep = QStringLiteral(" \u00BB ");
+
+TDBLevel* Node(const QString& path)
+{
+    return DatabaseRoot->FindByDisplayPath(Sep + ProductName + path);
+}
+
+// Entry names of an archive as the independent unzip tool lists them.
+QStringList UnzipList(const QString& zip)
+{
+    QString output;
+    if (RunTool("unzip", {"-Z1", zip}, &output) != 0)
+        return {QStringLiteral("<unzip failed>") + output};
+    QStringList names = output.split('\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+bool UnzipTest(const QString& zip, QString* output)
+{
+    return RunTool("unzip", {"-t", zip}, output) == 0;
+}
+
+// Every file and directory below dir, relative to it.
+QStringList Tree(const QString& dir)
+{
+    QStringList entries;
+    QDirIterator it(
+        dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries.append(QDir(dir).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? "/" : ""));
+    }
+    entries.sort();
+    return entries;
+}
+
+QStringList Prefixed(const QString& prefix, const QStringList& names)
+{
+    QStringList result;
+    for (const QString& name : names)
+        result.append(prefix + name);
+    result.sort();
+    return result;
+}
+
+// Changes a field of every central directory record of a zip file.
+void PatchCentralDirectory(const QString& path, int offset, quint32 value)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray data = file.readAll();
+    const QByteArray signature("PK\x01\x02", 4);
+    for (qsizetype at = data.indexOf(signature); at >= 0; at = data.indexOf(signature, at + 4)) {
+        for (int i = 0; i < 4; ++i)
+            data[at + offset + i] = char((value >> (8 * i)) & 0xFF);
+    }
+    file.seek(0);
+    file.write(data);
+}
+} // namespace
+
+class TestDatabaseArchive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("unzip").isEmpty() || QStandardPaths::findExecutable("zip").isEmpty())
+            QSKIP("the zip and unzip tools are needed");
+    }
+
+    void stripAndJoin_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stripped");
+        QTest::newRow("leading base") << "base/P/T/object.json"
+                                      << "P/T/object.json";
+        QTest::newRow("inner base") << "home/user/Quellon/base/P/x"
+                                    << "P/x";
+        QTest::newRow("first inner base only") << "a/base/b/base/c"
+                                               << "b/base/c";
+        QTest::newRow("no base") << "P/x"
+                                 << "P/x";
+        QTest::newRow("base alone") << "base/"
+                                    << "";
+        QTest::newRow("baseline is not base") << "baseline/x"
+                                              << "baseline/x";
+    }
+    void stripAndJoin()
+    {
+        QFETCH(QString, name);
+        StripToBaseRelative(name);
+        QTEST(name, "stripped");
+        QCOMPARE(JoinArchivePath("base/P", "T"), QStringLiteral("base/P/T"));
+        QCOMPARE(JoinArchivePath("base/P/", "./T"), QStringLiteral("base/P/T"));
+        QCOMPARE(JoinArchivePath("", "T"), QStringLiteral("T"));
+    }
+
+    void programLevelArchiveHoldsTheWholeBase()
+    {
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        env.WriteFile(".hidden", "not archived");
+        QVERIFY(env.Open());
+        const QString zip = env.DatabaseDir() + "/all.zip";
+        QVERIFY(WriteDatabaseArchive(zip, DatabaseRoot->Child(0)));
+        QString output;
+        QVERIFY2(UnzipTest(zip, &output), qPrintable(output));
+        QStringList expected = Prefixed("base/", Tree(env.Base()));
+        expected.removeAll("base/.hidden");
+        QCOMPARE(UnzipList(zip), expected);
+    }
+
+    void transformerArchiveCarriesItsChainAndSubtree()
+    {
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        const QString zip = env.DatabaseDir() + "/t3.zip";
+        QVERIFY(WriteDatabaseArchive(zip, Node(Sep + "Plant A" + Sep + "Sub 1" + Sep + "T3")));
+        QString output;
+        QVERIFY2(UnzipTest(zip, &output), qPrintable(output));
+        QCOMPARE(UnzipList(zip),
+            (QStringList{"base/Plant A/", "base/Plant A/Sub 1/", "base/Plant A/Sub 1/T3/",
+                "base/Plant A/Sub 1/T3/object.json"}));
+
+        QVERIFY(WriteDatabaseArchive(zip, Node(Sep + "Plant A" + Sep + "T1")));
+        const QStringList entries = UnzipList(zip);
+        QVERIFY(entries.contains("base/Plant A/"));
+        QVERIFY(!entries.contains("base/Plant A/T2/object.json"));
+        QStringList expected = QStringList{"base/Plant A/", "base/Plant A/T1/"}
+            + Prefixed("base/Plant A/T1/", Tree(env.Path("Plant A/T1")));
+        expected.sort();
+        QCOMPARE(entries, expected);
+    }
+
+    void measurementArchiveCarriesItsTestSettings()
+    {
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        TDBLevel* ratio = Node(Sep + "Plant A" + Sep + "T1" + Sep + "Ratio");
+        const QString zip = env.DatabaseDir() + "/m.zip";
+        QVERIFY(WriteDatabaseArchive(zip, ratio->Child(0)));
+        QString output;
+        QVERIFY2(UnzipTest(zip, &output), qPrintable(output));
+        QCOMPARE(UnzipList(zip),
+            (QStringList{"base/Plant A/", "base/Plant A/T1/", "base/Plant A/T1/Ratio/",
+                "base/Plant A/T1/Ratio/measurement_20240109_080000_turnsratio.json",
+                "base/Plant A/T1/Ratio/settings.json", "base/Plant A/T1/object.json"}));
+    }
+
+    void restoreElsewhereRecreatesTheSameFiles()
+    {
+        TDatabaseEnv source;
+        source.WriteSampleTree();
+        QVERIFY(source.Open());
+        const QString zip = source.DatabaseDir() + "/all.zip";
+        QVERIFY(WriteDatabaseArchive(zip, DatabaseRoot->Child(0)));
+        CloseDatabase();
+
+        TDatabaseEnv target;
+        QVERIFY(target.Open());
+        bool changed = false;
+        // Nothing exists yet, so nothing is asked.
+        QVERIFY(ExtractDatabaseArchive(zip, &changed));
+        QVERIFY(changed);
+        QCOMPARE(Tree(target.Base()), Tree(source.Base()));
+        QCOMPARE(target.ReadFile("Plant A/T1/DRM/graph_20240131_235959_1.bin"),
+            source.ReadFile("Plant A/T1/DRM/graph_20240131_235959_1.bin"));
+        QCOMPARE(target.ReadFile("Plant A/T1/object.json"), source.ReadFile("Plant A/T1/object.json"));
+    }
+
+    void restoreAsksBeforeOverwriting()
+    {
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        const QString zip = env.DatabaseDir() + "/t1.zip";
+        QVERIFY(WriteDatabaseArchive(zip, Node(Sep + "Plant A" + Sep + "T1")));
+        const QByteArray original = env.ReadFile("Plant A/T1/object.json");
+        env.WriteFile("Plant A/T1/object.json", "changed");
+
+        QStringList messages;
+        bool changed = true;
+        RunModalSteps({AnswerMessage(&messages, "Нет")});
+        QVERIFY(ExtractDatabaseArchive(zip, &changed));
+        QCOMPARE(messages, QStringList{"Перезаписать данные?"});
+        QVERIFY(!changed);
+        QCOMPARE(env.ReadFile("Plant A/T1/object.json"), QByteArray("changed"));
+
+        messages.clear();
+        RunModalSteps({AnswerMessage(&messages, "Да")});
+        QVERIFY(ExtractDatabaseArchive(zip, &changed));
+        QCOMPARE(messages, QStringList{"Перезаписать данные?"});
+        QVERIFY(changed);
+        QCOMPARE(env.ReadFile("Plant A/T1/object.json"), original);
+    }
+
+    void archiveOfTheZipToolRestores()
+    {
+        TDbFixture made;
+        made.WriteSampleTree();
+        const QString zip = made.DatabaseDir() + "/tool.zip";
+        chmod(made.Path("Plant A/T1/object.json").toLocal8Bit().constData(), 04755);
+        QString output;
+        QCOMPARE(RunTool("zip", {"-r", "-q", zip, "base"}, &output, made.DatabaseDir()), 0);
+
+        TDatabaseEnv env;
+        QVERIFY(env.Open());
+        QVERIFY(ExtractDatabaseArchive(zip));
+        const QStringList restored = Tree(env.Base());
+        const QStringList original = Tree(made.Base());
+        QVERIFY2(restored == original,
+            qPrintable(QStringList(QSet<QString>(restored.begin(), restored.end())
+                                       .subtract(QSet<QString>(original.begin(), original.end()))
+                                       .values())
+                           .join(", ")));
+        QCOMPARE(env.ReadFile("Plant A/T1/Vibro/settings.json"), made.ReadFile("Plant A/T1/Vibro/settings.json"));
+        // Stored modes are masked to ordinary ones: nothing executable, nothing set-user-id.
+        struct stat info {
+        };
+        QCOMPARE(stat(env.Path("Plant A/T1/object.json").toLocal8Bit().constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07111, 0u);
+        QVERIFY(info.st_mode & S_IRUSR);
+        QVERIFY(info.st_mode & S_IWUSR);
+        // The restored database opens with the same content.
+        QVERIFY(OpenDatabase(GetDatabaseDir(AppConfig), nullptr));
+        QVERIFY(Node(Sep + "Plant A" + Sep + "T1" + Sep + "Ratio"));
+        QCOMPARE(Node(Sep + "Plant A" + Sep + "T1" + Sep + "Ratio")->ChildCount(), 3);
+    }
+
+    void maliciousEntriesRestoreNothingOutsideBase()
+    {
+        TDatabaseEnv env;
+        QVERIFY(env.Open());
+        QTemporaryDir outside;
+        // A link inside base that points out of it.
+        QVERIFY(QFile::link(outside.path(), env.Path("out")));
+        const QString zip = env.DatabaseDir() + "/evil.zip";
+        WriteZip(zip,
+            {{"base/ok/good.txt", "fine"}, {"base/../escaped.txt", "x"}, {"base/../base2/x.txt", "x"},
+                {"base/a/../../climbed.txt", "x"}, {"../../../../../../tmp/quellon-evil.txt", "x"},
+                {"base/out/through-link.txt", "x"}, {"base/out", "replace the link"},
+                {"@link:base/newlink=" + outside.path(), QByteArray()}, {"base/newlink/after-link.txt", "x"}});
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
+        bool changed = false;
+        QVERIFY(!ExtractDatabaseArchive(zip, &changed));
+        QVERIFY(changed);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith("Не удалось восстановить из архива:"));
+        QVERIFY(messages.first().contains("escaped.txt"));
+        QCOMPARE(env.ReadFile("ok/good.txt"), QByteArray("fine"));
+        // Nothing reached the database directory above base, its neighbours or the link's target.
+        QCOMPARE(Tree(outside.path()), QStringList());
+        QCOMPARE(QDir(env.DatabaseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{"base", "evil.zip"}));
+        QVERIFY(!QFileInfo::exists(env.DatabaseDir() + "/escaped.txt"));
+        QVERIFY(!QFileInfo::exists(env.DatabaseDir() + "/base2"));
+        QVERIFY(!QFileInfo::exists("/tmp/quellon-evil.txt"));
+        QVERIFY(QFileInfo(env.Path("out")).isSymLink());
+        // The link entry itself is not made; the file below that name lands in a directory.
+        QVERIFY(!QFileInfo(env.Path("newlink")).isSymLink());
+    }
+
+    void oversizedAndDamagedEntriesAreRefused()
+    {
+        TDatabaseEnv env;
+        QVERIFY(env.Open());
+        const QString big = env.DatabaseDir() + "/big.zip";
+        WriteZip(big, {{"base/big.bin", QByteArray(1000, 'a')}});
+        // Offset 24 of a central directory record: the uncompressed size.
+        PatchCentralDirectory(big, 24, quint32(MaxArchiveEntrySize + 1));
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(!ExtractDatabaseArchive(big));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(!QFileInfo::exists(env.Path("big.bin")));
+
+        const QString damaged = env.DatabaseDir() + "/crc.zip";
+        WriteZip(damaged, {{"base/crc.bin", QByteArray(1000, 'b')}});
+        // Offset 16: the CRC-32.
+        PatchCentralDirectory(damaged, 16, 0x12345678);
+        messages.clear();
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(!ExtractDatabaseArchive(damaged));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(!QFileInfo::exists(env.Path("crc.bin")));
+    }
+
+    void failuresAreShown()
+    {
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(!WriteDatabaseArchive("/nonexistent-dir/a.zip", DatabaseRoot->Child(0)));
+        QCOMPARE(messages, QStringList{"Ошибка при записи архива:\n/nonexistent-dir/a.zip"});
+
+        messages.clear();
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(!ExtractDatabaseArchive(env.DatabaseDir() + "/missing.zip"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith("Не могу прочитать архив:"));
+
+        messages.clear();
+        env.WriteFile("not-a-zip.zip", "garbage");
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(!ExtractDatabaseArchive(env.Path("not-a-zip.zip")));
+        QCOMPARE(messages.size(), 1);
+
+        // A file of the database that cannot be read is named, and the archive still completes.
+        if (geteuid() != 0) {
+            const QString unreadable = env.Path("Plant A/T2/object.json");
+            QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+            messages.clear();
+            RunModalSteps({AnswerMessage(&messages)});
+            const QString zip = env.DatabaseDir() + "/partial.zip";
+            QVERIFY(!WriteDatabaseArchive(zip, DatabaseRoot->Child(0)));
+            QCOMPARE(messages, QStringList{"Не могу прочитать файл " + unreadable});
+            QString output;
+            QVERIFY2(UnzipTest(zip, &output), qPrintable(output));
+            QFile::setPermissions(unreadable, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+};
+
+QTEST_MAIN(TestDatabaseArchive)
+#include "tst_databasearchive.moc"

@@ -1,0 +1,213 @@
+#include "constants.h"
+#include "filedialog.h"
+#include "modaldriver.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// A media root for the dialog: what the machine would have mounted.
+struct TMediaRoot {
+    explicit TMediaRoot(const QString& path)
+    {
+        TFileDialogPlatform::MediaRoot = [path]() { return path; };
+    }
+    ~TMediaRoot()
+    {
+        TFileDialogPlatform::MediaRoot = []() { return QString(); };
+    }
+};
+
+QList<QUrl> Places(const QStringList& paths)
+{
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    return urls;
+}
+
+QString Documents()
+{
+    return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+}
+} // namespace
+
+class TestFileDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // Documents must be a directory of the test's own, not the user's.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    void init() { ReportFileFilter.clear(); }
+
+    void mediaRootByHostName()
+    {
+        QCOMPARE(TFileDialogPlatform::MediaRootFor(QStringLiteral("raspberrypi")), QStringLiteral("/media/rpi"));
+        QCOMPARE(TFileDialogPlatform::MediaRootFor(QStringLiteral("orangepizero")), QStringLiteral("/media/orangepi"));
+        QCOMPARE(TFileDialogPlatform::MediaRootFor(QString()), QStringLiteral("/media/orangepi"));
+    }
+
+    void placesOfferMediaOnlyWhenSomethingIsMounted()
+    {
+        QTemporaryDir media;
+        const QString missing = media.filePath("missing");
+        TFileDialogPlaces places = FileDialogPlaces(missing);
+        QCOMPARE(places.StartDir, QStringLiteral("."));
+        QList<QUrl> expected = Places({QDir::currentPath()});
+        if (!Documents().isEmpty())
+            expected << QUrl::fromLocalFile(Documents());
+        QCOMPARE(places.SideBar, expected);
+
+        // An empty mount directory: nothing plugged in.
+        places = FileDialogPlaces(media.path());
+        QCOMPARE(places.StartDir, QStringLiteral("."));
+        QCOMPARE(places.SideBar, expected);
+
+        QVERIFY(QDir(media.path()).mkdir("stick"));
+        places = FileDialogPlaces(media.path());
+        QCOMPARE(places.StartDir, media.path());
+        expected.insert(1, QUrl::fromLocalFile(media.path()));
+        QCOMPARE(places.SideBar, expected);
+    }
+
+    void saveDialogReturnsAnExistingFileWithoutAsking()
+    {
+        QTemporaryDir media;
+        QFile existing(media.filePath("base_1.zip"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        TMediaRoot root(media.path());
+
+        QStringList labels;
+        QString directory;
+        QList<QUrl> sideBar;
+        bool native = true;
+        bool stayOnTop = false;
+        QFont font;
+        bool questioned = false;
+        WhenModal([&](QWidget* modal) {
+            auto dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return;
+            for (auto label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept,
+                     QFileDialog::Reject})
+                labels << dialog->labelText(label);
+            directory = dialog->directory().absolutePath();
+            sideBar = dialog->sidebarUrls();
+            native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            stayOnTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            font = dialog->font();
+            // Any question about overwriting would come up as the next modal window.
+            WhenModal(
+                [&questioned](QWidget* next) {
+                    if (auto box = qobject_cast<QMessageBox*>(next)) {
+                        questioned = true;
+                        box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
+                    }
+                },
+                1000, dialog);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QString name = QStringLiteral("base_1.zip");
+        QVERIFY(GetFileNameDialog(
+            nullptr, QStringLiteral("Сохранить в архив"), QStringLiteral("Архив базы данных (*.zip)"), name, true));
+        QCOMPARE(QFileInfo(name).absoluteFilePath(), QFileInfo(existing.fileName()).absoluteFilePath());
+        QVERIFY(!questioned);
+        QCOMPARE(labels, (QStringList{"Путь", "Имя файла", "Тип файла", "Cохранить", "Отмена"}));
+        QCOMPARE(directory, QDir(media.path()).absolutePath());
+        QCOMPARE(sideBar.value(1), QUrl::fromLocalFile(media.path()));
+        QVERIFY(!native);
+        QVERIFY(stayOnTop);
+        QCOMPARE(font.family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(font.pointSize(), 13);
+        QVERIFY(QApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+        QCOMPARE(ReportFileFilter, QStringLiteral("Архив базы данных (*.zip)"));
+    }
+
+    void openDialogTakesANameThatDoesNotExist()
+    {
+        QTemporaryDir media;
+        QVERIFY(QDir(media.path()).mkdir("stick"));
+        TMediaRoot root(media.path());
+        QString accept;
+        WhenModal([&](QWidget* modal) {
+            auto dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return;
+            accept = dialog->labelText(QFileDialog::Accept);
+            dialog->selectFile(media.filePath("nothing.zip"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QString name;
+        QVERIFY(GetFileNameDialog(
+            nullptr, QStringLiteral("Восстановить"), QStringLiteral("Архив базы данных (*.zip)"), name, false));
+        QCOMPARE(accept, QStringLiteral("Открыть"));
+        QCOMPARE(QFileInfo(name).fileName(), QStringLiteral("nothing.zip"));
+    }
+
+    void cancelChangesNothing()
+    {
+        TMediaRoot root{QString()};
+        ReportFileFilter = QStringLiteral("HTML (*.html)");
+        WhenModal([](QWidget* modal) {
+            if (auto dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->selectNameFilter(QStringLiteral("PDF (*.pdf)"));
+                dialog->reject();
+            }
+        });
+        QString name = QStringLiteral("report.pdf");
+        QVERIFY(!GetFileNameDialog(
+            nullptr, QStringLiteral("Отчёт"), QStringLiteral("HTML (*.html);;PDF (*.pdf)"), name, true));
+        QCOMPARE(name, QStringLiteral("report.pdf"));
+        QCOMPARE(ReportFileFilter, QStringLiteral("HTML (*.html)"));
+    }
+
+    void lastFilterIsOfferedAgain()
+    {
+        QTemporaryDir media;
+        QVERIFY(QDir(media.path()).mkdir("stick"));
+        TMediaRoot root(media.path());
+        const QString filters = QStringLiteral("HTML (*.html);;PDF (*.pdf);;ODF (*.odt)");
+        auto chooseAndAccept = [&media](const QString& filter, QString* shownFirst) {
+            WhenModal([=, &media](QWidget* modal) {
+                auto dialog = qobject_cast<QFileDialog*>(modal);
+                if (!dialog)
+                    return;
+                *shownFirst = dialog->selectedNameFilter();
+                if (!filter.isEmpty())
+                    dialog->selectNameFilter(filter);
+                dialog->selectFile(media.filePath("r"));
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+        };
+        QString shown;
+        QString name = QStringLiteral("r");
+        chooseAndAccept(QStringLiteral("PDF (*.pdf)"), &shown);
+        QVERIFY(GetFileNameDialog(nullptr, QStringLiteral("Отчёт"), filters, name, true));
+        QCOMPARE(shown, QStringLiteral("HTML (*.html)"));
+        QCOMPARE(ReportFileFilter, QStringLiteral("PDF (*.pdf)"));
+
+        chooseAndAccept(QString(), &shown);
+        QVERIFY(GetFileNameDialog(nullptr, QStringLiteral("Отчёт"), filters, name, true));
+        QCOMPARE(shown, QStringLiteral("PDF (*.pdf)"));
+
+        // A dialog that does not offer the remembered filter keeps its first one.
+        chooseAndAccept(QString(), &shown);
+        QVERIFY(GetFileNameDialog(
+            nullptr, QStringLiteral("Архив"), QStringLiteral("Архив базы данных (*.zip)"), name, true));
+        QCOMPARE(shown, QStringLiteral("Архив базы данных (*.zip)"));
+        QCOMPARE(ReportFileFilter, QStringLiteral("Архив базы данных (*.zip)"));
+    }
+};
+
+QTEST_MAIN(TestFileDialog)
+#include "tst_filedialog.moc"
