@@ -1,7 +1,14 @@
 #include "constants.h"
+#include "databasewin.h"
+#include "filedialog.h"
+#include "mainmenuwin.h"
+#include "objectparamwin.h"
+#include "setupservices.h"
+#include "showdevicestatuswin.h"
 #include "singleinstanceguard.h"
 #include "splash.h"
 #include "templatewin.h"
+#include "windowsservices.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -12,6 +19,17 @@
 #include <QTranslator>
 
 #include <memory>
+
+// Later subsystems hand their windows and texts to the earlier ones, which call them
+// through these hooks (dependencies between the libraries point one way only).
+static void InstallServices()
+{
+    TShowDeviceStatusWin::InstallFrameService();
+    InstallSetupServices();
+    InstallWindowsServices();
+    RegisterObjectParamWin();
+    TDatabaseWin::GetFileName = &GetFileNameDialog;
+}
 
 int main(int argc, char** argv)
 {
@@ -43,14 +61,17 @@ int main(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, true);
     auto scrollerProperties = std::make_unique<QScrollerProperties>();
-    scrollerProperties->setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
-                                        QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    scrollerProperties->setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
-                                        QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scrollerProperties->setScrollMetric(
+        QScrollerProperties::VerticalOvershootPolicy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scrollerProperties->setScrollMetric(
+        QScrollerProperties::HorizontalOvershootPolicy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     QScrollerProperties::setDefaultScrollerProperties(*scrollerProperties);
 
+    InstallServices();
     auto frame = new TTemplateWin(nullptr);
-    CloseSplash();
+    // The menu brings the program up and closes the splash picture when it is done.
+    auto menu = new TMainMenuWin(frame->ui.widgetBase);
+    frame->SetContent(menu);
     frame->show();
     const int exitCode = QApplication::exec();
 

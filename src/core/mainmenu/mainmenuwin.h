@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TMainMenuWin;
+}
+class QCloseEvent;
+class TDBLevel;
+class TDeviceStruct;
+class TStatusStruct;
+class TTemplateWin;
+
+// Where the main menu finds what the running program takes from fixed places.
+struct TMainMenuOptions {
+    // The directory of "config.json"; empty: the program's own directory.
+    QString ProgramDir;
+    // The remote-control channel's port.
+    quint16 RemotePort = 3000;
+};
+
+// The home screen: brings the program up (configuration, user settings, database, unit link,
+// remote-control channel), shows the selection, the unit's serial number, the version and a
+// clock, and turns the frame's tool buttons into the program's top-level actions.
+class TMainMenuWin : public QWidget
+{
+    Q_OBJECT
+public:
+    enum TPollState { Poll_None = 0, Poll_Identity = 1, Poll_Status = 2, Poll_Done = 3 };
+    static constexpr int PollIntervalMs = 1000;
+
+    // parent: the content area of the frame the menu lives in.
+    explicit TMainMenuWin(QWidget* parent, const TMainMenuOptions& options = TMainMenuOptions());
+    ~TMainMenuWin() override;
+
+    bool ShowDatabaseWinMode(int mode);
+    void SetSelection(TDBLevel* node);
+    void SaveSelection();
+    void UpdateSelectionLabels();
+    void UpdateDeviceLabels();
+
+    std::unique_ptr<Ui::TMainMenuWin> ui;
+    TTemplateWin* Frame = nullptr; // the frame the menu lives in
+    int PollState = Poll_None;
+    int PollTimerId = 0;
+
+public slots:
+    void ShowDatabaseWin();
+    bool ViewMeasurementWin();
+    void ShowSchemeBtn();
+    void StartSingleTest();
+    void ShowTestConfigWin();
+    void ShowSelectTestWin();
+    void StartUserTestWin();
+    void ComplexReportWin();
+    void ShowTestComplexWin();
+    void ShowSettingsWin();
+    void PowerOff();
+    void onCloseEvent(QCloseEvent* event);
+    void onGetDeviceStruct(TDeviceStruct* aDeviceStruct);
+    void onGetStatusStruct(TStatusStruct* aStatusStruct);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool EnsureObject();
+    bool EnsureTest();
+    void DisconnectUnit();
+
+    bool Closing = false;
+};

@@ -1,0 +1,432 @@
+// The main menu on the emulated unit with a database of its own: start-up and shut-down, the
+// identity poll, the selection and its user settings, the exit question and the power-off.
+#include "appconfigstruct.h"
+#include "commandrunner.h"
+#include "databaselevel.h"
+#include "databasewin.h"
+#include "dbfixture.h"
+#include "devicestruct.h"
+#include "hardwareinterface.h"
+#include "mainmenuwin.h"
+#include "objectlevel.h"
+#include "remotecontrol.h"
+#include "statusstruct.h"
+#include "tcpclientserver.h"
+#include "templatewin.h"
+#include "tempprogramdir.h"
+#include "testlevel.h"
+#include "usersettingsstruct.h"
+#include "whenmodalof.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString MetrologyPath = QStringLiteral(" \u00BB Quellon \u00BB Острел \u00BB Метрология");
+
+// Records the system commands instead of running them.
+class TRecordingRunner : public TCommandRunner
+{
+public:
+    QStringList Lines;
+    TCommandResult Run(const QString& program, const QStringList& arguments, int, int, const QStringList&) override
+    {
+        Lines << (QStringList{program} + arguments).join(QLatin1Char(' '));
+        TCommandResult result;
+        result.Started = true;
+        result.Finished = true;
+        return result;
+    }
+};
+
+// What the operator saw of a message box, and which button was pressed.
+struct TBoxSeen {
+    bool Seen = false;
+    QString Title;
+    QString Text;
+    QStringList Buttons;
+};
+
+std::shared_ptr<TBoxSeen> AnswerBox(const QString& buttonText)
+{
+    auto seen = std::make_shared<TBoxSeen>();
+    WhenModalOf<QMessageBox>([seen, buttonText](QMessageBox* box) {
+        seen->Seen = true;
+        seen->Title = box->windowTitle();
+        seen->Text = box->text();
+        for (QAbstractButton* button : box->buttons()) {
+            seen->Buttons << button->text();
+        }
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == buttonText) {
+                button->click();
+                return;
+            }
+        }
+    });
+    return seen;
+}
+
+// Answers the next database browser: the row is picked from the one the browser selected
+// itself (0 stay, 1 its first child, -n its n-th ancestor), then OK; or Cancel.
+std::shared_ptr<bool> AnswerBrowser(int move, bool ok = true)
+{
+    auto seen = std::make_shared<bool>(false);
+    WhenModalOf<TDatabaseWin>([seen, move, ok](TDatabaseWin* browser) {
+        *seen = true;
+        if (!ok) {
+            browser->ui.toolButton_Cancel->click();
+            return;
+        }
+        QTreeView* view = browser->ui.treeViewDB;
+        QModelIndex row = view->currentIndex();
+        if (move > 0) {
+            view->expand(row);
+            row = view->model()->index(0, 0, row);
+        }
+        for (int up = move; up < 0; ++up)
+            row = row.parent();
+        view->setCurrentIndex(row);
+        // A row the mode does not offer leaves OK disabled: give up rather than hang.
+        if (browser->ui.toolButton_Ok->isEnabled())
+            browser->ui.toolButton_Ok->click();
+        else
+            browser->ui.toolButton_Cancel->click();
+    });
+    return seen;
+}
+} // namespace
+
+class TestMainMenu : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TDbFixture> Db;
+    std::unique_ptr<TTempDir> Program;
+    TRecordingRunner Runner;
+    TTemplateWin* Frame = nullptr;
+    TMainMenuWin* Menu = nullptr;
+
+    void Start()
+    {
+        Frame = new TTemplateWin(nullptr);
+        TMainMenuOptions options;
+        options.ProgramDir = Program->Path();
+        options.RemotePort = 0;
+        Menu = new TMainMenuWin(Frame->ui.widgetBase, options);
+        Frame->SetContent(Menu);
+        Frame->show();
+    }
+
+    QString UserSettingsPath() const { return QDir(Db->DatabaseDir()).filePath(QStringLiteral("user_settings.json")); }
+
+    QByteArray UserSettingsBytes() const
+    {
+        QFile file(UserSettingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A settings file as no version of the program writes it (compact, with a foreign key), so
+    // that any rewrite shows.
+    void WriteUserSettings(const QString& objectPath, const QString& testName) const
+    {
+        QJsonObject json{{"DeviceVersion", 100}, {"SelectedObjectPath", objectPath}, {"SelectedTestPath", testName},
+            {"Marker", "kept"}};
+        QFile file(UserSettingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    }
+
+    QString LabelText(const char* name) const
+    {
+        auto label = Menu->findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text() : QStringLiteral("<no label>");
+    }
+
+    bool ButtonEnabled(int id) const { return Frame->Buttons[id] && Frame->Buttons[id]->isEnabled(); }
+
+    void DeliverPollTick()
+    {
+        QTimerEvent tick(Menu->PollTimerId);
+        QCoreApplication::sendEvent(Menu, &tick);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The frame closing must not end the loops of the test.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void init()
+    {
+        AppConfig = TAppConfigStruct();
+        UserSettings = TUserSettingsStruct();
+        DeviceInfo = TDeviceStruct();
+        Runner.Lines.clear();
+        TCommandRunner::SetInstance(&Runner);
+        Db = std::make_unique<TDbFixture>();
+        Program = std::make_unique<TTempDir>();
+        QVERIFY(Db->IsValid() && Program->IsValid());
+        Program->WriteJson(QStringLiteral("config.json"),
+            QJsonObject{{"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true},
+                {"DBPath", Db->DatabaseDir()}, {"PCount", 8}});
+    }
+
+    void cleanup()
+    {
+        delete Frame;
+        Frame = nullptr;
+        Menu = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TCommandRunner::SetInstance(nullptr);
+    }
+
+    void startUpBringsTheProgramUpAndShutDownTakesItDown()
+    {
+        Start();
+        QCOMPARE(AppConfig.EmulateHardware, 1);
+        QCOMPARE(AppConfig.DBPath, Db->DatabaseDir());
+        QVERIFY(HardwareInterface);
+        QCOMPARE(HardwareInterface->ErrorMask, 0x812F1);
+        QVERIFY(HardwareInterface->NoRetries);
+        QVERIFY(HardwareInterface->Queue.count(THardwareInterface::Request_Device) == 1);
+        QCOMPARE(Menu->PollState, int(TMainMenuWin::Poll_Identity));
+        QVERIFY(RemoteServer && RemoteServer->IsListening());
+        QCOMPARE(RemoteServer->parent(), Frame);
+        QVERIFY(DatabaseRoot);
+
+        // The built-in branch exists on disk and is the selection of a fresh database.
+        QVERIFY(QFileInfo::exists(Db->Path(QStringLiteral("Острел/Метрология/Поверка 1/settings.json"))));
+        QCOMPARE(LabelText("label_Selected"), MetrologyPath.mid(3));
+        QCOMPARE(LabelText("label_Test"), QStringLiteral("Поверка 1"));
+        QVERIFY(!QFileInfo::exists(UserSettingsPath()));
+
+        for (int id : {13, 16, 4, 5, 7, 18, 20, 10, 3, 8})
+            QVERIFY2(ButtonEnabled(id), qPrintable(QString::number(id)));
+        QCOMPARE(LabelText("label_Serial"), QStringLiteral("Инициализация и тестирование аппаратной части прибора…"));
+        QVERIFY(LabelText("label_Version").startsWith(QStringLiteral("Версия 1.099 от ")));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d\\n\\d\\d\\.\\d\\d\\.\\d{4}$"))
+                    .match(LabelText("label_CurrentTime"))
+                    .hasMatch());
+        QCOMPARE(Frame->windowTitle(), QStringLiteral("Quellon"));
+
+        delete Frame;
+        Frame = nullptr;
+        Menu = nullptr;
+        QVERIFY(!HardwareInterface);
+        QVERIFY(!DatabaseRoot);
+        QVERIFY(!RemoteServer);
+    }
+
+    void missingConfigurationFallsBackToTheDefaults()
+    {
+        // Without a configuration the database is the one in the home directory.
+        TTempDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", home.Path().toUtf8());
+        QFile::remove(Program->FilePath(QStringLiteral("config.json")));
+        AppConfig.Url.clear();
+        Start();
+        qputenv("HOME", savedHome);
+        QCOMPARE(AppConfig.Url, TAppConfigStruct::DefaultUrl);
+        QCOMPARE(AppConfig.PCount, 4);
+        QVERIFY(QFileInfo::exists(home.FilePath(QStringLiteral("Quellon/base/Острел/Метрология/object.json"))));
+    }
+
+    void serialLabel_data()
+    {
+        QTest::addColumn<int>("serial");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("padded") << 7 << QStringLiteral("Серийный номер прибора 007");
+        QTest::newRow("three digits") << 123 << QStringLiteral("Серийный номер прибора 123");
+        QTest::newRow("four digits") << 1234 << QStringLiteral("Серийный номер прибора 1234");
+        QTest::newRow("none") << 0 << QStringLiteral("Инициализация и тестирование аппаратной части прибора…");
+        QTest::newRow("negative") << -5 << QStringLiteral("Инициализация и тестирование аппаратной части прибора…");
+    }
+
+    void serialLabel()
+    {
+        QFETCH(int, serial);
+        QFETCH(QString, text);
+        Start();
+        TDeviceStruct identity;
+        identity.SERIAL = serial;
+        identity.DEVICETYPE = QStringLiteral("X");
+        Menu->onGetDeviceStruct(&identity);
+        QCOMPARE(LabelText("label_Serial"), text);
+        QCOMPARE(DeviceInfo.SERIAL, serial);
+        QCOMPARE(DeviceInfo.DEVICETYPE, QStringLiteral("X"));
+    }
+
+    void statusBeforeIdentityKeepsAskingForTheIdentity()
+    {
+        Start();
+        TStatusStruct status;
+        emit HardwareInterface->onGetStatusStruct(&status);
+        QCOMPARE(Menu->PollState, int(TMainMenuWin::Poll_Identity));
+        HardwareInterface->Queue.clear();
+        DeliverPollTick();
+        QVERIFY(HardwareInterface->Queue.count(THardwareInterface::Request_Device) == 1);
+
+        TDeviceStruct identity;
+        identity.SERIAL = 7;
+        emit HardwareInterface->onGetDeviceStruct(&identity);
+        QCOMPARE(LabelText("label_Serial"), QStringLiteral("Серийный номер прибора 007"));
+        QCOMPARE(Menu->PollState, int(TMainMenuWin::Poll_Status));
+        HardwareInterface->Queue.clear();
+        DeliverPollTick();
+        QVERIFY(HardwareInterface->Queue.count(THardwareInterface::Request_Status) == 1);
+
+        emit HardwareInterface->onGetStatusStruct(&status);
+        QCOMPARE(Menu->PollState, int(TMainMenuWin::Poll_Done));
+        HardwareInterface->Queue.clear();
+        DeliverPollTick();
+        QVERIFY(HardwareInterface->Queue.empty());
+        // The menu listens to the unit no more.
+        identity.SERIAL = 99;
+        emit HardwareInterface->onGetDeviceStruct(&identity);
+        QCOMPARE(LabelText("label_Serial"), QStringLiteral("Серийный номер прибора 007"));
+    }
+
+    void pollEndsOnTheEmulatedUnit()
+    {
+        Start();
+        QTRY_COMPARE_WITH_TIMEOUT(Menu->PollState, int(TMainMenuWin::Poll_Done), 20000);
+        QCOMPARE(LabelText("label_Serial"), QStringLiteral("Серийный номер прибора 011"));
+        QCOMPARE(DeviceInfo.DEVICETYPE, QStringLiteral("Quellon"));
+    }
+
+    void selectionButtonsFollowTheTest()
+    {
+        Start();
+        auto object = DatabaseRoot->CurrentObject;
+        QVERIFY(object);
+        Menu->SetSelection(object);
+        Menu->UpdateSelectionLabels();
+        QCOMPARE(LabelText("label_Test"), QString());
+        QCOMPARE(LabelText("label_Selected"), MetrologyPath.mid(3));
+        QVERIFY(!ButtonEnabled(TemplateButton_Scheme));
+        QVERIFY(!ButtonEnabled(TemplateButton_TestConfig));
+
+        auto browsed = AnswerBrowser(1);
+        QVERIFY(Menu->ShowDatabaseWinMode(3));
+        QVERIFY(*browsed);
+        QVERIFY(DatabaseRoot->CurrentTest);
+        QCOMPARE(LabelText("label_Test"), QStringLiteral("Поверка 1"));
+        QVERIFY(ButtonEnabled(TemplateButton_Scheme));
+        QVERIFY(ButtonEnabled(TemplateButton_TestConfig));
+
+        // Setting the selection from the browser writes it down.
+        const QJsonObject saved = QJsonDocument::fromJson(UserSettingsBytes()).object();
+        QCOMPARE(saved.value("SelectedObjectPath").toString(), MetrologyPath);
+        QCOMPARE(saved.value("SelectedTestPath").toString(), QStringLiteral("Поверка 1"));
+    }
+
+    void aPlantAsSelectionEmptiesIt()
+    {
+        Start();
+        QVERIFY(DatabaseRoot->CurrentTest);
+        TDBLevel* plant = DatabaseRoot->FindByDisplayPath(QStringLiteral(" \u00BB Quellon \u00BB Острел"));
+        QVERIFY(plant);
+        Menu->SetSelection(plant);
+        Menu->SaveSelection();
+        Menu->UpdateSelectionLabels();
+        QVERIFY(!DatabaseRoot->CurrentObject);
+        QVERIFY(!DatabaseRoot->CurrentTest);
+        QCOMPARE(LabelText("label_Selected"), QString());
+        QCOMPARE(LabelText("label_Test"), QString());
+        QVERIFY(!ButtonEnabled(TemplateButton_TestConfig));
+        QVERIFY(!ButtonEnabled(TemplateButton_Scheme));
+        const QJsonObject saved = QJsonDocument::fromJson(UserSettingsBytes()).object();
+        QCOMPARE(saved.value("SelectedObjectPath").toString(), QString());
+        QCOMPARE(saved.value("SelectedTestPath").toString(), QString());
+    }
+
+    void cancelledViewLeavesUserSettingsUntouched()
+    {
+        WriteUserSettings(MetrologyPath, QStringLiteral("Поверка 1"));
+        const QByteArray before = UserSettingsBytes();
+        Start();
+        QVERIFY(DatabaseRoot->CurrentTest);
+        // A changed selection that only an unwanted save would write.
+        Menu->SetSelection(DatabaseRoot->CurrentObject);
+        auto browsed = AnswerBrowser(0, false);
+        QVERIFY(!Menu->ViewMeasurementWin());
+        QVERIFY(*browsed);
+        QCOMPARE(UserSettingsBytes(), before);
+    }
+
+    void sameSelectionDoesNotRewriteUserSettings()
+    {
+        // A later start: the built-in branch is on disk and the settings name its test.
+        Start();
+        delete Frame;
+        Frame = nullptr;
+        WriteUserSettings(MetrologyPath, QStringLiteral("Поверка 1"));
+        const QByteArray before = UserSettingsBytes();
+        Start();
+        auto browsed = AnswerBrowser(0);
+        QVERIFY(Menu->ShowDatabaseWinMode(3));
+        QVERIFY(*browsed);
+        QCOMPARE(LabelText("label_Test"), QStringLiteral("Поверка 1"));
+        QCOMPARE(UserSettingsBytes(), before);
+    }
+
+    void exitQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("yes") << QStringLiteral("Да") << true;
+        QTest::newRow("no") << QStringLiteral("Нет") << false;
+    }
+
+    void exitQuestion()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, accepted);
+        Start();
+        auto seen = AnswerBox(answer);
+        QCloseEvent event;
+        Menu->onCloseEvent(&event);
+        QVERIFY(seen->Seen);
+        QCOMPARE(seen->Title, QStringLiteral("Quellon"));
+        QCOMPARE(seen->Text, QStringLiteral("Закончить работу с программой ?"));
+        QCOMPARE(seen->Buttons.size(), 2);
+        QVERIFY(seen->Buttons.contains(QStringLiteral("Да")) && seen->Buttons.contains(QStringLiteral("Нет")));
+        QCOMPARE(event.isAccepted(), accepted);
+
+        // Closing the frame asks the same question and closes only on "Да".
+        AnswerBox(answer);
+        Frame->close();
+        QCOMPARE(Frame->isVisible(), !accepted);
+        QVERIFY(Runner.Lines.isEmpty());
+    }
+
+    void powerOff_data() { exitQuestion_data(); }
+
+    void powerOff()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, accepted);
+        Start();
+        QSignalSpy rejected(Frame, &QDialog::rejected);
+        auto seen = AnswerBox(answer);
+        Frame->ui.toolButton_Cancel->click();
+        QVERIFY(seen->Seen);
+        QCOMPARE(Runner.Lines, accepted ? QStringList{QStringLiteral("sudo shutdown -h now")} : QStringList());
+        QCOMPARE(rejected.count(), accepted ? 1 : 0);
+        QCOMPARE(Frame->isVisible(), !accepted);
+    }
+};
+
+QTEST_MAIN(TestMainMenu)
+#include "tst_mainmenu.moc"
