@@ -113,6 +113,26 @@ void TTestLevel::ApplyTypeDefaults(int type)
         LTCSwitch = switching;
     };
     const auto windingMaterialT0 = [object]() { return object && object->WindingMaterial == 1 ? 235u : 225u; };
+    // A single-phase transformer is measured on phase 1; the changer runs over its whole range.
+    const auto takePhasesAndChangerRange = [&]() {
+        if (object->Phases == 1) {
+            TrType = 1;
+            Phase = 1;
+        }
+        Freq = object->Frequency;
+        if (oltc >= 0) {
+            LTCPos = object->NominalTap[oltc];
+            OLTC1 = object->CountTaps[oltc];
+        }
+    };
+    // The changer stays at its nominal position for the whole test.
+    const auto holdChangerAtNominal = [&]() {
+        if (oltc >= 0) {
+            LTCPos = object->NominalTap[oltc];
+            OLTC0 = object->NominalTap[oltc];
+            OLTC1 = object->NominalTap[oltc];
+        }
+    };
 
     switch (type) {
     case TDevice::Test_TurnsRatio:
@@ -129,15 +149,7 @@ void TTestLevel::ApplyTypeDefaults(int type)
         LTCAdjust = 1;
         LTCChange = 1;
         if (object) {
-            if (object->Phases == 1) {
-                TrType = 1;
-                Phase = 1;
-            }
-            Freq = object->Frequency;
-            if (oltc >= 0) {
-                LTCPos = object->NominalTap[oltc];
-                OLTC1 = object->CountTaps[oltc];
-            }
+            takePhasesAndChangerRange();
             if (nltc >= 0)
                 PBVPos = object->NominalTap[nltc];
         }
@@ -169,15 +181,7 @@ void TTestLevel::ApplyTypeDefaults(int type)
         T2 = 20;
         PowerOnMode = 0;
         if (object) {
-            if (object->Phases == 1) {
-                TrType = 1;
-                Phase = 1;
-            }
-            Freq = object->Frequency;
-            if (oltc >= 0) {
-                LTCPos = object->NominalTap[oltc];
-                OLTC1 = object->CountTaps[oltc];
-            }
+            takePhasesAndChangerRange();
             T0 = windingMaterialT0();
         }
         break;
@@ -215,11 +219,7 @@ void TTestLevel::ApplyTypeDefaults(int type)
             HVV = object->PhaseVoltage[0] * 1000.0;
             LVV = object->PhaseVoltage[2] * 1000.0;
             HVC = object->PhaseCurrent[0];
-            if (oltc >= 0) {
-                LTCPos = object->NominalTap[oltc];
-                OLTC0 = object->NominalTap[oltc];
-                OLTC1 = object->NominalTap[oltc];
-            }
+            holdChangerAtNominal();
             if (nltc >= 0)
                 PBVPos = object->NominalTap[nltc];
             T0 = windingMaterialT0();
@@ -239,11 +239,7 @@ void TTestLevel::ApplyTypeDefaults(int type)
         if (object) {
             Freq = object->Frequency;
             Phase = object->Phases == 1 ? 1 : 4;
-            if (oltc >= 0) {
-                LTCPos = object->NominalTap[oltc];
-                OLTC0 = object->NominalTap[oltc];
-                OLTC1 = object->NominalTap[oltc];
-            }
+            holdChangerAtNominal();
             if (nltc >= 0)
                 PBVPos = object->NominalTap[nltc];
         }

@@ -78,7 +78,6 @@ void TTestStep::DeleteGraphFile()
     GraphFile = nullptr;
 }
 
-namespace {
 QString ChangerName(int changer)
 {
     switch (changer) {
@@ -92,7 +91,6 @@ QString ChangerName(int changer)
         return QString();
     }
 }
-} // namespace
 
 QString TestStepText(const TTestStep* step)
 {

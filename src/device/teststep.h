@@ -68,3 +68,6 @@ private:
 
 // The instruction text of a step, as the control window shows it.
 QString TestStepText(const TTestStep* step);
+
+// Name of a tap changer selection: 1 "РПН", 2 "ПБВ", 3 "РПН и ПБВ", otherwise empty.
+QString ChangerName(int changer);

@@ -2,6 +2,7 @@
 
 #include "measurementsettingsstruct.h"
 #include "objectparams.h"
+#include "teststep.h"
 
 namespace {
 enum TPhaseIndex { PhaseA = 0, PhaseB = 1, PhaseC = 2 };
@@ -30,20 +31,6 @@ QString MethodPrefix(int testMode)
         return QStringLiteral("Размагн.");
     case 11:
         return QStringLiteral("Охл. ");
-    default:
-        return QString();
-    }
-}
-
-QString ChangerName(int changer)
-{
-    switch (changer) {
-    case 1:
-        return QStringLiteral("РПН");
-    case 2:
-        return QStringLiteral("ПБВ");
-    case 3:
-        return QStringLiteral("РПН и ПБВ");
     default:
         return QString();
     }

@@ -16,7 +16,7 @@
 #include "tempprogramdir.h"
 #include "testlevel.h"
 #include "usersettingsstruct.h"
-#include "whenmodalof.h"
+#include "modaldriver.h"
 
 #include <QCloseEvent>
 #include <QFile>

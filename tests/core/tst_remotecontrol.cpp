@@ -10,7 +10,7 @@
 #include "messagebox.h"
 #include "remotecontrol.h"
 #include "tcpclientserver.h"
-#include "whenmodalof.h"
+#include "modaldriver.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -65,27 +65,6 @@ void CaptureLog(QtMsgType type, const QMessageLogContext& context, const QString
         PreviousHandler(type, context, message);
 }
 
-// Runs the action on the next modal window of the given kind; other modal windows (the page's
-// progress pop-up) are passed over.
-template <typename T> void WhenModalOf(std::function<void(T*)> action, int timeoutMs = 5000)
-{
-    auto timer = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, timer, [=]() {
-        auto modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        } else if (clock->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(20);
-}
-
 struct TBoxSeen {
     bool Seen = false;
     QString Title;

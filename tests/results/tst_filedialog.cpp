@@ -9,7 +9,10 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 // A media root for the dialog: what the machine would have mounted.
@@ -37,6 +40,24 @@ QString Documents()
     return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
 }
 } // namespace
+
+// QFileDialog ignores accept while its file list is still being read in the background, so the
+// tests press again until it closes (and give up with reject, never hanging the test).
+static void AcceptUntilClosed(QFileDialog* dialog)
+{
+    auto tries = std::make_shared<int>(0);
+    auto timer = new QTimer(dialog);
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, tries] {
+        if (++*tries > 100) {
+            timer->stop();
+            dialog->reject();
+            return;
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    timer->start(100);
+    QMetaObject::invokeMethod(dialog, "accept");
+}
 
 class TestFileDialog : public QObject
 {
@@ -115,7 +136,7 @@ private slots:
                     }
                 },
                 1000, dialog);
-            QMetaObject::invokeMethod(dialog, "accept");
+            AcceptUntilClosed(dialog);
         });
         QString name = QStringLiteral("base_1.zip");
         QVERIFY(GetFileNameDialog(
@@ -145,7 +166,7 @@ private slots:
                 return;
             accept = dialog->labelText(QFileDialog::Accept);
             dialog->selectFile(media.filePath("nothing.zip"));
-            QMetaObject::invokeMethod(dialog, "accept");
+            AcceptUntilClosed(dialog);
         });
         QString name;
         QVERIFY(GetFileNameDialog(
@@ -186,7 +207,7 @@ private slots:
                 if (!filter.isEmpty())
                     dialog->selectNameFilter(filter);
                 dialog->selectFile(media.filePath("r"));
-                QMetaObject::invokeMethod(dialog, "accept");
+                AcceptUntilClosed(dialog);
             });
         };
         QString shown;

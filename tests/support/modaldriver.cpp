@@ -4,21 +4,20 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <memory>
 
-void WhenModal(std::function<void(QWidget*)> action, int timeoutMs, QWidget* ignore)
+void WhenModalMatches(std::function<bool(QWidget*)> accepts, std::function<void(QWidget*)> action, int timeoutMs)
 {
     auto timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QPointer<QWidget> skipped = ignore;
     QObject::connect(timer, &QTimer::timeout, timer, [=]() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != skipped && modal->isVisible()) {
+        if (modal && modal->isVisible() && accepts(modal)) {
             timer->stop();
             timer->deleteLater();
             action(modal);
@@ -30,6 +29,12 @@ void WhenModal(std::function<void(QWidget*)> action, int timeoutMs, QWidget* ign
         }
     });
     timer->start(20);
+}
+
+void WhenModal(std::function<void(QWidget*)> action, int timeoutMs, QWidget* ignore)
+{
+    QPointer<QWidget> skipped = ignore;
+    WhenModalMatches([skipped](QWidget* modal) { return modal != skipped; }, std::move(action), timeoutMs);
 }
 
 void ClickInNextModal(const QString& objectName, int timeoutMs)
