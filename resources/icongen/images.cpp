@@ -59,8 +59,6 @@ void Splash(QPainter& p, const QSize& sz)
     Text(p, QRectF(w * 0.49, h * 0.53, w * 0.5, h * 0.18),
         QString::fromUtf8("Прибор для комплексных\nиспытаний силовых трансформаторов"), QColor(200, 220, 240),
         h * 0.045, false, Qt::AlignLeft | Qt::AlignTop);
-    Text(p, QRectF(w * 0.49, h * 0.7, w * 0.5, h * 0.08), QString::fromUtf8("Загрузка программы…"),
-        QColor(140, 170, 200), h * 0.04, false, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void Alarm(QPainter& p, const QSize& sz)
