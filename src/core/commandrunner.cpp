@@ -16,8 +16,8 @@ void TCommandRunner::SetInstance(TCommandRunner* runner)
     InstalledRunner = runner;
 }
 
-QString TCommandRunner::DescribeCommand(const QString& program, const QStringList& arguments,
-                                        const QStringList& secretArguments)
+QString TCommandRunner::DescribeCommand(
+    const QString& program, const QStringList& arguments, const QStringList& secretArguments)
 {
     QStringList parts{program};
     for (const QString& argument : arguments)
@@ -25,10 +25,21 @@ QString TCommandRunner::DescribeCommand(const QString& program, const QStringLis
     return parts.join(QLatin1Char(' '));
 }
 
-TCommandResult TCommandRunner::Run(const QString& program, const QStringList& arguments, int startTimeoutMs,
-                                   int finishTimeoutMs, const QStringList& secretArguments)
+TCommandResult TCommandRunner::RunQuiet(
+    const QString& program, const QStringList& arguments, int startTimeoutMs, int finishTimeoutMs)
 {
-    qDebug().noquote() << DescribeCommand(program, arguments, secretArguments);
+    Quiet = true;
+    TCommandResult result = Run(program, arguments, startTimeoutMs, finishTimeoutMs);
+    Quiet = false;
+    return result;
+}
+
+TCommandResult TCommandRunner::Run(const QString& program, const QStringList& arguments, int startTimeoutMs,
+    int finishTimeoutMs, const QStringList& secretArguments)
+{
+    const bool log = !Quiet;
+    if (log)
+        qDebug().noquote() << DescribeCommand(program, arguments, secretArguments);
     TCommandResult result;
     QProcess process;
     process.start(program, arguments);
@@ -39,13 +50,13 @@ TCommandResult TCommandRunner::Run(const QString& program, const QStringList& ar
     }
     result.Output = process.readAllStandardOutput();
     result.ErrorOutput = process.readAllStandardError();
-    if (!result.Output.isEmpty())
+    if (log && !result.Output.isEmpty())
         qDebug().noquote() << QString::fromUtf8(result.Output);
-    if (!result.ErrorOutput.isEmpty())
+    if (log && !result.ErrorOutput.isEmpty())
         qDebug().noquote() << QString::fromUtf8(result.ErrorOutput);
-    if (!result.Started)
+    if (log && !result.Started)
         qDebug().noquote() << "Couldn't start " + program + ": " + process.errorString();
-    else if (!result.Finished)
+    else if (log && !result.Finished)
         qDebug().noquote() << program + " did not finish in time";
     process.close();
     return result;

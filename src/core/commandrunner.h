@@ -23,13 +23,20 @@ class TCommandRunner
 public:
     virtual ~TCommandRunner() = default;
     virtual TCommandResult Run(const QString& program, const QStringList& arguments, int startTimeoutMs = 30000,
-                               int finishTimeoutMs = 3600000, const QStringList& secretArguments = {});
+        int finishTimeoutMs = 3600000, const QStringList& secretArguments = {});
+
+    // Run without the log lines, for commands polled many times a second (reading a pin).
+    TCommandResult RunQuiet(
+        const QString& program, const QStringList& arguments, int startTimeoutMs, int finishTimeoutMs);
 
     // The process-wide runner; tests may install their own (ownership stays with the caller).
     static TCommandRunner& Instance();
     static void SetInstance(TCommandRunner* runner);
 
     // The log line of a command, with secret arguments masked.
-    static QString DescribeCommand(const QString& program, const QStringList& arguments,
-                                   const QStringList& secretArguments);
+    static QString DescribeCommand(
+        const QString& program, const QStringList& arguments, const QStringList& secretArguments);
+
+protected:
+    bool Quiet = false;
 };

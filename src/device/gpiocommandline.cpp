@@ -17,7 +17,8 @@ void RunGpio(const QStringList& arguments)
 
 int TGpioCommandLine::Read(int pin)
 {
-    const TCommandResult result = TCommandRunner::Instance().Run(
+    // Read every tick: run directly, without the command log.
+    const TCommandResult result = TCommandRunner::Instance().RunQuiet(
         Program, {QStringLiteral("read"), QString::number(pin)}, StartTimeoutMs, ReadTimeoutMs);
     bool ok = false;
     const int level = QString::fromLatin1(result.Output).trimmed().toInt(&ok);
