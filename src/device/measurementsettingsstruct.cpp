@@ -8,36 +8,9 @@
 #include <iterator>
 
 namespace {
-bool IsPairTest(int testMode)
-{
-    return testMode == 1 || testMode == 2 || testMode == 4 || testMode == 9 || testMode == 12
-        || (testMode >= 256 && testMode <= 264);
-}
-
 bool IsOneWindingTest(int testMode)
 {
     return testMode == 3 || testMode == 5 || testMode == 8;
-}
-
-// The windings of the pair selected by "Windings": 0 HV and LV, 1 HV and MV, 2 MV and LV.
-bool PairOf(int windings, int* a, int* b)
-{
-    switch (windings) {
-    case 0:
-        *a = 0;
-        *b = 2;
-        return true;
-    case 1:
-        *a = 0;
-        *b = 1;
-        return true;
-    case 2:
-        *a = 1;
-        *b = 2;
-        return true;
-    default:
-        return false;
-    }
 }
 
 int SelectedWinding(int windings)
@@ -54,6 +27,12 @@ bool In(int value, std::initializer_list<int> set)
     return false;
 }
 } // namespace
+
+bool IsPairTest(int testMode)
+{
+    return testMode == 1 || testMode == 2 || testMode == 4 || testMode == 9 || testMode == 12
+        || (testMode >= 256 && testMode <= 264);
+}
 
 void TMeasurementSettingsStruct::LoadFromJSON(const QJsonObject& parent)
 {
@@ -242,7 +221,7 @@ bool TMeasurementSettingsStruct::ChangerOnTestedWindings(int changerWinding) con
     if (IsPairTest(TestMode)) {
         int a = 0;
         int b = 0;
-        return PairOf(Windings, &a, &b) && (changerWinding == a || changerWinding == b);
+        return WindingPairWindings(Windings, &a, &b) && (changerWinding == a || changerWinding == b);
     }
     if (IsOneWindingTest(TestMode))
         return Windings >= 0 && Windings <= 2 && changerWinding == Windings;
@@ -282,7 +261,7 @@ void TMeasurementSettingsStruct::GetNominalVoltages(const TObjectParams* object,
     int b = -1;
     if (object) {
         if (IsPairTest(TestMode)) {
-            if (!PairOf(Windings, &a, &b)) {
+            if (!WindingPairWindings(Windings, &a, &b)) {
                 a = 0;
                 b = 2;
             }

@@ -8,6 +8,10 @@ class TObjectParams;
 // The settings of one measurement with its norms: {"SETTINGS": {"DEVICE", "MEAS", "CONTROL"},
 // "NORMS": {...}}. Sent with "start", stored in "settings.json" and in every measurement file.
 // A plain value: copied with CopyTo, never shared.
+// Test types measured on a pair of windings (turns ratio, vector group, short-circuit voltage,
+// FRSL, user-defined source modes).
+bool IsPairTest(int testMode);
+
 class TMeasurementSettingsStruct : public TSavedJSONParameters, public TNormsStruct
 {
 public:
@@ -86,7 +90,6 @@ public:
     double Cooling_R2b = 0.5;
     double Cooling_R3b = 0.5;
 
-private:
     // Whether a tap changer on the given winding (-1 none) sits on the windings under test.
     bool ChangerOnTestedWindings(int changerWinding) const;
 };

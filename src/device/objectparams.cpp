@@ -63,8 +63,9 @@ bool IsLineConnection(int code)
     return code == WindingConnection_D || code == WindingConnection_Y;
 }
 
-// The two windings of a winding pair, or false for an unknown pair.
-bool PairWindings(int pair, int* first, int* second)
+} // namespace
+
+bool WindingPairWindings(int pair, int* first, int* second)
 {
     switch (pair) {
     case 0:
@@ -83,7 +84,6 @@ bool PairWindings(int pair, int* first, int* second)
         return false;
     }
 }
-} // namespace
 
 void TObjectParams::TNoLoadParamsStruct::LoadFromJSON(const QJsonObject& object)
 {
@@ -242,7 +242,7 @@ double TObjectParams::CalcLineRatio(int pair, double uHigh, double uLow) const
 {
     int first = 0;
     int second = 0;
-    if (!PairWindings(pair, &first, &second))
+    if (!WindingPairWindings(pair, &first, &second))
         return 0;
     if (uLow == 0 || uHigh == 0 || Phases == 1)
         return 0;
@@ -260,7 +260,7 @@ double TObjectParams::CalcPhaseRatio(int pair, double uHigh, double uLow) const
 {
     int first = 0;
     int second = 0;
-    if (!PairWindings(pair, &first, &second))
+    if (!WindingPairWindings(pair, &first, &second))
         return 0;
     if (uLow == 0 || uHigh == 0)
         return 0;

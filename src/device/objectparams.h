@@ -15,6 +15,9 @@ enum TWindingConnection : int {
 // Nameplate data of one transformer: JSON object "OBJECT" in "object.json".
 // Indexes: winding 0 HV, 1 MV (LV1 when split), 2 LV (LV2); phase 0 A, 1 B, 2 C;
 // winding pair 0 HV-LV, 1 HV-MV, 2 MV-LV; tap positions count from 1.
+// The two windings of a winding pair (0 HV-LV, 1 HV-MV, 2 MV-LV); false for another pair.
+bool WindingPairWindings(int pair, int* first, int* second);
+
 class TObjectParams : public TSavedJSONParameters
 {
 public:

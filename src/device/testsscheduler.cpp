@@ -26,50 +26,9 @@ bool In(int value, std::initializer_list<int> set)
     return false;
 }
 
-bool IsPairTest(int testMode)
-{
-    return In(testMode, {1, 2, 4, 9, 12}) || (testMode >= 256 && testMode <= 264);
-}
-
 int SelectedWinding(int windings)
 {
     return windings == 1 ? 1 : windings == 2 ? 2 : 0;
-}
-
-// The windings of the pair selected by "Windings" (0 HV-LV, 1 HV-MV, 2 MV-LV).
-bool PairOf(int windings, int* a, int* b)
-{
-    switch (windings) {
-    case 0:
-        *a = 0;
-        *b = 2;
-        return true;
-    case 1:
-        *a = 0;
-        *b = 1;
-        return true;
-    case 2:
-        *a = 1;
-        *b = 2;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether a tap changer on the given winding (-1 none) sits on the windings under test.
-bool ChangerOnTestedWindings(const TMeasurementSettingsStruct& s, int changerWinding)
-{
-    if (changerWinding < 0)
-        return false;
-    if (In(s.TestMode, {1, 4, 9, 12})) {
-        int a = 0;
-        int b = 0;
-        return PairOf(s.Windings, &a, &b) && (changerWinding == a || changerWinding == b);
-    }
-    if (In(s.TestMode, {3, 5, 8}))
-        return s.Windings >= 0 && s.Windings <= 2 && changerWinding == s.Windings;
-    return false;
 }
 
 // The first and second winding under test whose nominal voltages a step carries (-1 none).
@@ -78,7 +37,7 @@ void TestedWindings(const TMeasurementSettingsStruct& s, int* a, int* b)
     *a = -1;
     *b = -1;
     if (IsPairTest(s.TestMode)) {
-        if (!PairOf(s.Windings, a, b)) {
+        if (!WindingPairWindings(s.Windings, a, b)) {
             *a = 0;
             *b = 2;
         }
@@ -439,8 +398,8 @@ void TTestsScheduler::SetTapSwitchStart(TMeasurementSettingsStruct* settings)
 {
     if (!settings || !ObjectParams || !In(settings->TestMode, {1, 3, 4, 5, 8, 9, 12}))
         return;
-    if (!ChangerOnTestedWindings(*settings, ObjectParams->OLTC)
-        && !ChangerOnTestedWindings(*settings, ObjectParams->NLTC))
+    if (!settings->ChangerOnTestedWindings(ObjectParams->OLTC)
+        && !settings->ChangerOnTestedWindings(ObjectParams->NLTC))
         return;
     settings->Prev_OLTC_Pos = settings->OLTC0;
     TTestStep* entry = Steps[1].get();
@@ -914,7 +873,11 @@ bool TTestsScheduler::RunWindow(bool* gone)
         *gone = true;
         return false;
     }
-    return result == QDialog::Accepted;
+    // Cancelling the step's window ends the run.
+    const bool accepted = result == QDialog::Accepted;
+    if (!accepted && Running)
+        RequestStop();
+    return accepted;
 }
 
 void TTestsScheduler::timerEvent(QTimerEvent* event)
@@ -993,11 +956,8 @@ bool TTestsScheduler::Tick()
             const bool accepted = RunWindow(&gone);
             if (gone)
                 return true;
-            if (!accepted) {
-                if (Running)
-                    RequestStop();
+            if (!accepted)
                 return false;
-            }
         }
         // In DRM tests the start button's signal clears it.
         if (!DrmTest)
@@ -1021,11 +981,8 @@ bool TTestsScheduler::Tick()
             const bool accepted = RunWindow(&gone);
             if (gone)
                 return true;
-            if (!accepted) {
-                if (Running)
-                    RequestStop();
+            if (!accepted)
                 return false;
-            }
         }
         if (!DrmTest)
             Busy = false;
@@ -1040,11 +997,8 @@ bool TTestsScheduler::Tick()
         const bool accepted = RunWindow(&gone);
         if (gone)
             return true;
-        if (!accepted) {
-            if (Running)
-                RequestStop();
+        if (!accepted)
             return false;
-        }
         int oltc = 0;
         int nltc = 0;
         if (WindowPage)

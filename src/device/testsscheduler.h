@@ -166,8 +166,8 @@ private:
     void ShowWindow();
     void RefreshWindow();
     void RejectWindow();
-    // Runs the control window's frame modally; false when it was not accepted or the scheduler
-    // went away meanwhile (then *gone is set).
+    // Runs the control window's frame modally; false when it was not accepted (the run is then
+    // stopped) or the scheduler went away meanwhile (then *gone is set).
     bool RunWindow(bool* gone);
     bool StartRun(int mode, int index);
     void HandleStatus(const TStatusStruct* status);
