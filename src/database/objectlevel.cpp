@@ -135,37 +135,41 @@ TDBLevel* TObjectLevel::Add()
     }
 }
 
-bool TObjectLevel::Edit()
+bool RunObjectParamPage(QWidget* dialogParent, const TObjectParams& shown, const QString& name, const QString& comment,
+    TDBLevel* plant, TDBLevel* self, const QString& caption, TObjectPageEntry* entry)
 {
     if (!TDatabaseServices::CreateObjectParamWin || !TDatabaseServices::ObjectParamsToForm
         || !TDatabaseServices::FormToObjectParams)
         return false;
-    TDatabaseTreeLock lock;
-    const auto frame = CreateNodeFrame(ParentWidget());
+    const auto frame = CreateNodeFrame(dialogParent);
     QWidget* page = TDatabaseServices::CreateObjectParamWin(frame->ui.widgetBase);
     if (!page)
         return false;
     frame->SetContent(page);
-    TDatabaseServices::ObjectParamsToForm(page, this, LevelName, Comment);
+    TDatabaseServices::ObjectParamsToForm(page, &shown, name, comment);
     for (;;) {
         if (frame->exec() != QDialog::Accepted)
             return false;
-        TObjectParams params;
-        QString name;
-        QString comment;
-        TDatabaseServices::FormToObjectParams(page, &params, &name, &comment);
-        if (name.isEmpty())
-            continue;
-        if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), NameTakenText))
-            continue;
-        SetName(name);
-        // The directory could not take the new name: nothing is written under the old one.
-        if (LevelName != name)
-            return false;
-        params.CopyTo(this);
-        Comment = comment;
-        return SaveToDisk();
+        TDatabaseServices::FormToObjectParams(page, &entry->Params, &entry->Name, &entry->Comment);
+        if (!entry->Name.isEmpty() && CheckChildName(plant, self, entry->Name, caption, NameTakenText))
+            return true;
     }
+}
+
+bool TObjectLevel::Edit()
+{
+    TDatabaseTreeLock lock;
+    TObjectPageEntry entry;
+    if (!RunObjectParamPage(ParentWidget(), *this, LevelName, Comment, ParentLevel, this,
+            QStringLiteral("Исправить наименование"), &entry))
+        return false;
+    SetName(entry.Name);
+    // The directory could not take the new name: nothing is written under the old one.
+    if (LevelName != entry.Name)
+        return false;
+    entry.Params.CopyTo(this);
+    Comment = entry.Comment;
+    return SaveToDisk();
 }
 
 TDBLevel* TObjectLevel::AddComplexTest()

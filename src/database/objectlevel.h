@@ -3,6 +3,18 @@
 #include "dblevel.h"
 #include "objectparams.h"
 
+// The entries of the transformer page after the operator accepted it.
+struct TObjectPageEntry {
+    TObjectParams Params;
+    QString Name;
+    QString Comment;
+};
+
+// Runs the transformer page (filled from `shown`) over `dialogParent` until the operator cancels
+// (false) or accepts a name that is free among `plant`'s children, `self` excepted (true).
+bool RunObjectParamPage(QWidget* dialogParent, const TObjectParams& shown, const QString& name, const QString& comment,
+    TDBLevel* plant, TDBLevel* self, const QString& caption, TObjectPageEntry* entry);
+
 // A transformer: a directory inside a plant holding "object.json" with its nameplate data.
 // Its children are its tests and complex reports.
 class TObjectLevel : public TDBLevel, public TObjectParams

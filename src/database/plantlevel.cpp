@@ -28,39 +28,21 @@ void TPlantLevel::LoadChildren()
 
 TDBLevel* TPlantLevel::Add()
 {
-    if (!TDatabaseServices::CreateObjectParamWin || !TDatabaseServices::ObjectParamsToForm
-        || !TDatabaseServices::FormToObjectParams)
-        return nullptr;
     TDatabaseTreeLock lock;
-    const TObjectParams defaults;
-    const auto frame = CreateNodeFrame(ParentWidget());
-    QWidget* page = TDatabaseServices::CreateObjectParamWin(frame->ui.widgetBase);
-    if (!page)
+    TObjectPageEntry entry;
+    if (!RunObjectParamPage(ParentWidget(), TObjectParams(), QString(), QString(), this, nullptr,
+            QStringLiteral("Новое наименование"), &entry))
         return nullptr;
-    frame->SetContent(page);
-    TDatabaseServices::ObjectParamsToForm(page, &defaults, QString(), QString());
-    for (;;) {
-        if (frame->exec() != QDialog::Accepted)
-            return nullptr;
-        TObjectParams params;
-        QString name;
-        QString comment;
-        TDatabaseServices::FormToObjectParams(page, &params, &name, &comment);
-        if (name.isEmpty())
-            continue;
-        if (!CheckChildName(this, nullptr, name, QStringLiteral("Новое наименование"), NameTakenText))
-            continue;
-        auto object = new TObjectLevel(this, SanitizeName(name), name);
-        params.CopyTo(object);
-        object->LevelName = name;
-        object->Comment = comment;
-        if (!object->SaveToDisk()) {
-            delete object;
-            return nullptr;
-        }
-        AppendChild(object);
-        return object;
+    auto object = new TObjectLevel(this, SanitizeName(entry.Name), entry.Name);
+    entry.Params.CopyTo(object);
+    object->LevelName = entry.Name;
+    object->Comment = entry.Comment;
+    if (!object->SaveToDisk()) {
+        delete object;
+        return nullptr;
     }
+    AppendChild(object);
+    return object;
 }
 
 bool TPlantLevel::Edit()
