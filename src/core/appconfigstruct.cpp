@@ -62,6 +62,13 @@ void TAppConfigStruct::SaveToJSON(QJsonObject& object)
     object.insert(QStringLiteral("HttpPassword"), HttpPassword);
 }
 
+void TAppConfigStruct::LoadDefaults()
+{
+    // A file without "PCount" reads as 4; without any file the instrument's own value holds.
+    LoadFromJSON(QJsonObject());
+    PCount = DefaultPCount;
+}
+
 bool TAppConfigStruct::LoadFromFile(const QString&)
 {
     return false;

@@ -15,6 +15,8 @@ public:
     bool LoadFromFile(const QString& fileName) override;
     bool SaveToFile(const QString& fileName) override;
     bool Save() override;
+    // The instrument's own settings, for a start without a readable file.
+    void LoadDefaults();
 
     // Built-in endpoints on the instrument's internal network.
     static const QString DefaultUrl;
@@ -25,7 +27,8 @@ public:
     int ShowJSONTraffic = 0;
     QString DBPath;
     bool IsRemoteDB = false;
-    int PCount = 8;
+    static const int DefaultPCount = 8;
+    int PCount = DefaultPCount;
     int Serial = 11;
     // Basic authorization of the unit's HTTP interface.
     QString HttpUser = QStringLiteral("admin");

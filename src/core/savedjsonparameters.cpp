@@ -1,14 +1,13 @@
 #include "savedjsonparameters.h"
 
+#include "safesave.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QSaveFile>
-
-#include <exception>
 
 int TSavedJSONParameters::FormatVersion = 100;
 
@@ -51,28 +50,14 @@ void WriteJsonDoubleArray(QJsonObject& object, const QString& key, const double*
 
 bool SaveJsonToFile(const QString& path, const QJsonObject& object)
 {
-    QSaveFile file(path);
-    try {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            return false;
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-        if (!file.commit()) {
-            qWarning() << "Error saveFile.commit() " + path;
-            return false;
-        }
-        return true;
-    } catch (const std::exception&) {
-        qDebug() << "Invalid SaveJsonToFile() " + path;
-        file.cancelWriting();
-        return false;
-    }
+    return SafeSaveFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
-void TSavedJSONParameters::LoadFromJSON(const QJsonObject&) {}
+void TSavedJSONParameters::LoadFromJSON(const QJsonObject&) { }
 
-void TSavedJSONParameters::SaveToJSON(QJsonObject&) {}
+void TSavedJSONParameters::SaveToJSON(QJsonObject&) { }
 
-void TSavedJSONParameters::Emulate(bool) {}
+void TSavedJSONParameters::Emulate(bool) { }
 
 bool TSavedJSONParameters::LoadFromFile(const QString& fileName)
 {

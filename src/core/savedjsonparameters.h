@@ -30,6 +30,9 @@ public:
     virtual bool Save();
     virtual void Emulate(bool measuring);
 
+    // The last file read did not parse; its defaults stand in for it until it is saved again.
+    bool LoadedDamagedFile() const { return !DamagedFile.isEmpty(); }
+
     // "DeviceVersion" written into every record file: 100 in the main program, 200 in the updater.
     static int FormatVersion;
 

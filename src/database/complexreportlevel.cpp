@@ -83,8 +83,10 @@ void TComplexReportLevel::LoadFromJSON(const QJsonObject& json)
     Selection.clear();
     if (ParentLevel)
         ParentLevel->EnsureLoaded();
+    // "Count" is only believed as far as the file holds entries: a damaged one cannot make this
+    // loop run past them.
     const int count = ReadJsonInt(json, QStringLiteral("Count"));
-    for (int n = 1; ParentLevel && n <= count; ++n) {
+    for (int n = 1; ParentLevel && n <= count && json.contains(QStringLiteral("Test_%1").arg(n)); ++n) {
         const int type = ReadJsonInt(json, QStringLiteral("Test_%1").arg(n));
         if (type == 0)
             continue;

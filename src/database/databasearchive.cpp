@@ -4,7 +4,10 @@
 #include "constants.h"
 #include "dblevel.h"
 #include "messagebox.h"
+#include "safesave.h"
+#include "ziparchivereader.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,8 +15,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSet>
+#include <QStorageInfo>
 
-#include <private/qzipreader_p.h>
 #include <private/qzipwriter_p.h>
 
 #include <memory>
@@ -40,26 +43,6 @@ QString FailureList(const QStringList& failures)
     return shown.join(QLatin1Char('\n'));
 }
 
-// CRC-32 of zip entries, to check restored data against what the archive says it holds.
-quint32 Crc32(const QByteArray& data)
-{
-    static quint32 table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        ready = true;
-    }
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data)
-        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
 // The zip writer closes its device when it is done; this one leaves the save-file behind it
 // open, so that the archive replaces the old file only when everything was written.
 class TSaveFileDevice : public QIODevice
@@ -76,7 +59,17 @@ public:
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 length) override { return File->write(data, length); }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        const qint64 written = File->write(data, length);
+        if (written > 0)
+            Written = qMax(Written, pos() + written);
+        return written;
+    }
+
+public:
+    // The length of the archive: the writer seeks back to fill in headers.
+    qint64 Written = 0;
 
 private:
     QSaveFile* File;
@@ -125,7 +118,10 @@ public:
     void AddFileIfExists(const QString& entryDir, const QString& diskDir, const QString& name)
     {
         const QString path = JoinArchivePath(diskDir, name);
-        if (QFileInfo(path).isFile())
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            SkippedLinks.append(path);
+        else if (info.isFile())
             AddFile(JoinArchivePath(entryDir, name), path);
     }
 
@@ -138,9 +134,11 @@ public:
             it.next();
             const QFileInfo info = it.fileInfo();
             const QString entry = JoinArchivePath(entryDir, root.relativeFilePath(info.filePath()));
-            if (info.isDir()) {
-                if (!info.isSymLink())
-                    AddDirectory(entry, info.permissions());
+            if (info.isSymLink()) {
+                // A link may lead anywhere, outside the database too: it is left out and named.
+                SkippedLinks.append(info.filePath());
+            } else if (info.isDir()) {
+                AddDirectory(entry, info.permissions());
             } else if (info.isFile()) {
                 AddFile(entry, info.filePath());
             }
@@ -149,6 +147,7 @@ public:
 
     QZipWriter Writer;
     QSet<QString> Added;
+    QStringList SkippedLinks;
     bool Failed = false;
 };
 
@@ -177,19 +176,6 @@ QString SafeTarget(const QString& base, const QString& entryName, bool isDirecto
     return target;
 }
 
-// A zip file ends with its end-of-central-directory record (at most 64 KiB of comment after
-// it); the toolkit's reader takes a file without one for an empty archive.
-bool HasEndOfDirectory(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 tail = qMin<qint64>(file.size(), 22 + 65535);
-    if (!file.seek(file.size() - tail))
-        return false;
-    return file.read(tail).contains(QByteArray("PK\x05\x06", 4));
-}
-
 QFile::Permissions OrdinaryPermissions(QFile::Permissions stored)
 {
     const QFile::Permissions readWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
@@ -212,18 +198,18 @@ bool AskOverwrite()
     return box.clickedButton() == yes;
 }
 
-bool WriteEntryFile(const QString& target, const QByteArray& data, QFile::Permissions permissions)
+bool WriteEntryFile(TZipArchiveReader& reader, const TZipEntry& entry, const QString& target)
 {
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenSaveFile(file))
         return false;
-    if (file.write(data) != data.size()) {
+    if (!reader.Extract(entry, &file)) {
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
+    if (!CommitSaveFile(file, entry.Size))
         return false;
-    QFile::setPermissions(target, OrdinaryPermissions(permissions));
+    QFile::setPermissions(target, OrdinaryPermissions(entry.Permissions));
     return true;
 }
 } // namespace
@@ -261,7 +247,7 @@ bool WriteDatabaseArchive(const QString& zipPath, TDBLevel* node)
     }
 
     QSaveFile out(zipPath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!OpenSaveFile(out)) {
         ShowWarning(QStringLiteral("Ошибка при записи архива:\n") + zipPath);
         return false;
     }
@@ -295,10 +281,12 @@ bool WriteDatabaseArchive(const QString& zipPath, TDBLevel* node)
         }
     }
     archive.Writer.close();
-    if (archive.Writer.status() != QZipWriter::NoError || !out.commit()) {
+    if (archive.Writer.status() != QZipWriter::NoError || !CommitSaveFile(out, device.Written)) {
         ShowWarning(QStringLiteral("Ошибка при записи архива:\n") + zipPath);
         return false;
     }
+    if (!archive.SkippedLinks.isEmpty())
+        ShowWarning(QStringLiteral("Ссылки не записаны в архив:\n") + FailureList(archive.SkippedLinks));
     return !archive.Failed;
 }
 
@@ -306,12 +294,14 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged)
 {
     if (databaseChanged)
         *databaseChanged = false;
-    QZipReader reader(zipPath);
-    const QList<QZipReader::FileInfo> entries = reader.fileInfoList();
-    if (!reader.isReadable() || reader.status() != QZipReader::NoError || !HasEndOfDirectory(zipPath)) {
+    // A directory that does not hold what its end record counts restores nothing.
+    TZipArchiveReader reader;
+    if (!reader.Open(zipPath)) {
+        qWarning() << "Archive refused:" << reader.ErrorText();
         ShowWarning(QStringLiteral("Не могу прочитать архив:\n") + zipPath);
         return false;
     }
+    const QList<TZipEntry>& entries = reader.Entries();
     const QString plainBase = BaseDirectory();
     QDir().mkpath(plainBase);
     // Compared in its resolved form, so that a database kept behind a link still works.
@@ -320,11 +310,22 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged)
         ShowWarning(QStringLiteral("Не могу прочитать архив:\n") + zipPath);
         return false;
     }
+    const qint64 freeSpace = QStorageInfo(base).bytesAvailable();
+    if (reader.TotalSize() > MaxArchiveTotalSize || (freeSpace >= 0 && reader.TotalSize() > freeSpace)) {
+        ShowWarning(QStringLiteral("Недостаточно места для восстановления архива:\n") + zipPath);
+        return false;
+    }
 
-    for (const QZipReader::FileInfo& entry : entries) {
-        if (!entry.isDir && !entry.isFile)
+    auto entryPath = [](const TZipEntry& entry) {
+        QString name = entry.Name;
+        while (name.endsWith(QLatin1Char('/')))
+            name.chop(1);
+        return name;
+    };
+    for (const TZipEntry& entry : entries) {
+        if (entry.IsSymLink)
             continue;
-        const QString target = SafeTarget(base, entry.filePath, entry.isDir);
+        const QString target = SafeTarget(base, entryPath(entry), entry.IsDir);
         if (target.isEmpty() || target == base)
             continue;
         if (QFileInfo::exists(target)) {
@@ -335,39 +336,39 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged)
     }
 
     QStringList failures;
-    for (const QZipReader::FileInfo& entry : entries) {
-        if (entry.isSymLink || (!entry.isDir && !entry.isFile))
-            continue;
-        const QString target = SafeTarget(base, entry.filePath, entry.isDir);
-        if (target.isEmpty()) {
-            failures.append(entry.filePath);
+    QStringList skippedLinks;
+    for (const TZipEntry& entry : entries) {
+        const QString name = entryPath(entry);
+        if (entry.IsSymLink) {
+            skippedLinks.append(name);
             continue;
         }
-        if (entry.isDir) {
+        const QString target = SafeTarget(base, name, entry.IsDir);
+        if (target.isEmpty()) {
+            failures.append(name);
+            continue;
+        }
+        if (entry.IsDir) {
             if (!QDir().mkpath(target))
-                failures.append(entry.filePath);
+                failures.append(name);
             else if (databaseChanged)
                 *databaseChanged = true;
             continue;
         }
-        if (entry.size < 0 || entry.size > MaxArchiveEntrySize) {
-            failures.append(entry.filePath);
-            continue;
-        }
-        const QByteArray data = reader.fileData(entry.filePath);
-        if (data.size() != entry.size || Crc32(data) != entry.crc) {
-            failures.append(entry.filePath);
+        if (entry.Size > MaxArchiveEntrySize) {
+            failures.append(name);
             continue;
         }
         // Archives made without directory entries still restore their files.
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !WriteEntryFile(target, data, entry.permissions)) {
-            failures.append(entry.filePath);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !WriteEntryFile(reader, entry, target)) {
+            failures.append(name);
             continue;
         }
         if (databaseChanged)
             *databaseChanged = true;
     }
-    reader.close();
+    if (!skippedLinks.isEmpty())
+        ShowWarning(QStringLiteral("Ссылки из архива не восстановлены:\n") + FailureList(skippedLinks));
     if (!failures.isEmpty()) {
         ShowWarning(QStringLiteral("Не удалось восстановить из архива:\n") + FailureList(failures));
         return false;

@@ -318,6 +318,11 @@ void TDBLevel::EnsureLoaded()
 {
     if (ChildrenLoaded)
         return;
+    // A link out of the database shows nothing below it (a link to "/" would list the system).
+    if (LeadsOutOfDatabase()) {
+        ChildrenLoaded = true;
+        return;
+    }
     LoadChildren();
     ChildrenLoaded = true;
     SortChildren();
@@ -393,6 +398,11 @@ void TDBLevel::DeleteChildren(TDBLevel* node)
 {
     if (!node)
         return;
+    // A linked node goes as the link alone: nothing it reaches is removed, in or out of the base.
+    if (!node->Path.isEmpty() && QFileInfo(node->Path).isSymLink()) {
+        node->UnloadChildren();
+        return;
+    }
     node->EnsureLoaded();
     // Each child leaves the list before it is removed, so the list never holds a deleted node.
     while (!node->Children.isEmpty()) {
@@ -401,6 +411,21 @@ void TDBLevel::DeleteChildren(TDBLevel* node)
         child->RemoveFromDisk();
         delete child;
     }
+}
+
+bool TDBLevel::LeadsOutOfDatabase() const
+{
+    // The database is the directory of the top-most node that has one.
+    const TDBLevel* top = nullptr;
+    for (const TDBLevel* node = ParentLevel; node; node = node->ParentLevel) {
+        if (!node->Path.isEmpty())
+            top = node;
+    }
+    if (Path.isEmpty() || !top)
+        return false;
+    const QString base = QFileInfo(top->Path).canonicalFilePath();
+    const QString target = QFileInfo(Path).canonicalFilePath();
+    return base.isEmpty() || target.isEmpty() || (target != base && !target.startsWith(base + QLatin1Char('/')));
 }
 
 TDBLevel* TDBLevel::Root()

@@ -79,6 +79,8 @@ public:
     void UnloadChildren();
     static void DeleteChildren(TDBLevel* node);
     TDBLevel* Root();
+    // The node's directory is reached through a link that leaves the database.
+    bool LeadsOutOfDatabase() const;
     void ExpandAncestors();
     TDBLevel* FindParentOfType(const std::type_info& type);
     bool IsValid() const { return Tag == ValidTag; }

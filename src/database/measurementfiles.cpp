@@ -114,6 +114,18 @@ bool ParseMeasurementFileName(const QString& fileName, int* testType, QDateTime*
     return true;
 }
 
+bool ReadMeasurementJson(const QString& fileName, QJsonObject* json)
+{
+    QFile file(fileName);
+    QJsonDocument document;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxMeasurementFileSize)
+        document = QJsonDocument::fromJson(file.read(MaxMeasurementFileSize + 1));
+    if (!document.isObject())
+        return false;
+    *json = document.object();
+    return true;
+}
+
 bool WriteMeasurementFile(const QString& fileName, const QJsonObject& json)
 {
     if (SaveJsonToFile(fileName, json))
@@ -159,11 +171,9 @@ bool LoadVibrationMeasurementFile(const QString& fileName, TMeasurementSettingsS
 {
     if (!settings)
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QJsonObject json;
+    if (!ReadMeasurementJson(fileName, &json))
         return false;
-    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
     settings->LoadFromJSON(json);
     // The count comes from the file; a damaged one must not size the list beyond reason.
     if (points)

@@ -13,6 +13,9 @@ class TVibrationPointList;
 
 // Most measuring points a vibration file is read or written with.
 constexpr int MaxVibrationPoints = 64;
+// A measurement file holds the settings and results of a program of some hundred steps at most,
+// far below a megabyte; a larger one is damaged or foreign and is not read.
+constexpr qint64 MaxMeasurementFileSize = qint64(16) * 1024 * 1024;
 
 // The test type of a file-name word ("drm" 8, "user" 21, ...); 0 for "unknown" and any other.
 int TestTypeOfFileWord(const QString& word);
@@ -39,6 +42,9 @@ bool SaveVibrationMeasurementFile(const QString& fileName, TMeasurementSettingsS
 
 // Rebuilds the program from a measurement file of any of the first two forms; false when the
 // file cannot be opened (nothing is changed then).
+// Reads a measurement file as a JSON object; false when it cannot be opened, is larger than
+// MaxMeasurementFileSize or does not parse.
+bool ReadMeasurementJson(const QString& fileName, QJsonObject* json);
 bool LoadMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings, TTestsScheduler* program,
     QString* comment, QDateTime* saved);
 bool LoadVibrationMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings,

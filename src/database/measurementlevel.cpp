@@ -33,6 +33,8 @@ bool TMeasurementLevel::View()
 {
     if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::LoadResultWinMeasurement)
         return false;
+    if (RefuseTooLargeFile())
+        return false;
     TDatabaseTreeLock lock;
     TResultWinKind kind = TResultWinKind::Measurement;
     TVibrationPointList points;
@@ -44,8 +46,10 @@ bool TMeasurementLevel::View()
     } else if (TestMode == 11) {
         kind = TResultWinKind::Cooling;
     } else if (TestMode == 7) {
-        if (!LoadVibrationMeasurementFile(Path, this, &points, nullptr, nullptr))
+        if (!LoadVibrationMeasurementFile(Path, this, &points, nullptr, nullptr)) {
+            ShowUnreadableFile();
             return false;
+        }
         kind = TResultWinKind::Vibration;
         shownPoints = &points;
     }

@@ -4,6 +4,7 @@
 #include "databaseservices.h"
 #include "databasetreelock.h"
 #include "measurementfiles.h"
+#include "messagebox.h"
 #include "nodeframe.h"
 #include "recordhelpers.h"
 #include "templatewin.h"
@@ -33,7 +34,12 @@ void TMeasurementLevelBase::Init(const QString& fileName)
     ResultsAdd.Add_TempObj = LastTempObj;
     IconName = QStringLiteral("tree_meas");
     Actions = Writable ? 3184 : 1120;
-    if (!fileName.isEmpty())
+    if (fileName.isEmpty())
+        return;
+    FileTooLarge = QFileInfo(Path).size() > MaxMeasurementFileSize;
+    if (FileTooLarge)
+        FileName = Path;
+    else
         LoadFromFile(Path);
 }
 
@@ -74,6 +80,8 @@ bool TMeasurementLevelBase::View()
 {
     if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::LoadResultWinMeasurement)
         return false;
+    if (RefuseTooLargeFile())
+        return false;
     TDatabaseTreeLock lock;
     const auto frame = CreateNodeFrame(ParentWidget());
     QWidget* window = TDatabaseServices::CreateResultWin(TResultWinKind::Measurement, frame->ui.widgetBase);
@@ -83,4 +91,18 @@ bool TMeasurementLevelBase::View()
     TDatabaseServices::LoadResultWinMeasurement(TResultWinKind::Measurement, window, this, nullptr);
     frame->exec();
     return false;
+}
+
+bool TMeasurementLevelBase::RefuseTooLargeFile() const
+{
+    if (!FileTooLarge)
+        return false;
+    ShowUnreadableFile();
+    return true;
+}
+
+void TMeasurementLevelBase::ShowUnreadableFile() const
+{
+    ShowMessage(QMessageBox::Critical, QStringLiteral("Внимание!"), QStringLiteral("Не могу прочитать файл ") + Path,
+        QStringLiteral("OK"));
 }

@@ -26,6 +26,11 @@ public:
 
     TMeasurementResultsStruct Results;
     TMeasurementResultsAddStruct ResultsAdd;
+    // The file is above MaxMeasurementFileSize: it is listed but never read.
+    bool FileTooLarge = false;
+    // Tells the operator when the file is too large to be read; true then.
+    bool RefuseTooLargeFile() const;
+    void ShowUnreadableFile() const;
 
 private:
     void Init(const QString& fileName);

@@ -9,6 +9,7 @@
 #include "nodeframe.h"
 #include "objectlevel.h"
 #include "recordhelpers.h"
+#include "safesave.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsscheduler.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 TMeasurementResultsAddStruct& AddedResults(TTestStep* step)
@@ -44,16 +44,7 @@ bool SaveStepGraphFile(TTestStep* step, const QString& measurementFileName, cons
     // Only a bare waveform name is ever joined to the measurement's directory.
     if (!IsGraphFileName(step->GraphFileName))
         step->GraphFileName = MakeGraphFileName(date, index);
-    QSaveFile file(QDir(MeasurementDirectory(measurementFileName)).filePath(step->GraphFileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        step->GraphFileName.clear();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SafeSaveFile(QDir(MeasurementDirectory(measurementFileName)).filePath(step->GraphFileName), bytes);
 }
 
 bool LoadStepGraphFile(TTestStep* step, const QString& measurementFileName)
@@ -115,11 +106,10 @@ bool SaveMultiResultMeasurementFile(const QString& fileName, TMeasurementSetting
 bool LoadMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings, TTestsScheduler* program,
     QString* comment, QDateTime* saved)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A file that does not parse loads as nothing, so that an edit never writes over it.
+    QJsonObject json;
+    if (!ReadMeasurementJson(fileName, &json))
         return false;
-    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
     if (program) {
         const int count = ReadJsonInt(json, QStringLiteral("RESULTS_COUNT"));
         program->ClearSteps();
@@ -161,16 +151,20 @@ bool TMeasurementLevel::Edit()
     TTestsScheduler program(ParentWidget(), object, 0);
     TMeasurementSettingsStruct settings;
     QString comment;
-    if (!LoadMeasurementFile(Path, &settings, &program, &comment, nullptr))
+    if (!LoadMeasurementFile(Path, &settings, &program, &comment, nullptr)) {
+        ShowUnreadableFile();
         return false;
+    }
 
     if (settings.TestMode == TDevice::Test_Vibration) {
         if (!TDatabaseServices::CreateSaveVibrationParamsWin || !TDatabaseServices::SetVibrationParams
             || !TDatabaseServices::GetVibrationParams)
             return false;
         TVibrationPointList points;
-        if (!LoadVibrationMeasurementFile(Path, &settings, &points, &comment, nullptr))
+        if (!LoadVibrationMeasurementFile(Path, &settings, &points, &comment, nullptr)) {
+            ShowUnreadableFile();
             return false;
+        }
         const auto frame = CreateNodeFrame(ParentWidget());
         QWidget* page = TDatabaseServices::CreateSaveVibrationParamsWin(frame->ui.widgetBase);
         if (!page)

@@ -351,6 +351,13 @@ void THardwareInterface::SendRequest(int kind)
     QNetworkReply* reply = post ? QNetworkAccessManager::post(request, body) : QNetworkAccessManager::get(request);
     CurrentReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, kind]() { ReplyFinished(reply, kind); });
+    // Aborting ends the reply as failed, through ReplyFinished.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (received > ReplySizeLimit || total > ReplySizeLimit) {
+            qDebug().noquote() << "THardwareInterface: reply above" << ReplySizeLimit << "bytes, aborted";
+            reply->abort();
+        }
+    });
     if (kind == Request_Graph)
         connect(reply, &QNetworkReply::downloadProgress, this, &THardwareInterface::onDownloadProgress,
             Qt::UniqueConnection);

@@ -64,6 +64,9 @@ public:
     static constexpr int NoReplyLimitMs = 2000;
     static constexpr int AnswerTimeoutMs = 20000;
     static constexpr int BlinkCycleTicks = 9;
+    // The largest reply the unit sends is a waveform file (a few channels of up to some million
+    // samples, tens of MB); anything longer is a fault and is cut off.
+    static constexpr qint64 MaxReplySize = qint64(64) * 1024 * 1024;
 
     // gpio: the panel pins; null chooses by the configuration and the host (TGpio::Create).
     // tickIntervalMs: the period of the lamp, button and dispatch tick; 0 starts no timer, and
@@ -97,6 +100,7 @@ public:
     int CurrentRequest = 0;
     int RetriesLeft = 0;
     bool NoRetries = false;
+    qint64 ReplySizeLimit = MaxReplySize;
     qint64 SentAt = 0;
     int DispatchDivider = 0;
 

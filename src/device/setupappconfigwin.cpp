@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "hardwareinterface.h"
 #include "messagebox.h"
+#include "safesave.h"
 #include "savedjsonparameters.h"
 #include "setupappconfigservices.h"
 #include "templatewin.h"
@@ -116,11 +117,9 @@ void TSetupAppConfigWin::ShowSettings(QWidget* parent, int serial, const QString
         if (devicePage && TSetupAppConfigServices::ApplyDevicePage)
             TSetupAppConfigServices::ApplyDevicePage(devicePage);
         const QString path = configPath.isEmpty() ? QDir(ProgramDir()).filePath(ConfigFileName) : configPath;
-        AppConfig.FileName = path;
-        QJsonObject object;
-        object.insert(QStringLiteral("DeviceVersion"), 100);
-        AppConfig.SaveToJSON(object);
-        SaveJsonToFile(path, object);
+        // Through the record, so that a damaged file is kept aside before it is replaced.
+        if (!AppConfig.TSavedJSONParameters::SaveToFile(path))
+            ShowSaveFailure(path);
     }
 }
 

@@ -19,9 +19,15 @@ bool TOrvixDiagArray::Accepts(const TDiagSrcOrvix& src)
 {
     if (src.PointCount > static_cast<std::uint64_t>(OrvixMaxPoints))
         return false;
+    const TTransData& t = src.Trans;
+    // A NaN or an infinity would pass every comparison below and reach the coefficients.
+    for (const double value :
+        {t.VibrationNorm, t.WarningLevel, t.AlarmLevel, t.IdleScale, t.LoadScale, src.LoadPercent}) {
+        if (!std::isfinite(value))
+            return false;
+    }
     if (src.LoadOnly != 0)
         return true; // the load-only diagnosis divides by none of them
-    const TTransData& t = src.Trans;
     return t.VibrationNorm != 0 && t.IdleScale != 0 && t.LoadScale != 0 && !(src.LoadPercent < 0);
 }
 

@@ -8,7 +8,8 @@
 class QTemporaryDir;
 
 // An update archive unpacked into a private temporary directory of its own, which is removed
-// with the object. Entries with absolute paths, ".." components or links refuse the archive.
+// with the object. Entries with absolute paths, ".." components or links, two entries of one
+// name, a damaged directory, a failed CRC or sizes beyond the bounds refuse the archive.
 class TUpdateArchive
 {
 public:
@@ -28,9 +29,6 @@ public:
     QString Dir() const;
     const QList<TEntry>& Entries() const { return EntryList; }
     QString ErrorText() const { return Error; }
-
-    // The entry names as stored in the archive, in its order; false when it is no readable zip.
-    static bool ReadStoredNames(const QString& zipPath, QStringList* names);
 
 private:
     bool Fail(const QString& error);

@@ -8,6 +8,7 @@
 #include "devicestruct.h"
 #include "hardwareinterface.h"
 #include "mainmenuwin.h"
+#include "modaldriver.h"
 #include "objectlevel.h"
 #include "remotecontrol.h"
 #include "statusstruct.h"
@@ -16,7 +17,6 @@
 #include "tempprogramdir.h"
 #include "testlevel.h"
 #include "usersettingsstruct.h"
-#include "modaldriver.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -238,7 +238,9 @@ private slots:
         Start();
         qputenv("HOME", savedHome);
         QCOMPARE(AppConfig.Url, TAppConfigStruct::DefaultUrl);
-        QCOMPARE(AppConfig.PCount, 4);
+        // The instrument's own value, not the one a file without the key reads as.
+        QCOMPARE(AppConfig.PCount, TAppConfigStruct::DefaultPCount);
+        QCOMPARE(AppConfig.PCount, 8);
         QVERIFY(QFileInfo::exists(home.FilePath(QStringLiteral("Quellon/base/Острел/Метрология/object.json"))));
     }
 

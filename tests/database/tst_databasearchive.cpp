@@ -262,13 +262,15 @@ private slots:
                 {"base/out/through-link.txt", "x"}, {"base/out", "replace the link"},
                 {"@link:base/newlink=" + outside.path(), QByteArray()}, {"base/newlink/after-link.txt", "x"}});
         QStringList messages;
-        RunModalSteps({AnswerMessage(&messages)});
+        RunModalSteps({AnswerMessage(&messages), AnswerMessage(&messages)});
         bool changed = false;
         QVERIFY(!ExtractDatabaseArchive(zip, &changed));
         QVERIFY(changed);
-        QCOMPARE(messages.size(), 1);
-        QVERIFY(messages.first().startsWith("Не удалось восстановить из архива:"));
-        QVERIFY(messages.first().contains("escaped.txt"));
+        QCOMPARE(messages.size(), 2);
+        // The link entry left out is named.
+        QCOMPARE(messages.first(), QStringLiteral("Ссылки из архива не восстановлены:\nbase/newlink"));
+        QVERIFY(messages.last().startsWith("Не удалось восстановить из архива:"));
+        QVERIFY(messages.last().contains("escaped.txt"));
         QCOMPARE(env.ReadFile("ok/good.txt"), QByteArray("fine"));
         // Nothing reached the database directory above base, its neighbours or the link's target.
         QCOMPARE(Tree(outside.path()), QStringList());

@@ -5,6 +5,7 @@
 #include "deviceservices.h"
 #include "measurementfiles.h"
 #include "measurementlevel.h"
+#include "modaldriver.h"
 #include "objectlevel.h"
 #include "plantlevel.h"
 #include "templatewin.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageBox>
 #include <QtTest>
 
 // The waveform class belongs to the result subsystem; these tests stand in for it.
@@ -627,12 +629,18 @@ private slots:
         QVERIFY(!measurement->View());
         QCOMPARE(ViewLog.Kinds, QList<TResultWinKind>{TResultWinKind::User});
 
-        // A vibration file that is gone shows nothing.
+        // A vibration file that is gone shows no window, only that it could not be read.
         TDBLevel* vibration = t1->FindChildByName("Vibro")->Child(0);
         QFile::remove(vibration->Path);
         ViewLog = TViewLog();
+        QString told;
+        WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+            told = box->text();
+            box->accept();
+        });
         QVERIFY(!vibration->View());
         QVERIFY(ViewLog.Kinds.isEmpty());
+        QCOMPARE(told, QStringLiteral("Не могу прочитать файл ") + vibration->Path);
     }
 
     void editRewritesInTheMultiResultForm()

@@ -24,6 +24,8 @@ private slots:
     void diagnoses();
     void refuses_data();
     void refuses();
+    void refusesNonFiniteLevels_data();
+    void refusesNonFiniteLevels();
     void refusesNullRecords();
 
 private:
@@ -149,6 +151,14 @@ void TestDiagLibExport::refuses_data()
     QTest::newRow("zero load scale") << quint64(12) << 7.1 << 0.9 << 0.0 << 80.0 << false << false << qint64(0);
     QTest::newRow("negative load") << quint64(12) << 7.1 << 0.9 << 0.9 << -1.0 << false << false << qint64(0);
     QTest::newRow("zero divisors, load only") << quint64(12) << 0.0 << 0.0 << 0.0 << -1.0 << true << false << qint64(1);
+    // Not a number and infinity pass every comparison with zero; they are refused like zero.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN norm") << quint64(12) << nan << 0.9 << 0.9 << 80.0 << false << false << qint64(0);
+    QTest::newRow("infinite idle scale") << quint64(12) << 7.1 << inf << 0.9 << 80.0 << false << false << qint64(0);
+    QTest::newRow("NaN load scale") << quint64(12) << 7.1 << 0.9 << nan << 80.0 << false << false << qint64(0);
+    QTest::newRow("infinite load") << quint64(12) << 7.1 << 0.9 << 0.9 << inf << false << false << qint64(0);
+    QTest::newRow("NaN norm, load only") << quint64(12) << nan << 0.9 << 0.9 << 80.0 << true << false << qint64(0);
     // Amplitudes no decay model can meet: the fit gives up and the call fails cleanly.
     QTest::newRow("fit without a root") << quint64(12) << 7.1 << 0.9 << 0.9 << 80.0 << false << true << qint64(0);
 }
@@ -184,6 +194,29 @@ void TestDiagLibExport::refuses()
     // A refused input leaves the result as it was; a failure inside may have written part of it.
     if (result == 0 && !negativeHarmonics)
         QCOMPARE(std::memcmp(&res, &untouched, sizeof(res)), 0);
+}
+
+void TestDiagLibExport::refusesNonFiniteLevels_data()
+{
+    QTest::addColumn<double>("warning");
+    QTest::addColumn<double>("alarm");
+    QTest::newRow("NaN warning level") << std::numeric_limits<double>::quiet_NaN() << 12.0;
+    QTest::newRow("infinite alarm level") << 6.0 << -std::numeric_limits<double>::infinity();
+}
+
+void TestDiagLibExport::refusesNonFiniteLevels()
+{
+    QFETCH(double, warning);
+    QFETCH(double, alarm);
+    TDiagSrcOrvix src = MeasuredDiagInput(20);
+    src.Trans.WarningLevel = warning;
+    src.Trans.AlarmLevel = alarm;
+    TDiagResultOrvix res;
+    std::memset(&res, 0xAB, sizeof(res));
+    TDiagResultOrvix untouched;
+    std::memset(&untouched, 0xAB, sizeof(untouched));
+    QCOMPARE(qint64(diagnose_(&src, &res)), qint64(0));
+    QCOMPARE(std::memcmp(&res, &untouched, sizeof(res)), 0);
 }
 
 void TestDiagLibExport::refusesNullRecords()

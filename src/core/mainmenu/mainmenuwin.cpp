@@ -59,9 +59,17 @@ TMainMenuWin::TMainMenuWin(QWidget* parent, const TMainMenuOptions& options)
     SplashMessage(QStringLiteral("Загрузка Базы Данных"));
 
     const QDir programDir(options.ProgramDir.isEmpty() ? ProgramDir() : options.ProgramDir);
-    // Without a readable file the instrument runs on the loader's defaults, not on empty values.
-    if (!AppConfig.TSavedJSONParameters::LoadFromFile(programDir.filePath(ConfigFileName)))
-        AppConfig.LoadFromJSON(QJsonObject());
+    // Without a readable file the instrument runs on its own defaults, and the operator is told
+    // when a file was there but could not be read.
+    const QString configPath = programDir.filePath(ConfigFileName);
+    if (!AppConfig.TSavedJSONParameters::LoadFromFile(configPath) || AppConfig.LoadedDamagedFile()) {
+        AppConfig.LoadDefaults();
+        if (QFileInfo::exists(configPath))
+            ShowMessage(QMessageBox::Warning, QStringLiteral("Внимание!"),
+                QStringLiteral("Не удалось прочитать настройки прибора, действуют настройки по умолчанию:\n")
+                    + configPath,
+                QStringLiteral("OK"));
+    }
     UserSettings.TSavedJSONParameters::LoadFromFile(UserSettingsPath());
 
     OpenDatabase(GetDatabaseDir(AppConfig), Frame);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -22,6 +23,15 @@ bool RemoteCancelled = false;
 
 namespace {
 const QString PartSeparator = QStringLiteral(", ");
+
+// The one notice of a remote lock on the screen, or null.
+QPointer<QMessageBox> RemoteNotice;
+
+QString RemoteNoticeText(const QString& computerName)
+{
+    return QStringLiteral("Запущено удаленное управление\nc компьютера ") + computerName
+        + QStringLiteral("\n\nОтключить удаленное управление? ");
+}
 
 // A lamp part of "STATE": 0 off, 1 on, 2 blinking; anything else counts as off.
 LED_STATE LampState(const QString& part)
@@ -73,7 +83,12 @@ void HandleRemoteCommand(const QString& text)
             Answer(QStringLiteral("LOCKED"));
             const QString computerName = parts.at(1);
             QObject* context = RemoteServer ? static_cast<QObject*>(RemoteServer) : QCoreApplication::instance();
-            QTimer::singleShot(RemoteNoticeDelayMs, context, [computerName]() {
+            // A client that left before its notice came up gets none.
+            const QPointer<QTcpSocket> client = RemoteServer ? RemoteServer->Client() : nullptr;
+            const bool hadClient = client;
+            QTimer::singleShot(RemoteNoticeDelayMs, context, [computerName, client, hadClient]() {
+                if (hadClient && (!client || !RemoteServer || RemoteServer->Client() != client))
+                    return;
                 if (!ShowRemoteNotice(computerName))
                     return;
                 RemoteCancelled = true;
@@ -110,6 +125,8 @@ void OnRemoteDisconnect()
 {
     qDebug() << "onDisconnect";
     RemoteCancelled = false;
+    if (RemoteNotice)
+        RemoteNotice->done(0);
     if (CurrentMessageBox) {
         CurrentMessageBox->done(0);
         CurrentMessageBox = nullptr;
@@ -120,10 +137,14 @@ void OnRemoteDisconnect()
 
 bool ShowRemoteNotice(const QString& computerName)
 {
+    // One notice at a time: a newer lock names its computer in the notice already shown.
+    if (RemoteNotice) {
+        RemoteNotice->setText(RemoteNoticeText(computerName));
+        return false;
+    }
     auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Внимание!"),
-        QStringLiteral("Запущено удаленное управление\nc компьютера ") + computerName
-            + QStringLiteral("\n\nОтключить удаленное управление? "),
-        QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        RemoteNoticeText(computerName), QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    RemoteNotice = box.get();
     // The name comes from the network: it is shown as it stands, never as markup.
     box->setTextFormat(Qt::PlainText);
     StyleMessageBox(box.get());

@@ -12,6 +12,8 @@ TcpClientServer::TcpClientServer(QObject* parent, bool server, quint16 port)
     if (!IsServer)
         return;
     Server = new QTcpServer(this);
+    // Connections are taken at once and the replaced one is closed, so few ever wait.
+    Server->setMaxPendingConnections(MaxPendingConnections);
     connect(Server, &QTcpServer::newConnection, this, &TcpClientServer::slotNewConnection);
     if (Server->listen(QHostAddress::Any, port))
         qDebug().noquote() << "Server is started on port " + QString::number(Server->serverPort());
@@ -42,7 +44,13 @@ quint16 TcpClientServer::Port() const
 void TcpClientServer::slotNewConnection()
 {
     while (QTcpSocket* socket = Server->nextPendingConnection()) {
-        // A previous client stays connected; it only stops being the one that is answered.
+        // Only the newest connection speaks for the remote side; the one it replaces is closed,
+        // without a word to the channel, so that clients coming again and again use up nothing.
+        if (QTcpSocket* replaced = CurrentClient) {
+            disconnect(replaced, nullptr, this, nullptr);
+            replaced->abort();
+            replaced->deleteLater();
+        }
         CurrentClient = socket;
         qDebug().noquote() << "New client connected:" << socket->peerAddress().toString();
         connect(socket, &QTcpSocket::readyRead, this, &TcpClientServer::slotRead);

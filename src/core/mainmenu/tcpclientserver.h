@@ -8,13 +8,15 @@
 class QTcpServer;
 
 // The TCP end of the remote-control channel: a server on one port whose latest connection is
-// the current client. Every chunk of bytes read at once from that client is one command.
+// the current client (an older one is closed). Every chunk of bytes read at once from that client is one command.
 class TcpClientServer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr quint16 DefaultPort = 3000;
     static constexpr int SendTimeoutMs = 30000;
+    // Connections accepted by the system but not yet taken by the program.
+    static constexpr int MaxPendingConnections = 4;
 
     // server: listen on the port on every local address (the program always creates a server).
     TcpClientServer(QObject* parent, bool server, quint16 port = DefaultPort);
