@@ -11,6 +11,7 @@
 #include "helpdialog.h"
 #include "messagebox.h"
 #include "objectlevel.h"
+#include "safesave.h"
 #include "testlevel.h"
 #include "usersettingsstruct.h"
 
@@ -293,7 +294,8 @@ void TDatabaseWin::onSortIndicatorChanged(int logicalIndex, Qt::SortOrder order)
 {
     UserSettings.SortColumnDB = logicalIndex;
     UserSettings.SortOrderDB = order;
-    UserSettings.Save();
+    if (!UserSettings.Save())
+        ShowSaveFailure(UserSettings.FileName);
 }
 
 void TDatabaseWin::onArchive()

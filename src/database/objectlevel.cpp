@@ -6,6 +6,7 @@
 #include "databaseservices.h"
 #include "databasetreelock.h"
 #include "nodeframe.h"
+#include "safesave.h"
 #include "templatewin.h"
 #include "testlevel.h"
 
@@ -169,7 +170,10 @@ bool TObjectLevel::Edit()
         return false;
     entry.Params.CopyTo(this);
     Comment = entry.Comment;
-    return SaveToDisk();
+    if (SaveToDisk())
+        return true;
+    ShowSaveFailure(JoinPath(Path, ObjectFileName));
+    return false;
 }
 
 TDBLevel* TObjectLevel::AddComplexTest()

@@ -1,10 +1,12 @@
 #include "plantlevel.h"
 
+#include "constants.h"
 #include "databaseservices.h"
 #include "databasetreelock.h"
 #include "editnamedialog.h"
 #include "nodeframe.h"
 #include "objectlevel.h"
+#include "safesave.h"
 #include "templatewin.h"
 
 TPlantLevel::TPlantLevel(TDBLevel* parent, const QString& path, const QString& name)
@@ -38,6 +40,7 @@ TDBLevel* TPlantLevel::Add()
     object->LevelName = entry.Name;
     object->Comment = entry.Comment;
     if (!object->SaveToDisk()) {
+        ShowSaveFailure(JoinPath(object->Path, ObjectFileName));
         delete object;
         return nullptr;
     }

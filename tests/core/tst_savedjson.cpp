@@ -1,4 +1,6 @@
+#include "safesave.h"
 #include "savedjsonparameters.h"
+#include "smallmount.h"
 #include "tempprogramdir.h"
 
 #include <QDir>
@@ -25,6 +27,11 @@ public:
     QString Name = "initial";
     int Count = 7;
 };
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 } // namespace
 
 class TestSavedJson : public QObject
@@ -155,6 +162,53 @@ private slots:
         QVERIFY(older.open(QIODevice::ReadOnly) && newer.open(QIODevice::ReadOnly));
         QCOMPARE(older.readAll(), QByteArray("older garbage"));
         QCOMPARE(newer.readAll(), QByteArray("garbage one"));
+    }
+
+    // A save that does not reach the disk whole reports failure and leaves the old file as it was.
+    void saveThatDoesNotFitKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<int>("nameLength");
+        QTest::newRow("full disk") << "full" << 10;
+        QTest::newRow("too little room for a large record") << "small" << 300 * 1024;
+        QTest::newRow("read-only disk") << "read-only" << 10;
+    }
+
+    void saveThatDoesNotFitKeepsTheOldFile()
+    {
+        QFETCH(QString, disk);
+        QFETCH(int, nameLength);
+        TSmallMount mount(128 * 1024);
+        if (!mount.IsMounted())
+            QSKIP(qPrintable(mount.WhyNot()));
+        const QString path = mount.FilePath("r.json");
+        TSampleRecord record;
+        record.Name = "old";
+        QVERIFY(record.SaveToFile(path));
+        const QByteArray old = ReadAll(path);
+        QVERIFY(old.contains("\"old\""));
+        if (disk == "full")
+            QVERIFY(mount.Fill());
+        else if (disk == "read-only")
+            QVERIFY(mount.MakeReadOnly());
+
+        record.Name = QString(nameLength, QLatin1Char('n'));
+        QVERIFY(!record.SaveToFile(path));
+        QCOMPARE(ReadAll(path), old);
+        QVERIFY(!SafeSaveFile(path, QByteArray(nameLength, 'x')));
+        QCOMPARE(ReadAll(path), old);
+        // No half-written temporary file is left behind.
+        QCOMPARE(QDir(mount.Path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"r.json"});
+    }
+
+    void damagedFileIsReported()
+    {
+        TTempDir dir;
+        TSampleRecord record;
+        QVERIFY(record.LoadFromFile(dir.Write("bad.json", "{ not json")));
+        QVERIFY(record.LoadedDamagedFile());
+        QVERIFY(record.LoadFromFile(dir.Write("good.json", "{}")));
+        QVERIFY(!record.LoadedDamagedFile());
     }
 
     void writeDoubleArrayReplaces()

@@ -16,6 +16,7 @@
 #include "messagebox.h"
 #include "objectlevel.h"
 #include "remotecontrol.h"
+#include "safesave.h"
 #include "setupappconfigservices.h"
 #include "setupappconfigwin.h"
 #include "splash.h"
@@ -238,7 +239,8 @@ void TMainMenuWin::SaveSelection()
         return;
     UserSettings.SelectedTestPath = testValue;
     UserSettings.SelectedObjectPath = objectValue;
-    UserSettings.Save();
+    if (!UserSettings.Save())
+        ShowSaveFailure(UserSettings.FileName);
 }
 
 bool TMainMenuWin::ShowDatabaseWinMode(int mode)
