@@ -139,6 +139,29 @@ private slots:
         QCOMPARE(report->Test[1], true);
     }
 
+    // A count far beyond the entries of the file reads the entries there are, and no more
+    // (before, the largest int kept the start-up busy for minutes and overflowed the counter).
+    void countBeyondTheEntriesReadsOnlyThem()
+    {
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        const QString ratioFile = TDbFixture::MeasurementFileName(At("2024-01-10T10:00:00"), "turnsratio");
+        QJsonObject json
+            = TDbFixture::ReportFile(QStringLiteral("big"), {{3, "Ratio/" + ratioFile}}, At("2024-04-01T00:00:00"));
+        json.insert("Count", std::numeric_limits<int>::max());
+        env.WriteReport("Plant A/T1", At("2024-04-01T00:00:00"), json);
+        QVERIFY(env.Open());
+        TDBLevel* t1 = Node(Sep + "Plant A" + Sep + "T1");
+        TComplexReportLevel* report = nullptr;
+        for (int i = 0; i < t1->ChildCount(); ++i) {
+            if (QFileInfo(t1->Child(i)->Path).fileName() == "report_20240401_000000.json")
+                report = dynamic_cast<TComplexReportLevel*>(t1->Child(i));
+        }
+        QVERIFY(report);
+        QCOMPARE(report->Selection.size(), 1);
+        QCOMPARE(report->Selection.value(3), Measurement("Ratio", 1));
+    }
+
     void writerListsTypesInAscendingOrder()
     {
         TDatabaseEnv env;

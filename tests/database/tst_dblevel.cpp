@@ -299,6 +299,54 @@ private slots:
         QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("keep.txt"))));
     }
 
+    // Nodes below a link are never removed, whether the link or a node holding it is deleted.
+    void deletingThroughALinkRemovesNothingItReaches_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::newRow("the linked node") << "Plant/Linked";
+        QTest::newRow("a plant holding the link") << "Plant";
+    }
+
+    void deletingThroughALinkRemovesNothingItReaches()
+    {
+        QFETCH(QString, deleted);
+        TDatabaseEnv env;
+        env.WritePlant(QStringLiteral("Plant"));
+        QTemporaryDir outside;
+        QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("Sub/Deeper"))));
+        TDbFixture other;
+        other.WriteObject(QStringLiteral("T9"), QStringLiteral("T9"));
+        QVERIFY(QFile::link(other.Path(QStringLiteral("T9")), outside.filePath(QStringLiteral("T9"))));
+        QVERIFY(QFile::link(outside.path(), env.Path(QStringLiteral("Plant/Linked"))));
+        QVERIFY(env.Open());
+        TDBLevel* node = DatabaseRoot->Child(0);
+        for (const QString& name : deleted.split(QLatin1Char('/')))
+            node = node ? node->FindChildByName(name) : nullptr;
+        QVERIFY(node);
+        QVERIFY(node->ParentLevel->RemoveChild(node));
+        QVERIFY(!QFileInfo::exists(env.Path(deleted)) && !QFileInfo(env.Path(deleted)).isSymLink());
+        QVERIFY(QFileInfo(outside.filePath(QStringLiteral("Sub/Deeper"))).isDir());
+        QVERIFY(QFileInfo::exists(other.Path(QStringLiteral("T9/object.json"))));
+    }
+
+    void linkOutOfTheDatabaseListsNothing()
+    {
+        TDatabaseEnv env;
+        env.WritePlant(QStringLiteral("Plant/Inner"));
+        QTemporaryDir outside;
+        QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("Sub"))));
+        QVERIFY(QFile::link(outside.path(), env.Path(QStringLiteral("Plant/Out"))));
+        QVERIFY(QFile::link(QStringLiteral("/"), env.Path(QStringLiteral("Plant/Root"))));
+        // A link that stays inside the database lists as usual.
+        QVERIFY(QFile::link(env.Path(QStringLiteral("Plant")), env.Path(QStringLiteral("Alias"))));
+        QVERIFY(env.Open());
+        TDBLevel* program = DatabaseRoot->Child(0);
+        TDBLevel* plant = program->FindChildByName(QStringLiteral("Plant"));
+        QCOMPARE(plant->FindChildByName(QStringLiteral("Out"))->ChildCount(), 0);
+        QCOMPARE(plant->FindChildByName(QStringLiteral("Root"))->ChildCount(), 0);
+        QVERIFY(program->FindChildByName(QStringLiteral("Alias"))->FindChildByName(QStringLiteral("Inner")));
+    }
+
     void setNameWithSameOrEmptyNameChangesNothing()
     {
         TDatabaseEnv env;

@@ -678,6 +678,39 @@ private slots:
         QVERIFY(!env.ReadJson("Plant A/T1/User/" + fileName).contains("Comment"));
     }
 
+    // A file that does not parse or is too large to read is refused, and an edit writes nothing
+    // over it (before, it loaded as an empty program and was replaced by an empty measurement).
+    void unreadableFileIsNeitherLoadedNorOverwritten_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("damaged") << QByteArray("{\"RESULTS_COUNT\": 1, \"RESULTS_1\": {");
+        QTest::newRow("too large") << QByteArray("{\"Comment\": \"") + QByteArray(MaxMeasurementFileSize, 'x')
+                + QByteArray("\"}");
+    }
+
+    void unreadableFileIsNeitherLoadedNorOverwritten()
+    {
+        QFETCH(QByteArray, content);
+        RegisterSaveDialogs();
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        env.WriteTest("Plant A/T1/U1", "U1", 21);
+        const QString name = TDbFixture::MeasurementFileName(At("2024-05-05T05:05:05"), "user");
+        env.WriteFile("Plant A/T1/U1/" + name, content);
+        QVERIFY(env.Open());
+        TDBLevel* test = DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep + "Plant A" + Sep + "T1" + Sep + "U1");
+        QVERIFY(test);
+        auto measurement = dynamic_cast<TMeasurementLevel*>(test->Child(0));
+        QVERIFY(measurement);
+        TMeasurementSettingsStruct settings;
+        QVERIFY(!LoadMeasurementFile(measurement->Path, &settings, nullptr, nullptr, nullptr));
+        QStringList told;
+        RunModalSteps({AnswerMessage(&told)});
+        QVERIFY(!measurement->Edit());
+        QCOMPARE(told, QStringList{"Не могу прочитать файл " + measurement->Path});
+        QCOMPARE(env.ReadFile("Plant A/T1/U1/" + name), content);
+    }
+
     void editOfVibrationKeepsItsForm()
     {
         RegisterSaveDialogs();
