@@ -3,6 +3,7 @@
 #include "databasearchive.h"
 #include "databaselevel.h"
 #include "dbtestkit.h"
+#include "smallmount.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -307,6 +308,102 @@ private slots:
         QVERIFY(!ExtractDatabaseArchive(damaged));
         QCOMPARE(messages.size(), 1);
         QVERIFY(!QFileInfo::exists(env.Path("crc.bin")));
+    }
+
+    // An archive whose directory does not hold what its end record counts, or that names one
+    // entry twice, restores nothing (before, part of it was restored and reported as success).
+    void untrustworthyArchiveRestoresNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("damaged directory record") << "record";
+        QTest::newRow("one name twice") << "duplicate";
+    }
+
+    void untrustworthyArchiveRestoresNothing()
+    {
+        QFETCH(QString, fault);
+        TDatabaseEnv env;
+        QVERIFY(env.Open());
+        const QStringList before = Tree(env.Base());
+        const QString zip = env.DatabaseDir() + "/bad.zip";
+        QList<QPair<QString, QByteArray>> entries;
+        for (int i = 1; i <= 6; ++i)
+            entries.append({QStringLiteral("base/P/f%1.txt").arg(i), QByteArray(100, char('0' + i))});
+        if (fault == "duplicate")
+            entries.append({QStringLiteral("base/P/f2.txt"), QByteArray("other")});
+        WriteZip(zip, entries);
+        if (fault == "record") {
+            QFile file(zip);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray data = file.readAll();
+            const QByteArray signature("PK\x01\x02", 4);
+            const qsizetype third = data.indexOf(signature, data.indexOf(signature, data.indexOf(signature) + 4) + 4);
+            QVERIFY(third > 0);
+            data[third + 2] = 'X';
+            file.seek(0);
+            file.write(data);
+        }
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
+        bool changed = true;
+        QVERIFY(!ExtractDatabaseArchive(zip, &changed));
+        QVERIFY(!changed);
+        QCOMPARE(messages, QStringList{"Не могу прочитать архив:\n" + zip});
+        QCOMPARE(Tree(env.Base()), before);
+    }
+
+    // A link may lead out of the database: its target's content is not archived, the link is named.
+    void archiveLeavesLinksOutAndNamesThem()
+    {
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QTemporaryDir outside;
+        QFile secret(outside.filePath("secret.txt"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("outside the database");
+        secret.close();
+        const QString link = env.Path("Plant A/T1/secret.txt");
+        QVERIFY(QFile::link(secret.fileName(), link));
+        QVERIFY(env.Open());
+        const QString zip = env.DatabaseDir() + "/all.zip";
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(WriteDatabaseArchive(zip, DatabaseRoot->Child(0)));
+        QCOMPARE(messages, QStringList{"Ссылки не записаны в архив:\n" + link});
+        QVERIFY(!UnzipList(zip).contains("base/Plant A/T1/secret.txt"));
+        QVERIFY(UnzipList(zip).contains("base/Plant A/T1/object.json"));
+    }
+
+    // On a full or read-only medium the archive fails, says so, and the old archive stays whole
+    // (before, a buffered write that failed at close still reported success).
+    void archiveOnAMediumWithoutRoomKeepsTheOldOne_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full") << false;
+        QTest::newRow("read-only") << true;
+    }
+
+    void archiveOnAMediumWithoutRoomKeepsTheOldOne()
+    {
+        QFETCH(bool, readOnly);
+        TSmallMount medium;
+        if (!medium.IsMounted())
+            QSKIP(qPrintable(medium.WhyNot()));
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        const QString zip = medium.FilePath("db.zip");
+        QFile old(zip);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old archive");
+        old.close();
+        QVERIFY(readOnly ? medium.MakeReadOnly() : medium.Fill());
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(!WriteDatabaseArchive(zip, DatabaseRoot->Child(0)));
+        QCOMPARE(messages, QStringList{"Ошибка при записи архива:\n" + zip});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old archive"));
     }
 
     void failuresAreShown()
