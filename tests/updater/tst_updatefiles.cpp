@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <QtEndian>
 #include <QtGui/private/qzipwriter_p.h>
 #include <QtTest>
 
@@ -283,6 +284,53 @@ private slots:
         QVERIFY(archive.Entries().isEmpty());
         QVERIFY(QDir(sandbox).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/") + QFileInfo(entry).fileName()));
+    }
+
+    // Data that fails its CRC, two entries of one name (the second got the first's data), an
+    // entry larger than the bound and a damaged directory all refuse the whole archive.
+    void archiveWithUntrustworthyEntryIsRefused_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("wrong CRC") << "crc";
+        QTest::newRow("one name twice") << "duplicate";
+        QTest::newRow("size beyond the bound") << "size";
+        QTest::newRow("damaged directory record") << "record";
+    }
+
+    void archiveWithUntrustworthyEntryIsRefused()
+    {
+        QFETCH(QString, fault);
+        TTempDir dir;
+        const QString zipPath = dir.FilePath(QStringLiteral("bad.zip"));
+        {
+            QZipWriter writer(zipPath);
+            writer.addFile(QStringLiteral("pkg/quellon"), QByteArray(4000, 'p'));
+            writer.addFile(QStringLiteral("pkg/lib.so"), QByteArray(4000, 'l'));
+            if (fault == "duplicate")
+                writer.addFile(QStringLiteral("pkg/quellon"), QByteArray("other program"));
+            writer.close();
+        }
+        QFile file(zipPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray data = file.readAll();
+        const qsizetype record = data.lastIndexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(record > 0);
+        // Offsets in a central directory record: 16 the CRC, 24 the unpacked size.
+        if (fault == "crc")
+            qToLittleEndian<quint32>(0x12345678, data.data() + record + 16);
+        else if (fault == "size")
+            qToLittleEndian<quint32>(0x7FFFFFFF, data.data() + record + 24);
+        else if (fault == "record")
+            data[record + 3] = 'X';
+        file.seek(0);
+        file.write(data);
+        file.close();
+
+        TUpdateArchive archive;
+        QVERIFY(!archive.Extract(zipPath));
+        QVERIFY(archive.Dir().isEmpty());
+        QVERIFY(archive.Entries().isEmpty());
+        QVERIFY(!archive.ErrorText().isEmpty());
     }
 
     void fileThatIsNoArchiveIsRefused()
