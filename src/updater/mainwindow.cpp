@@ -668,6 +668,12 @@ bool MainWindow::InstallSoftwareModule(int row)
         qDebug() << "Signature does not match" << source + QLatin1Char('/') + board->File;
         return false;
     }
+    // Every file of the folder is installed, so every one must carry its own matching signature.
+    const QString unsignedText = TUpdateFiles::UnsignedFileText(source);
+    if (!unsignedText.isEmpty()) {
+        ShowWarning(unsignedText);
+        return false;
+    }
     if (!CopyDir(source, destination)) {
         qDebug() << "Cannot copy " << source << " to " << destination << "\n";
         return false;

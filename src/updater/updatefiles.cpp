@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -105,6 +106,23 @@ bool TUpdateFiles::HasValidSignature(const QByteArray& content, const QString& s
     QByteArray signature;
     return ReadSignature(signaturePath, &signature)
         && DigestMatches(QCryptographicHash::hash(content, QCryptographicHash::Sha256), signature);
+}
+
+QString TUpdateFiles::UnsignedFileText(const QString& dir)
+{
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QStringLiteral(".sha256")))
+            continue;
+        QByteArray signature;
+        const QString name = it.fileName();
+        if (!ReadSignature(SignatureFileName(path), &signature))
+            return QStringLiteral("Не найден сертификат ") + name + QStringLiteral(".sha256");
+        if (!DigestMatches(FileSha256(path), signature))
+            return QStringLiteral("Не соответствует сертификат ") + name + QStringLiteral(".sha256");
+    }
+    return QString();
 }
 
 static bool IsLeftOutDirectory(const QString& name)

@@ -34,6 +34,9 @@ public:
     // The file's own signature check, without messages.
     static bool HasValidSignature(const QString& path);
     static bool HasValidSignature(const QByteArray& content, const QString& signaturePath);
+    // The message for the first file below dir without a matching signature beside it, as the
+    // operator sees it; empty when every file is signed.
+    static QString UnsignedFileText(const QString& dir);
 };
 
 // Copies a directory tree; subdirectories named "base", "firmware" or "update.old" are left out

@@ -660,6 +660,11 @@ private slots:
         QTest::newRow("module changed after choice")
             << "tampermodule" << int(RowState_Ok) << int(RowState_Error) << true << false;
         QTest::newRow("write refused") << "refused" << int(RowState_Error) << int(RowState_None) << false << false;
+        // Every file of the module's folder is installed, so each must match its own signature.
+        QTest::newRow("library changed after choice")
+            << "tamperlibrary" << int(RowState_Ok) << int(RowState_Error) << true << false;
+        QTest::newRow("unsigned file in the module")
+            << "unsigned" << int(RowState_Ok) << int(RowState_Error) << true << false;
     }
 
     void failedRunEndsWithTheErrorMessage()
@@ -687,6 +692,8 @@ private slots:
         // A file replaced between its choice and the run.
         const QString tampered = failure == "tamper" ? window.ExtractDir() + "/fw_3_1_0_v1.30.bin"
             : failure == "tampermodule"              ? window.ExtractDir() + "/pkg/quellon"
+            : failure == "tamperlibrary"             ? window.ExtractDir() + "/pkg/lib/helper.so"
+            : failure == "unsigned"                  ? window.ExtractDir() + "/pkg/extra.so"
                                                      : QString();
         if (!tampered.isEmpty()) {
             QFile file(tampered);
@@ -698,7 +705,13 @@ private slots:
 
         window.Update();
 
-        QCOMPARE(operatorAtHand.Texts(), QStringList({"Произошла ошибка обновления!"}));
+        QStringList texts;
+        if (failure == "tamperlibrary")
+            texts << "Не соответствует сертификат helper.so.sha256";
+        if (failure == "unsigned")
+            texts << "Не найден сертификат extra.so.sha256";
+        QCOMPARE(operatorAtHand.Texts(), texts << "Произошла ошибка обновления!");
+        QVERIFY(!QFileInfo::exists(AppDir->FilePath("lib/helper.so")) || failure != "tamperlibrary");
         QCOMPARE(RowState(window, 0), firmwareState);
         QCOMPARE(RowState(window, 1), moduleState);
         QCOMPARE(Board->Image() == image, imageWritten);
