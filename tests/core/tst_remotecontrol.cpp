@@ -8,11 +8,12 @@
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "messagebox.h"
+#include "modaldriver.h"
 #include "remotecontrol.h"
 #include "tcpclientserver.h"
-#include "modaldriver.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -52,6 +53,16 @@ std::shared_ptr<TNotice> OnNotice(std::function<void(QMessageBox*)> action, int 
         },
         timeoutMs);
     return notice;
+}
+
+int VisibleMessageBoxes()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+            ++count;
+    }
+    return count;
 }
 
 void PressYes(QMessageBox* box)
@@ -366,6 +377,55 @@ private slots:
         QTRY_VERIFY(!RemoteServer->Client());
         QCOMPARE(rebuilt.count(), 1);
         QVERIFY(!RemoteCancelled);
+    }
+
+    // Locks coming again and again keep one notice, naming the newest computer; it closes when
+    // the client leaves (before, every lock stacked a notice of its own and they stayed).
+    void repeatedLocksKeepOneNoticeThatClosesWithTheClient()
+    {
+        QTcpSocket* client = Connect();
+        QVERIFY(client);
+        int shown = 0;
+        QString text;
+        bool closed = false;
+        auto notice = OnNotice([&](QMessageBox* box) {
+            QPointer<QMessageBox> watched = box;
+            for (int i = 2; i <= 5; ++i) {
+                Say(client, "LOCK, PC" + QByteArray::number(i));
+                Answer(client);
+            }
+            (void)QTest::qWaitFor([&]() { return !watched || watched->text().contains("PC5"); }, 5000);
+            shown = VisibleMessageBoxes();
+            text = watched ? watched->text() : QString();
+            client->disconnectFromHost();
+            closed = QTest::qWaitFor([&]() { return !watched || !watched->isVisible(); }, 5000);
+        });
+        Say(client, "LOCK, PC1");
+        QCOMPARE(Answer(client), QByteArray("LOCKED"));
+        QTRY_VERIFY(notice->Seen);
+        QCOMPARE(shown, 1);
+        QVERIFY(text.contains("PC5"));
+        QVERIFY(closed);
+        QTRY_COMPARE(VisibleMessageBoxes(), 0);
+        QVERIFY(!RemoteCancelled);
+    }
+
+    // A replaced connection is closed by the program, so clients coming again and again use up
+    // no descriptors (before, every one stayed open until the system refused new ones).
+    void replacedConnectionsAreClosed()
+    {
+        QList<QTcpSocket*> clients;
+        for (int i = 0; i < 20; ++i) {
+            QTcpSocket* client = Connect();
+            QVERIFY(client);
+            clients.append(client);
+        }
+        for (int i = 0; i < clients.size() - 1; ++i)
+            QTRY_COMPARE(clients.at(i)->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(clients.last()->state(), QAbstractSocket::ConnectedState);
+        QTRY_VERIFY(RemoteServer->findChildren<QTcpSocket*>().size() <= 1);
+        Say(clients.last(), "STATE, 1, 1, 1");
+        QCOMPARE(Answer(clients.last()), QByteArray("LOCKED"));
     }
 
     void sendWithoutClientSendsNothing()

@@ -328,6 +328,35 @@ private slots:
         QTRY_COMPARE(Unit->Count("GET", "status"), 1);
     }
 
+    // A reply longer than any the unit sends is aborted as it comes, not kept growing in memory.
+    void replyAboveTheBoundIsCutOff_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("chunked, no length given") << true;
+        QTest::newRow("declared length above the bound") << false;
+    }
+
+    void replyAboveTheBoundIsCutOff()
+    {
+        QFETCH(bool, chunked);
+        Link->ReplySizeLimit = 16 * 1024;
+        Unit->SetReply("GET", "graph", TFakeUnitReply::Throttled(QByteArray(1024 * 1024, 'g'), 4096, 5, chunked));
+        bool delivered = false;
+        connect(
+            Link.get(), &THardwareInterface::onGetGraphResult, this, [&delivered](QIODevice*) { delivered = true; });
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        Link->RequestGraph();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
+        QCOMPARE(errors.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::OperationCanceledError);
+        QVERIFY(!delivered);
+        QVERIFY(Link->Queue.empty());
+        // The link goes on with the next request.
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        Link->RequestStatus();
+        QTRY_COMPARE(statuses.count(), 1);
+        QVERIFY(THardwareInterface::MaxReplySize >= qint64(32) * 1024 * 1024);
+    }
+
     void stopIsSentAgainUntilTheUnitAnswers_data()
     {
         QTest::addColumn<int>("unanswered");
