@@ -244,6 +244,32 @@ private slots:
         QVERIFY(QFileInfo::exists(home.FilePath(QStringLiteral("Quellon/base/Острел/Метрология/object.json"))));
     }
 
+    // A configuration that cannot be read is reported at start-up, and the instrument runs on its
+    // own defaults (before, it silently ran on the loader's, "PCount" 4 among them).
+    void damagedConfigurationIsReportedAtStartUp()
+    {
+        TTempDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", home.Path().toUtf8());
+        const QString config = Program->FilePath(QStringLiteral("config.json"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"EmulateHardware\": 1, \"PCount\": 6,");
+        file.close();
+        QString told;
+        WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+            told = box->text();
+            box->accept();
+        });
+        Start();
+        qputenv("HOME", savedHome);
+        QCOMPARE(told,
+            QStringLiteral("Не удалось прочитать настройки прибора, действуют настройки по умолчанию:\n") + config);
+        QCOMPARE(AppConfig.PCount, TAppConfigStruct::DefaultPCount);
+        QCOMPARE(AppConfig.Url, TAppConfigStruct::DefaultUrl);
+        QVERIFY(AppConfig.LoadedDamagedFile());
+    }
+
     void serialLabel_data()
     {
         QTest::addColumn<int>("serial");

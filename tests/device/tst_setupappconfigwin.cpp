@@ -7,11 +7,13 @@
 #include "modaldriver.h"
 #include "setupappconfigservices.h"
 #include "setupappconfigwin.h"
+#include "smallmount.h"
 #include "templatewin.h"
 #include "tempprogramdir.h"
 
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -353,6 +355,55 @@ private slots:
             QCOMPARE(written.value("PCount").toInt(), 8);
             QCOMPARE(written.value("Url").toString(), TAppConfigStruct::DefaultUrl);
             QCOMPARE(AppConfig.FileName, configPath);
+        }
+    }
+
+    // The window saves through the record: a damaged file is kept as ".bad" before it is
+    // replaced, and a save that fails is shown while the old file stays.
+    void savingKeepsADamagedFileAndShowsAFailure_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("damaged file") << false;
+        QTest::newRow("damaged file on a read-only medium") << true;
+    }
+
+    void savingKeepsADamagedFileAndShowsAFailure()
+    {
+        QFETCH(bool, readOnly);
+        TSmallMount medium;
+        if (!medium.IsMounted())
+            QSKIP(qPrintable(medium.WhyNot()));
+        const QByteArray damaged = "{\"EmulateHardware\": 1, \"DBPath\": \"/da";
+        const QString configPath = medium.FilePath(QStringLiteral("config.json"));
+        QFile file(configPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        AppConfig.TSavedJSONParameters::LoadFromFile(configPath);
+        QVERIFY(AppConfig.LoadedDamagedFile());
+        if (readOnly)
+            QVERIFY(medium.MakeReadOnly());
+        QString told;
+        if (readOnly) {
+            WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+                told = box->text();
+                box->accept();
+            });
+        }
+        ClickInNextModal(QStringLiteral("toolButton_Ok"));
+        TSetupAppConfigWin::ShowSettings(nullptr, 0, configPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray now = file.readAll();
+        file.close();
+        if (readOnly) {
+            QCOMPARE(told, QStringLiteral("Не удалось сохранить файл:\n") + configPath);
+            QCOMPARE(now, damaged);
+        } else {
+            QVERIFY(told.isEmpty());
+            QFile kept(configPath + ".bad");
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), damaged);
+            QCOMPARE(QJsonDocument::fromJson(now).object().value("DeviceVersion").toInt(), 100);
         }
     }
 
