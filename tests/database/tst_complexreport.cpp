@@ -71,6 +71,17 @@ TMeasurementLevel* Measurement(const QString& test, int row)
 {
     return dynamic_cast<TMeasurementLevel*>(Node(Sep + "Plant A" + Sep + "T1" + Sep + test)->Child(row));
 }
+
+// The report of transformer T1 in the file of this name, or null.
+TComplexReportLevel* ReportOfT1(const QString& fileName)
+{
+    TDBLevel* t1 = Node(Sep + "Plant A" + Sep + "T1");
+    for (int i = 0; t1 && i < t1->ChildCount(); ++i) {
+        if (QFileInfo(t1->Child(i)->Path).fileName() == fileName)
+            return dynamic_cast<TComplexReportLevel*>(t1->Child(i));
+    }
+    return nullptr;
+}
 } // namespace
 
 class TestComplexReport : public QObject
@@ -123,12 +134,7 @@ private slots:
         json.insert("Test", QJsonArray{1, true});
         env.WriteReport("Plant A/T1", At("2024-04-01T00:00:00"), json);
         QVERIFY(env.Open());
-        TDBLevel* t1 = Node(Sep + "Plant A" + Sep + "T1");
-        TComplexReportLevel* report = nullptr;
-        for (int i = 0; i < t1->ChildCount(); ++i) {
-            if (QFileInfo(t1->Child(i)->Path).fileName() == "report_20240401_000000.json")
-                report = dynamic_cast<TComplexReportLevel*>(t1->Child(i));
-        }
+        TComplexReportLevel* report = ReportOfT1("report_20240401_000000.json");
         QVERIFY(report);
         QCOMPARE(report->LevelName, QString());
         QCOMPARE(report->Selection.size(), 1);
@@ -151,12 +157,7 @@ private slots:
         json.insert("Count", std::numeric_limits<int>::max());
         env.WriteReport("Plant A/T1", At("2024-04-01T00:00:00"), json);
         QVERIFY(env.Open());
-        TDBLevel* t1 = Node(Sep + "Plant A" + Sep + "T1");
-        TComplexReportLevel* report = nullptr;
-        for (int i = 0; i < t1->ChildCount(); ++i) {
-            if (QFileInfo(t1->Child(i)->Path).fileName() == "report_20240401_000000.json")
-                report = dynamic_cast<TComplexReportLevel*>(t1->Child(i));
-        }
+        TComplexReportLevel* report = ReportOfT1("report_20240401_000000.json");
         QVERIFY(report);
         QCOMPARE(report->Selection.size(), 1);
         QCOMPARE(report->Selection.value(3), Measurement("Ratio", 1));
