@@ -352,6 +352,29 @@ private slots:
         QCOMPARE(Tree(env.Base()), before);
     }
 
+    // An archive that holds more than the medium has room for is refused before anything is
+    // written (before, the files were written until the medium was full).
+    void restoreBeyondTheFreeSpaceWritesNothing()
+    {
+        TSmallMount medium;
+        if (!medium.IsMounted())
+            QSKIP(qPrintable(medium.WhyNot()));
+        TDatabaseEnv env;
+        QVERIFY(env.Open());
+        const QString zip = env.DatabaseDir() + "/big.zip";
+        QList<QPair<QString, QByteArray>> entries;
+        for (int i = 1; i <= 6; ++i)
+            entries.append({QStringLiteral("base/P/f%1.bin").arg(i), QByteArray(300 * 1024, 'a')});
+        WriteZip(zip, entries);
+        AppConfig.DBPath = medium.Path();
+        QVERIFY(QDir().mkpath(medium.FilePath("base")));
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(!ExtractDatabaseArchive(zip));
+        QCOMPARE(messages, QStringList{"Недостаточно места для восстановления архива:\n" + zip});
+        QCOMPARE(Tree(medium.FilePath("base")), QStringList());
+    }
+
     // A link may lead out of the database: its target's content is not archived, the link is named.
     void archiveLeavesLinksOutAndNamesThem()
     {
