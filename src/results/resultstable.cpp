@@ -10,8 +10,11 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 TResultsTable ResultsTable;
 
@@ -31,6 +34,12 @@ bool IsWindingPairMode(int mode)
 {
     return mode == 1 || mode == 2 || IsShortCircuitMode(mode) || IsUserMode(mode);
 }
+
+// Orders (step number, row) pairs by step number alone.
+struct TGroupOrder {
+    bool operator()(const std::pair<int, int>& a, int b) const { return a.first < b; }
+    bool operator()(int a, const std::pair<int, int>& b) const { return a < b.first; }
+};
 
 QString TwoDigits(qint64 value)
 {
@@ -135,6 +144,7 @@ void TResultsTable::StoreResults(int row, const TMeasurementResultsStruct* resul
         if (!results->ChannelPresent[channel])
             continue;
         const int count = results->ValueCount(channel);
+        bool stored = false;
         for (int i = 0; i < count; ++i) {
             const TMeasurementResultsStruct::TValue& entry = results->Values[channel][i];
             const int id = entry.TYPE;
@@ -144,6 +154,9 @@ void TResultsTable::StoreResults(int row, const TMeasurementResultsStruct* resul
             Params[id].Units = entry.UNITS;
             Values[row][id][channel] = entry.VALUE;
             Valid[row][id][channel] = true;
+            stored = true;
+        }
+        if (stored) {
             RowHasData[row] = true;
             ChannelPresent[channel] = true;
         }
@@ -157,16 +170,20 @@ void TResultsTable::PropagateRow(int row)
     CopyToLinkedRows(row);
 }
 
-void TResultsTable::CopyToLinkedRows(int row)
+const TTestStep* TResultsTable::LinkSource(int row) const
 {
     if (!IsRow(row) || !Scheduler)
-        return;
+        return nullptr;
     const TTestStep* step = Scheduler->GetStep(row);
+    if (!step || (step->IsMeasurement() && !RowHasData[row]) || step->StepNumber == 0)
+        return nullptr;
+    return step;
+}
+
+void TResultsTable::CopyToLinkedRows(int row)
+{
+    const TTestStep* step = LinkSource(row);
     if (!step)
-        return;
-    if (step->IsMeasurement() && !RowHasData[row])
-        return;
-    if (step->StepNumber == 0)
         return;
     const int count = qMin(Scheduler->GetStepCount(), MaxRows);
     for (int i = 0; i < count; ++i) {
@@ -197,12 +214,32 @@ void TResultsTable::CalcDerivedRow(int row)
 
 void TResultsTable::CalcAllRows()
 {
-    if (RowCount > 3) {
-        for (int row = 3; row < RowCount; ++row)
-            CopyToLinkedRows(row);
-        for (int row = 3; row < RowCount; ++row)
-            CalcDerivedRow(row);
+    if (RowCount <= 3)
+        return;
+    if (Scheduler) {
+        // The rows grouped by step number once, so that linking every row is not quadratic;
+        // each row then copies to its group in the order CopyToLinkedRows would.
+        std::vector<std::pair<int, int>> numbered; // step number, row
+        const int count = qMin(Scheduler->GetStepCount(), MaxRows);
+        for (int i = 0; i < count; ++i) {
+            const TTestStep* step = Scheduler->GetStep(i);
+            if (step && step->StepNumber != 0)
+                numbered.emplace_back(step->StepNumber, i);
+        }
+        std::sort(numbered.begin(), numbered.end());
+        for (int row = 3; row < RowCount; ++row) {
+            const TTestStep* step = LinkSource(row);
+            if (!step)
+                continue;
+            const auto group = std::equal_range(numbered.cbegin(), numbered.cend(), step->StepNumber, TGroupOrder());
+            for (auto it = group.first; it != group.second; ++it) {
+                if (it->second != row)
+                    StoreResults(it->second, step);
+            }
+        }
     }
+    for (int row = 3; row < RowCount; ++row)
+        CalcDerivedRow(row);
 }
 
 double TResultsTable::Value(int row, int id, int channel) const

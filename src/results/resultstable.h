@@ -81,6 +81,8 @@ public:
 
 private:
     static bool IsRow(int row) { return row >= 0 && row < MaxRows; }
+    // The entry whose results the rows linked to this row show, or null.
+    const TTestStep* LinkSource(int row) const;
     // The bound settings' norm when its record belongs to the row's test type and is set.
     void SetNormFor(int id, int rowTestMode, double norm);
     QString RowLabelOf(const TTestStep* step, QDateTime* switchOff) const;

@@ -9,6 +9,12 @@ template <typename T> void Append(QByteArray& data, T value)
     qToLittleEndian(value, bytes);
     data.append(bytes, sizeof bytes);
 }
+
+template <typename T> void AppendAll(QByteArray& data, const QVector<T>& samples)
+{
+    for (const T sample : samples)
+        Append<T>(data, sample);
+}
 } // namespace
 
 TGraphFileWriter& TGraphFileWriter::Header(const THeader& header)
@@ -28,8 +34,7 @@ TGraphFileWriter& TGraphFileWriter::Int16(
     qint32 id, const QVector<qint16>& samples, float scale, quint8 unitCode, quint64 rate)
 {
     Header({quint32(samples.size()), 0, unitCode, scale, rate, id});
-    for (const qint16 sample : samples)
-        Append<qint16>(Data, sample);
+    AppendAll(Data, samples);
     return *this;
 }
 
@@ -37,8 +42,7 @@ TGraphFileWriter& TGraphFileWriter::Float32(
     qint32 id, const QVector<float>& samples, float scale, quint8 unitCode, quint64 rate)
 {
     Header({quint32(samples.size()), 1, unitCode, scale, rate, id});
-    for (const float sample : samples)
-        Append<float>(Data, sample);
+    AppendAll(Data, samples);
     return *this;
 }
 
