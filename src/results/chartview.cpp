@@ -157,22 +157,24 @@ void ChartView::ZoomOutAt(double x)
     ZoomAround(x, 1 / ZoomStep);
 }
 
+// The shown current cursor's line, else the middle of the plot.
+double ChartView::FocusX() const
+{
+    const TChartCursor* cursor = Current();
+    if (cursor && cursor->Shown)
+        return PixelOf(cursor->Value);
+    const QRectF plot = chart() ? chart()->plotArea() : QRectF();
+    return plot.left() + plot.width() * 0.5;
+}
+
 void ChartView::ZoomInAtFocus()
 {
-    if (!chart())
-        return;
-    const TChartCursor* cursor = Current();
-    const QRectF plot = chart()->plotArea();
-    ZoomInAt(cursor && cursor->Shown ? PixelOf(cursor->Value) : plot.left() + plot.width() * 0.5);
+    ZoomInAt(FocusX());
 }
 
 void ChartView::ZoomOutAtFocus()
 {
-    if (!chart())
-        return;
-    const TChartCursor* cursor = Current();
-    const QRectF plot = chart()->plotArea();
-    ZoomOutAt(cursor && cursor->Shown ? PixelOf(cursor->Value) : plot.left() + plot.width() * 0.5);
+    ZoomOutAt(FocusX());
 }
 
 double ChartView::ValueAt(double x) const

@@ -72,6 +72,7 @@ private:
     // V(x): the horizontal value at pixel x; and back.
     double ValueAt(double x) const;
     double PixelOf(double value) const;
+    double FocusX() const;
     void XRange(double* min, double* max) const;
     void ZoomAround(double x, double factor);
     void HandleTouch(QEvent* event);
