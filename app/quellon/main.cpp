@@ -3,6 +3,7 @@
 #include "filedialog.h"
 #include "mainmenuwin.h"
 #include "objectparamwin.h"
+#include "resultsservices.h"
 #include "setupservices.h"
 #include "showdevicestatuswin.h"
 #include "singleinstanceguard.h"
@@ -26,6 +27,7 @@ static void InstallServices()
 {
     TShowDeviceStatusWin::InstallFrameService();
     InstallSetupServices();
+    InstallResultsServices();
     InstallWindowsServices();
     RegisterObjectParamWin();
     TDatabaseWin::GetFileName = &GetFileNameDialog;

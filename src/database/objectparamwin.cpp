@@ -15,23 +15,6 @@ namespace {
 const QStringList BushingIsolations
     = {QStringLiteral("Бумага-масло"), QStringLiteral("Изоляция RIP"), QStringLiteral("Изоляция RIN")};
 
-// Short caption of a winding for a number of windings (2, 3, or 4 for a split LV winding).
-QString WindingShortName(int windingsKind, int winding)
-{
-    switch (winding) {
-    case 0:
-        return QStringLiteral("ВН");
-    case 1:
-        if (windingsKind == 4)
-            return QStringLiteral("НН1");
-        return windingsKind == 2 ? QString() : QStringLiteral("СН");
-    case 2:
-        return windingsKind == 4 ? QStringLiteral("НН2") : QStringLiteral("НН");
-    default:
-        return QString();
-    }
-}
-
 void CheckWhenCode(QRadioButton* button, int code, int value)
 {
     if (code == value)
@@ -492,8 +475,7 @@ bool TObjectParamWin::TapVoltagesParams(int aWinding)
     auto frame = std::make_unique<TTemplateWin>(Frame);
     auto page = new TOLTCVoltagesWin(frame->ui.widgetBase);
     frame->SetContent(page);
-    page->SetVoltages(
-        WindingShortName(WindingsKind(), aWinding), switchType, count, nominal, table, voltageClass * 1000);
+    page->SetVoltages(WindingName(WindingsKind(), aWinding), switchType, count, nominal, table, voltageClass * 1000);
     if (frame->exec() != QDialog::Accepted)
         return false;
     page->GetVoltages(count, table);
@@ -542,14 +524,14 @@ void TObjectParamWin::TestAndAccept()
         const int count = params.CountTaps[w];
         const int nominal = params.NominalTap[w];
         if (count != 0 && (nominal < 1 || nominal > count)) {
-            ShowError(QStringLiteral("Неверное номинальное положение на обмотке ") + WindingShortName(kind, w)
+            ShowError(QStringLiteral("Неверное номинальное положение на обмотке ") + WindingName(kind, w)
                 + QStringLiteral(" !"));
             return;
         }
         const double rated = VoltageBox[w]->value() * 1000;
         const double entered = nominal >= 1 && nominal <= TObjectParams::MaxTaps ? TapVoltages[w][nominal - 1] : 0;
         if (entered != 0 && rated != 0 && std::fabs(1 - entered / rated) * 100 > 0.5) {
-            ShowError(QStringLiteral("Напряжение на номинальном положении на обмотке ") + WindingShortName(kind, w)
+            ShowError(QStringLiteral("Напряжение на номинальном положении на обмотке ") + WindingName(kind, w)
                 + QStringLiteral("\nне соответствует значению Класс напряжения !"));
             return;
         }

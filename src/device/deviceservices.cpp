@@ -6,3 +6,4 @@ std::function<void(QWidget*, TObjectParams*, const TMeasurementSettingsStruct*)>
 std::function<QString(unsigned)> TDeviceServices::DeviceErrorsText;
 std::function<void(TTestStep*, QIODevice*)> TDeviceServices::LoadStepGraph;
 std::function<void(TGraphFile*)> TDeviceServices::DeleteGraphFile;
+std::function<void(QIODevice*)> TDeviceServices::LoadDemoVibrationGraph;

@@ -33,4 +33,8 @@ struct TDeviceServices {
 
     // Deletes a waveform a step owns; registered by whoever creates waveforms.
     static std::function<void(TGraphFile* file)> DeleteGraphFile;
+
+    // The emulated unit's "graph" reply: the demonstration waveform written into target, which
+    // stays as it was when there is none (result tables).
+    static std::function<void(QIODevice* target)> LoadDemoVibrationGraph;
 };

@@ -1,0 +1,5 @@
+#include "chartcursor.h"
+
+TChartCursor::TChartCursor()
+    : QGraphicsLineItem(-1, -1, -1, -1)
+{ }

@@ -1,0 +1,303 @@
+#include "resultcharts.h"
+
+#include "chart.h"
+#include "chartview.h"
+#include "resultstable.h"
+#include "testsscheduler.h"
+
+#include <QCategoryAxis>
+#include <QGraphicsLayout>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMap>
+#include <QValueAxis>
+#include <QWidget>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+const QColor ChannelColors[6] = {
+    QColor(221, 221, 0),
+    QColor(0, 221, 0),
+    QColor(255, 0, 0),
+    QColor(221, 221, 0),
+    QColor(0, 221, 0),
+    QColor(255, 0, 0),
+};
+
+namespace {
+constexpr int ReportChartWidth = 630;
+constexpr int ReportChartHeight = 340;
+
+// Replaces the chart's first axis of that alignment's orientation by `axis`.
+void ReplaceAxis(QChart* chart, QAbstractAxis* axis, Qt::Alignment alignment)
+{
+    QAbstractAxis* old = alignment == Qt::AlignBottom ? FirstHorizontalAxis(chart) : FirstVerticalAxis(chart);
+    if (old) {
+        chart->removeAxis(old);
+        delete old;
+    }
+    axis->setLabelsFont(chart->font());
+    chart->addAxis(axis, alignment);
+}
+
+QValueAxis* NewValueAxis(QChart* chart, int ticks, Qt::Alignment alignment)
+{
+    auto* axis = new QValueAxis();
+    axis->setTickCount(ticks);
+    ReplaceAxis(chart, axis, alignment);
+    return axis;
+}
+
+QLineSeries* NewChannelSeries(const TResultsTable* table, int channel)
+{
+    auto* series = new QLineSeries();
+    series->setName(table->ChannelName[channel]);
+    series->setPointsVisible(true);
+    QPen pen(ChannelColors[channel]);
+    pen.setWidth(channel < 3 ? 4 : 2);
+    series->setPen(pen);
+    return series;
+}
+
+void AttachSeries(QChart* chart, QLineSeries* series, QAbstractAxis* x, QAbstractAxis* y)
+{
+    chart->addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+// Without points 0 to 1; a flat curve gets a span of 1 %.
+void FinishValueRange(double& yMin, double& yMax)
+{
+    if (yMin > yMax) {
+        yMin = 0;
+        yMax = 1;
+    } else if (yMin == yMax) {
+        if (yMin == 0)
+            yMax = 1;
+        else
+            yMax = yMin * 1.01;
+    }
+}
+
+template <typename T> void Report(T* out, T value)
+{
+    if (out)
+        *out = value;
+}
+} // namespace
+
+void SetValueAxisMode(QChart* chart, int mode, double min, double max)
+{
+    auto* axis = qobject_cast<QValueAxis*>(FirstVerticalAxis(chart));
+    if (!axis)
+        return;
+    double lo = min;
+    double hi = max;
+    if (mode == 2) {
+        if (max >= 0 && min < 0) {
+            const double m = qMax(std::fabs(min), std::fabs(max));
+            lo = -m;
+            hi = m;
+        } else if (max <= 0) {
+            hi = 0;
+        } else {
+            lo = 0;
+        }
+    }
+    SetAxisRange(axis, 0, lo, hi);
+}
+
+void DrawLimitLines(QChart* chart, double xFrom, double xTo, double limit)
+{
+    if (!chart)
+        return;
+    QPen pen(QBrush(Qt::red), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
+    QAbstractAxis* x = FirstHorizontalAxis(chart);
+    QAbstractAxis* y = FirstVerticalAxis(chart);
+    for (const double level : {limit, -limit}) {
+        auto* line = new QLineSeries();
+        line->setPointsVisible(false);
+        line->setPen(pen);
+        line->append(xFrom, level);
+        line->append(xTo, level);
+        chart->addSeries(line);
+        if (x)
+            line->attachAxis(x);
+        if (y)
+            line->attachAxis(y);
+        const QList<QLegendMarker*> markers = chart->legend()->markers(line);
+        if (!markers.isEmpty())
+            markers.first()->setVisible(false);
+    }
+}
+
+bool DrawFrslChart(QChart* chart, TResultsTable* table, int id, double* xMin, double* xMax, double* yMin, double* yMax)
+{
+    if (!chart)
+        return false;
+    chart->removeAllSeries();
+    if (id < 1 || id >= TResultsTable::ParamCount || !table)
+        return false;
+    chart->setTitle(ResultParamName(id));
+
+    auto* xAxis = NewValueAxis(chart, 10, Qt::AlignBottom);
+    xAxis->setLabelFormat(QStringLiteral("%.0fГц"));
+    QValueAxis* yAxis = NewValueAxis(chart, 5, Qt::AlignLeft);
+
+    double x0 = DBL_MAX;
+    double x1 = 0;
+    double y0 = DBL_MAX;
+    double y1 = -DBL_MAX;
+    for (int c = 0; c < TResultsTable::ChannelCount; ++c) {
+        if (!table->ChannelPresent[c])
+            continue;
+        QLineSeries* series = NewChannelSeries(table, c);
+        for (int r = 3; r < qMin(table->RowCount, TResultsTable::MaxRows); ++r) {
+            if (!table->RowHasData[r] || table->RowTestMode[r] != 9 || !table->Valid[r][id][c])
+                continue;
+            const double x = table->Value(r, ResultParam_Frequency, c);
+            const double y = table->Value(r, id, c);
+            series->append(x, y);
+            x0 = qMin(x0, x);
+            x1 = qMax(x1, x);
+            y0 = qMin(y0, y);
+            y1 = qMax(y1, y);
+        }
+        AttachSeries(chart, series, xAxis, yAxis);
+    }
+    FinishValueRange(y0, y1);
+    if (x1 == 0)
+        x0 = x1 = 0;
+    SetAxisRange(xAxis, 0, x0, x1);
+    const double norm = table->Params[id].Norm;
+    if (norm > 0)
+        DrawLimitLines(chart, x0, x1, norm);
+    Report(xMin, x0);
+    Report(xMax, x1);
+    Report(yMin, y0);
+    Report(yMax, y1);
+    return true;
+}
+
+bool DrawTapChart(
+    QChart* chart, TResultsTable* table, int id, int* firstGroup, int* lastGroup, double* yMin, double* yMax)
+{
+    if (!chart)
+        return false;
+    chart->removeAllSeries();
+    chart->setTitle(ResultParamName(id));
+    const double limit = TResultsTable::InfinityLimit(id);
+
+    auto* xAxis = new QCategoryAxis();
+    xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    ReplaceAxis(chart, xAxis, Qt::AlignBottom);
+    QValueAxis* yAxis = NewValueAxis(chart, 5, Qt::AlignLeft);
+
+    int first = INT_MAX;
+    int last = 0;
+    double y0 = DBL_MAX;
+    double y1 = -DBL_MAX;
+    QMap<int, QString> labels;
+    const bool validId = table && id >= 0 && id < TResultsTable::ParamCount;
+    for (int c = 0; table && c < TResultsTable::ChannelCount; ++c) {
+        if (!table->ChannelPresent[c])
+            continue;
+        QLineSeries* series = NewChannelSeries(table, c);
+        for (int r = 3; r < qMin(table->RowCount, TResultsTable::MaxRows); ++r) {
+            if (!table->RowHasData[r])
+                continue;
+            const int group = table->RowGroup[r];
+            first = qMin(first, group);
+            last = qMax(last, group);
+            labels[group] = table->RowLabel[r];
+            if (!validId || !table->Valid[r][id][c])
+                continue;
+            double y = table->Value(r, id, c);
+            // An open circuit is drawn at 0 rather than stretching the axis.
+            if (limit > 0 && std::fabs(y) > limit)
+                y = 0;
+            series->append(group, y);
+            y0 = qMin(y0, y);
+            y1 = qMax(y1, y);
+        }
+        AttachSeries(chart, series, xAxis, yAxis);
+    }
+    if (first == INT_MAX) {
+        first = last = 1;
+        xAxis->setRange(0, 2);
+    } else {
+        xAxis->setRange(first - 1, last + 1);
+    }
+    xAxis->setStartValue(0);
+    const double norm = validId ? table->Params[id].Norm : 0;
+    if (norm > 0)
+        DrawLimitLines(chart, first - 1, last + 1, norm);
+
+    // Equal labels of different groups would make one category of two: later ones get blanks.
+    for (int g = first; g <= last; ++g) {
+        const auto label = labels.constFind(g);
+        if (label == labels.constEnd())
+            continue;
+        for (auto later = labels.upperBound(g); later != labels.end() && later.key() <= last; ++later) {
+            if (later.value() == label.value())
+                later.value() += QLatin1Char(' ');
+        }
+        xAxis->append(label.value(), g);
+    }
+
+    FinishValueRange(y0, y1);
+    Report(firstGroup, first);
+    Report(lastGroup, last);
+    Report(yMin, y0);
+    Report(yMax, y1);
+    return true;
+}
+
+QPixmap RenderReportChart(TResultsTable* table, QWidget* fontSource, int id)
+{
+    if (!table || id == 0)
+        return QPixmap();
+    if (!table->IsFrsl && !(table->Scheduler && table->Scheduler->GetMeasurementStepCount() > 0))
+        return QPixmap();
+
+    QFont font = fontSource ? fontSource->font() : QFont();
+    font.setPointSize(10);
+
+    auto* chart = new Chart();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setTitleFont(font);
+    chart->setFont(font);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setLocalizeNumbers(true);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    chart->legend()->setFont(font);
+    chart->legend()->setVisible(true);
+
+    // The view owns the chart; both go when the function returns.
+    ChartView view(chart, nullptr);
+    SetupChartView(&view, nullptr);
+    view.setGeometry(0, 0, ReportChartWidth, ReportChartHeight);
+    view.setRenderHint(QPainter::Antialiasing, true);
+    view.setFont(font);
+
+    double yMin = 0;
+    double yMax = 0;
+    bool drawn = false;
+    if (table->IsFrsl) {
+        double xMin = 0;
+        double xMax = 0;
+        drawn = DrawFrslChart(chart, table, id, &xMin, &xMax, &yMin, &yMax);
+    } else {
+        int firstGroup = 0;
+        int lastGroup = 0;
+        drawn = DrawTapChart(chart, table, id, &firstGroup, &lastGroup, &yMin, &yMax);
+    }
+    if (drawn)
+        SetValueAxisMode(chart, 1, yMin, yMax);
+    return view.grab();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+
+class QChart;
+class QWidget;
+class TResultsTable;
+
+// Colours of the six result channels: A and a, B and b, C and c.
+extern const QColor ChannelColors[6];
+
+// Range of the chart's first vertical value axis: mode 2 keeps zero on the axis (symmetric when
+// the data lie on both sides of it); any other mode takes min to max.
+void SetValueAxisMode(QChart* chart, int mode, double min, double max);
+// The dashed norm lines at +limit and -limit, kept out of the legend.
+void DrawLimitLines(QChart* chart, double xFrom, double xTo, double limit);
+// Parameter id over the FRSL frequencies; false for an id below 1.
+bool DrawFrslChart(QChart* chart, TResultsTable* table, int id, double* xMin, double* xMax, double* yMin, double* yMax);
+// Parameter id over the rows' link groups, labelled by the rows' labels.
+bool DrawTapChart(
+    QChart* chart, TResultsTable* table, int id, int* firstGroup, int* lastGroup, double* yMin, double* yMax);
+// The chart of parameter id as a 630 x 340 report picture; null without measurements.
+QPixmap RenderReportChart(TResultsTable* table, QWidget* fontSource, int id);

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+
+// Identifier of one kind of result value: the "TYPE" the unit tags its values with (1 to 49)
+// and the values the results table derives itself (50 to 68). 69 is reserved.
+enum TResultParam : int {
+    ResultParam_NoData = 0,
+    ResultParam_Current = 1,
+    ResultParam_Voltage = 2,
+    ResultParam_Phase = 3,
+    ResultParam_TurnsRatioPhase = 4,
+    ResultParam_VectorGroup = 5,
+    ResultParam_Resistance = 6,
+    ResultParam_ResistanceCorrected = 7,
+    ResultParam_Resistance2 = 8,
+    ResultParam_ResistanceCorrected2 = 9,
+    ResultParam_Stability = 10,
+    ResultParam_Power = 11,
+    ResultParam_ShortCircuitVoltage = 12,
+    ResultParam_Impedance = 13,
+    ResultParam_ResistanceRk = 14,
+    ResultParam_Reactance = 15,
+    ResultParam_CosPhi = 16,
+    ResultParam_VoltageHV = 17,
+    ResultParam_VoltageLV = 18,
+    ResultParam_Capacitance = 19,
+    ResultParam_Tangent = 20,
+    ResultParam_ImpedanceAvg = 21,
+    ResultParam_Progress = 22,
+    ResultParam_MagnetisationStart = 23,
+    ResultParam_MagnetisationEnd = 24,
+    ResultParam_SwitchingCurrentMin = 25,
+    ResultParam_DriveRevolutions = 26,
+    ResultParam_DriveCurrent = 27,
+    ResultParam_DriveCrestFactor = 28,
+    ResultParam_TurnsRatioLine = 29,
+    ResultParam_VoltageLine = 30,
+    ResultParam_DriveVoltage = 32,
+    ResultParam_VibrationPeak = 33,
+    ResultParam_DriveMechanicalKnp = 34,
+    ResultParam_Temperature = 35,
+    ResultParam_Frequency = 40,
+    ResultParam_R60R15 = 41,
+    ResultParam_ResistanceR1 = 42,
+    ResultParam_ResistanceR2 = 43,
+    ResultParam_ResistanceR3 = 44,
+    ResultParam_VoltageU1 = 45,
+    ResultParam_VoltageU2 = 46,
+    ResultParam_VoltageU3 = 47,
+    ResultParam_VibrationAmplitude = 48,
+    ResultParam_TurnsRatioNominal = 50,
+    ResultParam_TurnsRatioDeviation = 51,
+    ResultParam_TurnsRatioPhaseDiff = 52,
+    ResultParam_ShortCircuitVoltageNominal = 53,
+    ResultParam_ImpedanceDeviation = 54,
+    ResultParam_ImpedanceAvgDeviation = 55,
+    ResultParam_LossRatio = 56,
+    ResultParam_ResistancePhaseDiff = 57,
+    ResultParam_TurnsRatioLineNominal = 58,
+    ResultParam_TurnsRatioLineDeviation = 59,
+    ResultParam_TurnsRatioLinePhaseDiff = 60,
+    ResultParam_GroupPhase = 61,
+    ResultParam_GroupPhaseDeviation = 62,
+    ResultParam_WindingTemperature = 63,
+    ResultParam_ResistanceAtSwitchOff = 64,
+    ResultParam_TemperatureAtSwitchOff = 65,
+    ResultParam_TemperatureRiseAtSwitchOff = 66,
+    ResultParam_ShortCircuitVoltageAvg = 67,
+    ResultParam_DynamicResistanceJump = 68,
+};
+
+constexpr int ResultParamCount = 70;
+
+// The display name of a parameter, the same in tables, charts and reports; empty for the
+// identifiers without one and for anything outside 0 to 68.
+QString ResultParamName(int id);

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "resultparams.h"
+
+#include <QString>
+
+class QDateTime;
+class TMeasurementResultsStruct;
+class TMeasurementSettingsStruct;
+class TObjectLevel;
+class TObjectParams;
+class TTestsScheduler;
+class TTestStep;
+
+struct TResultParamHeader {
+    int Id = 0;      // the identifier itself when the parameter belongs to the table, else 0
+    int Units = 0;   // units code
+    double Norm = 0; // 0: no norm
+};
+
+// The results of one test: program entries (rows) by result parameters by channels (HV A, B,
+// C, LV a, b, c), with the values the table derives from them. About 1.5 MB: keep it in static
+// storage or inside its window, never on the stack.
+class TResultsTable
+{
+public:
+    static constexpr int MaxRows = 400;
+    static constexpr int ParamCount = ResultParamCount;
+    static constexpr int ChannelCount = 6;
+
+    TResultsTable();
+    TResultsTable(const TResultsTable&) = delete;
+    TResultsTable& operator=(const TResultsTable&) = delete;
+
+    // Binds the table to a test and lays out a row per program entry (the first MaxRows
+    // entries). A null scheduler only binds and resets the headers.
+    void Fill(TObjectLevel* object, TTestsScheduler* scheduler, TMeasurementSettingsStruct* settings);
+    void ClearValues();
+    // Stores the values of the channels the record marks present; other rows than 0 to
+    // MaxRows - 1 are ignored by this and every other writing operation.
+    void StoreResults(int row, const TMeasurementResultsStruct* results);
+    void PropagateRow(int row);
+    void CopyToLinkedRows(int row);
+    void CalcDerivedRow(int row);
+    void CalcAllRows();
+    // The cell's value, or the derived value; 0 when it cannot be given.
+    double Value(int row, int id, int channel) const;
+    static double InfinityLimit(int id);
+
+    void SetRowParam(int row, int id, int units, double value);
+    void SetNorm(int id, double norm);
+    static double Deviation(double value, double reference);
+    static int NextPhaseChannel(int channel);
+    static double NormalizeAngle(double degrees);
+
+    void PrepareTurnsRatioRow(int row, const TTestStep* step);
+    void PrepareVectorGroupRow(int row, const TTestStep* step);
+    void PrepareWindingResistanceRow(int row, const TTestStep* step);
+    void PrepareShortCircuitRow(int row, const TTestStep* step);
+    void PrepareLossesRow(int row, const TTestStep* step);
+    void PrepareDrmRow(int row, const TTestStep* step);
+    void PrepareCoolingRow(int row, const TTestStep* step);
+
+    bool ChannelPresent[ChannelCount];
+    QString ChannelName[ChannelCount];
+    TResultParamHeader Params[ParamCount];
+    int RowCount = 0;
+    bool RowHasData[MaxRows];
+    int RowTestMode[MaxRows];
+    int RowGroup[MaxRows];
+    QString RowLabel[MaxRows];
+    bool Valid[MaxRows][ParamCount][ChannelCount];
+    double Values[MaxRows][ParamCount][ChannelCount];
+    TObjectLevel* Object = nullptr;                 // not owned
+    TMeasurementSettingsStruct* Settings = nullptr; // not owned
+    TTestsScheduler* Scheduler = nullptr;           // not owned
+    bool IsFrsl = false;
+    int PictureCount = 0;
+    bool ReportRowHasValue = false;
+    int ReportParams[4];
+
+private:
+    static bool IsRow(int row) { return row >= 0 && row < MaxRows; }
+    // The entry whose results the rows linked to this row show, or null.
+    const TTestStep* LinkSource(int row) const;
+    // The bound settings' norm when its record belongs to the row's test type and is set.
+    void SetNormFor(int id, int rowTestMode, double norm);
+    QString RowLabelOf(const TTestStep* step, QDateTime* switchOff) const;
+};
+
+// The process-wide table of the complex report.
+extern TResultsTable ResultsTable;
+
+// Caption of a results-table channel for a test on a transformer.
+QString ResultChannelCaption(const TMeasurementSettingsStruct* settings, const TObjectParams* object, int channel);
