@@ -1,7 +1,7 @@
 #include "measurementlevel.h"
 
 #include "complexreportlevel.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "measurementfiles.h"
 #include "nodeframe.h"
@@ -31,8 +31,6 @@ TMeasurementLevel::TMeasurementLevel(
 
 bool TMeasurementLevel::View()
 {
-    if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::LoadResultWinMeasurement)
-        return false;
     TDatabaseTreeLock lock;
     TResultWinKind kind = TResultWinKind::Measurement;
     TVibrationPointList points;
@@ -49,13 +47,7 @@ bool TMeasurementLevel::View()
         kind = TResultWinKind::Vibration;
         shownPoints = &points;
     }
-    const auto frame = CreateNodeFrame(ParentWidget());
-    QWidget* window = TDatabaseServices::CreateResultWin(kind, frame->ui.widgetBase);
-    if (!window)
-        return false;
-    frame->SetContent(window);
-    TDatabaseServices::LoadResultWinMeasurement(kind, window, this, shownPoints);
-    frame->exec();
+    ShowInResultWin(kind, shownPoints);
     return false;
 }
 

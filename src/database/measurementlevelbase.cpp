@@ -1,7 +1,7 @@
 #include "measurementlevelbase.h"
 
 #include "constants.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "measurementfiles.h"
 #include "nodeframe.h"
@@ -72,15 +72,21 @@ void TMeasurementLevelBase::UpdatePath()
 
 bool TMeasurementLevelBase::View()
 {
-    if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::LoadResultWinMeasurement)
-        return false;
     TDatabaseTreeLock lock;
-    const auto frame = CreateNodeFrame(ParentWidget());
-    QWidget* window = TDatabaseServices::CreateResultWin(TResultWinKind::Measurement, frame->ui.widgetBase);
-    if (!window)
-        return false;
-    frame->SetContent(window);
-    TDatabaseServices::LoadResultWinMeasurement(TResultWinKind::Measurement, window, this, nullptr);
-    frame->exec();
+    ShowInResultWin(TResultWinKind::Measurement, nullptr);
     return false;
+}
+
+void TMeasurementLevelBase::ShowInResultWin(TResultWinKind kind, TVibrationPointList* points)
+{
+    auto factory = TDatabaseSeams::ResultWins.Require();
+    if (!factory)
+        return;
+    const auto frame = CreateNodeFrame(ParentWidget());
+    TResultWindow* window = factory->CreateResultWin(kind, frame->ui.widgetBase);
+    if (!window)
+        return;
+    frame->SetContent(window->PageWidget());
+    window->LoadMeasurement(this, points);
+    frame->exec();
 }

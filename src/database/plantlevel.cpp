@@ -1,6 +1,6 @@
 #include "plantlevel.h"
 
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "editnamedialog.h"
 #include "nodeframe.h"

@@ -1,7 +1,7 @@
 #include "testlevel.h"
 
 #include "constants.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "hardwareinterface.h"
 #include "nodeframe.h"
@@ -20,22 +20,22 @@ bool WindingIndexValid(int winding)
 {
     return winding >= 0 && winding < 3;
 }
+} // namespace
 
-// Runs the result window of a test in a frame of its own; false when there is none to run.
 bool RunResultWindow(TResultWinKind kind, QWidget* parent, TTestLevel* test)
 {
-    if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::SetResultWinTest)
+    auto factory = TDatabaseSeams::ResultWins.Require();
+    if (!factory)
         return false;
     const auto frame = CreateNodeFrame(parent);
-    QWidget* window = TDatabaseServices::CreateResultWin(kind, frame->ui.widgetBase);
+    TResultWindow* window = factory->CreateResultWin(kind, frame->ui.widgetBase);
     if (!window)
         return false;
-    frame->SetContent(window);
-    TDatabaseServices::SetResultWinTest(kind, window, test);
+    frame->SetContent(window->PageWidget());
+    window->SetTest(test);
     frame->exec();
     return true;
 }
-} // namespace
 
 QString TestTypeIconName(int testMode)
 {
@@ -312,28 +312,23 @@ void TTestLevel::ApplyTypeDefaults(int type)
     }
 }
 
-TSetupMeasurementWinTemplate* TTestLevel::CreateSetupWin(QWidget* parent)
+TSetupPage* TTestLevel::CreateSetupWin(QWidget* parent)
 {
-    if (!TDatabaseServices::CreateSetupWin)
-        return nullptr;
-    return TDatabaseServices::CreateSetupWin(TestMode, parent);
+    auto factory = TDatabaseSeams::SetupPages.Require();
+    return factory ? factory->CreateSetupWin(TestMode, parent) : nullptr;
 }
 
 bool TTestLevel::Edit()
 {
-    if (!TDatabaseServices::SetupPageWidget || !TDatabaseServices::InitSetupWin || !TDatabaseServices::FormToSettings)
-        return false;
     TDatabaseTreeLock lock;
     const auto frame = CreateNodeFrame(ParentWidget());
-    TSetupMeasurementWinTemplate* page = CreateSetupWin(frame->ui.widgetBase);
+    TSetupPage* page = CreateSetupWin(frame->ui.widgetBase);
     if (!page)
         return false;
-    QWidget* pageWidget = TDatabaseServices::SetupPageWidget(page);
-    if (!pageWidget)
-        return false;
+    QWidget* pageWidget = page->PageWidget();
     frame->SetContent(pageWidget);
     TObjectLevel* object = Object();
-    TDatabaseServices::InitSetupWin(page, object, this, LevelName, Comment);
+    page->InitSetupWin(object, this, LevelName, Comment);
     pageWidget->adjustSize();
     for (;;) {
         if (frame->exec() != QDialog::Accepted)
@@ -341,7 +336,7 @@ bool TTestLevel::Edit()
         TMeasurementSettingsStruct fresh;
         QString name;
         QString comment;
-        if (!TDatabaseServices::FormToSettings(page, &fresh, &name, &comment) || name.isEmpty())
+        if (!page->FormToSettings(&fresh, &name, &comment) || name.isEmpty())
             continue;
         if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), TestNameTakenText))
             continue;

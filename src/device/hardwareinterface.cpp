@@ -4,7 +4,6 @@
 #include "commandrunner.h"
 #include "devparamstruct.h"
 #include "emulatedunit.h"
-#include "frameservices.h"
 #include "measurementdatastruct.h"
 #include "measurementresultsstruct.h"
 #include "oltcparamstruct.h"
@@ -66,12 +65,6 @@ THardwareInterface::THardwareInterface(QObject* parent, std::unique_ptr<TGpio> g
 
     // Every frame shows the lamps of this link from now on.
     LampSource = this;
-    TFrameServices::ConnectLamps = [this](TTemplateWin* frame) {
-        if (!frame)
-            return;
-        connect(this, &THardwareInterface::onLedsChanged, frame, &TTemplateWin::LedsChanged, Qt::UniqueConnection);
-        EmitLedsChanged();
-    };
 
     if (tickIntervalMs > 0)
         TimerId = startTimer(tickIntervalMs);
@@ -79,10 +72,8 @@ THardwareInterface::THardwareInterface(QObject* parent, std::unique_ptr<TGpio> g
 
 THardwareInterface::~THardwareInterface()
 {
-    if (LampSource == this) {
+    if (LampSource == this)
         LampSource = nullptr;
-        TFrameServices::ConnectLamps = nullptr;
-    }
     Queue.clear();
     AbandonReply();
     if (TimerId != 0)
@@ -652,6 +643,15 @@ void THardwareInterface::SetLedState(int index, LED_STATE state)
         LedState[index] = state;
         LedsDirty = true;
     }
+}
+
+void THardwareInterface::ConnectFrameLamps(TTemplateWin* frame)
+{
+    THardwareInterface* link = LampSource;
+    if (!frame || !link)
+        return;
+    connect(link, &THardwareInterface::onLedsChanged, frame, &TTemplateWin::LedsChanged, Qt::UniqueConnection);
+    link->EmitLedsChanged();
 }
 
 void THardwareInterface::EmitLedsChanged()
