@@ -32,19 +32,13 @@ TMeasurementLevel::TMeasurementLevel(
 bool TMeasurementLevel::View()
 {
     TDatabaseTreeLock lock;
-    TResultWinKind kind = TResultWinKind::Measurement;
+    const TTestTypeInfo* type = FindTestType(TestMode);
+    const TResultWinKind kind = type && type->HasResultWin ? type->ResultWin : TResultWinKind::Measurement;
     TVibrationPointList points;
     TVibrationPointList* shownPoints = nullptr;
-    if (TestMode == 21 || (TestMode & 256)) {
-        kind = TResultWinKind::User;
-    } else if (TestMode == 8) {
-        kind = TResultWinKind::DRM;
-    } else if (TestMode == 11) {
-        kind = TResultWinKind::Cooling;
-    } else if (TestMode == 7) {
+    if (kind == TResultWinKind::Vibration) {
         if (!LoadVibrationMeasurementFile(Path, this, &points, nullptr, nullptr))
             return false;
-        kind = TResultWinKind::Vibration;
         shownPoints = &points;
     }
     ShowInResultWin(kind, shownPoints);
@@ -53,7 +47,7 @@ bool TMeasurementLevel::View()
 
 void TMeasurementLevel::RemoveFromDisk()
 {
-    if (TestMode == 8 && Writable) {
+    if (TestMode == TDevice::Test_DRM && Writable) {
         const QFileInfo file(Path);
         QDateTime date;
         if (ParseMeasurementFileName(file.fileName(), nullptr, &date)) {

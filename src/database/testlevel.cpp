@@ -11,11 +11,6 @@
 #include <QTime>
 
 namespace {
-bool IsUserTestType(int type)
-{
-    return type == TDevice::Test_User || (type >= TDevice::Test_UserFirstMode && type <= TDevice::Test_UserLastMode);
-}
-
 bool WindingIndexValid(int winding)
 {
     return winding >= 0 && winding < 3;
@@ -35,37 +30,6 @@ bool RunResultWindow(TResultWinKind kind, QWidget* parent, TTestLevel* test)
     window->SetTest(test);
     frame->exec();
     return true;
-}
-
-QString TestTypeIconName(int testMode)
-{
-    switch (testMode) {
-    case 1:
-        return QStringLiteral("tree_kt");
-    case 2:
-        return QStringLiteral("tree_delta");
-    case 3:
-        return QStringLiteral("tree_r1");
-    case 4:
-    case 12:
-        return QStringLiteral("tree_ukz");
-    case 5:
-        return QStringLiteral("tree_i0");
-    case 7:
-        return QStringLiteral("tree_v");
-    case 8:
-        return QStringLiteral("tree_drm");
-    case 9:
-        return QStringLiteral("tree_frsl");
-    case 10:
-        return QStringLiteral("tree_fm");
-    case 11:
-        return QStringLiteral("tree_cooling");
-    case 20:
-        return QStringLiteral("tree_complex");
-    default:
-        return IsUserTestType(testMode) ? QStringLiteral("tree_user") : QString();
-    }
 }
 
 TTestLevel::TTestLevel(TDBLevel* parent, const QString& path, const QString& name)
@@ -357,36 +321,15 @@ bool TTestLevel::StartTest()
 {
     TDatabaseTreeLock lock;
     bool askStatus = true;
-    switch (TestMode) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 9:
-    case 10:
-    case 12: {
+    const TTestTypeInfo* type = FindTestType(TestMode);
+    if (IsUserTestType(TestMode)) {
+        StartUserTest();
+        askStatus = false;
+    } else if (type && type->HasResultWin) {
         const TObjectLevel* object = Object();
-        if (object && object->Phases == 1 && TrType != 1 && !Edit())
+        if (type->ResultWin == TResultWinKind::Measurement && object && object->Phases == 1 && TrType != 1 && !Edit())
             return false;
-        RunResultWindow(TResultWinKind::Measurement, ParentWidget(), this);
-        break;
-    }
-    case 7:
-        RunResultWindow(TResultWinKind::Vibration, ParentWidget(), this);
-        break;
-    case 8:
-        RunResultWindow(TResultWinKind::DRM, ParentWidget(), this);
-        break;
-    case 11:
-        RunResultWindow(TResultWinKind::Cooling, ParentWidget(), this);
-        break;
-    default:
-        if (IsUserTestType(TestMode)) {
-            StartUserTest();
-            askStatus = false;
-        }
-        break;
+        RunResultWindow(type->ResultWin, ParentWidget(), this);
     }
     if (askStatus && HardwareInterface)
         HardwareInterface->RequestStatus();

@@ -8,9 +8,6 @@ class TObjectLevel;
 class TSetupPage;
 class TTestLevel;
 
-// Tree icon of a test type; empty for a type without one.
-QString TestTypeIconName(int testMode);
-
 // Runs the result window of a test in a frame of its own; false when there is none to run.
 bool RunResultWindow(TResultWinKind kind, QWidget* parent, TTestLevel* test);
 

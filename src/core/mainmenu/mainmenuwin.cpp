@@ -35,11 +35,6 @@
 namespace {
 const QString SerialUnknownText = QStringLiteral("Инициализация и тестирование аппаратной части прибора…");
 
-bool IsUserTestType(int type)
-{
-    return type == TDevice::Test_User || (type >= TDevice::Test_UserFirstMode && type <= TDevice::Test_UserLastMode);
-}
-
 QString UserSettingsPath()
 {
     return GetDatabaseDir(AppConfig).filePath(UserSettingsFileName);
