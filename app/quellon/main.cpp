@@ -1,15 +1,9 @@
 #include "constants.h"
-#include "databasewin.h"
-#include "filedialog.h"
 #include "mainmenuwin.h"
-#include "objectparamwin.h"
-#include "resultsservices.h"
-#include "setupservices.h"
-#include "showdevicestatuswin.h"
+#include "programseams.h"
 #include "singleinstanceguard.h"
 #include "splash.h"
 #include "templatewin.h"
-#include "windowsservices.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -20,18 +14,6 @@
 #include <QTranslator>
 
 #include <memory>
-
-// Later subsystems hand their windows and texts to the earlier ones, which call them
-// through these hooks (dependencies between the libraries point one way only).
-static void InstallServices()
-{
-    TShowDeviceStatusWin::InstallFrameService();
-    InstallSetupServices();
-    InstallResultsServices();
-    InstallWindowsServices();
-    RegisterObjectParamWin();
-    TDatabaseWin::GetFileName = &GetFileNameDialog;
-}
 
 int main(int argc, char** argv)
 {
@@ -69,7 +51,7 @@ int main(int argc, char** argv)
         QScrollerProperties::HorizontalOvershootPolicy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     QScrollerProperties::setDefaultScrollerProperties(*scrollerProperties);
 
-    InstallServices();
+    InstallProgramSeams();
     auto frame = new TTemplateWin(nullptr);
     // The menu brings the program up and closes the splash picture when it is done.
     auto menu = new TMainMenuWin(frame->ui.widgetBase);

@@ -6,9 +6,9 @@ const QString ManualFileName = QStringLiteral("./quellon_manual.pdf");
 const QString VibrationLoadHint = QStringLiteral("Для диагностики ") + QStringLiteral("Контроль прессовки обмоток")
     + QStringLiteral("\nтребуется два различных замера:\nПод нагрузкой (больше 50% от номинального тока)\n"
                      "и Холостой Ход (10% и меньше от номинального тока) !");
-const QString HardwareInitNotice = QStringLiteral(
-    "Идет процесс инициализации и тестирования аппаратной части прибора…\n"
-    "Для запуска измерений дождитесь окончания процесса и включения светового индикатора «Статус».");
+const QString HardwareInitNotice
+    = QStringLiteral("Идет процесс инициализации и тестирования аппаратной части прибора…\n"
+                     "Для запуска измерений дождитесь окончания процесса и включения светового индикатора «Статус».");
 
 const QString ConfigFileName = QStringLiteral("config.json");
 const QString UserSettingsFileName = QStringLiteral("user_settings.json");
@@ -23,14 +23,14 @@ const QString SideNames[2] = {"SIDEHV", "SIDELV"};
 const QString ChannelNames[3] = {"CH1", "CH2", "CH3"};
 
 const QString ScrollBarStyle = QStringLiteral("QScrollBar:vertical { min-width: 24px; } ");
-const QString SpinBoxStyle = QStringLiteral(
-    "QSpinBox { border: 1px solid lightGray; padding: 1px; }"
-    "QSpinBox::down-button { subcontrol-position: left; min-width: 28px; min-height: 28px; } "
-    "QSpinBox::up-button { subcontrol-position: right; min-width: 28px; min-height: 28px; } ");
-const QString DoubleSpinBoxStyle = QStringLiteral(
-    "QDoubleSpinBox { border: 1px solid lightGray; padding: 1px; }"
-    "QDoubleSpinBox::down-button { subcontrol-position: left; min-width: 28px; min-height: 28px; } "
-    "QDoubleSpinBox::up-button { subcontrol-position: right; min-width: 28px; min-height: 28px; } ");
+const QString SpinBoxStyle
+    = QStringLiteral("QSpinBox { border: 1px solid lightGray; padding: 1px; }"
+                     "QSpinBox::down-button { subcontrol-position: left; min-width: 28px; min-height: 28px; } "
+                     "QSpinBox::up-button { subcontrol-position: right; min-width: 28px; min-height: 28px; } ");
+const QString DoubleSpinBoxStyle
+    = QStringLiteral("QDoubleSpinBox { border: 1px solid lightGray; padding: 1px; }"
+                     "QDoubleSpinBox::down-button { subcontrol-position: left; min-width: 28px; min-height: 28px; } "
+                     "QDoubleSpinBox::up-button { subcontrol-position: right; min-width: 28px; min-height: 28px; } ");
 const QString CheckBoxStyle = QStringLiteral("QCheckBox::indicator{ width: 32px; height: 32px; }");
 
 static QString Padded36(const char* text)
@@ -70,59 +70,6 @@ const TTerminalNameTable TerminalNamesAuto3W = {
     {{"1U", "2U", "3U"}, {"1V", "2V", "3V"}, {"1W", "2W", "3W"}},
     {{"H1", "X1", "Y1"}, {"H2", "X2", "Y2"}, {"H3", "X3", "Y3"}},
 };
-
-namespace {
-struct TTestTypeRow {
-    int Code;
-    const char* FileWord;
-    const char* Caption;
-};
-
-const TTestTypeRow TestTypes[] = {
-    {1, "turnsratio", "Коэффициент трансформации"},
-    {2, "vectorgroupcheck", "Группа соединений"},
-    {3, "windingresistance", "Сопротивление обмоток постоянному току"},
-    {4, "shortcircuitvoltage", "Напряжение короткого замыкания"},
-    {5, "lossesandnoloadcurrent", "Ток и потери холостого хода"},
-    {7, "vibration", "Контроль прессовки обмоток"},
-    {8, "drm", "Динамическое сканирование РПН (DRM)"},
-    {9, "frsl", "Контроль замыканий параллельных проводников"},
-    {10, "demagnetization", "Размагничивание"},
-    {11, "cooling", "Измерение сопротивления при охлаждении"},
-    {12, "shortcircuitvoltagehighscc", "Напряжение короткого замыкания при больших токах КЗ"},
-    {20, "complex", "Комплексное испытание"},
-    {21, "user", "Измерение по параметрам пользователя"},
-    {256, "user", "Переменное напряжение"},
-    {257, "user", "Переменный ток"},
-    {258, "user", "Постоянный ток"},
-    {259, "user", "Постоянное напряжение"},
-    {260, "user", "Переменное напряжение(повышающий трансформатор до 240В)"},
-    {261, "user", "Постоянное напряжение(все источники последовательно)"},
-    {262, "user", "Переменное напряжение(все источники последовательно)"},
-    {263, "user", "Постоянный ток(все источники последовательно)"},
-    {264, "user", "Переменный ток(все источники последовательно)"},
-};
-
-const TTestTypeRow* FindTestType(int code)
-{
-    for (const TTestTypeRow& row : TestTypes)
-        if (row.Code == code)
-            return &row;
-    return nullptr;
-}
-} // namespace
-
-QString TestModeFileWord(int testCode)
-{
-    const TTestTypeRow* row = FindTestType(testCode);
-    return row ? QString::fromLatin1(row->FileWord) : QStringLiteral("unknown");
-}
-
-QString TestTypeCaption(int testCode)
-{
-    const TTestTypeRow* row = FindTestType(testCode);
-    return row ? QString::fromUtf8(row->Caption) : QString();
-}
 
 QString WindingChannelName(int channel)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testtypes.h"
+
 #include <QList>
 #include <QString>
 
@@ -40,38 +42,13 @@ extern const TTerminalNameTable TerminalNamesAuto2W;
 extern const TTerminalNameTable TerminalNames3W;
 extern const TTerminalNameTable TerminalNamesAuto3W;
 
-class TDevice
-{
-public:
-    // Test type codes, stored as "TestMode"; there is no code 6.
-    enum TTest {
-        Test_TurnsRatio = 1,
-        Test_VectorGroup = 2,
-        Test_WindingResistance = 3,
-        Test_ShortCircuitVoltage = 4,
-        Test_LossesAndNoLoadCurrent = 5,
-        Test_Vibration = 7,
-        Test_DRM = 8,
-        Test_FRSL = 9,
-        Test_Demagnetization = 10,
-        Test_Cooling = 11,
-        Test_ShortCircuitVoltageHighSCC = 12,
-        Test_Complex = 20,
-        Test_User = 21,
-        Test_UserFirstMode = 256,
-        Test_UserLastMode = 264,
-    };
-};
-
-QString TestModeFileWord(int testCode);
-QString TestTypeCaption(int testCode);
 QString WindingChannelName(int channel);
 
 // One power-source mode of the user-defined measurement.
 struct TPowerSourceMode {
     int TestMode;
-    int Regime;       // 1 raised voltage, 2 raised current
-    int SinglePhase;  // 1: only one-phase choices
+    int Regime;      // 1 raised voltage, 2 raised current
+    int SinglePhase; // 1: only one-phase choices
     double MaxVoltage;
     double MaxCurrent;
     QString Name;

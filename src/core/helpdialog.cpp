@@ -2,7 +2,7 @@
 
 #include "appconfigstruct.h"
 #include "constants.h"
-#include "frameservices.h"
+#include "frameseams.h"
 #include "templatewin.h"
 
 #include <QDebug>
@@ -249,7 +249,8 @@ int OpenHelpDialog(const QString& topic, const QString& manualPath, const THelpD
 {
     if (!HelpFrame || !HelpDialog) {
         delete HelpFrame; // a frame left without its viewer is of no use
-        QWidget* parent = TFrameServices::DialogParent ? TFrameServices::DialogParent() : nullptr;
+        auto source = TFrameSeams::DialogParent.Get();
+        QWidget* parent = source ? source->DialogParent() : nullptr;
         HelpFrame = new TTemplateWin(parent);
         HelpDialog = new THelpDialog(HelpFrame->ui.widgetBase, manualPath);
         if (expected)

@@ -2,7 +2,7 @@
 
 #include "constants.h"
 #include "devicelocker.h"
-#include "frameservices.h"
+#include "frameseams.h"
 #include "helpdialog.h"
 #include "icons.h"
 #include "virtualkeyboard.h"
@@ -42,8 +42,8 @@ TTemplateWin::TTemplateWin(QWidget* parent)
 {
     ui.setupUi(this);
     connect(ui.toolButton_Status, &QToolButton::clicked, this, [this]() {
-        if (TFrameServices::ShowDeviceStatus)
-            TFrameServices::ShowDeviceStatus(this);
+        if (auto view = TFrameSeams::DeviceStatus.Require())
+            view->ShowDeviceStatus(this);
     });
     connect(ui.toolButton_Lock, &QToolButton::clicked, &DeviceLocker, &TDeviceLocker::Toggle);
     connect(ui.toolButton_Keyboard, &QToolButton::clicked, this, &TTemplateWin::ShowVirtualKeyboard);
@@ -173,6 +173,20 @@ void TTemplateWin::WatchToolTips()
     }
 }
 
+TTemplateWin* TTemplateWin::ConnectOkCancel(QWidget* page, std::function<void()> onOk)
+{
+    auto frame = page ? qobject_cast<TTemplateWin*>(page->window()) : nullptr;
+    if (!frame)
+        return nullptr;
+    connect(frame->ui.toolButton_Cancel, &QToolButton::clicked, frame, &QDialog::reject);
+    if (onOk)
+        connect(frame->ui.toolButton_Ok, &QToolButton::clicked, page, std::move(onOk));
+    else
+        connect(frame->ui.toolButton_Ok, &QToolButton::clicked, frame, &QDialog::accept);
+    frame->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel, TemplateButton_Keyboard});
+    return frame;
+}
+
 void TTemplateWin::SetContent(QWidget* content, QWidget* host)
 {
     if (!content) {
@@ -180,8 +194,9 @@ void TTemplateWin::SetContent(QWidget* content, QWidget* host)
         raise();
         return;
     }
-    if (TFrameServices::ConnectLamps)
-        TFrameServices::ConnectLamps(this);
+    // Without a unit link the lamps stay dark; that is no missing function.
+    if (auto lamps = TFrameSeams::Lamps.Get())
+        lamps->ConnectLamps(this);
     setAttribute(Qt::WA_AcceptTouchEvents);
 
     if (!host)

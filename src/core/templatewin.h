@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -57,6 +58,10 @@ public:
     bool WasLocked = false;
 
     void SetContent(QWidget* content, QWidget* host = nullptr);
+    // The frame that hosts page, with its Cancel rejecting it and its OK running onOk (accepting
+    // the frame when there is none), and OK, Cancel and the keyboard enabled. Null for a page
+    // outside a frame; nothing is connected then.
+    static TTemplateWin* ConnectOkCancel(QWidget* page, std::function<void()> onOk = nullptr);
     void EnableButtons(const std::vector<int>& ids);
     void EnableButtons(std::initializer_list<int> ids) { EnableButtons(std::vector<int>(ids)); }
     void DisableButtons(const std::vector<int>& ids);

@@ -141,20 +141,21 @@ TDBLevel* TComplexReportLevel::Add()
 
 bool TComplexReportLevel::Edit()
 {
-    if (!TDatabaseServices::CreateSelectReportWin || !TDatabaseServices::SetReport || !TDatabaseServices::GetReport)
+    auto reports = TDatabaseSeams::Reports.Require();
+    if (!reports)
         return false;
     TDatabaseTreeLock lock;
     const auto frame = CreateNodeFrame(Root()->ParentWidget());
-    QWidget* page = TDatabaseServices::CreateSelectReportWin(frame->ui.widgetBase);
+    TSelectReportPage* page = reports->CreateSelectReportWin(frame->ui.widgetBase);
     if (!page)
         return false;
-    frame->SetContent(page);
-    TDatabaseServices::SetReport(page, Object(), ReportOrder(), this);
+    frame->SetContent(page->PageWidget());
+    page->SetReport(Object(), ReportOrder(), this);
     if (frame->exec() != QDialog::Accepted)
         return false;
     const QString oldName = LevelName;
     const TReportSelection oldSelection = Selection;
-    if (!TDatabaseServices::GetReport(page, this)) {
+    if (!page->GetReport(this)) {
         // Nothing is saved, so the node stays what its file says.
         LevelName = oldName;
         Selection = oldSelection;
@@ -166,10 +167,11 @@ bool TComplexReportLevel::Edit()
 
 bool TComplexReportLevel::View()
 {
-    if (!TDatabaseServices::BuildComplexReport)
+    auto reports = TDatabaseSeams::Reports.Require();
+    if (!reports)
         return false;
     TDatabaseTreeLock lock;
-    TDatabaseServices::BuildComplexReport(ParentWidget(), Object(), Selection);
+    reports->BuildComplexReport(ParentWidget(), Object(), Selection);
     return true;
 }
 
@@ -192,18 +194,20 @@ QString FreeReportFilePath(const QString& directory, QDateTime* date)
 
 TComplexReportLevel* CreateComplexReport(TObjectLevel* object, const TComplexReportLevel* pattern)
 {
-    if (!object || !TDatabaseServices::CreateSelectReportWin || !TDatabaseServices::SetReport
-        || !TDatabaseServices::GetReport)
+    if (!object)
+        return nullptr;
+    auto reports = TDatabaseSeams::Reports.Require();
+    if (!reports)
         return nullptr;
     TDatabaseTreeLock lock;
     TComplexReportLevel scratch(object, QString(), QString());
     const auto frame = CreateNodeFrame(object->ParentWidget());
-    QWidget* page = TDatabaseServices::CreateSelectReportWin(frame->ui.widgetBase);
+    TSelectReportPage* page = reports->CreateSelectReportWin(frame->ui.widgetBase);
     if (!page)
         return nullptr;
-    frame->SetContent(page);
-    TDatabaseServices::SetReport(page, object, ReportOrder(), const_cast<TComplexReportLevel*>(pattern));
-    if (frame->exec() != QDialog::Accepted || !TDatabaseServices::GetReport(page, &scratch))
+    frame->SetContent(page->PageWidget());
+    page->SetReport(object, ReportOrder(), const_cast<TComplexReportLevel*>(pattern));
+    if (frame->exec() != QDialog::Accepted || !page->GetReport(&scratch))
         return nullptr;
 
     QDateTime date = QDateTime::currentDateTime();

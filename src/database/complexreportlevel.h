@@ -1,6 +1,6 @@
 #pragma once
 
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "dblevel.h"
 #include "savedjsonparameters.h"
 

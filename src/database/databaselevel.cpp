@@ -2,7 +2,6 @@
 
 #include "constants.h"
 #include "databasetreelock.h"
-#include "frameservices.h"
 #include "objectlevel.h"
 #include "plantlevel.h"
 #include "proglevel.h"
@@ -67,9 +66,6 @@ void RebuildTree(const QDir& databaseDir, QWidget* dialogParent)
         if (!dialogParent)
             return;
         DatabaseRoot = new TDatabaseLevel(dialogParent);
-        // The help viewer opens over the same window as the dialogs of the tree.
-        TFrameServices::DialogParent
-            = []() -> QWidget* { return DatabaseRoot ? DatabaseRoot->ParentWidget() : nullptr; };
         emit TDatabaseEvents::Instance()->AboutToRebuild();
     }
 
@@ -143,7 +139,6 @@ void CloseDatabase()
     emit TDatabaseEvents::Instance()->AboutToRebuild();
     delete DatabaseRoot;
     DatabaseRoot = nullptr;
-    TFrameServices::DialogParent = nullptr;
     emit TDatabaseEvents::Instance()->Rebuilt();
 }
 

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "databasearchive.h"
 #include "databaselevel.h"
+#include "databaseseams.h"
 #include "databasesortmodel.h"
 #include "databasetreelock.h"
 #include "databasetreemodel.h"
@@ -44,8 +45,6 @@ public:
         endResetModel();
     }
 };
-
-std::function<bool(QWidget*, const QString&, const QString&, QString&, bool)> TDatabaseWin::GetFileName;
 
 namespace {
 const QString ArchiveFilter = QStringLiteral("Архив базы данных (*.zip)");
@@ -302,11 +301,14 @@ void TDatabaseWin::onArchive()
 {
     TDatabaseTreeLock lock;
     TDBLevel* node = CurrentLevel();
-    if (!node || !(node->Actions & TDBLevel::Action_Archive) || !GetFileName)
+    if (!node || !(node->Actions & TDBLevel::Action_Archive))
+        return;
+    auto dialog = TDatabaseSeams::FileDialog.Require();
+    if (!dialog)
         return;
     QString fileName
         = QStringLiteral("base_%1.zip").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")));
-    if (!GetFileName(this, node->ActionText(TDBLevel::Action_Archive), ArchiveFilter, fileName, true))
+    if (!dialog->GetFileName(this, node->ActionText(TDBLevel::Action_Archive), ArchiveFilter, fileName, true))
         return;
     std::unique_ptr<QWidget> note(ShowBusyNote(QStringLiteral("Идет процесс архивирования !")));
     WriteDatabaseArchive(fileName, node);
@@ -322,10 +324,13 @@ void TDatabaseWin::onExtract()
     {
         TDatabaseTreeLock lock;
         TDBLevel* node = CurrentLevel();
-        if (!node || !(node->Actions & TDBLevel::Action_Restore) || !GetFileName)
+        if (!node || !(node->Actions & TDBLevel::Action_Restore))
+            return;
+        auto dialog = TDatabaseSeams::FileDialog.Require();
+        if (!dialog)
             return;
         QString fileName;
-        if (!GetFileName(this, node->ActionText(TDBLevel::Action_Restore), ArchiveFilter, fileName, false))
+        if (!dialog->GetFileName(this, node->ActionText(TDBLevel::Action_Restore), ArchiveFilter, fileName, false))
             return;
         note.reset(ShowBusyNote(QStringLiteral("Идет процесс разархивирования !")));
         ExtractDatabaseArchive(fileName, &changed);

@@ -33,10 +33,6 @@ public:
     int Mode() const { return WinMode; }
     bool IsReadOnly() const { return ReadOnly; }
 
-    // The file dialog of the archive commands, registered by the subsystem that provides it.
-    // Arguments: parent, title, name filter, proposed name in / chosen path out, save mode.
-    static std::function<bool(QWidget*, const QString&, const QString&, QString&, bool)> GetFileName;
-
     Ui::TDatabaseWin ui;
 
 public slots:

@@ -9,13 +9,9 @@ TEditNameDialog::TEditNameDialog(QWidget* parent, bool checkName)
     , CheckName(checkName)
 {
     ui.setupUi(this);
-    Frame = qobject_cast<TTemplateWin*>(window());
-    if (Frame) {
-        connect(Frame->ui.toolButton_Cancel, &QToolButton::clicked, Frame, &QDialog::reject);
-        connect(Frame->ui.toolButton_Ok, &QToolButton::clicked, this, &TEditNameDialog::onOkPressed);
-        Frame->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel, TemplateButton_Keyboard});
+    Frame = TTemplateWin::ConnectOkCancel(this, [this]() { onOkPressed(); });
+    if (Frame)
         Frame->DisableButtons({TemplateButton_Database});
-    }
     ui.label_Comment->hide();
     ui.plainTextEdit_Comment->hide();
 }

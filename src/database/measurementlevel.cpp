@@ -1,7 +1,7 @@
 #include "measurementlevel.h"
 
 #include "complexreportlevel.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "measurementfiles.h"
 #include "nodeframe.h"
@@ -31,41 +31,28 @@ TMeasurementLevel::TMeasurementLevel(
 
 bool TMeasurementLevel::View()
 {
-    if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::LoadResultWinMeasurement)
-        return false;
     if (RefuseTooLargeFile())
         return false;
     TDatabaseTreeLock lock;
-    TResultWinKind kind = TResultWinKind::Measurement;
+    const TTestTypeInfo* type = FindTestType(TestMode);
+    const TResultWinKind kind = type && type->HasResultWin ? type->ResultWin : TResultWinKind::Measurement;
     TVibrationPointList points;
     TVibrationPointList* shownPoints = nullptr;
-    if (TestMode == 21 || (TestMode & 256)) {
-        kind = TResultWinKind::User;
-    } else if (TestMode == 8) {
-        kind = TResultWinKind::DRM;
-    } else if (TestMode == 11) {
-        kind = TResultWinKind::Cooling;
-    } else if (TestMode == 7) {
-        if (!LoadVibrationMeasurementFile(Path, this, &points, nullptr, nullptr)) {
+    if (kind == TResultWinKind::Vibration) {
+        if (!LoadVibrationMeasurementFile(Path, this, &points, nullptr, nullptr))
+        {
             ShowUnreadableFile();
             return false;
         }
-        kind = TResultWinKind::Vibration;
         shownPoints = &points;
     }
-    const auto frame = CreateNodeFrame(ParentWidget());
-    QWidget* window = TDatabaseServices::CreateResultWin(kind, frame->ui.widgetBase);
-    if (!window)
-        return false;
-    frame->SetContent(window);
-    TDatabaseServices::LoadResultWinMeasurement(kind, window, this, shownPoints);
-    frame->exec();
+    ShowInResultWin(kind, shownPoints);
     return false;
 }
 
 void TMeasurementLevel::RemoveFromDisk()
 {
-    if (TestMode == 8 && Writable) {
+    if (TestMode == TDevice::Test_DRM && Writable) {
         const QFileInfo file(Path);
         QDateTime date;
         if (ParseMeasurementFileName(file.fileName(), nullptr, &date)) {

@@ -1,7 +1,7 @@
 #include "measurementlevelbase.h"
 
 #include "constants.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "measurementfiles.h"
 #include "messagebox.h"
@@ -78,18 +78,10 @@ void TMeasurementLevelBase::UpdatePath()
 
 bool TMeasurementLevelBase::View()
 {
-    if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::LoadResultWinMeasurement)
-        return false;
     if (RefuseTooLargeFile())
         return false;
     TDatabaseTreeLock lock;
-    const auto frame = CreateNodeFrame(ParentWidget());
-    QWidget* window = TDatabaseServices::CreateResultWin(TResultWinKind::Measurement, frame->ui.widgetBase);
-    if (!window)
-        return false;
-    frame->SetContent(window);
-    TDatabaseServices::LoadResultWinMeasurement(TResultWinKind::Measurement, window, this, nullptr);
-    frame->exec();
+    ShowInResultWin(TResultWinKind::Measurement, nullptr);
     return false;
 }
 
@@ -105,4 +97,18 @@ void TMeasurementLevelBase::ShowUnreadableFile() const
 {
     ShowMessage(QMessageBox::Critical, QStringLiteral("Внимание!"), QStringLiteral("Не могу прочитать файл ") + Path,
         QStringLiteral("OK"));
+}
+
+void TMeasurementLevelBase::ShowInResultWin(TResultWinKind kind, TVibrationPointList* points)
+{
+    auto factory = TDatabaseSeams::ResultWins.Require();
+    if (!factory)
+        return;
+    const auto frame = CreateNodeFrame(ParentWidget());
+    TResultWindow* window = factory->CreateResultWin(kind, frame->ui.widgetBase);
+    if (!window)
+        return;
+    frame->SetContent(window->PageWidget());
+    window->LoadMeasurement(this, points);
+    frame->exec();
 }

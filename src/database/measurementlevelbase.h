@@ -4,6 +4,9 @@
 #include "measurementresultsaddstruct.h"
 #include "measurementresultsstruct.h"
 #include "measurementsettingsstruct.h"
+#include "testtypes.h"
+
+class TVibrationPointList;
 
 // A saved measurement: one file "measurement_<date>_<word>.json" in its test's directory,
 // carrying the settings, results and additional results of the file in memory.
@@ -31,6 +34,10 @@ public:
     // Tells the operator when the file is too large to be read; true then.
     bool RefuseTooLargeFile() const;
     void ShowUnreadableFile() const;
+
+protected:
+    // Runs the result window of the given kind on this measurement, in a frame of its own.
+    void ShowInResultWin(TResultWinKind kind, TVibrationPointList* points);
 
 private:
     void Init(const QString& fileName);

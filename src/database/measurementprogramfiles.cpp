@@ -2,8 +2,9 @@
 // measurement, which reloads one into a scratch program.
 
 #include "constants.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
+#include "deviceseams.h"
 #include "measurementfiles.h"
 #include "measurementlevel.h"
 #include "nodeframe.h"
@@ -37,7 +38,7 @@ bool SaveStepGraphFile(TTestStep* step, const QString& measurementFileName, cons
     if (!step || !step->GraphFile)
         return false;
     QByteArray bytes;
-    if (!TDatabaseServices::GraphFileBytes || !TDatabaseServices::GraphFileBytes(step->GraphFile, &bytes)) {
+    if (!step->GraphFile->BufferBytes(&bytes)) {
         step->GraphFileName.clear();
         return false;
     }
@@ -49,13 +50,16 @@ bool SaveStepGraphFile(TTestStep* step, const QString& measurementFileName, cons
 
 bool LoadStepGraphFile(TTestStep* step, const QString& measurementFileName)
 {
-    if (!step || !TDatabaseServices::CreateGraphFile || !TDatabaseServices::ClearGraphFileBuffer
-        || !TDatabaseServices::LoadGraphFileBytes)
+    if (!step)
         return false;
-    if (step->GraphFile)
-        TDatabaseServices::ClearGraphFileBuffer(step->GraphFile);
-    else
-        step->GraphFile = TDatabaseServices::CreateGraphFile();
+    if (step->GraphFile) {
+        step->GraphFile->ClearBuffer();
+    } else {
+        auto waveforms = TDeviceSeams::Waveforms.RequireQuietly();
+        if (!waveforms)
+            return false;
+        step->GraphFile = waveforms->CreateGraphFile();
+    }
     if (!step->GraphFile || measurementFileName.isEmpty() || step->GraphFileName.isEmpty())
         return false;
     // A name from a file is used only as a bare waveform name inside the measurement's directory.
@@ -69,7 +73,7 @@ bool LoadStepGraphFile(TTestStep* step, const QString& measurementFileName)
         step->GraphFileName.clear();
         return false;
     }
-    return TDatabaseServices::LoadGraphFileBytes(step->GraphFile, bytes);
+    return step->GraphFile->LoadBytes(bytes);
 }
 
 bool SaveMultiResultMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings,
@@ -157,8 +161,8 @@ bool TMeasurementLevel::Edit()
     }
 
     if (settings.TestMode == TDevice::Test_Vibration) {
-        if (!TDatabaseServices::CreateSaveVibrationParamsWin || !TDatabaseServices::SetVibrationParams
-            || !TDatabaseServices::GetVibrationParams)
+        auto dialogs = TDatabaseSeams::SaveDialogs.Require();
+        if (!dialogs)
             return false;
         TVibrationPointList points;
         if (!LoadVibrationMeasurementFile(Path, &settings, &points, &comment, nullptr)) {
@@ -166,35 +170,35 @@ bool TMeasurementLevel::Edit()
             return false;
         }
         const auto frame = CreateNodeFrame(ParentWidget());
-        QWidget* page = TDatabaseServices::CreateSaveVibrationParamsWin(frame->ui.widgetBase);
+        TSaveVibrationPage* page = dialogs->CreateSaveVibrationParamsWin(frame->ui.widgetBase);
         if (!page)
             return false;
-        frame->SetContent(page);
-        TDatabaseServices::SetVibrationParams(page, &points, comment);
+        frame->SetContent(page->PageWidget());
+        page->SetVibrationParams(&points, comment);
         for (;;) {
             if (frame->exec() != QDialog::Accepted)
                 return false;
-            if (TDatabaseServices::GetVibrationParams(page, &points, &comment)) {
+            if (page->GetVibrationParams(&points, &comment)) {
                 Comment = comment;
                 return SaveVibrationMeasurementFile(Path, &settings, &points, comment, DateTime);
             }
         }
     }
 
-    if (!TDatabaseServices::CreateSaveMeasurementParamsWin || !TDatabaseServices::SetSteps
-        || !TDatabaseServices::GetSteps)
+    auto dialogs = TDatabaseSeams::SaveDialogs.Require();
+    if (!dialogs)
         return false;
     const auto frame = CreateNodeFrame(ParentWidget());
-    QWidget* page = TDatabaseServices::CreateSaveMeasurementParamsWin(frame->ui.widgetBase);
+    TSaveMeasurementPage* page = dialogs->CreateSaveMeasurementParamsWin(frame->ui.widgetBase);
     if (!page)
         return false;
-    frame->SetContent(page);
+    frame->SetContent(page->PageWidget());
     auto test = static_cast<TTestLevel*>(FindParentOfType(typeid(TTestLevel)));
-    TDatabaseServices::SetSteps(page, &program, comment, &settings, test);
+    page->SetSteps(&program, comment, &settings, test);
     for (;;) {
         if (frame->exec() != QDialog::Accepted)
             return false;
-        if (!TDatabaseServices::GetSteps(page, &program, &comment, &settings))
+        if (!page->GetSteps(&program, &comment, &settings))
             continue;
         program.SetNominalVoltages();
         program.SetNorms(settings);

@@ -6,13 +6,9 @@ TNoLoadParamsWin::TNoLoadParamsWin(QWidget* parent)
     : QWidget(parent)
 {
     ui.setupUi(this);
-    Frame = qobject_cast<TTemplateWin*>(window());
-    if (Frame) {
-        connect(Frame->ui.toolButton_Cancel, &QToolButton::clicked, Frame, &QDialog::reject);
-        connect(Frame->ui.toolButton_Ok, &QToolButton::clicked, Frame, &QDialog::accept);
-        Frame->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel, TemplateButton_Keyboard});
+    Frame = TTemplateWin::ConnectOkCancel(this);
+    if (Frame)
         Frame->DisableButtons({TemplateButton_Database});
-    }
 }
 
 void TNoLoadParamsWin::SetParams(const TObjectParams::TNoLoadParamsStruct* params, bool threePhase, int marking)

@@ -3,7 +3,7 @@
 #include "complexreportlevel.h"
 #include "constants.h"
 #include "databaselevel.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "nodeframe.h"
 #include "safesave.h"
@@ -107,18 +107,19 @@ void TObjectLevel::RemoveFromDisk()
 
 TDBLevel* TObjectLevel::Add()
 {
-    if (!TDatabaseServices::CreateTestsMenu || !TDatabaseServices::ChosenTestType)
+    auto factory = TDatabaseSeams::TestsMenus.Require();
+    if (!factory)
         return nullptr;
     TDatabaseTreeLock lock;
     const auto frame = CreateNodeFrame(ParentWidget());
-    QWidget* menu = TDatabaseServices::CreateTestsMenu(frame->ui.widgetBase, this);
+    TTestsMenu* menu = factory->CreateTestsMenu(frame->ui.widgetBase, this);
     if (!menu)
         return nullptr;
-    frame->SetContent(menu);
+    frame->SetContent(menu->PageWidget());
     for (;;) {
         if (frame->exec() != QDialog::Accepted)
             return nullptr;
-        const int type = TDatabaseServices::ChosenTestType(menu);
+        const int type = menu->ChosenTestType();
         auto test = new TTestLevel(this, QString(), QString());
         test->TestMode = type;
         test->ApplyTypeDefaults(type);
@@ -139,19 +140,19 @@ TDBLevel* TObjectLevel::Add()
 bool RunObjectParamPage(QWidget* dialogParent, const TObjectParams& shown, const QString& name, const QString& comment,
     TDBLevel* plant, TDBLevel* self, const QString& caption, TObjectPageEntry* entry)
 {
-    if (!TDatabaseServices::CreateObjectParamWin || !TDatabaseServices::ObjectParamsToForm
-        || !TDatabaseServices::FormToObjectParams)
+    auto factory = TDatabaseSeams::ObjectParamPages.Require();
+    if (!factory)
         return false;
     const auto frame = CreateNodeFrame(dialogParent);
-    QWidget* page = TDatabaseServices::CreateObjectParamWin(frame->ui.widgetBase);
+    TObjectParamPage* page = factory->CreateObjectParamWin(frame->ui.widgetBase);
     if (!page)
         return false;
-    frame->SetContent(page);
-    TDatabaseServices::ObjectParamsToForm(page, &shown, name, comment);
+    frame->SetContent(page->PageWidget());
+    page->SetParams(&shown, name, comment);
     for (;;) {
         if (frame->exec() != QDialog::Accepted)
             return false;
-        TDatabaseServices::FormToObjectParams(page, &entry->Params, &entry->Name, &entry->Comment);
+        page->FormToParams(&entry->Params, &entry->Name, &entry->Comment);
         if (!entry->Name.isEmpty() && CheckChildName(plant, self, entry->Name, caption, NameTakenText))
             return true;
     }

@@ -1,6 +1,6 @@
 #include "objectparamwin.h"
 
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasewin.h"
 #include "messagebox.h"
 #include "noloadparamswin.h"
@@ -113,10 +113,8 @@ TObjectParamWin::TObjectParamWin(QWidget* parent)
     CapBox[2][2] = ui.doubleSpinBox_CLC;
 
     if (Frame) {
-        connect(Frame->ui.toolButton_Ok, &QToolButton::clicked, this, &TObjectParamWin::TestAndAccept);
-        connect(Frame->ui.toolButton_Cancel, &QToolButton::clicked, Frame, &QDialog::reject);
+        TTemplateWin::ConnectOkCancel(this, [this]() { TestAndAccept(); });
         connect(Frame->ui.toolButton_Database, &QToolButton::clicked, this, &TObjectParamWin::ShowDatabaseWin);
-        Frame->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel, TemplateButton_Keyboard});
     }
 
     connect(ui.radioButton_Trans, &QRadioButton::clicked, this, &TObjectParamWin::CheckedAuto);
@@ -538,18 +536,4 @@ void TObjectParamWin::TestAndAccept()
     }
     if (Frame)
         Frame->accept();
-}
-
-void RegisterObjectParamWin()
-{
-    TDatabaseServices::CreateObjectParamWin = [](QWidget* host) -> QWidget* { return new TObjectParamWin(host); };
-    TDatabaseServices::ObjectParamsToForm
-        = [](QWidget* page, const TObjectParams* params, const QString& name, const QString& comment) {
-              if (auto window = qobject_cast<TObjectParamWin*>(page))
-                  window->SetParams(params, name, comment);
-          };
-    TDatabaseServices::FormToObjectParams = [](QWidget* page, TObjectParams* params, QString* name, QString* comment) {
-        auto window = qobject_cast<TObjectParamWin*>(page);
-        return window && window->FormToParams(params, name, comment);
-    };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "databaseseams.h"
 #include "objectparams.h"
 #include "ui_objectparamwin.h"
 
@@ -12,15 +13,16 @@ class TTemplateWin;
 // The page on which a transformer's data is entered: technology index, nameplate record,
 // tap voltage tables, factory no-load data and comment. It works on copies; the caller reads
 // the result with FormToParams after the frame was accepted.
-class TObjectParamWin : public QWidget
+class TObjectParamWin : public QWidget, public TObjectParamPage
 {
     Q_OBJECT
 public:
     // parent: the content host of the frame the page is shown in.
     explicit TObjectParamWin(QWidget* parent);
 
-    void SetParams(const TObjectParams* params, const QString& technologyIndex, const QString& comment);
-    bool FormToParams(TObjectParams* params, QString* technologyIndex, QString* comment);
+    QWidget* PageWidget() override { return this; }
+    void SetParams(const TObjectParams* params, const QString& technologyIndex, const QString& comment) override;
+    bool FormToParams(TObjectParams* params, QString* technologyIndex, QString* comment) override;
     void ParamsToForm(const TObjectParams* params);
     void SwitchesToParams(TObjectParams* params);
 
@@ -68,7 +70,3 @@ private:
     QDoubleSpinBox* TgBox[3][3];
     QDoubleSpinBox* CapBox[3][3];
 };
-
-// Makes the transformer parameter page available to the database tree (adding and editing a
-// transformer); called once at start-up.
-void RegisterObjectParamWin();

@@ -10,17 +10,11 @@ TOLTCVoltagesWin::TOLTCVoltagesWin(QWidget* parent)
     : QWidget(parent)
 {
     ui.setupUi(this);
-    Frame = qobject_cast<TTemplateWin*>(window());
-    if (Frame) {
-        connect(Frame->ui.toolButton_Cancel, &QToolButton::clicked, Frame, &QDialog::reject);
-        connect(Frame->ui.toolButton_Ok, &QToolButton::clicked, Frame, &QDialog::accept);
-    }
+    Frame = TTemplateWin::ConnectOkCancel(this);
+    if (Frame)
+        Frame->DisableButtons({TemplateButton_Database});
     connect(ui.pushButtonCalcByVoltage, &QPushButton::clicked, this, &TOLTCVoltagesWin::CalcByVoltage);
     connect(ui.pushButtonCalcByPercent, &QPushButton::clicked, this, &TOLTCVoltagesWin::CalcByPercent);
-    if (Frame) {
-        Frame->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel, TemplateButton_Keyboard});
-        Frame->DisableButtons({TemplateButton_Database});
-    }
     // The chosen row stays marked while the keyboard or a spin box has the focus.
     QPalette palette = ui.tableWidgetVoltages->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));

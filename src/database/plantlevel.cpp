@@ -1,7 +1,7 @@
 #include "plantlevel.h"
 
 #include "constants.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "editnamedialog.h"
 #include "nodeframe.h"

@@ -1,7 +1,7 @@
 #include "testlevel.h"
 
 #include "constants.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "hardwareinterface.h"
 #include "nodeframe.h"
@@ -11,61 +11,25 @@
 #include <QTime>
 
 namespace {
-bool IsUserTestType(int type)
-{
-    return type == TDevice::Test_User || (type >= TDevice::Test_UserFirstMode && type <= TDevice::Test_UserLastMode);
-}
-
 bool WindingIndexValid(int winding)
 {
     return winding >= 0 && winding < 3;
 }
-
-// Runs the result window of a test in a frame of its own; false when there is none to run.
-bool RunResultWindow(TResultWinKind kind, QWidget* parent, TTestLevel* test)
-{
-    if (!TDatabaseServices::CreateResultWin || !TDatabaseServices::SetResultWinTest)
-        return false;
-    const auto frame = CreateNodeFrame(parent);
-    QWidget* window = TDatabaseServices::CreateResultWin(kind, frame->ui.widgetBase);
-    if (!window)
-        return false;
-    frame->SetContent(window);
-    TDatabaseServices::SetResultWinTest(kind, window, test);
-    frame->exec();
-    return true;
-}
 } // namespace
 
-QString TestTypeIconName(int testMode)
+bool RunResultWindow(TResultWinKind kind, QWidget* parent, TTestLevel* test)
 {
-    switch (testMode) {
-    case 1:
-        return QStringLiteral("tree_kt");
-    case 2:
-        return QStringLiteral("tree_delta");
-    case 3:
-        return QStringLiteral("tree_r1");
-    case 4:
-    case 12:
-        return QStringLiteral("tree_ukz");
-    case 5:
-        return QStringLiteral("tree_i0");
-    case 7:
-        return QStringLiteral("tree_v");
-    case 8:
-        return QStringLiteral("tree_drm");
-    case 9:
-        return QStringLiteral("tree_frsl");
-    case 10:
-        return QStringLiteral("tree_fm");
-    case 11:
-        return QStringLiteral("tree_cooling");
-    case 20:
-        return QStringLiteral("tree_complex");
-    default:
-        return IsUserTestType(testMode) ? QStringLiteral("tree_user") : QString();
-    }
+    auto factory = TDatabaseSeams::ResultWins.Require();
+    if (!factory)
+        return false;
+    const auto frame = CreateNodeFrame(parent);
+    TResultWindow* window = factory->CreateResultWin(kind, frame->ui.widgetBase);
+    if (!window)
+        return false;
+    frame->SetContent(window->PageWidget());
+    window->SetTest(test);
+    frame->exec();
+    return true;
 }
 
 TTestLevel::TTestLevel(TDBLevel* parent, const QString& path, const QString& name)
@@ -312,28 +276,23 @@ void TTestLevel::ApplyTypeDefaults(int type)
     }
 }
 
-TSetupMeasurementWinTemplate* TTestLevel::CreateSetupWin(QWidget* parent)
+TSetupPage* TTestLevel::CreateSetupWin(QWidget* parent)
 {
-    if (!TDatabaseServices::CreateSetupWin)
-        return nullptr;
-    return TDatabaseServices::CreateSetupWin(TestMode, parent);
+    auto factory = TDatabaseSeams::SetupPages.Require();
+    return factory ? factory->CreateSetupWin(TestMode, parent) : nullptr;
 }
 
 bool TTestLevel::Edit()
 {
-    if (!TDatabaseServices::SetupPageWidget || !TDatabaseServices::InitSetupWin || !TDatabaseServices::FormToSettings)
-        return false;
     TDatabaseTreeLock lock;
     const auto frame = CreateNodeFrame(ParentWidget());
-    TSetupMeasurementWinTemplate* page = CreateSetupWin(frame->ui.widgetBase);
+    TSetupPage* page = CreateSetupWin(frame->ui.widgetBase);
     if (!page)
         return false;
-    QWidget* pageWidget = TDatabaseServices::SetupPageWidget(page);
-    if (!pageWidget)
-        return false;
+    QWidget* pageWidget = page->PageWidget();
     frame->SetContent(pageWidget);
     TObjectLevel* object = Object();
-    TDatabaseServices::InitSetupWin(page, object, this, LevelName, Comment);
+    page->InitSetupWin(object, this, LevelName, Comment);
     pageWidget->adjustSize();
     for (;;) {
         if (frame->exec() != QDialog::Accepted)
@@ -341,7 +300,7 @@ bool TTestLevel::Edit()
         TMeasurementSettingsStruct fresh;
         QString name;
         QString comment;
-        if (!TDatabaseServices::FormToSettings(page, &fresh, &name, &comment) || name.isEmpty())
+        if (!page->FormToSettings(&fresh, &name, &comment) || name.isEmpty())
             continue;
         if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), TestNameTakenText))
             continue;
@@ -362,36 +321,15 @@ bool TTestLevel::StartTest()
 {
     TDatabaseTreeLock lock;
     bool askStatus = true;
-    switch (TestMode) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 9:
-    case 10:
-    case 12: {
+    const TTestTypeInfo* type = FindTestType(TestMode);
+    if (IsUserTestType(TestMode)) {
+        StartUserTest();
+        askStatus = false;
+    } else if (type && type->HasResultWin) {
         const TObjectLevel* object = Object();
-        if (object && object->Phases == 1 && TrType != 1 && !Edit())
+        if (type->ResultWin == TResultWinKind::Measurement && object && object->Phases == 1 && TrType != 1 && !Edit())
             return false;
-        RunResultWindow(TResultWinKind::Measurement, ParentWidget(), this);
-        break;
-    }
-    case 7:
-        RunResultWindow(TResultWinKind::Vibration, ParentWidget(), this);
-        break;
-    case 8:
-        RunResultWindow(TResultWinKind::DRM, ParentWidget(), this);
-        break;
-    case 11:
-        RunResultWindow(TResultWinKind::Cooling, ParentWidget(), this);
-        break;
-    default:
-        if (IsUserTestType(TestMode)) {
-            StartUserTest();
-            askStatus = false;
-        }
-        break;
+        RunResultWindow(type->ResultWin, ParentWidget(), this);
     }
     if (askStatus && HardwareInterface)
         HardwareInterface->RequestStatus();

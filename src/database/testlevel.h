@@ -1,13 +1,15 @@
 #pragma once
 
 #include "testlevelbase.h"
+#include "testtypes.h"
 
 class QWidget;
 class TObjectLevel;
-class TSetupMeasurementWinTemplate;
+class TSetupPage;
+class TTestLevel;
 
-// Tree icon of a test type; empty for a type without one.
-QString TestTypeIconName(int testMode);
+// Runs the result window of a test in a frame of its own; false when there is none to run.
+bool RunResultWindow(TResultWinKind kind, QWidget* parent, TTestLevel* test);
 
 class TTestLevel : public TTestLevelBase
 {
@@ -22,7 +24,7 @@ public:
     bool Edit() override;
 
     // The set-up page of the test type, or null.
-    TSetupMeasurementWinTemplate* CreateSetupWin(QWidget* parent);
+    TSetupPage* CreateSetupWin(QWidget* parent);
     // Puts the default settings of a test type, derived from the transformer, into the record.
     void ApplyTypeDefaults(int type);
     TObjectLevel* Object();

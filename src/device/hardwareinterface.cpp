@@ -2,9 +2,9 @@
 
 #include "appconfigstruct.h"
 #include "commandrunner.h"
+#include "deviceseams.h"
 #include "devparamstruct.h"
 #include "emulatedunit.h"
-#include "frameservices.h"
 #include "measurementdatastruct.h"
 #include "measurementresultsstruct.h"
 #include "oltcparamstruct.h"
@@ -26,7 +26,6 @@ THardwareInterface* HardwareInterface = nullptr;
 namespace {
 constexpr int CommandStartTimeoutMs = 30000;
 constexpr int CommandFinishTimeoutMs = 3600000;
-const QString DemoGraphFile = QStringLiteral("./GraphVibration.bin");
 
 // The link whose lamps the frames show; the last one created.
 THardwareInterface* LampSource = nullptr;
@@ -36,18 +35,6 @@ bool IsJsonReply(int kind)
     return kind == THardwareInterface::Request_Device || kind == THardwareInterface::Request_ReadDevParam
         || kind == THardwareInterface::Request_ReadSettings || kind == THardwareInterface::Request_Results
         || kind == THardwareInterface::Request_Data || kind == THardwareInterface::Request_Status;
-}
-
-// The emulated unit's waveform: the demonstration file, or nothing when it is missing.
-void LoadDemoGraph(QBuffer* target)
-{
-    QFile file(DemoGraphFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    if (target->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        target->write(file.readAll());
-        target->close();
-    }
 }
 } // namespace
 
@@ -66,12 +53,6 @@ THardwareInterface::THardwareInterface(QObject* parent, std::unique_ptr<TGpio> g
 
     // Every frame shows the lamps of this link from now on.
     LampSource = this;
-    TFrameServices::ConnectLamps = [this](TTemplateWin* frame) {
-        if (!frame)
-            return;
-        connect(this, &THardwareInterface::onLedsChanged, frame, &TTemplateWin::LedsChanged, Qt::UniqueConnection);
-        EmitLedsChanged();
-    };
 
     if (tickIntervalMs > 0)
         TimerId = startTimer(tickIntervalMs);
@@ -79,10 +60,8 @@ THardwareInterface::THardwareInterface(QObject* parent, std::unique_ptr<TGpio> g
 
 THardwareInterface::~THardwareInterface()
 {
-    if (LampSource == this) {
+    if (LampSource == this)
         LampSource = nullptr;
-        TFrameServices::ConnectLamps = nullptr;
-    }
     Queue.clear();
     AbandonReply();
     if (TimerId != 0)
@@ -541,8 +520,11 @@ void THardwareInterface::EmulateReply()
     FinishRequest(kind);
     const bool measuring = HardwareState == HardwareState_Started;
     QBuffer graph;
-    if (kind == Request_Graph)
-        LoadDemoGraph(&graph);
+    // The emulated unit's waveform is the demonstration file of the waveform store.
+    if (kind == Request_Graph) {
+        if (auto store = TDeviceSeams::Waveforms.RequireQuietly())
+            store->LoadDemoGraph(&graph);
+    }
     DeliverReply(
         kind, [measuring](auto& record) { record.Emulate(measuring); }, &graph, false);
 }
@@ -659,6 +641,15 @@ void THardwareInterface::SetLedState(int index, LED_STATE state)
         LedState[index] = state;
         LedsDirty = true;
     }
+}
+
+void THardwareInterface::ConnectFrameLamps(TTemplateWin* frame)
+{
+    THardwareInterface* link = LampSource;
+    if (!frame || !link)
+        return;
+    connect(link, &THardwareInterface::onLedsChanged, frame, &TTemplateWin::LedsChanged, Qt::UniqueConnection);
+    link->EmitLedsChanged();
 }
 
 void THardwareInterface::EmitLedsChanged()

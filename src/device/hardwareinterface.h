@@ -21,6 +21,7 @@ class TMeasurementDataStruct;
 class TMeasurementResultsStruct;
 class TOLTCParamStruct;
 class TStatusStruct;
+class TTemplateWin;
 
 // The program's only link to the measuring unit, an HTTP/JSON service: a queue of requests by
 // kind (lowest kind first, one request in flight, one dispatch step every eleventh tick), the
@@ -138,6 +139,8 @@ public:
     // Lamps and start button.
     void SetLedState(int index, LED_STATE state);
     void EmitLedsChanged();
+    // Shows the lamps of the latest link on the frame (once per frame); nothing without a link.
+    static void ConnectFrameLamps(TTemplateWin* frame);
     void UpdateLeds(int status, int errors);
     int GpioRead(int pin);
     void GpioMode(int pin, int output);

@@ -2,11 +2,11 @@
 
 #include "appconfigstruct.h"
 #include "constants.h"
+#include "deviceseams.h"
 #include "hardwareinterface.h"
 #include "messagebox.h"
 #include "safesave.h"
 #include "savedjsonparameters.h"
-#include "setupappconfigservices.h"
 #include "templatewin.h"
 #include "ui_setupappconfigwin.h"
 
@@ -106,16 +106,17 @@ void TSetupAppConfigWin::ShowSettings(QWidget* parent, int serial, const QString
     auto page = new TSetupAppConfigWin(frame->ui.widgetBase, serial);
     frame->SetContent(page);
 
-    QWidget* devicePage = nullptr;
-    if (TSetupAppConfigServices::CreateDevicePage) {
-        devicePage = TSetupAppConfigServices::CreateDevicePage(page->ui->scrollAreaWidgetContents);
+    // Without the device page the window still sets the instrument up.
+    TDevicePage* devicePage = nullptr;
+    if (auto factory = TDeviceSeams::DevicePages.RequireQuietly()) {
+        devicePage = factory->CreateDevicePage(page->ui->scrollAreaWidgetContents);
         if (devicePage)
-            frame->SetContent(devicePage, page->ui->scrollAreaWidgetContents);
+            frame->SetContent(devicePage->PageWidget(), page->ui->scrollAreaWidgetContents);
     }
 
     if (frame->exec() == QDialog::Accepted) {
-        if (devicePage && TSetupAppConfigServices::ApplyDevicePage)
-            TSetupAppConfigServices::ApplyDevicePage(devicePage);
+        if (devicePage)
+            devicePage->ApplyDevicePage();
         const QString path = configPath.isEmpty() ? QDir(ProgramDir()).filePath(ConfigFileName) : configPath;
         // Through the record, so that a damaged file is kept aside before it is replaced.
         if (!AppConfig.TSavedJSONParameters::SaveToFile(path))
@@ -211,8 +212,8 @@ void TSetupAppConfigWin::OnWiFiOn(int Serial)
         popup = ShowProgressPopup(QStringLiteral("Отключаю режим удаленного управления..."));
         if (HardwareInterface)
             HardwareInterface->StopHotspot();
-        if (TSetupAppConfigServices::RebuildDatabase)
-            TSetupAppConfigServices::RebuildDatabase();
+        if (auto database = TDeviceSeams::DatabaseRebuild.RequireQuietly())
+            database->RebuildDatabase();
         popup->close();
         ProcessPendingEvents();
     } else {

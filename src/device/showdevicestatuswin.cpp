@@ -1,9 +1,8 @@
 #include "showdevicestatuswin.h"
 
 #include "appconfigstruct.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "devicestruct.h"
-#include "frameservices.h"
 #include "hardwareinterface.h"
 #include "measurementresultsstruct.h"
 #include "statusstruct.h"
@@ -31,8 +30,8 @@ const char* const RowLabels[TShowDeviceStatusWin::RowCount] = {
 
 QString ErrorsText(int errors)
 {
-    if (TDeviceServices::DeviceErrorsText)
-        return TDeviceServices::DeviceErrorsText(unsigned(errors));
+    if (auto texts = TDeviceSeams::FaultTexts.RequireQuietly())
+        return texts->DeviceErrorsText(unsigned(errors));
     // Without the texts of the result windows the faults still show, as the raw word.
     return errors == 0 ? QString() : QStringLiteral("0x") + QString::number(unsigned(errors), 16);
 }
@@ -92,11 +91,6 @@ void TShowDeviceStatusWin::ShowDeviceStatus(QWidget* parent)
     frame->SetContent(page);
     frame->exec();
     delete frame;
-}
-
-void TShowDeviceStatusWin::InstallFrameService()
-{
-    TFrameServices::ShowDeviceStatus = &TShowDeviceStatusWin::ShowDeviceStatus;
 }
 
 void TShowDeviceStatusWin::onGetStatusStruct(TStatusStruct* aStatusStruct)

@@ -26,8 +26,6 @@ public:
 
     // Runs the window in a new frame over parent until it is closed.
     static void ShowDeviceStatus(QWidget* parent);
-    // Lets every frame's status button open this window.
-    static void InstallFrameService();
 
 public slots:
     void onGetStatusStruct(TStatusStruct* aStatusStruct);

@@ -2,7 +2,7 @@
 
 #include "appconfigstruct.h"
 #include "constants.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "hardwareinterface.h"
 #include "objectparams.h"
 #include "statusstruct.h"
@@ -429,8 +429,8 @@ TTestStep* TTestsScheduler::AddMeasurement(const TMeasurementSettingsStruct& set
     if (!step)
         return nullptr;
     settings.CopyTo(step);
-    if (TDeviceServices::MeasurementShortDescription)
-        step->Title = TDeviceServices::MeasurementShortDescription(settings, ObjectParams, settings.Phase);
+    if (auto describer = TDeviceSeams::Descriptions.RequireQuietly())
+        step->Title = describer->MeasurementShortDescription(settings, ObjectParams, settings.Phase);
     step->ClearResultCounters();
     step->FRSL_FreqTableLen = 0;
     if (In(settings.Phase, {1, 2, 3, 5, 6, 7}))
@@ -1266,7 +1266,8 @@ void TTestsScheduler::onGetGraphResult(QIODevice* aGraphFileData)
     TTestStep* step = GetCurrentStep();
     if (!(Running && Busy && DrmTest && step && step->IsMeasurement() && State == DRMState_WaitGraph))
         return;
-    if (TDeviceServices::LoadStepGraph)
-        TDeviceServices::LoadStepGraph(step, aGraphFileData);
+    // No box here: the run goes on and the window shows the step without its waveform.
+    if (auto waveforms = TDeviceSeams::Waveforms.RequireQuietly())
+        waveforms->LoadStepGraph(step, aGraphFileData);
     SetState(DRMState_Completed, 1, -1);
 }

@@ -1,7 +1,7 @@
 #include "testsschedulerwin.h"
 
 #include "devicelocker.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "hardwareinterface.h"
 #include "objectparams.h"
 #include "templatewin.h"
@@ -334,8 +334,8 @@ void TTestsSchedulerWin::ShowSchemeBtn()
     for (int i = index; i < scheduler->GetStepCount(); ++i) {
         const TTestStep* step = scheduler->GetStep(i);
         if (step && step->IsMeasurement()) {
-            if (TDeviceServices::ShowScheme)
-                TDeviceServices::ShowScheme(FrameWin, scheduler->Object(), step);
+            if (auto schemes = TDeviceSeams::Schemes.Require())
+                schemes->ShowScheme(FrameWin, scheduler->Object(), step);
             return;
         }
     }

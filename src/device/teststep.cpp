@@ -2,7 +2,7 @@
 
 #include "appconfigstruct.h"
 #include "constants.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
 
 #include <QDebug>
 
@@ -69,12 +69,7 @@ void TTestStep::ClearResultCounters()
 
 void TTestStep::DeleteGraphFile()
 {
-    if (!GraphFile)
-        return;
-    if (TDeviceServices::DeleteGraphFile)
-        TDeviceServices::DeleteGraphFile(GraphFile);
-    else
-        qWarning() << "TTestStep: no way to delete a waveform; it is left behind";
+    delete GraphFile;
     GraphFile = nullptr;
 }
 

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-class TGraphFile;
+class TWaveform;
 
 // One entry of a test program: its own settings, the unit's results for it and what the
 // program adds to them. A copy never takes the waveform: it belongs to one step alone.
@@ -60,7 +60,7 @@ public:
     // 0 not numbered yet; 1 to 999 a tap position or row number; above 999 a group to be numbered.
     int StepNumber = 0;
     // Owned by the step; deleted with it or when its results are reset.
-    TGraphFile* GraphFile = nullptr;
+    TWaveform* GraphFile = nullptr;
 
 private:
     void CopyFrom(const TTestStep& other);

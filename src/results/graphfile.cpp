@@ -1,5 +1,7 @@
 #include "graphfile.h"
 
+#include "teststep.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QtEndian>
@@ -276,4 +278,9 @@ void LoadDemoVibrationGraph(QIODevice* target)
         target->write(file.readAll());
         target->close();
     }
+}
+
+TGraphFile* StepGraphFile(const TTestStep* step)
+{
+    return step ? dynamic_cast<TGraphFile*>(step->GraphFile) : nullptr;
 }

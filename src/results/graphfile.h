@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deviceseams.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -49,15 +51,25 @@ struct TGraphPhaseChannels {
     qint32 Extra = -1;
 };
 
+class TGraphFile;
+class TTestStep;
+bool GraphFileBytes(const TGraphFile* file, QByteArray* bytes);
+void ClearGraphFileBuffer(TGraphFile* file);
+bool LoadGraphFileBytes(TGraphFile* file, const QByteArray& bytes);
+
 // One waveform file of the unit, kept whole in memory and split into channels. One channel at
 // a time is the program's current sample source, read through GraphSampleReader.
-class TGraphFile
+class TGraphFile : public TWaveform
 {
 public:
     TGraphFile() = default;
     TGraphFile(const TGraphFile&) = delete;
     TGraphFile& operator=(const TGraphFile&) = delete;
-    virtual ~TGraphFile();
+    ~TGraphFile() override;
+
+    bool BufferBytes(QByteArray* bytes) const override { return GraphFileBytes(this, bytes); }
+    void ClearBuffer() override { ClearGraphFileBuffer(this); }
+    bool LoadBytes(const QByteArray& bytes) override { return LoadGraphFileBytes(this, bytes); }
 
     bool ParseChannels(QIODevice* device);
     bool LoadFromDevice(QIODevice* device);
@@ -83,6 +95,9 @@ bool GraphFileBytes(const TGraphFile* file, QByteArray* bytes);
 void ClearGraphFileBuffer(TGraphFile* file);
 // A new buffer holding `bytes`, parsed afresh; the result of ParseChannels.
 bool LoadGraphFileBytes(TGraphFile* file, const QByteArray& bytes);
+
+// The step's waveform when it is one of ours (a step's waveforms are made by the waveform store).
+TGraphFile* StepGraphFile(const TTestStep* step);
 
 // The emulated unit's "graph" reply: the demonstration file "./GraphVibration.bin" written into
 // target; a missing file leaves target as it was.

@@ -1,24 +1,37 @@
 #include "resultsservices.h"
 
-#include "databaseservices.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "graphfile.h"
 #include "teststep.h"
 
-void InstallResultsServices()
+namespace {
+
+// The unit's waveforms are TGraphFiles; measurement control and the database see them as TWaveform.
+class TGraphFileStore : public TWaveformStore
 {
-    TDeviceServices::LoadStepGraph = [](TTestStep* step, QIODevice* data) {
+public:
+    TWaveform* CreateGraphFile() override { return new TGraphFile(); }
+
+    void LoadStepGraph(TTestStep* step, QIODevice* data) override
+    {
         if (!step)
             return;
-        if (!step->GraphFile)
-            step->GraphFile = new TGraphFile();
-        step->GraphFile->LoadFromDevice(data);
-    };
-    TDeviceServices::DeleteGraphFile = [](TGraphFile* file) { delete file; };
-    TDeviceServices::LoadDemoVibrationGraph = &LoadDemoVibrationGraph;
+        TGraphFile* file = StepGraphFile(step);
+        if (!file) {
+            step->DeleteGraphFile();
+            file = new TGraphFile();
+            step->GraphFile = file;
+        }
+        file->LoadFromDevice(data);
+    }
 
-    TDatabaseServices::GraphFileBytes = [](TGraphFile* file, QByteArray* bytes) { return GraphFileBytes(file, bytes); };
-    TDatabaseServices::CreateGraphFile = [] { return new TGraphFile(); };
-    TDatabaseServices::ClearGraphFileBuffer = &ClearGraphFileBuffer;
-    TDatabaseServices::LoadGraphFileBytes = &LoadGraphFileBytes;
+    void LoadDemoGraph(QIODevice* target) override { LoadDemoVibrationGraph(target); }
+};
+
+} // namespace
+
+void InstallResultsServices()
+{
+    static TGraphFileStore waveforms;
+    TDeviceSeams::Waveforms.Fill(&waveforms);
 }

@@ -3,6 +3,7 @@
 #include "measurementsettingsstruct.h"
 #include "objectparams.h"
 #include "teststep.h"
+#include "testtypes.h"
 
 namespace {
 enum TPhaseIndex { PhaseA = 0, PhaseB = 1, PhaseC = 2 };
@@ -10,26 +11,26 @@ enum TPhaseIndex { PhaseA = 0, PhaseB = 1, PhaseC = 2 };
 QString MethodPrefix(int testMode)
 {
     switch (testMode) {
-    case 1:
+    case TDevice::Test_TurnsRatio:
         return QStringLiteral("КТ ");
-    case 2:
+    case TDevice::Test_VectorGroup:
         return QStringLiteral("Группа ");
-    case 3:
+    case TDevice::Test_WindingResistance:
         return QStringLiteral("Сопр. ");
-    case 4:
-    case 12:
+    case TDevice::Test_ShortCircuitVoltage:
+    case TDevice::Test_ShortCircuitVoltageHighSCC:
         return QStringLiteral("Напр.КЗ ");
-    case 5:
+    case TDevice::Test_LossesAndNoLoadCurrent:
         return QStringLiteral("ХХ ");
-    case 7:
+    case TDevice::Test_Vibration:
         return QStringLiteral("Пресс. ");
-    case 8:
+    case TDevice::Test_DRM:
         return QStringLiteral("DRM ");
-    case 9:
+    case TDevice::Test_FRSL:
         return QStringLiteral("FRSL ");
-    case 10:
+    case TDevice::Test_Demagnetization:
         return QStringLiteral("Размагн.");
-    case 11:
+    case TDevice::Test_Cooling:
         return QStringLiteral("Охл. ");
     default:
         return QString();
@@ -80,14 +81,14 @@ QString TapSuffix(const TMeasurementSettingsStruct& s)
 {
     if (s.OLTC0 == s.OLTC1 || (s.LTCPos == 0 && s.PBVPos == 0))
         return QString();
-    if (s.TestMode == 8)
+    if (s.TestMode == TDevice::Test_DRM)
         return QStringLiteral(" %1 %2 ► %3").arg(ChangerName(1)).arg(s.Prev_OLTC_Pos).arg(s.LTCPos);
     return QStringLiteral(" %1 %2").arg(ChangerName(s.LTCChange)).arg(s.LTCChange == 2 ? s.PBVPos : s.LTCPos);
 }
 
 QString NoLoadDescription(const TMeasurementSettingsStruct& s, const TObjectParams* object, int code)
 {
-    const QString prefix = MethodPrefix(5);
+    const QString prefix = MethodPrefix(TDevice::Test_LossesAndNoLoadCurrent);
     if (object && object->Phases == 1)
         return QStringLiteral("ХХ a-n");
     const TLabels labels(object);
@@ -123,12 +124,12 @@ QString MeasurementShortDescription(const TMeasurementSettingsStruct& settings, 
     const QString prefix = MethodPrefix(s.TestMode);
     if (prefix.isEmpty())
         return QStringLiteral("Измер. ");
-    if (s.TestMode == 5)
+    if (s.TestMode == TDevice::Test_LossesAndNoLoadCurrent)
         return NoLoadDescription(s, object, phase);
 
     const TLabels labels(object);
     QString text = prefix;
-    if (s.TestMode == 3) {
+    if (s.TestMode == TDevice::Test_WindingResistance) {
         const int w = s.Windings;
         if (phase >= 1 && phase <= 3) {
             text += labels.Phase(phase - 1, w);
@@ -147,20 +148,20 @@ QString MeasurementShortDescription(const TMeasurementSettingsStruct& settings, 
 
     int w = 0;
     switch (s.TestMode) {
-    case 8:
+    case TDevice::Test_DRM:
         w = s.Windings < 0 ? 0 : s.Windings;
         break;
-    case 1:
-    case 2:
-    case 4:
-    case 9:
-    case 12:
+    case TDevice::Test_TurnsRatio:
+    case TDevice::Test_VectorGroup:
+    case TDevice::Test_ShortCircuitVoltage:
+    case TDevice::Test_FRSL:
+    case TDevice::Test_ShortCircuitVoltageHighSCC:
         w = s.Windings == 2 ? 1 : 0;
         break;
-    case 10:
+    case TDevice::Test_Demagnetization:
         w = s.Windings == 1 ? 1 : 0;
         break;
-    default: // 7 and 11
+    default: // vibration and cooling
         w = 0;
         break;
     }

@@ -1,9 +1,22 @@
 #include "setupservices.h"
 
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "setuphelpers.h"
+
+namespace {
+class TSetupDescriber : public TMeasurementDescriber
+{
+public:
+    QString MeasurementShortDescription(
+        const TMeasurementSettingsStruct& settings, const TObjectParams* object, int phase) const override
+    {
+        return ::MeasurementShortDescription(settings, object, phase);
+    }
+};
+} // namespace
 
 void InstallSetupServices()
 {
-    TDeviceServices::MeasurementShortDescription = &MeasurementShortDescription;
+    static TSetupDescriber describer;
+    TDeviceSeams::Descriptions.Fill(&describer);
 }

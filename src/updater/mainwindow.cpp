@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QEventLoopLocker>
 #include <QFile>
 #include <QFileDialog>
@@ -26,7 +27,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSysInfo>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -274,14 +274,20 @@ void MainWindow::OnRowButtonClicked(QPushButton* button, int row, bool isToggle)
     }
     if (!CheckSha256(path))
         return;
-    QTableWidgetItem* item = ui->tableWidget->item(row, Column_New);
-    if (!item)
+    if (!ui->tableWidget->item(row, Column_New))
         return;
-    item->setText(NewVersionOfFile(info.absolutePath(), info.fileName(), isModule));
+    SetChosenFile(row, path, NewVersionOfFile(info.absolutePath(), info.fileName(), isModule));
+    UpdateStartButton();
+}
+
+void MainWindow::SetChosenFile(int row, const QString& path, const QString& version)
+{
+    QTableWidgetItem* item = ui->tableWidget->item(row, Column_New);
+    item->setText(version);
     item->setData(Qt::UserRole, path);
+    ChosenVersions[row] = version;
     ui->buttonUpdate->setEnabled(true);
     UpdateRowButtons(row);
-    UpdateStartButton();
 }
 
 QWidget* MainWindow::ShowBusyNote(const QString& text)
@@ -395,6 +401,7 @@ void MainWindow::FillModuleTable(bool announce)
     if (device != ShownDevice) {
         // Files chosen for another device's rows must not pass to this one's boards.
         table->setRowCount(0);
+        ChosenVersions.clear();
         ShownDevice = device;
     }
     const int count = UpdaterConfig.BoardCount(device);
@@ -427,8 +434,11 @@ void MainWindow::FillModuleTable(bool announce)
     UpdateStartButton();
 }
 
-bool MainWindow::ReadModuleVersion(int row, bool afterWrite)
+bool MainWindow::ReadModuleVersion(int row, bool afterWrite, QString* version)
 {
+    QString scratch;
+    QString& read = version ? *version : scratch;
+    read.clear();
     const Updater::TBoardRecord* board = RowBoard(row);
     QTableWidgetItem* current = ui->tableWidget->item(row, Column_Current);
     if (!board || !current)
@@ -440,7 +450,10 @@ bool MainWindow::ReadModuleVersion(int row, bool afterWrite)
             current->setText(UnknownVersion);
             return false;
         }
-        current->setText(ReadVersionFile(AppDir, board->File));
+        const QString text = ReadVersionFile(AppDir, board->File);
+        current->setText(text);
+        if (text != UnknownVersion)
+            read = text;
         return true;
     }
 
@@ -461,11 +474,15 @@ bool MainWindow::ReadModuleVersion(int row, bool afterWrite)
             return false;
         }
         if (words.size() < 3)
-            current->setText(words.at(1));
+            read = words.at(1);
         else if (board->IdCPU + 1 >= 1 && board->IdCPU + 1 < words.size())
-            current->setText(words.at(board->IdCPU + 1));
+            read = words.at(board->IdCPU + 1);
+        if (!read.isEmpty())
+            current->setText(read);
         if (afterWrite) {
-            SetRowState(row, CellText(row, Column_Current) == CellText(row, Column_New) ? RowState_Ok : RowState_Error);
+            const auto chosen = ChosenVersions.find(row);
+            const bool matches = !read.isEmpty() && chosen != ChosenVersions.end() && read == chosen->second;
+            SetRowState(row, matches ? RowState_Ok : RowState_Error);
             UpdateRowButtons(row);
         } else {
             SetRowState(row, RowState_None);
@@ -602,13 +619,9 @@ void MainWindow::Archive()
             }
             if (!CheckSha256(fullPath) || (isModule && entry.Path.contains(QLatin1Char('.'))))
                 continue;
-            QTableWidgetItem* item = ui->tableWidget->item(row, Column_New);
-            if (!item)
+            if (!ui->tableWidget->item(row, Column_New))
                 continue;
-            item->setText(NewVersionOfFile(dir, entry.Path, isModule));
-            item->setData(Qt::UserRole, fullPath);
-            ui->buttonUpdate->setEnabled(true);
-            UpdateRowButtons(row);
+            SetChosenFile(row, fullPath, NewVersionOfFile(dir, entry.Path, isModule));
         }
     }
     UpdateStartButton();
@@ -639,9 +652,20 @@ bool MainWindow::WaitForBoard(int row)
             if (word == board->Type)
                 return true;
         }
-        QThread::msleep(Options.BoardWaitPauseMs);
+        if (!Pause(Options.BoardWaitPauseMs))
+            return false;
     }
     return false;
+}
+
+bool MainWindow::Pause(int ms)
+{
+    if (ms > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return !UpdateAbort;
 }
 
 bool MainWindow::InstallSoftwareModule(int row)
@@ -701,9 +725,10 @@ bool MainWindow::UpdateModuleRow(int row, bool& allUpdated)
         SetRowState(row, RowState_Error);
         return false;
     }
-    ReadModuleVersion(row, true);
+    QString installed;
+    ReadModuleVersion(row, true, &installed);
     UpdateRowButtons(row);
-    if (CellText(row, Column_Current) != CellText(row, Column_New)) {
+    if (installed.isEmpty() || installed != ChosenVersions[row]) {
         allUpdated = false;
         SetRowState(row, RowState_Error);
         return true;
@@ -754,16 +779,15 @@ bool MainWindow::UpdateFirmwareRow(int row, bool& allUpdated)
     }
     ui->label_Update->setText(board->Name + QStringLiteral(". Ожидание перезагрузки..."));
     link.reset();
-    QCoreApplication::processEvents();
-    QThread::msleep(IsSlowRebootingBoard(board->Type) ? Options.LongRebootWaitMs : Options.ShortRebootWaitMs);
-
-    if (!WaitForBoard(row)) {
+    if (!Pause(IsSlowRebootingBoard(board->Type) ? Options.LongRebootWaitMs : Options.ShortRebootWaitMs)
+        || !WaitForBoard(row)) {
         allUpdated = false;
         SetRowState(row, RowState_Error);
         return true;
     }
     // A board that came back with another version than the one written has not been updated.
-    if (!ReadModuleVersion(row, true) || CellText(row, Column_Current) != CellText(row, Column_New))
+    QString running;
+    if (!ReadModuleVersion(row, true, &running) || running.isEmpty() || running != ChosenVersions[row])
         allUpdated = false;
     return true;
 }

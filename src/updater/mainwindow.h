@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,7 +61,8 @@ public:
     // Device search and versions.
     TcpModbus* CreateBoardLink(int device, int board);
     void FillModuleTable(bool announce);
-    bool ReadModuleVersion(int row, bool afterWrite);
+    // version: what the board or the module file gave, empty when nothing could be read.
+    bool ReadModuleVersion(int row, bool afterWrite, QString* version = nullptr);
     void UpdateRowButtons(int row);
 
     // Update files.
@@ -72,6 +74,8 @@ public:
 
     // Update run.
     bool WaitForBoard(int row);
+    // Waits with the window alive (Отмена and closing still answer); false once the run is cancelled.
+    bool Pause(int ms);
     bool InstallSoftwareModule(int row);
     bool BackupApplication();
 
@@ -94,6 +98,8 @@ private:
     // Handles one chosen row of the run; false when the run must stop.
     bool UpdateFirmwareRow(int row, bool& allUpdated);
     bool UpdateModuleRow(int row, bool& allUpdated);
+    // Shows the file chosen for a row and remembers the version it brings.
+    void SetChosenFile(int row, const QString& path, const QString& version);
 
     std::unique_ptr<Ui::MainWindowClass> ui;
     TUpdaterOptions Options;
@@ -102,6 +108,8 @@ private:
     int ShownDevice = -1;
     // Unpacked archives; rows may point into any of them, modules install from the last one.
     std::vector<std::unique_ptr<TUpdateArchive>> Archives;
+    // The version each chosen file brings, by row; a run succeeds when the read-back matches it.
+    std::map<int, QString> ChosenVersions;
 };
 
 // Text of "<name>.ver" in the directory, or "???" after telling the operator.

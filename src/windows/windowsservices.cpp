@@ -1,9 +1,18 @@
 #include "windowsservices.h"
 
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "devicetexts.h"
+
+namespace {
+class TWindowsFaultTexts : public TDeviceFaultTexts
+{
+public:
+    QString DeviceErrorsText(unsigned errors) const override { return ::DeviceErrorsText(errors); }
+};
+} // namespace
 
 void InstallWindowsServices()
 {
-    TDeviceServices::DeviceErrorsText = &DeviceErrorsText;
+    static TWindowsFaultTexts faultTexts;
+    TDeviceSeams::FaultTexts.Fill(&faultTexts);
 }

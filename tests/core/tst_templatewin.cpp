@@ -1,7 +1,8 @@
 #include "devicelocker.h"
-#include "frameservices.h"
+#include "frameseams.h"
 #include "icons.h"
 #include "modaldriver.h"
+#include "seamscope.h"
 #include "templatewin.h"
 #include "virtualkey.h"
 #include "virtualkeyboard.h"
@@ -11,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -150,15 +152,19 @@ bool HoldFinger(QWidget* widget, const std::function<bool()>& until)
 class TestTemplateWin : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<TSeamScope> Seams;
+
 private slots:
     void initTestCase() { QTapAndHoldGesture::setTimeout(150); }
 
     void init()
     {
         DeviceLocker.Locked = false;
-        TFrameServices::ConnectLamps = nullptr;
-        TFrameServices::ShowDeviceStatus = nullptr;
+        Seams = std::make_unique<TSeamScope>();
+        Seams->EmptyAll();
     }
+
+    void cleanup() { Seams.reset(); }
 
     void formButtons_data()
     {
@@ -261,12 +267,24 @@ private slots:
     void statusButtonOpensTheDeviceStatus()
     {
         TTemplateWin frame;
-        QWidget* shownOver = nullptr;
-        TFrameServices::ShowDeviceStatus = [&](QWidget* parent) { shownOver = parent; };
+        struct TStatusRecorder : TDeviceStatusView {
+            QWidget* Over = nullptr;
+            void ShowDeviceStatus(QWidget* parent) override { Over = parent; }
+        } status;
+        Seams->Fill<TDeviceStatusView>(TFrameSeams::DeviceStatus, &status);
         frame.ui.toolButton_Status->click();
-        QCOMPARE(shownOver, &frame);
-        TFrameServices::ShowDeviceStatus = nullptr;
-        frame.ui.toolButton_Status->click(); // nothing registered: nothing happens
+        QCOMPARE(status.Over, &frame);
+
+        // Nothing registered: the operator is told the function is not there yet.
+        Seams->Fill<TDeviceStatusView>(TFrameSeams::DeviceStatus, nullptr);
+        QString told;
+        WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+            told = box->text();
+            box->accept();
+        });
+        QTest::ignoreMessage(QtWarningMsg, "seam not filled: device status window");
+        frame.ui.toolButton_Status->click();
+        QCOMPARE(told, FunctionNotAvailableText);
     }
 
     // A page that obeys the lock, as the result windows connect it.
@@ -440,13 +458,19 @@ private slots:
         for (QWidget* w : {static_cast<QWidget*>(spin), static_cast<QWidget*>(dspin), static_cast<QWidget*>(label),
                  static_cast<QWidget*>(table), static_cast<QWidget*>(area), static_cast<QWidget*>(tipped)})
             layout->addWidget(w);
-        int lampsConnected = 0;
-        TFrameServices::ConnectLamps = [&](TTemplateWin* f) {
-            QCOMPARE(f, &frame);
-            ++lampsConnected;
-        };
+        struct TLampRecorder : TFrameLamps {
+            TTemplateWin* Frame = nullptr;
+            int Connected = 0;
+            void ConnectLamps(TTemplateWin* f) override
+            {
+                Frame = f;
+                ++Connected;
+            }
+        } lamps;
+        Seams->Fill<TFrameLamps>(TFrameSeams::Lamps, &lamps);
         frame.SetContent(page);
-        QCOMPARE(lampsConnected, 1);
+        QCOMPARE(lamps.Connected, 1);
+        QCOMPARE(lamps.Frame, &frame);
         QCOMPARE(frame.windowTitle(), QStringLiteral("Испытание"));
         QCOMPARE(frame.whatsThis(), QStringLiteral("Главное меню"));
         QCOMPARE(page->parentWidget(), frame.ui.widgetBase);
@@ -471,10 +495,10 @@ private slots:
         // (the hook itself makes its connection unique).
         auto second = new QWidget(frame.ui.widgetBase);
         frame.SetContent(second);
-        QCOMPARE(lampsConnected, 2);
+        QCOMPARE(lamps.Connected, 2);
         QCOMPARE(frame.whatsThis(), QStringLiteral("Главное меню"));
         frame.SetContent(nullptr);
-        QCOMPARE(lampsConnected, 2);
+        QCOMPARE(lamps.Connected, 2);
 
         // A page built elsewhere moves into the content host and shows there.
         auto stray = new QWidget;

@@ -1,11 +1,12 @@
 #include "complexreportlevel.h"
 #include "constants.h"
 #include "databaselevel.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "dbtestkit.h"
 #include "measurementlevel.h"
 #include "objectlevel.h"
 #include "plantlevel.h"
+#include "seamscope.h"
 #include "templatewin.h"
 #include "testlevel.h"
 
@@ -39,33 +40,40 @@ struct TComposer {
 };
 TComposer Composer;
 
-void RegisterComposer()
+class TComposerPage : public QWidget, public TSelectReportPage
 {
-    TDatabaseServices::CreateSelectReportWin = [](QWidget* host) {
-        auto page = new QWidget(host);
-        if (auto frame = qobject_cast<TTemplateWin*>(page->window())) {
-            QObject::connect(frame->ui.toolButton_Ok, &QToolButton::clicked, frame, &QDialog::accept);
-            QObject::connect(frame->ui.toolButton_Cancel, &QToolButton::clicked, frame, &QDialog::reject);
-            frame->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel});
-        }
-        return page;
-    };
-    TDatabaseServices::SetReport
-        = [](QWidget*, TObjectLevel*, const std::vector<int>& order, TComplexReportLevel* report) {
-              Composer.ShownReport = report;
-              Composer.ShownOrder = order;
-          };
-    TDatabaseServices::GetReport = [](QWidget*, TComplexReportLevel* report) {
+public:
+    explicit TComposerPage(QWidget* parent)
+        : QWidget(parent)
+    {
+        TTemplateWin::ConnectOkCancel(this);
+    }
+    QWidget* PageWidget() override { return this; }
+    void SetReport(TObjectLevel*, const std::vector<int>& order, TComplexReportLevel* report) override
+    {
+        Composer.ShownReport = report;
+        Composer.ShownOrder = order;
+    }
+    bool GetReport(TComplexReportLevel* report) override
+    {
         report->LevelName = Composer.Name;
         report->Selection = Composer.Choice;
         return !report->Selection.isEmpty() && Composer.Accept;
-    };
-    TDatabaseServices::BuildComplexReport = [](QWidget*, TObjectLevel*, const TReportSelection& selection) {
+    }
+};
+
+class TComposerReports : public TComplexReports
+{
+public:
+    TSelectReportPage* CreateSelectReportWin(QWidget* host) override { return new TComposerPage(host); }
+    bool BuildComplexReport(QWidget*, TObjectLevel*, const TReportSelection& selection) override
+    {
         ++Composer.Builds;
         Composer.Built = selection;
         return true;
-    };
-}
+    }
+};
+TComposerReports ComposerReports;
 
 TMeasurementLevel* Measurement(const QString& test, int row)
 {
@@ -87,13 +95,15 @@ TComplexReportLevel* ReportOfT1(const QString& fileName)
 class TestComplexReport : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<TSeamScope> Seams;
+    void RegisterComposer() { Seams->Fill<TComplexReports>(TDatabaseSeams::Reports, &ComposerReports); }
+
 private slots:
+    void init() { Seams = std::make_unique<TSeamScope>(); }
+
     void cleanup()
     {
-        TDatabaseServices::CreateSelectReportWin = nullptr;
-        TDatabaseServices::SetReport = nullptr;
-        TDatabaseServices::GetReport = nullptr;
-        TDatabaseServices::BuildComplexReport = nullptr;
+        Seams.reset();
         Composer = TComposer();
     }
 
@@ -319,15 +329,19 @@ private slots:
         QCOMPARE(json.value("DeviceVersion").toInt(), 100);
     }
 
-    void withoutTheComposerNothingOpens()
+    void withoutTheComposerTheOperatorIsTold()
     {
         TDatabaseEnv env;
         env.WriteSampleTree();
         QVERIFY(env.Open());
         auto report = dynamic_cast<TComplexReportLevel*>(Node(Sep + "Plant A" + Sep + "T1" + Sep + "Report 1"));
-        QVERIFY(!report->Edit());
-        QVERIFY(!report->View());
-        QVERIFY(!report->Add());
+        bool done = true;
+        QVERIFY(TellsNotAvailable<bool>([&] { return report->Edit(); }, &done));
+        QVERIFY(!done);
+        QVERIFY(TellsNotAvailable<bool>([&] { return report->View(); }, &done));
+        QVERIFY(!done);
+        QVERIFY(TellsNotAvailable<bool>([&] { return report->Add() != nullptr; }, &done));
+        QVERIFY(!done);
         QVERIFY(!CreateComplexReport(nullptr, nullptr));
     }
 };

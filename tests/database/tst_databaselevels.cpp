@@ -2,13 +2,14 @@
 #include "complexreportlevel.h"
 #include "constants.h"
 #include "databaselevel.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasetreelock.h"
 #include "dbtestkit.h"
 #include "measurementlevel.h"
 #include "objectlevel.h"
 #include "plantlevel.h"
 #include "proglevel.h"
+#include "seamscope.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "usersettingsstruct.h"
@@ -26,39 +27,8 @@ const QString Sep = QStringLiteral(" \u00BB ");
 // Stand-in pages connect the frame's OK and Cancel as every page of the program does.
 QWidget* FramePage(QWidget* page)
 {
-    if (auto frame = qobject_cast<TTemplateWin*>(page->window())) {
-        QObject::connect(frame->ui.toolButton_Ok, &QToolButton::clicked, frame, &QDialog::accept);
-        QObject::connect(frame->ui.toolButton_Cancel, &QToolButton::clicked, frame, &QDialog::reject);
-        frame->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel});
-    }
+    TTemplateWin::ConnectOkCancel(page);
     return page;
-}
-
-// A stand-in page for the windows of later subsystems: a name and a comment field.
-class TNamePage : public QWidget
-{
-public:
-    explicit TNamePage(QWidget* parent)
-        : QWidget(parent)
-        , Name(new QLineEdit(this))
-        , CommentEdit(new QLineEdit(this))
-    {
-        Name->setObjectName(QStringLiteral("lineEdit_Name"));
-        CommentEdit->setObjectName(QStringLiteral("lineEdit_Comment"));
-        FramePage(this);
-    }
-    QLineEdit* Name;
-    QLineEdit* CommentEdit;
-};
-
-TSetupMeasurementWinTemplate* AsSetupPage(TNamePage* page)
-{
-    return reinterpret_cast<TSetupMeasurementWinTemplate*>(page);
-}
-
-TNamePage* FromSetupPage(TSetupMeasurementWinTemplate* page)
-{
-    return reinterpret_cast<TNamePage*>(page);
 }
 
 // What the stand-in pages saw.
@@ -70,77 +40,89 @@ struct TPageLog {
 };
 TPageLog PageLog;
 
-void RegisterObjectPage()
+// A stand-in for the transformer and set-up pages of later subsystems: a name and a comment field.
+class TNamePage : public QWidget, public TObjectParamPage, public TSetupPage
 {
-    TDatabaseServices::CreateObjectParamWin = [](QWidget* host) { return new TNamePage(host); };
-    TDatabaseServices::ObjectParamsToForm
-        = [](QWidget* page, const TObjectParams*, const QString& name, const QString& comment) {
-              static_cast<TNamePage*>(page)->Name->setText(name);
-              static_cast<TNamePage*>(page)->CommentEdit->setText(comment);
-          };
-    TDatabaseServices::FormToObjectParams = [](QWidget* page, TObjectParams* params, QString* name, QString* comment) {
+public:
+    explicit TNamePage(QWidget* parent)
+        : QWidget(parent)
+        , Name(new QLineEdit(this))
+        , CommentEdit(new QLineEdit(this))
+    {
+        Name->setObjectName(QStringLiteral("lineEdit_Name"));
+        CommentEdit->setObjectName(QStringLiteral("lineEdit_Comment"));
+        FramePage(this);
+    }
+    QWidget* PageWidget() override { return this; }
+
+    void SetParams(const TObjectParams*, const QString& name, const QString& comment) override
+    {
+        Name->setText(name);
+        CommentEdit->setText(comment);
+    }
+    bool FormToParams(TObjectParams* params, QString* name, QString* comment) override
+    {
         params->Frequency = 60;
-        *name = static_cast<TNamePage*>(page)->Name->text();
-        *comment = static_cast<TNamePage*>(page)->CommentEdit->text();
+        *name = Name->text();
+        *comment = CommentEdit->text();
         return true;
-    };
-}
+    }
 
-void RegisterSetupPages()
-{
-    TDatabaseServices::CreateSetupWin = [](int, QWidget* parent) {
-        ++PageLog.SetupPages;
-        return AsSetupPage(new TNamePage(parent));
-    };
-    TDatabaseServices::SetupPageWidget
-        = [](TSetupMeasurementWinTemplate* page) -> QWidget* { return FromSetupPage(page); };
-    TDatabaseServices::InitSetupWin = [](TSetupMeasurementWinTemplate* page, TObjectLevel*, TTestLevel* test,
-                                          const QString& name, const QString& comment) {
+    void InitSetupWin(TObjectLevel*, TTestLevel* test, const QString& name, const QString& comment) override
+    {
         PageLog.LastTest = test;
-        FromSetupPage(page)->Name->setText(name.isEmpty() ? TestTypeCaption(test->TestMode) : name);
-        FromSetupPage(page)->CommentEdit->setText(comment);
-    };
-    TDatabaseServices::FormToSettings
-        = [](TSetupMeasurementWinTemplate* page, TMeasurementSettingsStruct* out, QString* name, QString* comment) {
-              // The page hands back the settings it was shown, as a real page does unchanged.
-              PageLog.LastTest->CopyTo(out);
-              *name = FromSetupPage(page)->Name->text();
-              *comment = FromSetupPage(page)->CommentEdit->text();
-              return true;
-          };
-}
+        Name->setText(name.isEmpty() ? TestTypeCaption(test->TestMode) : name);
+        CommentEdit->setText(comment);
+    }
+    void SettingsToForm(TObjectLevel*, const TMeasurementSettingsStruct*) override { }
+    bool FormToSettings(TMeasurementSettingsStruct* out, QString* name, QString* comment) override
+    {
+        // The page hands back the settings it was shown, as a real page does unchanged.
+        PageLog.LastTest->CopyTo(out);
+        *name = Name->text();
+        *comment = CommentEdit->text();
+        return true;
+    }
 
-void RegisterTestsMenu()
-{
-    TDatabaseServices::CreateTestsMenu
-        = [](QWidget* host, const TObjectLevel*) { return FramePage(new QWidget(host)); };
-    TDatabaseServices::ChosenTestType = [](QWidget*) { return PageLog.ChosenType; };
-}
+    QLineEdit* Name;
+    QLineEdit* CommentEdit;
+};
 
-void RegisterResultWindows()
+// A stand-in test-type menu and result window that only confirm.
+class TPlainPage : public QWidget, public TTestsMenu, public TResultWindow
 {
-    TDatabaseServices::CreateResultWin = [](TResultWinKind kind, QWidget* host) {
+public:
+    explicit TPlainPage(QWidget* parent)
+        : QWidget(parent)
+    {
+        FramePage(this);
+    }
+    QWidget* PageWidget() override { return this; }
+    int ChosenTestType() const override { return PageLog.ChosenType; }
+    void SetTest(TTestLevel*) override { }
+    void LoadMeasurement(TMeasurementLevelBase*, TVibrationPointList*) override { }
+};
+
+class TStandInPages : public TObjectParamPageFactory,
+                      public TSetupPageFactory,
+                      public TTestsMenuFactory,
+                      public TResultWinFactory
+{
+public:
+    TObjectParamPage* CreateObjectParamWin(QWidget* host) override { return new TNamePage(host); }
+    TSetupPage* CreateSetupWin(int, QWidget* host) override
+    {
+        ++PageLog.SetupPages;
+        return new TNamePage(host);
+    }
+    TTestsMenu* CreateTestsMenu(QWidget* host, const TObjectLevel*) override { return new TPlainPage(host); }
+    TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
+    {
         PageLog.ResultWindows.append(kind);
-        return FramePage(new QWidget(host));
-    };
-    TDatabaseServices::SetResultWinTest = [](TResultWinKind, QWidget*, TTestLevel*) {};
-}
-
-void ClearServices()
-{
-    TDatabaseServices::CreateObjectParamWin = nullptr;
-    TDatabaseServices::ObjectParamsToForm = nullptr;
-    TDatabaseServices::FormToObjectParams = nullptr;
-    TDatabaseServices::CreateTestsMenu = nullptr;
-    TDatabaseServices::ChosenTestType = nullptr;
-    TDatabaseServices::CreateSetupWin = nullptr;
-    TDatabaseServices::SetupPageWidget = nullptr;
-    TDatabaseServices::InitSetupWin = nullptr;
-    TDatabaseServices::FormToSettings = nullptr;
-    TDatabaseServices::CreateResultWin = nullptr;
-    TDatabaseServices::SetResultWinTest = nullptr;
-    PageLog = TPageLog();
-}
+        return new TPlainPage(host);
+    }
+};
+TStandInPages StandInPages;
 
 TDBLevel* Node(const QString& displayPath)
 {
@@ -164,10 +146,20 @@ QStringList ChildNames(TDBLevel* node)
 class TestDatabaseLevels : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<TSeamScope> Seams;
+
+    void RegisterObjectPage() { Seams->Fill<TObjectParamPageFactory>(TDatabaseSeams::ObjectParamPages, &StandInPages); }
+    void RegisterSetupPages() { Seams->Fill<TSetupPageFactory>(TDatabaseSeams::SetupPages, &StandInPages); }
+    void RegisterTestsMenu() { Seams->Fill<TTestsMenuFactory>(TDatabaseSeams::TestsMenus, &StandInPages); }
+    void RegisterResultWindows() { Seams->Fill<TResultWinFactory>(TDatabaseSeams::ResultWins, &StandInPages); }
+
 private slots:
+    void init() { Seams = std::make_unique<TSeamScope>(); }
+
     void cleanup()
     {
-        ClearServices();
+        Seams.reset();
+        PageLog = TPageLog();
         MeasurementBusy = false;
     }
 
@@ -654,7 +646,8 @@ private slots:
         QCOMPARE(t1->Frequency, 60.0);
     }
 
-    void operationsWithoutTheirWindowsFailSoftly()
+    // Each operation whose window is not built in yet tells the operator so and changes nothing.
+    void operationsWithoutTheirWindowsSayTheyAreNotAvailable()
     {
         TDatabaseEnv env;
         env.WriteSampleTree();
@@ -662,13 +655,22 @@ private slots:
         auto plant = dynamic_cast<TPlantLevel*>(Node(Sep + "Plant A"));
         auto t1 = dynamic_cast<TObjectLevel*>(Node(Sep + "Plant A" + Sep + "T1"));
         auto ratio = dynamic_cast<TTestLevel*>(t1->FindChildByName("Ratio"));
-        QVERIFY(!plant->Add());
-        QVERIFY(!t1->Edit());
-        QVERIFY(!t1->Add());
-        QVERIFY(!ratio->Edit());
-        QVERIFY(!ratio->CreateSetupWin(nullptr));
-        QVERIFY(!ratio->StartTest());
+        const QStringList children = ChildNames(t1);
+        const QList<QPair<const char*, std::function<bool()>>> operations = {
+            {"add transformer", [&] { return plant->Add() != nullptr; }},
+            {"edit transformer", [&] { return t1->Edit(); }},
+            {"add test", [&] { return t1->Add() != nullptr; }},
+            {"edit test", [&] { return ratio->Edit(); }},
+            {"set-up page", [&] { return ratio->CreateSetupWin(nullptr) != nullptr; }},
+            {"start test", [&] { return ratio->StartTest(); }},
+        };
+        for (const auto& [name, operation] : operations) {
+            bool done = true;
+            QVERIFY2(TellsNotAvailable(operation, &done), name);
+            QVERIFY2(!done, name);
+        }
         QVERIFY(!t1->AddComplexTest());
+        QCOMPARE(ChildNames(t1), children);
         QVERIFY(!QApplication::activeModalWidget());
         // Read-only nodes refuse every action.
         t1->Writable = false;

@@ -1,8 +1,10 @@
 #include "databaselevel.h"
+#include "databaseseams.h"
 #include "databasewin.h"
 #include "dbtestkit.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
+#include "seamscope.h"
 #include "testlevel.h"
 #include "usersettingsstruct.h"
 
@@ -61,7 +63,9 @@ QStringList CurrentTexts(TDatabaseWin& win)
 }
 
 // Records the archive file dialogs and answers them with a fixed path (empty: cancelled).
-struct TFileDialogStub {
+class TFileDialogStub : public TFileDialog
+{
+public:
     struct TCall {
         QString Title;
         QString Filter;
@@ -69,18 +73,23 @@ struct TFileDialogStub {
         bool Save;
     };
     explicit TFileDialogStub(const QString& answer)
+        : Answer(answer)
     {
-        TDatabaseWin::GetFileName
-            = [this, answer](QWidget*, const QString& title, const QString& filter, QString& name, bool save) {
-                  Calls.append({title, filter, name, save});
-                  if (answer.isEmpty())
-                      return false;
-                  name = answer;
-                  return true;
-              };
+        Seams.Fill<TFileDialog>(TDatabaseSeams::FileDialog, this);
     }
-    ~TFileDialogStub() { TDatabaseWin::GetFileName = nullptr; }
+    bool GetFileName(QWidget*, const QString& title, const QString& filter, QString& name, bool save) override
+    {
+        Calls.append({title, filter, name, save});
+        if (Answer.isEmpty())
+            return false;
+        name = Answer;
+        return true;
+    }
     QList<TCall> Calls;
+
+private:
+    QString Answer;
+    TSeamScope Seams;
 };
 
 struct TButtons {

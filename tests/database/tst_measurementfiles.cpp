@@ -1,13 +1,15 @@
 #include "constants.h"
 #include "databaselevel.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "dbtestkit.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
+#include "fakewaveform.h"
 #include "measurementfiles.h"
 #include "measurementlevel.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "plantlevel.h"
+#include "seamscope.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsscheduler.h"
@@ -21,15 +23,6 @@
 #include <QMessageBox>
 #include <QtTest>
 
-// The waveform class belongs to the result subsystem; these tests stand in for it.
-class TGraphFile
-{
-public:
-    QByteArray Bytes;
-    bool HasBuffer = false;
-    bool Parsed = false;
-};
-
 namespace {
 const QString Sep = QStringLiteral(" \u00BB ");
 
@@ -38,33 +31,16 @@ QDateTime At(const char* iso)
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
 
-void RegisterGraphFiles()
+TFakeWaveformStore WaveformStore;
+
+TFakeWaveform* Fake(TWaveform* waveform)
 {
-    TDatabaseServices::GraphFileBytes = [](TGraphFile* file, QByteArray* bytes) {
-        if (!file->HasBuffer)
-            return false;
-        *bytes = file->Bytes;
-        return true;
-    };
-    TDatabaseServices::CreateGraphFile = []() { return new TGraphFile; };
-    TDatabaseServices::ClearGraphFileBuffer = [](TGraphFile* file) {
-        file->Bytes.clear();
-        file->HasBuffer = false;
-        file->Parsed = false;
-    };
-    TDatabaseServices::LoadGraphFileBytes = [](TGraphFile* file, const QByteArray& bytes) {
-        file->Bytes = bytes;
-        file->HasBuffer = true;
-        file->Parsed = true;
-        return true;
-    };
-    TDeviceServices::DeleteGraphFile = [](TGraphFile* file) { delete file; };
+    return static_cast<TFakeWaveform*>(waveform);
 }
 
-TGraphFile* Waveform(const QByteArray& bytes)
+TFakeWaveform* Waveform(const QByteArray& bytes)
 {
-    auto file = new TGraphFile;
-    file->Bytes = bytes;
+    auto file = new TFakeWaveform(bytes);
     file->HasBuffer = !bytes.isNull();
     return file;
 }
@@ -102,33 +78,36 @@ struct TEditAnswers {
 };
 TEditAnswers EditAnswers;
 
-QWidget* FramePage(QWidget* page)
+// Stand-in save dialogs and result window: they confirm with the answers the test set.
+class TStandInPage : public QWidget, public TSaveMeasurementPage, public TSaveVibrationPage, public TResultWindow
 {
-    if (auto frame = qobject_cast<TTemplateWin*>(page->window())) {
-        QObject::connect(frame->ui.toolButton_Ok, &QToolButton::clicked, frame, &QDialog::accept);
-        QObject::connect(frame->ui.toolButton_Cancel, &QToolButton::clicked, frame, &QDialog::reject);
-        frame->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel});
+public:
+    explicit TStandInPage(QWidget* parent)
+        : QWidget(parent)
+    {
+        TTemplateWin::ConnectOkCancel(this);
     }
-    return page;
-}
+    QWidget* PageWidget() override { return this; }
 
-void RegisterSaveDialogs()
-{
-    TDatabaseServices::CreateSaveMeasurementParamsWin = [](QWidget* host) { return FramePage(new QWidget(host)); };
-    TDatabaseServices::SetSteps = [](QWidget*, TTestsScheduler*, const QString&, TMeasurementSettingsStruct*,
-                                      TNormsStruct* normsSource) { EditAnswers.NormsSource = normsSource; };
-    TDatabaseServices::GetSteps = [](QWidget*, TTestsScheduler*, QString* comment, TMeasurementSettingsStruct*) {
+    void SetSteps(TTestsScheduler*, const QString&, TMeasurementSettingsStruct*, TNormsStruct* normsSource) override
+    {
+        EditAnswers.NormsSource = normsSource;
+    }
+    bool GetSteps(TTestsScheduler*, QString* comment, TMeasurementSettingsStruct*) override
+    {
         *comment = EditAnswers.Comment;
         return EditAnswers.Accept;
-    };
-    TDatabaseServices::CreateSaveVibrationParamsWin = [](QWidget* host) { return FramePage(new QWidget(host)); };
-    TDatabaseServices::SetVibrationParams = [](QWidget*, TVibrationPointList*, const QString&) {};
-    TDatabaseServices::GetVibrationParams = [](QWidget*, TVibrationPointList* points, QString* comment) {
+    }
+    void SetVibrationParams(TVibrationPointList*, const QString&) override { }
+    bool GetVibrationParams(TVibrationPointList* points, QString* comment) override
+    {
         points->LoadPercent = EditAnswers.LoadPercent;
         *comment = EditAnswers.Comment;
         return true;
-    };
-}
+    }
+    void SetTest(TTestLevel*) override { }
+    void LoadMeasurement(TMeasurementLevelBase*, TVibrationPointList* points) override;
+};
 
 struct TViewLog {
     QList<TResultWinKind> Kinds;
@@ -136,37 +115,39 @@ struct TViewLog {
 };
 TViewLog ViewLog;
 
-void RegisterViewers()
+void TStandInPage::LoadMeasurement(TMeasurementLevelBase*, TVibrationPointList* points)
 {
-    TDatabaseServices::CreateResultWin = [](TResultWinKind kind, QWidget* host) {
-        ViewLog.Kinds.append(kind);
-        return FramePage(new QWidget(host));
-    };
-    TDatabaseServices::LoadResultWinMeasurement
-        = [](TResultWinKind, QWidget*, TMeasurementLevelBase*, TVibrationPointList* points) {
-              ViewLog.Points = points ? points->Count() : -1;
-          };
+    ViewLog.Points = points ? points->Count() : -1;
 }
+
+class TStandInDialogs : public TSaveDialogFactory, public TResultWinFactory
+{
+public:
+    TSaveMeasurementPage* CreateSaveMeasurementParamsWin(QWidget* host) override { return new TStandInPage(host); }
+    TSaveVibrationPage* CreateSaveVibrationParamsWin(QWidget* host) override { return new TStandInPage(host); }
+    TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
+    {
+        ViewLog.Kinds.append(kind);
+        return new TStandInPage(host);
+    }
+};
+TStandInDialogs StandInDialogs;
 } // namespace
 
 class TestMeasurementFiles : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<TSeamScope> Seams;
 private slots:
+    void init()
+    {
+        Seams = std::make_unique<TSeamScope>();
+        Seams->Fill<TWaveformStore>(TDeviceSeams::Waveforms, &WaveformStore);
+    }
+
     void cleanup()
     {
-        TDatabaseServices::GraphFileBytes = nullptr;
-        TDatabaseServices::CreateGraphFile = nullptr;
-        TDatabaseServices::ClearGraphFileBuffer = nullptr;
-        TDatabaseServices::LoadGraphFileBytes = nullptr;
-        TDatabaseServices::CreateSaveMeasurementParamsWin = nullptr;
-        TDatabaseServices::SetSteps = nullptr;
-        TDatabaseServices::GetSteps = nullptr;
-        TDatabaseServices::CreateSaveVibrationParamsWin = nullptr;
-        TDatabaseServices::SetVibrationParams = nullptr;
-        TDatabaseServices::GetVibrationParams = nullptr;
-        TDatabaseServices::CreateResultWin = nullptr;
-        TDatabaseServices::LoadResultWinMeasurement = nullptr;
+        Seams.reset();
         EditAnswers = TEditAnswers();
         ViewLog = TViewLog();
     }
@@ -382,7 +363,6 @@ private slots:
 
     void drmWaveformsFollowTheResultNumbers()
     {
-        RegisterGraphFiles();
         TDbFixture db;
         const QString path = db.Path("T/measurement_20240131_235959_drm.json");
         QDir().mkpath(db.Path("T"));
@@ -412,7 +392,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(db.Path("T/graph_20240131_235959_2.bin")));
 
         // A step that has a name keeps it; saving again rewrites the same file.
-        program.GetStep(3)->GraphFile->Bytes = "new";
+        Fake(program.GetStep(3)->GraphFile)->Bytes = "new";
         QVERIFY(SaveMultiResultMeasurementFile(path, &settings, &program, QString(), date.addSecs(5)));
         QCOMPARE(db.ReadFile("T/graph_20240131_235959_1.bin"), QByteArray("new"));
 
@@ -422,12 +402,12 @@ private slots:
         TTestStep* first = reread.GetStep(3);
         QVERIFY(LoadStepGraphFile(first, path));
         QVERIFY(first->GraphFile);
-        QCOMPARE(first->GraphFile->Bytes, QByteArray("new"));
-        QVERIFY(first->GraphFile->Parsed);
+        QCOMPARE(Fake(first->GraphFile)->Bytes, QByteArray("new"));
+        QVERIFY(Fake(first->GraphFile)->Parsed);
         TTestStep* second = reread.GetStep(4);
         QVERIFY(!LoadStepGraphFile(second, path));
         QVERIFY(second->GraphFile);
-        QVERIFY(!second->GraphFile->HasBuffer);
+        QVERIFY(!Fake(second->GraphFile)->HasBuffer);
     }
 
     void waveformNamesMustBeBareGraphNames_data()
@@ -442,7 +422,6 @@ private slots:
     void waveformNamesMustBeBareGraphNames()
     {
         QFETCH(QString, name);
-        RegisterGraphFiles();
         TDbFixture db;
         db.WriteFile("graph_x_1.bin", "outside");
         db.WriteFile("T/sub/graph_x_1.bin", "inside a subdirectory");
@@ -451,12 +430,12 @@ private slots:
         step.GraphFileName = name;
         QVERIFY(!LoadStepGraphFile(&step, db.Path("T/m.json")));
         QVERIFY(step.GraphFileName.isEmpty());
-        QVERIFY(!step.GraphFile->HasBuffer);
+        QVERIFY(!Fake(step.GraphFile)->HasBuffer);
 
         // Saving never writes under such a name either.
         step.GraphFileName = name;
-        step.GraphFile->Bytes = "data";
-        step.GraphFile->HasBuffer = true;
+        Fake(step.GraphFile)->Bytes = "data";
+        Fake(step.GraphFile)->HasBuffer = true;
         QVERIFY(SaveStepGraphFile(&step, db.Path("T/m.json"), At("2024-01-01T00:00:00"), 2));
         // A proper name that only lacked its file is kept; any other is replaced.
         QCOMPARE(
@@ -467,7 +446,6 @@ private slots:
 
     void waveformEdgeCases()
     {
-        RegisterGraphFiles();
         QVERIFY(!SaveStepGraphFile(nullptr, "m.json", QDateTime(), 1));
         QVERIFY(!LoadStepGraphFile(nullptr, "m.json"));
         TTestStep step(TTestStep::StepKind_Measured);
@@ -479,8 +457,8 @@ private slots:
         step.GraphFileName.clear();
         QVERIFY(!LoadStepGraphFile(&step, "/tmp/m.json"));
         QVERIFY(step.GraphFile);
-        // Without the waveform services nothing can be loaded.
-        TDatabaseServices::CreateGraphFile = nullptr;
+        // Without the waveform store nothing can be loaded.
+        Seams->Fill<TWaveformStore>(TDeviceSeams::Waveforms, nullptr);
         TTestStep other(TTestStep::StepKind_Measured);
         other.GraphFileName = QStringLiteral("graph_20240101_000000_1.bin");
         QVERIFY(!LoadStepGraphFile(&other, "/tmp/m.json"));
@@ -603,7 +581,7 @@ private slots:
 
     void viewOpensTheWindowOfTheType()
     {
-        RegisterViewers();
+        Seams->Fill<TResultWinFactory>(TDatabaseSeams::ResultWins, &StandInDialogs);
         TDatabaseEnv env;
         env.WriteSampleTree();
         env.WriteTest("Plant A/T1/U260", "U260", 260);
@@ -645,7 +623,7 @@ private slots:
 
     void editRewritesInTheMultiResultForm()
     {
-        RegisterSaveDialogs();
+        Seams->Fill<TSaveDialogFactory>(TDatabaseSeams::SaveDialogs, &StandInDialogs);
         TDatabaseEnv env;
         env.WriteSampleTree();
         QVERIFY(env.Open());
@@ -691,7 +669,7 @@ private slots:
     void unreadableFileIsNeitherLoadedNorOverwritten()
     {
         QFETCH(QByteArray, content);
-        RegisterSaveDialogs();
+        Seams->Fill<TSaveDialogFactory>(TDatabaseSeams::SaveDialogs, &StandInDialogs);
         TDatabaseEnv env;
         env.WriteSampleTree();
         env.WriteTest("Plant A/T1/U1", "U1", 21);
@@ -713,7 +691,7 @@ private slots:
 
     void editOfVibrationKeepsItsForm()
     {
-        RegisterSaveDialogs();
+        Seams->Fill<TSaveDialogFactory>(TDatabaseSeams::SaveDialogs, &StandInDialogs);
         TDatabaseEnv env;
         env.WriteSampleTree();
         QVERIFY(env.Open());
@@ -731,15 +709,18 @@ private slots:
         QVERIFY(!json.contains("RESULTS_COUNT"));
     }
 
-    void editWithoutItsWindowFailsSoftly()
+    void editWithoutItsWindowTellsTheOperator()
     {
         TDatabaseEnv env;
         env.WriteSampleTree();
         QVERIFY(env.Open());
         TDBLevel* ratio
             = DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep + "Plant A" + Sep + "T1" + Sep + "Ratio");
-        QVERIFY(!ratio->Child(0)->Edit());
-        QVERIFY(!ratio->Child(0)->View());
+        bool done = true;
+        QVERIFY(TellsNotAvailable<bool>([&] { return ratio->Child(0)->Edit(); }, &done));
+        QVERIFY(!done);
+        QVERIFY(TellsNotAvailable<bool>([&] { return ratio->Child(0)->View(); }, &done));
+        QVERIFY(!done);
     }
 };
 

@@ -1,5 +1,5 @@
 #include "databaselevel.h"
-#include "databaseservices.h"
+#include "databaseseams.h"
 #include "databasewin.h"
 #include "dbtestkit.h"
 #include "modaldriver.h"
@@ -8,6 +8,7 @@
 #include "objectparamwin.h"
 #include "oltcvoltageswin.h"
 #include "plantlevel.h"
+#include "seamscope.h"
 #include "templatewin.h"
 
 #include <QComboBox>
@@ -911,7 +912,8 @@ private slots:
 
     void databaseTreeAddsATransformerThroughThePage()
     {
-        RegisterObjectParamWin();
+        TSeamScope seams;
+        InstallDatabaseProvisions();
         TDatabaseEnv env;
         env.WritePlant(QStringLiteral("Plant"));
         QVERIFY(env.Open());
@@ -939,10 +941,6 @@ private slots:
         QCOMPARE(object->Windings, 3);
         const QJsonObject stored = env.ReadJson(QStringLiteral("Plant/New T/object.json"));
         QCOMPARE(stored.value("OBJECT").toObject().value("Windings").toInt(), 3);
-
-        TDatabaseServices::CreateObjectParamWin = nullptr;
-        TDatabaseServices::ObjectParamsToForm = nullptr;
-        TDatabaseServices::FormToObjectParams = nullptr;
     }
 };
 

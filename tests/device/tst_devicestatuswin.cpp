@@ -1,11 +1,11 @@
 #include "appconfigstruct.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "devicestruct.h"
-#include "frameservices.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "measurementresultsstruct.h"
 #include "modaldriver.h"
+#include "seamscope.h"
 #include "showdevicestatuswin.h"
 #include "statusstruct.h"
 #include "templatewin.h"
@@ -21,6 +21,7 @@ class TestDeviceStatusWin : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<TSeamScope> Seams;
     std::unique_ptr<THardwareInterface> Link;
     TTemplateWin* Frame = nullptr;
     TShowDeviceStatusWin* Page = nullptr;
@@ -32,6 +33,7 @@ class TestDeviceStatusWin : public QObject
 private slots:
     void init()
     {
+        Seams = std::make_unique<TSeamScope>();
         AppConfig.EmulateHardware = 0;
         AppLocale = QLocale::c();
         DeviceInfo = TDeviceStruct();
@@ -47,8 +49,7 @@ private slots:
         delete Frame;
         HardwareInterface = nullptr;
         Link.reset();
-        TDeviceServices::DeviceErrorsText = nullptr;
-        TFrameServices::ShowDeviceStatus = nullptr;
+        Seams.reset();
         DeviceInfo = TDeviceStruct();
         ResetAppLocale();
     }
@@ -76,7 +77,10 @@ private slots:
 
     void statusFillsTheTable()
     {
-        TDeviceServices::DeviceErrorsText = [](unsigned errors) { return QStringLiteral("faults %1").arg(errors); };
+        struct TNumberedFaults : TDeviceFaultTexts {
+            QString DeviceErrorsText(unsigned errors) const override { return QStringLiteral("faults %1").arg(errors); }
+        } faults;
+        Seams->Fill<TDeviceFaultTexts>(TDeviceSeams::FaultTexts, &faults);
         TStatusStruct status;
         status.Temper = 35.25;
         status.TMain = 1234567;
@@ -147,8 +151,8 @@ private slots:
 
     void everyFrameOpensItFromItsStatusButton()
     {
-        TShowDeviceStatusWin::InstallFrameService();
-        QVERIFY(TFrameServices::ShowDeviceStatus);
+        InstallDeviceProvisions();
+        QVERIFY(TFrameSeams::DeviceStatus.IsFilled());
         bool opened = false;
         WhenModal([&](QWidget* modal) {
             opened = modal->findChild<TShowDeviceStatusWin*>() != nullptr;

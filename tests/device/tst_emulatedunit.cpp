@@ -1,12 +1,15 @@
 #include "appconfigstruct.h"
 #include "constants.h"
 #include "devparamstruct.h"
+#include "deviceseams.h"
 #include "emulatedunit.h"
+#include "fakewaveform.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "measurementdatastruct.h"
 #include "measurementresultsstruct.h"
 #include "statusstruct.h"
+#include "seamscope.h"
 #include "tempprogramdir.h"
 
 #include <QDir>
@@ -178,23 +181,24 @@ private slots:
         QVERIFY(counter > 0);
     }
 
-    void graphIsTheDemonstrationFile()
+    void graphIsTheWaveformStoresDemonstration()
     {
-        TTempDir dir;
-        const QString previous = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.Path()));
         QByteArray received = "untouched";
         connect(Link.get(), &THardwareInterface::onGetGraphResult, this, [&received](QIODevice* device) {
             received = device->isOpen() || device->open(QIODevice::ReadOnly) ? device->readAll() : QByteArray();
         });
+        TSeamScope seams;
+        seams.Fill<TWaveformStore>(TDeviceSeams::Waveforms, nullptr);
         Link->RequestGraph();
         Dispatch();
-        QCOMPARE(received, QByteArray()); // no file: an empty device, still delivered
-        dir.Write("GraphVibration.bin", QByteArray("\x01\x02\x03", 3));
+        QCOMPARE(received, QByteArray()); // no store: an empty device, still delivered
+
+        TFakeWaveformStore store;
+        store.DemoBytes = QByteArray("\x01\x02\x03", 3);
+        seams.Fill<TWaveformStore>(TDeviceSeams::Waveforms, &store);
         Link->RequestGraph();
         Dispatch();
-        QDir::setCurrent(previous);
-        QCOMPARE(received, QByteArray("\x01\x02\x03", 3));
+        QCOMPARE(received, store.DemoBytes);
     }
 
     void runsOnItsOwnTimer()

@@ -1,9 +1,10 @@
 #include "appconfigstruct.h"
 #include "commandrunner.h"
-#include "frameservices.h"
+#include "deviceseams.h"
 #include "gpiocommandline.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
+#include "seamscope.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 
@@ -246,24 +247,27 @@ private slots:
 
     void framesShowTheLampsOfTheLatestLink()
     {
-        QVERIFY(!TFrameServices::ConnectLamps);
+        TSeamScope seams;
+        InstallDeviceProvisions();
+        TFrameLamps* lamps = TFrameSeams::Lamps.Get();
+        QVERIFY(lamps);
+        TTemplateWin frame;
+        lamps->ConnectLamps(&frame); // no link yet: nothing to show, nothing breaks
         {
             TLinkProbe link(nullptr, std::make_unique<TGpioMemory>(), 0);
-            QVERIFY(TFrameServices::ConnectLamps);
-            TTemplateWin frame;
-            TFrameServices::ConnectLamps(&frame);
-            TFrameServices::ConnectLamps(&frame); // installing another page adds no second connection
+            lamps->ConnectLamps(&frame);
+            lamps->ConnectLamps(&frame); // installing another page adds no second connection
             QCOMPARE(link.LampReceivers(), 1);
             QSignalSpy changes(&link, &Link::onLedsChanged);
-            TFrameServices::ConnectLamps(&frame);
+            lamps->ConnectLamps(&frame);
             QCOMPARE(changes.count(), 1); // the frame is shown the current state at once
             {
                 TLinkProbe newer(nullptr, std::make_unique<TGpioMemory>(), 0);
-                TFrameServices::ConnectLamps(&frame);
+                lamps->ConnectLamps(&frame);
                 QCOMPARE(newer.LampReceivers(), 1);
             }
         }
-        QVERIFY(!TFrameServices::ConnectLamps);
+        lamps->ConnectLamps(&frame);
     }
 
     void gpioBackendByConfigurationAndHost_data()

@@ -1,10 +1,11 @@
 #include "appconfigstruct.h"
 #include "devicelocker.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "oltcparamstruct.h"
 #include "schedulertestkit.h"
+#include "seamscope.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
@@ -76,7 +77,6 @@ private slots:
     {
         HardwareInterface = nullptr;
         Link.reset();
-        TDeviceServices::ShowScheme = nullptr;
         DeviceLocker.Unlock();
     }
 
@@ -360,14 +360,22 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        QWidget* shownOver = nullptr;
-        TObjectParams* shownObject = nullptr;
-        int shownPosition = 0;
-        TDeviceServices::ShowScheme = [&](QWidget* parent, TObjectParams* o, const TMeasurementSettingsStruct* m) {
-            shownOver = parent;
-            shownObject = o;
-            shownPosition = m->LTCPos;
-        };
+        struct TSchemeRecorder : TSchemeView {
+            QWidget* Over = nullptr;
+            TObjectParams* Object = nullptr;
+            int Position = 0;
+            void ShowScheme(QWidget* parent, TObjectParams* o, const TMeasurementSettingsStruct* m) override
+            {
+                Over = parent;
+                Object = o;
+                Position = m->LTCPos;
+            }
+        } schemes;
+        TSeamScope seams;
+        seams.Fill<TSchemeView>(TDeviceSeams::Schemes, &schemes);
+        QWidget*& shownOver = schemes.Over;
+        TObjectParams*& shownObject = schemes.Object;
+        int& shownPosition = schemes.Position;
         scheduler.CurrentStep = 4;
         window.Page->RefreshStep();
         window.Frame->ui.toolButton_Scheme->click();

@@ -2,10 +2,11 @@
 // what OK and Cancel keep, with the system commands recorded instead of run.
 #include "appconfigstruct.h"
 #include "commandrunner.h"
+#include "deviceseams.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "modaldriver.h"
-#include "setupappconfigservices.h"
+#include "seamscope.h"
 #include "setupappconfigwin.h"
 #include "smallmount.h"
 #include "templatewin.h"
@@ -100,6 +101,30 @@ std::shared_ptr<TBoxSeen> AnswerBox(TSetupAppConfigWin* page = nullptr)
     });
     return seen;
 }
+// The database's rebuild, standing in: it only counts.
+struct TRebuildCounter : TDatabaseRebuild {
+    int Count = 0;
+    void RebuildDatabase() override { ++Count; }
+};
+
+// The device page of the test set-up, standing in: a label that counts how often it is applied.
+class TDevicePageStub : public QLabel, public TDevicePage
+{
+public:
+    TDevicePageStub(QWidget* host, int* applied)
+        : QLabel(QStringLiteral("device page"), host)
+        , Applied(applied)
+    {
+        setObjectName(QStringLiteral("devicePage"));
+    }
+    QWidget* PageWidget() override { return this; }
+    bool ApplyDevicePage() override
+    {
+        ++*Applied;
+        return true;
+    }
+    int* Applied;
+};
 } // namespace
 
 class TestSetupAppConfigWin : public QObject
@@ -110,7 +135,9 @@ class TestSetupAppConfigWin : public QObject
     std::unique_ptr<THardwareInterface> Link;
     std::unique_ptr<TTemplateWin> Frame;
     TSetupAppConfigWin* Page = nullptr;
-    int Rebuilds = 0;
+    TRebuildCounter Rebuild;
+    int& Rebuilds = Rebuild.Count;
+    std::unique_ptr<TSeamScope> Seams;
 
     void Open(int serial)
     {
@@ -140,7 +167,8 @@ private slots:
         Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0);
         HardwareInterface = Link.get();
         Rebuilds = 0;
-        TSetupAppConfigServices::RebuildDatabase = [this]() { ++Rebuilds; };
+        Seams = std::make_unique<TSeamScope>();
+        Seams->Fill<TDatabaseRebuild>(TDeviceSeams::DatabaseRebuild, &Rebuild);
         LogLines.clear();
     }
 
@@ -148,9 +176,7 @@ private slots:
     {
         Frame.reset();
         Page = nullptr;
-        TSetupAppConfigServices::RebuildDatabase = nullptr;
-        TSetupAppConfigServices::CreateDevicePage = nullptr;
-        TSetupAppConfigServices::ApplyDevicePage = nullptr;
+        Seams.reset();
         HardwareInterface = nullptr;
         Link.reset();
         TCommandRunner::SetInstance(nullptr);
@@ -321,15 +347,12 @@ private slots:
         const QString configPath = dir.FilePath(QStringLiteral("config.json"));
         int applied = 0;
         bool devicePageInPlace = false;
-        TSetupAppConfigServices::CreateDevicePage = [](QWidget* host) {
-            auto page = new QLabel(QStringLiteral("device page"), host);
-            page->setObjectName(QStringLiteral("devicePage"));
-            return page;
-        };
-        TSetupAppConfigServices::ApplyDevicePage = [&](QWidget* page) {
-            ++applied;
-            return page && page->objectName() == QStringLiteral("devicePage");
-        };
+        struct TDevicePages : TDevicePageFactory {
+            int* Applied = nullptr;
+            TDevicePage* CreateDevicePage(QWidget* host) override { return new TDevicePageStub(host, Applied); }
+        } pages;
+        pages.Applied = &applied;
+        Seams->Fill<TDevicePageFactory>(TDeviceSeams::DevicePages, &pages);
         bool answered = false;
         WhenModalOf<TTemplateWin>([&](TTemplateWin* frame) {
             auto page = frame->findChild<TSetupAppConfigWin*>();

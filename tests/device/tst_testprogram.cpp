@@ -1,23 +1,14 @@
 #include "appconfigstruct.h"
 #include "constants.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
+#include "fakewaveform.h"
 #include "schedulertestkit.h"
+#include "seamscope.h"
 #include "testsscheduler.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TMeasurementSettingsStruct)
-
-// A waveform stand-in: the test program only owns and deletes it.
-class TGraphFile
-{
-public:
-    explicit TGraphFile(int* deleted)
-        : Deleted(deleted)
-    { }
-    ~TGraphFile() { ++*Deleted; }
-    int* Deleted;
-};
 
 namespace {
 // One line per entry: kind letter, text and (for measurements) number.
@@ -70,6 +61,18 @@ QString RecordingTitle(const TMeasurementSettingsStruct& s, const TObjectParams*
     return title;
 }
 
+// The set-up's step titles, standing in: they name type, phase and tap position.
+class TRecordingTitles : public TMeasurementDescriber
+{
+public:
+    QString MeasurementShortDescription(
+        const TMeasurementSettingsStruct& s, const TObjectParams* object, int phase) const override
+    {
+        return RecordingTitle(s, object, phase);
+    }
+};
+TRecordingTitles RecordingTitles;
+
 QStringList Lines(const char* text)
 {
     return QString::fromUtf8(text).split(QLatin1Char('|'));
@@ -81,19 +84,20 @@ class TestTestProgram : public QObject
     Q_OBJECT
 
     TObjectParams Object = MakeTransformer();
+    std::unique_ptr<TSeamScope> Seams;
 
 private slots:
     void init()
     {
         AppLocale = QLocale::c();
         LastTempAir = LastTempRef = LastTempObj = 20.0;
-        TDeviceServices::MeasurementShortDescription = &RecordingTitle;
+        Seams = std::make_unique<TSeamScope>();
+        Seams->Fill<TMeasurementDescriber>(TDeviceSeams::Descriptions, &RecordingTitles);
     }
 
     void cleanup()
     {
-        TDeviceServices::MeasurementShortDescription = nullptr;
-        TDeviceServices::DeleteGraphFile = nullptr;
+        Seams.reset();
         ResetAppLocale();
     }
 
@@ -330,12 +334,17 @@ private slots:
 
     void titlesComeFromTheSetUpAndOtherwiseTheStartText()
     {
-        const TObjectParams* seenObject = nullptr;
-        TDeviceServices::MeasurementShortDescription
-            = [&](const TMeasurementSettingsStruct& s, const TObjectParams* object, int phase) {
-                  seenObject = object;
-                  return QStringLiteral("phase %1 of %2").arg(phase).arg(s.Phase);
-              };
+        struct TPhaseTitles : TMeasurementDescriber {
+            mutable const TObjectParams* SeenObject = nullptr;
+            QString MeasurementShortDescription(
+                const TMeasurementSettingsStruct& s, const TObjectParams* object, int phase) const override
+            {
+                SeenObject = object;
+                return QStringLiteral("phase %1 of %2").arg(phase).arg(s.Phase);
+            }
+        } titles;
+        Seams->Fill<TMeasurementDescriber>(TDeviceSeams::Descriptions, &titles);
+        const TObjectParams*& seenObject = titles.SeenObject;
         TMeasurementSettingsStruct s;
         s.TestMode = 5;
         s.Phase = 4;
@@ -344,7 +353,7 @@ private slots:
         QCOMPARE(seenObject, &Object);
         QCOMPARE(scheduler.GetStep(4)->Title, QStringLiteral("phase 2 of 2"));
 
-        TDeviceServices::MeasurementShortDescription = nullptr;
+        Seams->Fill<TMeasurementDescriber>(TDeviceSeams::Descriptions, nullptr);
         scheduler.BuildProgram(&s);
         QCOMPARE(TestStepText(scheduler.GetStep(4)), QStringLiteral("Старт измерения"));
     }
@@ -590,16 +599,15 @@ private slots:
     void aStepsWaveformIsItsOwn()
     {
         int deleted = 0;
-        TDeviceServices::DeleteGraphFile = [](TGraphFile* file) { delete file; };
         {
             TTestStep step(TTestStep::StepKind_Measured);
-            step.GraphFile = new TGraphFile(&deleted);
+            step.GraphFile = new TFakeWaveform(&deleted);
             step.Title = QStringLiteral("x");
             TTestStep copy(step);
             QVERIFY(!copy.GraphFile);
             QCOMPARE(copy.Title, QStringLiteral("x"));
             TTestStep other(TTestStep::StepKind_Measured);
-            other.GraphFile = new TGraphFile(&deleted);
+            other.GraphFile = new TFakeWaveform(&deleted);
             other = step; // the waveform it had goes, none comes
             QCOMPARE(deleted, 1);
             QVERIFY(!other.GraphFile);
@@ -610,7 +618,7 @@ private slots:
         TMeasurementSettingsStruct s;
         s.TestMode = 2;
         scheduler.BuildProgram(&s);
-        scheduler.GetStep(3)->GraphFile = new TGraphFile(&deleted);
+        scheduler.GetStep(3)->GraphFile = new TFakeWaveform(&deleted);
         scheduler.ClearSteps();
         QCOMPARE(deleted, 3);
         QCOMPARE(scheduler.GetStepCount(), 3);

@@ -1,9 +1,11 @@
 #include "appconfigstruct.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
+#include "fakewaveform.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "measurementresultsstruct.h"
 #include "schedulertestkit.h"
+#include "seamscope.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
@@ -13,13 +15,6 @@
 #include <QtTest>
 
 #include <memory>
-
-// A waveform stand-in: the scheduler only hands it over and deletes it.
-class TGraphFile
-{
-public:
-    QByteArray Bytes;
-};
 
 using TState = TTestsScheduler::TStateMachineStep;
 
@@ -96,8 +91,6 @@ private slots:
     {
         HardwareInterface = nullptr;
         Link.reset();
-        TDeviceServices::LoadStepGraph = nullptr;
-        TDeviceServices::DeleteGraphFile = nullptr;
     }
 
     void oneMeasurementWalksThroughTheStates()
@@ -490,10 +483,6 @@ private slots:
     void restartMeasuresAgainFromScratch()
     {
         int deleted = 0;
-        TDeviceServices::DeleteGraphFile = [&deleted](TGraphFile* file) {
-            ++deleted;
-            delete file;
-        };
         TMeasurementSettingsStruct s = Single(2);
         TTestsScheduler scheduler(nullptr, nullptr, 0);
         scheduler.BuildProgram(&s);
@@ -504,7 +493,7 @@ private slots:
         TTestStep* step = scheduler.GetStep(3);
         QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
         const quint16 first = step->Settings().M_ID;
-        step->GraphFile = new TGraphFile;
+        step->GraphFile = new TFakeWaveform(&deleted);
         step->GraphFileName = QStringLiteral("graph_20240101_000000_1.bin");
 
         QVERIFY(scheduler.StartMeasurement());
@@ -554,15 +543,22 @@ private slots:
 
     void drmSequence()
     {
-        TTestStep* graphStep = nullptr;
-        QByteArray graphBytes;
-        TDeviceServices::LoadStepGraph = [&](TTestStep* step, QIODevice* data) {
-            graphStep = step;
-            graphBytes = data->readAll();
-            step->GraphFile = new TGraphFile;
-            step->DRMTimesValid = true;
-        };
-        TDeviceServices::DeleteGraphFile = [](TGraphFile* file) { delete file; };
+        // The store of the result subsystem, standing in: it records what it was given.
+        struct TRecordingStore : TFakeWaveformStore {
+            TTestStep* Step = nullptr;
+            QByteArray Bytes;
+            void LoadStepGraph(TTestStep* step, QIODevice* data) override
+            {
+                Step = step;
+                Bytes = data->readAll();
+                step->GraphFile = new TFakeWaveform(Bytes);
+                step->DRMTimesValid = true;
+            }
+        } store;
+        TSeamScope seams;
+        seams.Fill<TWaveformStore>(TDeviceSeams::Waveforms, &store);
+        TTestStep*& graphStep = store.Step;
+        QByteArray& graphBytes = store.Bytes;
 
         TMeasurementSettingsStruct s = TurnsRatioSweep(1, 2);
         s.TestMode = 8;

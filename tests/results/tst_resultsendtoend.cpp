@@ -3,8 +3,7 @@
 // byte for byte and read back; the results table lays the program out.
 
 #include "appconfigstruct.h"
-#include "databaseservices.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "gpiomemory.h"
 #include "graphfile.h"
 #include "hardwareinterface.h"
@@ -79,13 +78,7 @@ private slots:
     void initTestCase()
     {
         InstallResultsServices();
-        QVERIFY(TDeviceServices::LoadStepGraph);
-        QVERIFY(TDeviceServices::DeleteGraphFile);
-        QVERIFY(TDeviceServices::LoadDemoVibrationGraph);
-        QVERIFY(TDatabaseServices::GraphFileBytes);
-        QVERIFY(TDatabaseServices::CreateGraphFile);
-        QVERIFY(TDatabaseServices::ClearGraphFileBuffer);
-        QVERIFY(TDatabaseServices::LoadGraphFileBytes);
+        QVERIFY(TDeviceSeams::Waveforms.IsFilled());
     }
 
     void drmProgramKeepsSavesAndReloadsItsWaveforms()
@@ -131,10 +124,10 @@ private slots:
             QCOMPARE(measured.size(), 2);
             QCOMPARE(results.count(), 2);
             for (const TTestStep* step : measured) {
-                QVERIFY(step->GraphFile);
-                QCOMPARE(step->GraphFile->Buffer->data(), demoBytes);
+                QVERIFY(StepGraphFile(step));
+                QCOMPARE(StepGraphFile(step)->Buffer->data(), demoBytes);
                 TGraphPhaseChannels phases;
-                QCOMPARE(step->GraphFile->FindPhaseChannels(&phases, 27), 5);
+                QCOMPARE(StepGraphFile(step)->FindPhaseChannels(&phases, 27), 5);
                 QVERIFY(phases.PhaseA >= 0 && phases.PhaseB >= 0 && phases.PhaseC >= 0 && phases.Extra >= 0);
             }
 
@@ -173,8 +166,8 @@ private slots:
                 if (step->Kind != TTestStep::StepKind_Measured)
                     continue;
                 QVERIFY(LoadStepGraphFile(step, measurementFile));
-                QCOMPARE(ChannelIds(step->GraphFile), ChannelIds(measured.first()->GraphFile));
-                QCOMPARE(step->GraphFile->Buffer->data(), demoBytes);
+                QCOMPARE(ChannelIds(StepGraphFile(step)), ChannelIds(StepGraphFile(measured.first())));
+                QCOMPARE(StepGraphFile(step)->Buffer->data(), demoBytes);
                 ++reloaded;
             }
             QCOMPARE(reloaded, 2);

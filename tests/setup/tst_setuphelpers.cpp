@@ -1,6 +1,7 @@
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "measurementsettingsstruct.h"
 #include "objectparams.h"
+#include "seamscope.h"
 #include "setuphelpers.h"
 #include "setupservices.h"
 #include "testsscheduler.h"
@@ -38,8 +39,6 @@ class TestSetupHelpers : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { TDeviceServices::MeasurementShortDescription = nullptr; }
-
     void shortDescription_data()
     {
         QTest::addColumn<TMeasurementSettingsStruct>("settings");
@@ -156,6 +155,7 @@ private slots:
 
     void programStepsAreTitledByTheSetUp()
     {
+        TSeamScope seams;
         InstallSetupServices();
         TObjectParams object = Transformer(2, 1, 0, 0);
         object.OLTC = 0;

@@ -1,5 +1,6 @@
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "devicetexts.h"
+#include "seamscope.h"
 #include "windowsservices.h"
 
 #include <QtTest>
@@ -66,11 +67,11 @@ private slots:
 
     void statusWindowGetsTheTexts()
     {
-        QVERIFY(!TDeviceServices::DeviceErrorsText);
+        TSeamScope seams;
+        seams.EmptyAll();
         InstallWindowsServices();
-        QVERIFY(TDeviceServices::DeviceErrorsText);
-        QCOMPARE(TDeviceServices::DeviceErrorsText(0x200u), DeviceErrorsText(0x200u));
-        TDeviceServices::DeviceErrorsText = nullptr;
+        QVERIFY(TDeviceSeams::FaultTexts.IsFilled());
+        QCOMPARE(TDeviceSeams::FaultTexts.Get()->DeviceErrorsText(0x200u), DeviceErrorsText(0x200u));
     }
 };
 

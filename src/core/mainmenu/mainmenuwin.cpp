@@ -4,11 +4,10 @@
 #include "complexreportlevel.h"
 #include "constants.h"
 #include "databaselevel.h"
-#include "databaseservices.h"
 #include "databasetreelock.h"
 #include "databasewin.h"
 #include "databasewinmode.h"
-#include "deviceservices.h"
+#include "deviceseams.h"
 #include "devicestruct.h"
 #include "hardwareinterface.h"
 #include "helpdialog.h"
@@ -17,7 +16,6 @@
 #include "objectlevel.h"
 #include "remotecontrol.h"
 #include "safesave.h"
-#include "setupappconfigservices.h"
 #include "setupappconfigwin.h"
 #include "splash.h"
 #include "statusstruct.h"
@@ -37,11 +35,6 @@
 
 namespace {
 const QString SerialUnknownText = QStringLiteral("Инициализация и тестирование аппаратной части прибора…");
-
-bool IsUserTestType(int type)
-{
-    return type == TDevice::Test_User || (type >= TDevice::Test_UserFirstMode && type <= TDevice::Test_UserLastMode);
-}
 
 QString UserSettingsPath()
 {
@@ -75,7 +68,6 @@ TMainMenuWin::TMainMenuWin(QWidget* parent, const TMainMenuOptions& options)
 
     OpenDatabase(GetDatabaseDir(AppConfig), Frame);
     CreateMetrologyBranch();
-    TSetupAppConfigServices::RebuildDatabase = []() { OpenDatabase(GetDatabaseDir(AppConfig), nullptr); };
     // A rebuild restores the selection on new nodes; the labels follow it.
     connect(TDatabaseEvents::Instance(), &TDatabaseEvents::Rebuilt, this, &TMainMenuWin::UpdateSelectionLabels);
 
@@ -131,7 +123,6 @@ TMainMenuWin::~TMainMenuWin()
         delete HelpFrame.data();
     delete HardwareInterface;
     HardwareInterface = nullptr;
-    TSetupAppConfigServices::RebuildDatabase = nullptr;
     CloseDatabase();
 }
 
@@ -323,11 +314,14 @@ bool TMainMenuWin::ViewMeasurementWin()
 
 void TMainMenuWin::ShowSchemeBtn()
 {
-    if (!DatabaseRoot || !TDeviceServices::ShowScheme)
+    if (!DatabaseRoot)
+        return;
+    auto schemes = TDeviceSeams::Schemes.Require();
+    if (!schemes)
         return;
     TDatabaseTreeLock lock;
     TTestLevel* test = DatabaseRoot->CurrentTest;
-    TDeviceServices::ShowScheme(Frame, DatabaseRoot->CurrentObject, test);
+    schemes->ShowScheme(Frame, DatabaseRoot->CurrentObject, test);
 }
 
 void TMainMenuWin::ShowTestConfigWin()
@@ -405,15 +399,7 @@ void TMainMenuWin::StartUserTestWin()
                 object->AppendChild(test);
                 DatabaseRoot->CurrentTest = test;
                 UpdateSelectionLabels();
-                if (TDatabaseServices::CreateResultWin && TDatabaseServices::SetResultWinTest) {
-                    TTemplateWin frame(Frame);
-                    if (QWidget* window
-                        = TDatabaseServices::CreateResultWin(TResultWinKind::User, frame.ui.widgetBase)) {
-                        frame.SetContent(window);
-                        TDatabaseServices::SetResultWinTest(TResultWinKind::User, window, test);
-                        frame.exec();
-                    }
-                }
+                RunResultWindow(TResultWinKind::User, Frame, test);
             } else {
                 delete test;
             }

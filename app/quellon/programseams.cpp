@@ -1,0 +1,44 @@
+#include "programseams.h"
+
+#include "databaseseams.h"
+#include "deviceseams.h"
+#include "filedialog.h"
+#include "resultsservices.h"
+#include "setupservices.h"
+#include "windowsservices.h"
+
+namespace {
+class TTouchFileDialog : public TFileDialog
+{
+public:
+    bool GetFileName(QWidget* parent, const QString& title, const QString& filters, QString& name, bool save) override
+    {
+        return GetFileNameDialog(parent, title, filters, name, save);
+    }
+};
+} // namespace
+
+void InstallProgramSeams()
+{
+    InstallDeviceProvisions();
+    InstallDatabaseProvisions();
+    InstallSetupServices();
+    InstallResultsServices();
+    InstallWindowsServices();
+    static TTouchFileDialog fileDialog;
+    TDatabaseSeams::FileDialog.Fill(&fileDialog);
+}
+
+QStringList SeamsStillToCome()
+{
+    // Shrinks as the set-up pages, result tables, result windows and reports land.
+    return {
+        QString::fromUtf8(TDeviceSeams::Schemes.Name()),
+        QString::fromUtf8(TDeviceSeams::DevicePages.Name()),
+        QString::fromUtf8(TDatabaseSeams::TestsMenus.Name()),
+        QString::fromUtf8(TDatabaseSeams::SetupPages.Name()),
+        QString::fromUtf8(TDatabaseSeams::ResultWins.Name()),
+        QString::fromUtf8(TDatabaseSeams::SaveDialogs.Name()),
+        QString::fromUtf8(TDatabaseSeams::Reports.Name()),
+    };
+}

@@ -1,0 +1,35 @@
+// The program's one installation of the seams between its subsystems: after it every seam is
+// filled, except those whose subsystem has not been built yet, and only those.
+#include "programseams.h"
+#include "seam.h"
+#include "seamscope.h"
+
+#include <QtTest>
+
+class TestProgramSeams : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everySeamIsFilledExceptThoseStillToCome()
+    {
+        TSeamScope scope;
+        scope.EmptyAll();
+        InstallProgramSeams();
+        const QStringList toCome = SeamsStillToCome();
+        QStringList names;
+        for (const TSeamBase* seam : TSeamBase::All()) {
+            const QString name = QString::fromUtf8(seam->Name());
+            QVERIFY2(!names.contains(name), qPrintable(QStringLiteral("two seams named ") + name));
+            names.append(name);
+            if (toCome.contains(name))
+                QVERIFY2(!seam->IsFilled(), qPrintable(name + QStringLiteral(" is filled now: take it off the list")));
+            else
+                QVERIFY2(seam->IsFilled(), qPrintable(name + QStringLiteral(" is left empty")));
+        }
+        for (const QString& name : toCome)
+            QVERIFY2(names.contains(name), qPrintable(QStringLiteral("no seam named ") + name));
+    }
+};
+
+QTEST_MAIN(TestProgramSeams)
+#include "tst_programseams.moc"
