@@ -2,6 +2,7 @@
 
 #include "databaseservices.h"
 #include "deviceservices.h"
+#include "drmanalysis.h"
 #include "graphfile.h"
 #include "teststep.h"
 
@@ -12,7 +13,9 @@ void InstallResultsServices()
             return;
         if (!step->GraphFile)
             step->GraphFile = new TGraphFile();
-        step->GraphFile->LoadFromDevice(data);
+        // A DRM step's waveform arrives with its switching marks.
+        if (step->GraphFile->LoadFromDevice(data))
+            AutoDrmTimeMarks(step->GraphFile, step);
     };
     TDeviceServices::DeleteGraphFile = [](TGraphFile* file) { delete file; };
     TDeviceServices::LoadDemoVibrationGraph = &LoadDemoVibrationGraph;
