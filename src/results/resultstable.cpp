@@ -1,6 +1,7 @@
 #include "resultstable.h"
 
 #include "constants.h"
+#include "coolingfit.h"
 #include "measurementresultsstruct.h"
 #include "measurementsettingsstruct.h"
 #include "objectlevel.h"
@@ -203,6 +204,8 @@ void TResultsTable::CalcAllRows()
         for (int row = 3; row < RowCount; ++row)
             CalcDerivedRow(row);
     }
+    if (Settings && Settings->TestMode == 11)
+        CalcCooling();
 }
 
 double TResultsTable::Value(int row, int id, int channel) const
@@ -455,7 +458,7 @@ QString TResultsTable::RowLabelOf(const TTestStep* step, QDateTime* switchOff) c
             return QString();
         // The switch-off moment comes from the first measured row.
         if (!switchOff->isValid())
-            *switchOff = step->Add_DateTime.addSecs(-step->Add_CoolingStartPeriod);
+            *switchOff = CoolingSwitchOff(step);
         const qint64 elapsed = qMax<qint64>(0, switchOff->secsTo(step->Add_DateTime));
         return TwoDigits(elapsed / 60) + QLatin1Char(':') + TwoDigits(elapsed % 60);
     }
