@@ -6,6 +6,7 @@
 // - a 400-point cooling fit, as a multiple of one residual-and-gradient evaluation.
 #include "coolingfit.h"
 #include "drmanalysis.h"
+#include "drmcurves.h"
 #include "graphfile.h"
 #include "graphfilewriter.h"
 #include "vibrationspectrum.h"
@@ -70,15 +71,10 @@ void Drm()
     constexpr int Rate = 10000;
     TGraphFileWriter writer;
     for (int p = 0; p < 3; ++p) {
-        QVector<qint16> samples(Samples);
-        const int start = 300000 + 40 * p;
-        const int edges[4][2] = {{start, -5000}, {start + 2500, 1500}, {start + 4000, -1000}, {start + 6500, 4500}};
-        for (int j = 0; j < Samples; ++j) {
-            double level = 10000 + (j % 13) - 6; // a little noise
-            for (const auto& edge : edges)
-                level += edge[1] * std::clamp((j - edge[0]) / 8.0, 0.0, 1.0);
-            samples[j] = qint16(std::lround(level));
-        }
+        // Ten times the spacing of a real switching, and a little noise.
+        QVector<qint16> samples = DrmRampCurve(DrmSwitching(300000 + 40 * p, 5000, 1500, 1000, 10), Samples);
+        for (int j = 0; j < Samples; ++j)
+            samples[j] = qint16(samples[j] + j % 13 - 6);
         writer.Int16(GraphChannel_PhaseA + p, samples, 1e-4f, 0, Rate);
     }
     TGraphFile file;

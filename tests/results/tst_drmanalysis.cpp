@@ -2,6 +2,7 @@
 // whose starts and plateaus are known by construction.
 
 #include "drmanalysis.h"
+#include "drmcurves.h"
 #include "drmtimesblock.h"
 #include "graphfile.h"
 #include "graphfilewriter.h"
@@ -13,37 +14,15 @@
 namespace {
 constexpr int Rate = 10000;
 constexpr int Length = 8000; // 0.8 s
-constexpr int Base = 10000;  // counts before switching
-constexpr int RampSamples = 8;
 
-// An edge of the curve: from sample Start the level moves by Step counts over RampSamples.
-struct TEdge {
-    int Start;
-    int Step;
-};
-
-QVector<qint16> Curve(const QVector<TEdge>& edges, int length = Length)
+QVector<qint16> Curve(const QVector<TDrmEdge>& edges, int length = Length)
 {
-    QVector<qint16> samples(length);
-    for (int j = 0; j < length; ++j) {
-        double level = Base;
-        for (const TEdge& edge : edges)
-            level += edge.Step * std::clamp(double(j - edge.Start) / RampSamples, 0.0, 1.0);
-        samples[j] = qint16(std::lround(level));
-    }
-    return samples;
+    return DrmRampCurve(edges, length);
 }
 
 QVector<qint16> Flat(int length = Length)
 {
-    return QVector<qint16>(length, qint16(Base));
-}
-
-// The four edges of a switching that starts at `start`: the steepest fall, a rise, a smaller
-// fall and the steepest rise back to the start level.
-QVector<TEdge> Switching(int start, int fall, int rise, int fall2)
-{
-    return {{start, -fall}, {start + 250, rise}, {start + 400, -fall2}, {start + 650, fall - rise + fall2}};
+    return QVector<qint16>(length, qint16(DrmBaseLevel));
 }
 
 double At(int sample)
@@ -76,8 +55,8 @@ QByteArray Waveform(const TPhases& phases)
 // its level at Ts (45 % below) is the lower one.
 TPhases ReferencePhases()
 {
-    return {Curve(Switching(3000, 5000, 1500, 1000)), Curve(Switching(3040, 6000, 2000, 1500)),
-        Curve(Switching(2980, 4000, 1000, 2500))};
+    return {Curve(DrmSwitching(3000, 5000, 1500, 1000)), Curve(DrmSwitching(3040, 6000, 2000, 1500)),
+        Curve(DrmSwitching(2980, 4000, 1000, 2500))};
 }
 
 bool Near(double value, double expected, double tolerance)
@@ -116,15 +95,15 @@ private slots:
     {
         QTest::addColumn<QVector<qint16>>("samples");
         QTest::addColumn<QVector<double>>("expected");
-        const QVector<TEdge> a = Switching(3000, 5000, 1500, 1000);
+        const QVector<TDrmEdge> a = DrmSwitching(3000, 5000, 1500, 1000);
         QTest::newRow("full switching") << Curve(a) << QVector<double>{At(3000), At(3250), At(3400), At(3650)};
         // Between the edges a small fall comes before the rise: the deepest fall lies before the
         // largest rise, so T2 stays unset.
         QTest::newRow("fall before the rise") << Curve({{3000, -5000}, {3100, -500}, {3300, 1500}, {3650, 4000}})
                                               << QVector<double>{At(3000), At(3300), 0, At(3650)};
         // A deeper fall and rise inside the first 100 ms are not looked at.
-        QVector<TEdge> early = a;
-        early << TEdge{500, -8000} << TEdge{600, 8000};
+        QVector<TDrmEdge> early = a;
+        early << TDrmEdge{500, -8000} << TDrmEdge{600, 8000};
         QTest::newRow("edges in the first 100 ms")
             << Curve(early) << QVector<double>{At(3000), At(3250), At(3400), At(3650)};
     }
@@ -152,7 +131,7 @@ private slots:
     {
         QTest::addColumn<QVector<qint16>>("samples");
         // 1000 samples at 10 kHz: the skipped 100 ms are the whole recording.
-        QTest::newRow("too short") << Curve(Switching(300, 5000, 1500, 1000), 1000);
+        QTest::newRow("too short") << Curve(DrmSwitching(300, 5000, 1500, 1000), 1000);
         QTest::newRow("flat") << Flat();
         // Nothing significant between the steepest fall and the steepest rise.
         QTest::newRow("one fall, one rise") << Curve({{3000, -5000}, {3650, 5000}});
@@ -178,7 +157,7 @@ private slots:
     {
         TGraphFile file;
         TGraphFileWriter writer;
-        writer.Int16(GraphChannel_PhaseA, Curve(Switching(3000, 5000, 1500, 1000)), Scale, 0, 0);
+        writer.Int16(GraphChannel_PhaseA, Curve(DrmSwitching(3000, 5000, 1500, 1000)), Scale, 0, 0);
         QVERIFY(LoadGraphFileBytes(&file, writer.Bytes()));
         QVERIFY(file.SelectChannel(0));
         double marks[4] = {};
@@ -327,13 +306,8 @@ private slots:
         QFETCH(double, tm);
         QFETCH(double, ts);
         QFETCH(double, expected);
-        QVector<float> levels(1000, 1.0f);
-        for (int j = 250; j < 450; ++j)
-            levels[j] = 0.8f;
-        for (int j = 450; j < 600; ++j)
-            levels[j] = 0.7f;
         TGraphFileWriter writer;
-        writer.Float32(GraphChannel_PhaseB, levels, 1, 0, 1000);
+        writer.Float32(GraphChannel_PhaseB, DrmLevelSteps(), 1, 0, 1000);
         TGraphFile file;
         QVERIFY(LoadGraphFileBytes(&file, writer.Bytes()));
         TDrmTimesBlock times;

@@ -5,6 +5,7 @@
 #include "chart.h"
 #include "chartcursor.h"
 #include "chartview.h"
+#include "drmcurves.h"
 #include "drmgraphcontrol.h"
 #include "graphfile.h"
 #include "graphfilewriter.h"
@@ -22,48 +23,20 @@
 namespace {
 constexpr int Rate = 1000;
 
-// Levels 1.0 from the start, 0.8 from 0.25 s, 0.7 from 0.45 s, 1.0 again from 0.6 s.
-QVector<float> Levels()
-{
-    QVector<float> levels(1000, 1.0f);
-    for (int j = 250; j < 450; ++j)
-        levels[j] = 0.8f;
-    for (int j = 450; j < 600; ++j)
-        levels[j] = 0.7f;
-    return levels;
-}
-
-// A switching in int16 ramps (10 kHz) that the automatic search finds.
-QVector<qint16> Switching(int start)
-{
-    const struct {
-        int Start;
-        int Step;
-    } edges[] = {{start, -5000}, {start + 250, 1500}, {start + 400, -1000}, {start + 650, 4500}};
-    QVector<qint16> samples(8000);
-    for (int j = 0; j < samples.size(); ++j) {
-        double level = 10000;
-        for (const auto& edge : edges)
-            level += edge.Step * std::clamp((j - edge.Start) / 8.0, 0.0, 1.0);
-        samples[j] = qint16(std::lround(level));
-    }
-    return samples;
-}
-
 QByteArray LevelWaveform(const QVector<int>& ids)
 {
     TGraphFileWriter writer;
     for (const int id : ids)
-        writer.Float32(id, Levels(), 1, 0, Rate);
+        writer.Float32(id, DrmLevelSteps(), 1, 0, Rate);
     return writer.Bytes();
 }
 
 QByteArray SwitchingWaveform()
 {
     TGraphFileWriter writer;
-    writer.Int16(GraphChannel_PhaseA, Switching(3000), 1e-4f, 0, 10000);
-    writer.Int16(GraphChannel_PhaseB, Switching(3040), 1e-4f, 0, 10000);
-    writer.Int16(GraphChannel_PhaseC, Switching(2980), 1e-4f, 0, 10000);
+    writer.Int16(GraphChannel_PhaseA, DrmRampCurve(DrmSwitching(3000, 5000, 1500, 1000), 8000), 1e-4f, 0, 10000);
+    writer.Int16(GraphChannel_PhaseB, DrmRampCurve(DrmSwitching(3040, 5000, 1500, 1000), 8000), 1e-4f, 0, 10000);
+    writer.Int16(GraphChannel_PhaseC, DrmRampCurve(DrmSwitching(2980, 5000, 1500, 1000), 8000), 1e-4f, 0, 10000);
     return writer.Bytes();
 }
 
