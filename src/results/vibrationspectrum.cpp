@@ -24,12 +24,6 @@ bool IsPositive(double x)
     return std::isfinite(x) && x > 0;
 }
 
-// Rounding half away from zero, as a bin number.
-long RoundBin(double x)
-{
-    return std::lround(x);
-}
-
 float Power(const kiss_fft_cpx& c)
 {
     return c.r * c.r + c.i * c.i;
@@ -38,13 +32,16 @@ float Power(const kiss_fft_cpx& c)
 // Velocity RMS over the bins of the band 10 to 1000 Hz that exist; bin 0 has no frequency.
 double RmsVelocity(double df)
 {
-    const long k1 = std::max(1L, RoundBin(10 / df));
-    const long k2 = std::min(long(SpectrumSize - 1), RoundBin(1000 / df));
+    // Rounded half away from zero; compared as doubles so that no rate can overflow an integer.
+    const double k1 = std::max(1.0, std::round(10 / df));
+    const double k2 = std::min(double(SpectrumSize - 1), std::round(1000 / df));
     double e = 0;
-    for (long k = k1; k <= k2; ++k) {
-        const float a = std::sqrt(Power(Spectrum[k])) * 2.0f / VibrationBlockSize;
-        const double v = 1000 / (double(k) * TwoPi * df) * a;
-        e += v * v;
+    if (k1 <= k2) {
+        for (int k = int(k1); k <= int(k2); ++k) {
+            const float a = std::sqrt(Power(Spectrum[k])) * 2.0f / VibrationBlockSize;
+            const double v = 1000 / (double(k) * TwoPi * df) * a;
+            e += v * v;
+        }
     }
     return std::sqrt(e / 2);
 }
@@ -61,16 +58,16 @@ double Fundamental(double df, double lineFrequency)
     const double f0 = 2 * lineFrequency;
     float best = 0;
     int bestOrder = 1;
-    long bin = 0;
+    int bin = 0;
     for (int j = 0; j < VibrationHarmonicCount; ++j) {
-        const long b = RoundBin(f0 * Order(j) / df);
-        if (b < 1 || b > SpectrumSize - 2)
+        const double b = std::round(f0 * Order(j) / df);
+        if (!(b >= 1 && b <= SpectrumSize - 2))
             continue;
-        const float p = Power(Spectrum[b]);
+        const float p = Power(Spectrum[int(b)]);
         if (p > best) {
             best = p;
             bestOrder = j;
-            bin = b;
+            bin = int(b);
         }
     }
     if (!(best > 0))
@@ -97,21 +94,22 @@ double Fundamental(double df, double lineFrequency)
 float GoertzelAmplitude(float f, float r)
 {
     const float period = 1 / f / r;
-    if (period > VibrationBlockSize)
+    if (!(period > 0 && period <= VibrationBlockSize))
         return 0;
-    long periods = std::lround(VibrationBlockSize / period);
-    if (period * periods > VibrationBlockSize + 0.1f)
-        --periods;
+    double periods = std::round(VibrationBlockSize / double(period));
+    if (period * periods > VibrationBlockSize + 0.1)
+        periods -= 1;
     if (periods < 1)
         return 0;
-    const long length = std::min(long(VibrationBlockSize), std::lround(double(period) * periods));
-    if (length < 1) // a frequency above the sampling rate
+    const double samples = std::round(double(period) * periods);
+    if (samples < 1) // a frequency above the sampling rate
         return 0;
+    const int length = int(std::min(samples, double(VibrationBlockSize)));
     const float theta = float(TwoPi) * f * r;
     const float coefficient = float(2 * std::cos(TwoPi * double(f) * double(r)));
     float s1 = 0;
     float s2 = 0;
-    for (long n = 0; n < length; ++n) {
+    for (int n = 0; n < length; ++n) {
         const float s = Block[n] + coefficient * s1 - s2;
         s2 = s1;
         s1 = s;

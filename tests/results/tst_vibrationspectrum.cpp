@@ -167,6 +167,29 @@ private slots:
             QVERIFY(std::isfinite(h) && h >= 0);
     }
 
+    // Finite but absurd rates and line frequencies: no bin or period count overflows.
+    void extremeFiniteInputs_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("line");
+        QTest::newRow("tiny rate") << 1e-300 << 50.0;
+        QTest::newRow("huge rate") << 1e300 << 50.0;
+        QTest::newRow("huge line frequency") << 2560.0 << 1e300;
+    }
+
+    void extremeFiniteInputs()
+    {
+        QFETCH(double, rate);
+        QFETCH(double, line);
+        const std::vector<float> samples = Block(2560, {{100, 1, 0}});
+        double harmonics[VibrationHarmonicCount];
+        double rms = -1;
+        QVERIFY(AnalyseVibration(samples.data(), VibrationBlockSize, harmonics, &rms, rate, line));
+        QVERIFY(std::isfinite(rms) && rms >= 0);
+        for (const double h : harmonics)
+            QVERIFY(std::isfinite(h) && h >= 0);
+    }
+
     // The velocity band is the bins that exist: at 25600 Hz (bin width 25 Hz) the band would start
     // at bin 0, where the velocity divides by zero; a 25 Hz tone at bin 1 is all it holds.
     void bandStartsAtBinOneAtHighRates()
