@@ -8,6 +8,7 @@
 class QBuffer;
 class QByteArray;
 class QIODevice;
+struct TDrmTimesBlock;
 
 // Identifiers of the waveform channels the program looks for; others are carried and ignored.
 enum TGraphChannelId : int {
@@ -77,6 +78,8 @@ public:
     int FindPhaseChannels(TGraphPhaseChannels* out, int extraParam);
     bool SelectChannel(int index);
     bool ConvertMilliUnits(int index);
+    // The start-time differences and resistance jumps of the block's marks (drmanalysis.cpp).
+    void CalcDrmParams(TDrmTimesBlock* times);
 
     QBuffer* Buffer = nullptr; // owned; null until something is loaded
     QList<TGraphChannel> Channels;

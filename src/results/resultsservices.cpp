@@ -1,6 +1,7 @@
 #include "resultsservices.h"
 
 #include "deviceseams.h"
+#include "drmanalysis.h"
 #include "graphfile.h"
 #include "teststep.h"
 
@@ -22,7 +23,9 @@ public:
             file = new TGraphFile();
             step->GraphFile = file;
         }
-        file->LoadFromDevice(data);
+        // A DRM step's waveform arrives with its switching marks.
+        if (file->LoadFromDevice(data))
+            AutoDrmTimeMarks(file, step);
     }
 
     void LoadDemoGraph(QIODevice* target) override { LoadDemoVibrationGraph(target); }

@@ -1,6 +1,7 @@
 #include "resultstable.h"
 
 #include "constants.h"
+#include "coolingfit.h"
 #include "measurementresultsstruct.h"
 #include "measurementsettingsstruct.h"
 #include "objectlevel.h"
@@ -214,9 +215,7 @@ void TResultsTable::CalcDerivedRow(int row)
 
 void TResultsTable::CalcAllRows()
 {
-    if (RowCount <= 3)
-        return;
-    if (Scheduler) {
+    if (Scheduler && RowCount > 3) {
         // The rows grouped by step number once, so that linking every row is not quadratic;
         // each row then copies to its group in the order CopyToLinkedRows would.
         std::vector<std::pair<int, int>> numbered; // step number, row
@@ -240,6 +239,8 @@ void TResultsTable::CalcAllRows()
     }
     for (int row = 3; row < RowCount; ++row)
         CalcDerivedRow(row);
+    if (Settings && Settings->TestMode == TDevice::Test_Cooling)
+        CalcCooling();
 }
 
 double TResultsTable::Value(int row, int id, int channel) const
@@ -492,7 +493,7 @@ QString TResultsTable::RowLabelOf(const TTestStep* step, QDateTime* switchOff) c
             return QString();
         // The switch-off moment comes from the first measured row.
         if (!switchOff->isValid())
-            *switchOff = step->Add_DateTime.addSecs(-step->Add_CoolingStartPeriod);
+            *switchOff = CoolingSwitchOff(step);
         const qint64 elapsed = qMax<qint64>(0, switchOff->secsTo(step->Add_DateTime));
         return TwoDigits(elapsed / 60) + QLatin1Char(':') + TwoDigits(elapsed % 60);
     }

@@ -43,6 +43,9 @@ public:
     void CopyToLinkedRows(int row);
     void CalcDerivedRow(int row);
     void CalcAllRows();
+    // The cooling fit of one channel and of every present channel (coolingfit.cpp).
+    bool CalcCoolingChannel(int channel);
+    void CalcCooling();
     // The cell's value, or the derived value; 0 when it cannot be given.
     double Value(int row, int id, int channel) const;
     static double InfinityLimit(int id);

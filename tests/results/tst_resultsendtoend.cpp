@@ -1,6 +1,6 @@
 // End to end: a DRM program on the emulated unit with the demonstration waveform in the working
-// directory; its waveforms land in the measured steps, are saved beside the measurement file
-// byte for byte and read back; the results table lays the program out.
+// directory; its waveforms land in the measured steps with their switching marks, are saved
+// beside the measurement file byte for byte and read back; the results table lays the program out.
 
 #include "appconfigstruct.h"
 #include "deviceseams.h"
@@ -17,6 +17,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -26,6 +29,23 @@ namespace {
 constexpr int LinkTickMs = 5;
 constexpr int SchedulerTickMs = 20;
 constexpr int RunTimeoutMs = 60000;
+
+// Every object stored under `key`, at any depth.
+void CollectObjects(const QJsonValue& value, const QString& key, QList<QJsonObject>* out)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            CollectObjects(item, key, out);
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() == key && it.value().isObject())
+            out->append(it.value().toObject());
+        else
+            CollectObjects(it.value(), key, out);
+    }
+}
 
 QVector<int> ChannelIds(const TGraphFile* file)
 {
@@ -129,6 +149,10 @@ private slots:
                 TGraphPhaseChannels phases;
                 QCOMPARE(StepGraphFile(step)->FindPhaseChannels(&phases, 27), 5);
                 QVERIFY(phases.PhaseA >= 0 && phases.PhaseB >= 0 && phases.PhaseC >= 0 && phases.Extra >= 0);
+                // The switching marks were placed when the waveform arrived.
+                QVERIFY(step->DRMTimesValid);
+                for (int m = 0; m < 12; ++m)
+                    QVERIFY(step->DRMTimes[m] > 0);
             }
 
             // The table lays out the measured rows with their switchings as labels.
@@ -150,6 +174,17 @@ private slots:
             const QStringList graphs = QDir(work.FilePath(QStringLiteral("meas")))
                                            .entryList({QStringLiteral("graph_*.bin")}, QDir::Files, QDir::Name);
             QCOMPARE(graphs.size(), 2);
+            QList<QJsonObject> added;
+            QFile savedFile(measurementFile);
+            QVERIFY(savedFile.open(QIODevice::ReadOnly));
+            CollectObjects(QJsonDocument::fromJson(savedFile.readAll()).object(), QStringLiteral("RESULTSADD"), &added);
+            int withMarks = 0;
+            for (const QJsonObject& o : added) {
+                if (o.value(QStringLiteral("DRMTimes")).toArray().size() == 12
+                    && o.value(QStringLiteral("DRMTimesValid")).toVariant().toBool())
+                    ++withMarks;
+            }
+            QCOMPARE(withMarks, 2);
             for (const QString& name : graphs) {
                 QFile file(work.FilePath(QStringLiteral("meas/") + name));
                 QVERIFY(file.open(QIODevice::ReadOnly));
