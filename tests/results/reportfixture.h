@@ -3,6 +3,7 @@
 #include "appconfigstruct.h"
 #include "measurementsettingsstruct.h"
 #include "objectlevel.h"
+#include "reportdemo.h"
 #include "resultstable.h"
 #include "testsscheduler.h"
 #include "teststep.h"
@@ -14,12 +15,7 @@
 
 #include <memory>
 
-// One unit value of a program entry: parameter, channel, value.
-struct TReportCell {
-    int Id;
-    int Channel;
-    double Value;
-};
+using TReportCell = TReportDemoCell;
 
 // A transformer, a test's settings and its program of measured entries, and the results table
 // filled from them: what every report is made of.
@@ -41,16 +37,7 @@ struct TReportProgram {
         // Not numbered: entries of one number would share their results.
         step->StepNumber = 0;
         step->Add_DateTime = QDateTime(QDate(2026, 3, 5), QTime(14, 7));
-        int count[6] = {};
-        for (const TReportCell& cell : cells) {
-            step->Values[cell.Channel][count[cell.Channel]++] = {cell.Id, 7, cell.Value};
-            step->ChannelPresent[cell.Channel] = true;
-        }
-        step->HVVALUES = qMax(qMax(count[0], count[1]), count[2]);
-        step->LVVALUES = qMax(qMax(count[3], count[4]), count[5]);
-        step->HVCH = (count[0] > 0) + (count[1] > 0) + (count[2] > 0);
-        step->LVCH = (count[3] > 0) + (count[4] > 0) + (count[5] > 0);
-        step->Results().Averages = 1;
+        SetReportDemoCells(step, cells.constData(), int(cells.size()));
         return step;
     }
     TResultsTable& Fill()

@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "databaselevel.h"
 #include "dbtestkit.h"
+#include "filedialogdriver.h"
 #include "measurementlevel.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
@@ -392,6 +393,8 @@ private slots:
             TDbFixture::ReportFile(QStringLiteral("Отчёт для заказчика"),
                 {{1, relative(QStringLiteral("turnsratio"))}, {8, relative(QStringLiteral("drm"))}}, First.addDays(3)));
         InstallResultsServices();
+        QVERIFY(TDatabaseServices::CreateSelectReportWin && TDatabaseServices::SetReport && TDatabaseServices::GetReport
+            && TDatabaseServices::BuildComplexReport);
         QVERIFY(db.Open());
         TComplexReportLevel* node = nullptr;
         for (int i = 0; i < db.Object()->ChildCount() && !node; ++i)

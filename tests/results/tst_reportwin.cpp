@@ -1,5 +1,6 @@
 // The report window: its frame, and the saved files read back by independent tools.
 #include "constants.h"
+#include "filedialogdriver.h"
 #include "modaldriver.h"
 #include "reportwin.h"
 #include "templatewin.h"
@@ -58,23 +59,6 @@ void RequireTool(const QString& tool)
 {
     if (QStandardPaths::findExecutable(tool).isEmpty())
         QFAIL(qPrintable(tool + " is missing: run scripts/install-deps"));
-}
-
-// QFileDialog ignores accept while it still reads its directory: press again until it closes.
-void AcceptUntilClosed(QFileDialog* dialog)
-{
-    auto tries = std::make_shared<int>(0);
-    auto timer = new QTimer(dialog);
-    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, tries] {
-        if (++*tries > 100) {
-            timer->stop();
-            dialog->reject();
-            return;
-        }
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    timer->start(100);
-    QMetaObject::invokeMethod(dialog, "accept");
 }
 
 // Answers the next report file dialog with a path and a filter.

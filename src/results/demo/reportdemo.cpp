@@ -15,27 +15,14 @@
 #include <cmath>
 
 namespace {
-struct TCell {
-    int Id;
-    int Channel;
-    double Value;
-};
+using TCell = TReportDemoCell;
 
 constexpr double HighVoltage = 6000;
 constexpr double LowVoltage = 400;
 
 void SetCells(TTestStep* step, const QVector<TCell>& cells)
 {
-    int count[6] = {};
-    for (const TCell& cell : cells) {
-        step->Values[cell.Channel][count[cell.Channel]++] = {cell.Id, 7, cell.Value};
-        step->ChannelPresent[cell.Channel] = true;
-    }
-    step->HVVALUES = qMax(qMax(count[0], count[1]), count[2]);
-    step->LVVALUES = qMax(qMax(count[3], count[4]), count[5]);
-    step->HVCH = (count[0] > 0) + (count[1] > 0) + (count[2] > 0);
-    step->LVCH = (count[3] > 0) + (count[4] > 0) + (count[5] > 0);
-    step->Results().Averages = 1;
+    SetReportDemoCells(step, cells.constData(), int(cells.size()));
 }
 
 // A small, repeatable spread around a value: channel and position move it a little.
@@ -60,6 +47,28 @@ void SetNormsMode(TMeasurementSettingsStruct* settings, int testMode)
     static_cast<TNormsStruct*>(settings)->TestMode = testMode;
 }
 } // namespace
+
+void SetReportDemoCells(TTestStep* step, std::initializer_list<TReportDemoCell> cells)
+{
+    SetReportDemoCells(step, cells.begin(), int(cells.size()));
+}
+
+void SetReportDemoCells(TTestStep* step, const TReportDemoCell* cells, int count)
+{
+    int perChannel[6] = {};
+    for (int i = 0; i < count; ++i) {
+        const TReportDemoCell& cell = cells[i];
+        if (cell.Channel < 0 || cell.Channel >= 6 || perChannel[cell.Channel] >= TMeasurementResultsStruct::MaxValues)
+            continue;
+        step->Values[cell.Channel][perChannel[cell.Channel]++] = {cell.Id, 7, cell.Value};
+        step->ChannelPresent[cell.Channel] = true;
+    }
+    step->HVVALUES = qMax(qMax(perChannel[0], perChannel[1]), perChannel[2]);
+    step->LVVALUES = qMax(qMax(perChannel[3], perChannel[4]), perChannel[5]);
+    step->HVCH = (perChannel[0] > 0) + (perChannel[1] > 0) + (perChannel[2] > 0);
+    step->LVCH = (perChannel[3] > 0) + (perChannel[4] > 0) + (perChannel[5] > 0);
+    step->Results().Averages = 1;
+}
 
 void FillReportDemoObject(TObjectParams* object)
 {

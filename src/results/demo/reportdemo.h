@@ -3,9 +3,22 @@
 #include <QDateTime>
 #include <QString>
 
+#include <initializer_list>
+
 class TMeasurementSettingsStruct;
 class TObjectParams;
+class TTestStep;
 class TTestsScheduler;
+
+// One value of the unit for a program entry: parameter, channel (0-2 HV, 3-5 LV), value.
+struct TReportDemoCell {
+    int Id;
+    int Channel;
+    double Value;
+};
+// Gives the entry these values as the unit's results of one measurement.
+void SetReportDemoCells(TTestStep* step, std::initializer_list<TReportDemoCell> cells);
+void SetReportDemoCells(TTestStep* step, const TReportDemoCell* cells, int count);
 
 // Measured programs of every test type that has a report, with plausible values, for the
 // demonstration database and for tests and benchmarks of the reports.
