@@ -115,6 +115,19 @@ private slots:
         QCOMPARE(report.Window->ImageNames, QStringList{QStringLiteral("graph.png")});
     }
 
+    void picturesOutliveALaterHtml()
+    {
+        // The reports add their charts and then give the window the whole text once more.
+        TShownReport report;
+        report.Window->SetHtml(QStringLiteral("<p>section</p>"));
+        report.Window->AddImage(QStringLiteral("turnsratio1.png"), Chart());
+        report.Window->SetHtml(ReportHtml);
+        const QVariant picture = report.Window->textBrowser->document()->resource(
+            QTextDocument::ImageResource, QUrl(QStringLiteral("turnsratio1.png")));
+        QVERIFY(picture.isValid());
+        QCOMPARE(picture.value<QPixmap>().size(), QSize(630, 340));
+    }
+
     void pdfHasTheReportOnA4()
     {
         RequireTool(QStringLiteral("pdftotext"));
