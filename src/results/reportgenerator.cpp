@@ -211,7 +211,9 @@ QString ReportTapPositionText(const TTestStep* step, const TObjectParams* object
 
 QString ReportText(const QString& text)
 {
-    return text.toHtmlEscaped();
+    // A brace written as a character reference looks the same but is never taken for a
+    // placeholder that a later step replaces.
+    return text.toHtmlEscaped().replace(QLatin1Char('{'), QStringLiteral("&#123;"));
 }
 
 QString ReportPictureTag(const QString& pictureName)

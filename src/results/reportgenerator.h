@@ -31,7 +31,8 @@ QString ReportTapColumnTitle(const TMeasurementSettingsStruct* settings, const T
 // Tap position(s) of one measured entry, in the order of ReportTapColumnTitle.
 QString ReportTapPositionText(const TTestStep* step, const TObjectParams* object);
 
-// A data text (names, captions, labels) made safe to stand inside report HTML.
+// A data text (names, captions, labels) made safe to stand inside report HTML: markup and
+// placeholders in it are shown as written.
 QString ReportText(const QString& text);
 // "<img src=\"name\" " + ReportImageSize.
 QString ReportPictureTag(const QString& pictureName);

@@ -213,6 +213,32 @@ private slots:
         QVERIFY(!seen.Report.contains(QStringLiteral("{")));
     }
 
+    void everyReportOfTheDemonstrationTransformer()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TReportSelection selection;
+        for (const int type : ComplexReportOrder) {
+            if (type != 7)
+                selection.insert(type, db.Measurement(type == 2 ? 2 : type));
+        }
+        QCOMPARE(selection.size(), 7);
+        TReportAnswerer seen;
+        QVERIFY(BuildComplexReport(nullptr, db.Object(), &selection));
+        QVERIFY2(seen.Messages.isEmpty(), qPrintable(seen.Messages.join('\n')));
+        // One mark of each section, in the order of the test types.
+        const QStringList marks = {QStringLiteral("КТ номинальный"), QStringLiteral("Группа паспортная"),
+            QStringLiteral("R привед., Ом"), QStringLiteral("Намагниченность до"), QStringLiteral("P заводская, Вт"),
+            QStringLiteral("Uк среднее"), QStringLiteral("Параметры привода")};
+        int at = 0;
+        for (const QString& mark : marks) {
+            const int found = seen.Report.indexOf(mark, at);
+            QVERIFY2(found >= at, qPrintable(mark));
+            at = found;
+        }
+        QVERIFY(!seen.Report.contains(QLatin1Char('{')));
+    }
+
     void oneMeasurementIsItsOwnReport()
     {
         TDemoDatabase db;

@@ -66,7 +66,7 @@ private slots:
         TPlantLevel outer(nullptr, QString(), QStringLiteral("Сети <Юг> & Co"));
         auto inner = new TPlantLevel(&outer, QString(), QStringLiteral("ПС Северная"));
         outer.AppendChild(inner);
-        auto object = new TObjectLevel(inner, QString(), QStringLiteral("Т-2 <!-- скрыто"));
+        auto object = new TObjectLevel(inner, QString(), QStringLiteral("Т-2 <!-- скрыто {DATE}"));
         inner->AppendChild(object);
         object->Brand = QStringLiteral("ТМ <100>");
         object->FactoryNumber = QStringLiteral("7 & 8");
@@ -83,7 +83,7 @@ private slots:
         const QString date = AppLocale.toString(step->Add_DateTime, QLocale::ShortFormat);
         QCOMPARE(html,
             QStringLiteral("Коэффициент трансформации ВН-НН|Сети &lt;Юг&gt; &amp; Co, ПС Северная|"
-                           "Т-2 &lt;!-- скрыто<br>Марка: ТМ &lt;100&gt;<br>Заводской номер: 7 &amp; 8|")
+                           "Т-2 &lt;!-- скрыто &#123;DATE}<br>Марка: ТМ &lt;100&gt;<br>Заводской номер: 7 &amp; 8|")
                 + date + QLatin1Char('|') + date);
     }
 
