@@ -338,6 +338,24 @@ private slots:
         QVERIFY(seen.Report.contains(QStringLiteral("КТ номинальный")));
     }
 
+    void missingComplexTemplateIsNamed()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        QVERIFY(QFile::remove(QDir(TestProgramDir()).filePath(QStringLiteral("report_complex.html"))));
+        TReportSelection selection;
+        selection.insert(1, db.Measurement(1));
+        selection.insert(3, db.Measurement(3));
+        {
+            TReportAnswerer seen;
+            QVERIFY(!BuildComplexReport(nullptr, db.Object(), &selection));
+            QCOMPARE(seen.Messages.size(), 1);
+            QVERIFY(seen.Messages.first().contains(QStringLiteral("report_complex.html")));
+            QVERIFY(seen.Report.isEmpty());
+        }
+        QVERIFY(CopyRealTemplates());
+    }
+
     void captionOfAMeasurement()
     {
         TDBLevel parent(nullptr, QString(), QString());
