@@ -196,7 +196,9 @@ void TResultsTable::FillVectorGroupReport(QString& html)
             ReplaceCell(copy, QStringLiteral("{V05}"), chosen, 3, c);
             ReplaceCell(copy, QStringLiteral("{V06}"), chosen, 5, c);
             copy.replace(QStringLiteral("{V07}"), FormatResultValue(5, false, expected));
-            if (Valid[chosen][5][c] && static_cast<int>(Values[chosen][5][c]) != expected)
+            // Truncated toward zero, as a whole group number; compared as a double, so that no
+            // value of the unit is out of range.
+            if (Valid[chosen][5][c] && std::trunc(Values[chosen][5][c]) != expected)
                 passed = false;
             if (ReportRowHasValue)
                 rows.Insert(copy);
