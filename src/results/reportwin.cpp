@@ -156,8 +156,23 @@ void TReportWin::ReportWriteFailure(const QString& fileName)
         QStringLiteral("OK"));
 }
 
+namespace {
+// Whether the file can be written at all. The printer says nothing about a file it could not
+// open, and the ODF writer gives up without releasing what it had made: both are tried on a
+// file known to open.
+bool CanWrite(const QString& fileName)
+{
+    QFile probe(fileName);
+    return probe.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+} // namespace
+
 bool TReportWin::SaveOdf(const QString& fileName)
 {
+    if (!CanWrite(fileName)) {
+        ReportWriteFailure(fileName);
+        return false;
+    }
     QTextDocumentWriter writer(fileName, "ODF");
     if (writer.write(textBrowser->document()))
         return true;
@@ -167,20 +182,16 @@ bool TReportWin::SaveOdf(const QString& fileName)
 
 bool TReportWin::SavePdf(const QString& fileName)
 {
-    // The printer says nothing about a file it could not open: try the file first, and look at
-    // what was written afterwards.
-    {
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            ReportWriteFailure(fileName);
-            return false;
-        }
+    if (!CanWrite(fileName)) {
+        ReportWriteFailure(fileName);
+        return false;
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setOutputFileName(fileName);
     textBrowser->document()->print(&printer);
+    // Nothing written means the printer failed on the way.
     if (QFileInfo(fileName).size() > 0)
         return true;
     ReportWriteFailure(fileName);
