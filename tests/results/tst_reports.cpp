@@ -89,6 +89,19 @@ private slots:
                     "Поло&shy;же&shy;ние РПН|<img src=\"turnsratio1.png\" width = \"630\" height=\"340\" >\n||"));
     }
 
+    void unsetPositionDoesNotWalkFourBillionTaps()
+    {
+        // -1 reads as the largest unsigned position; the walk stops at the last possible tap.
+        TReportProgram p(3);
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 1;
+        p.Settings.OLTC1 = -1;
+        p.Add({{ResultParam_Stability, 0, 0.1}, {ResultParam_Resistance, 0, 0.8}}, 1);
+        QString html = QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">[{V11}]</tr>");
+        p.Fill().FillWindingResistanceReport(html);
+        QCOMPARE(html.count(QStringLiteral("<tr ")), TObjectParams::MaxTaps);
+    }
+
     void turnsRatioWithoutRowsClearsEveryParameterSlot()
     {
         TReportProgram p(1);
