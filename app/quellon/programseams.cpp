@@ -1,5 +1,6 @@
 #include "programseams.h"
 
+#include "complexreport.h"
 #include "databaseseams.h"
 #include "deviceseams.h"
 #include "filedialog.h"
@@ -39,6 +40,6 @@ QStringList SeamsStillToCome()
         QString::fromUtf8(TDatabaseSeams::SetupPages.Name()),
         QString::fromUtf8(TDatabaseSeams::ResultWins.Name()),
         QString::fromUtf8(TDatabaseSeams::SaveDialogs.Name()),
-        QString::fromUtf8(TDatabaseSeams::Reports.Name()),
+        QString::fromUtf8(TResultsSeams::VibrationReports.Name()),
     };
 }

@@ -1,8 +1,10 @@
 #include "resultsservices.h"
 
+#include "complexreport.h"
 #include "deviceseams.h"
 #include "drmanalysis.h"
 #include "graphfile.h"
+#include "selectreportwin.h"
 #include "teststep.h"
 
 namespace {
@@ -31,10 +33,23 @@ public:
     void LoadDemoGraph(QIODevice* target) override { LoadDemoVibrationGraph(target); }
 };
 
+// Complex reports: the selection window of a complex report node and the report itself.
+class TComplexReportBuilder : public TComplexReports
+{
+public:
+    TSelectReportPage* CreateSelectReportWin(QWidget* host) override { return new TSelectReportWin(host); }
+    bool BuildComplexReport(QWidget* parent, TObjectLevel* object, const TReportSelection& selection) override
+    {
+        return ::BuildComplexReport(parent, object, &selection);
+    }
+};
+
 } // namespace
 
 void InstallResultsServices()
 {
     static TGraphFileStore waveforms;
     TDeviceSeams::Waveforms.Fill(&waveforms);
+    static TComplexReportBuilder reports;
+    TDatabaseSeams::Reports.Fill(&reports);
 }

@@ -5,10 +5,12 @@
 #include <QString>
 
 class QDateTime;
+class QWidget;
 class TMeasurementResultsStruct;
 class TMeasurementSettingsStruct;
 class TObjectLevel;
 class TObjectParams;
+class TReportWin;
 class TTestsScheduler;
 class TTestStep;
 
@@ -64,6 +66,25 @@ public:
     void PrepareDrmRow(int row, const TTestStep* step);
     void PrepareCoolingRow(int row, const TTestStep* step);
 
+    // Reports of the bound test (reportgenerator.cpp and report*.cpp).
+    QString CellText(int row, int id, int channel);
+    void ReplaceCell(QString& html, const QString& placeholder, int row, int id, int channel);
+    QString PictureName(const QString& base) const;
+    void NextPictureNumber() { ++PictureCount; }
+    void FillReportHeader(QString& html, int testMode);
+    // Appends the report of testMode (0: the bound test's) to out and gives the window its
+    // pictures; false, and nothing appended, without a template or a report of the type.
+    bool BuildReport(QString& out, TReportWin* window, int testMode, bool complexPart);
+    // Builds the bound test's report, shows it and saves it when the operator asks to.
+    void ShowReport(QWidget* parent);
+    void FillTurnsRatioReport(QString& html);
+    void FillVectorGroupReport(QString& html);
+    void FillWindingResistanceReport(QString& html);
+    void FillDemagnetizationReport(QString& html);
+    void FillShortCircuitReport(QString& html);
+    void FillLossesReport(QString& html);
+    void FillDrmReport(QString& html);
+
     bool ChannelPresent[ChannelCount];
     QString ChannelName[ChannelCount];
     TResultParamHeader Params[ParamCount];
@@ -89,6 +110,10 @@ private:
     // The bound settings' norm when its record belongs to the row's test type and is set.
     void SetNormFor(int id, int rowTestMode, double norm);
     QString RowLabelOf(const TTestStep* step, QDateTime* switchOff) const;
+    // A measured entry of the bound test with results: the rows most reports are made of.
+    const TTestStep* MeasuredStep(int row) const;
+    const TTestStep* StepOf(int row) const;
+    int NormsTestMode() const;
 };
 
 // The process-wide table of the complex report.

@@ -1,5 +1,6 @@
 #include "constants.h"
 #include "filedialog.h"
+#include "filedialogdriver.h"
 #include "modaldriver.h"
 
 #include <QAbstractButton>
@@ -40,24 +41,6 @@ QString Documents()
     return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
 }
 } // namespace
-
-// QFileDialog ignores accept while its file list is still being read in the background, so the
-// tests press again until it closes (and give up with reject, never hanging the test).
-static void AcceptUntilClosed(QFileDialog* dialog)
-{
-    auto tries = std::make_shared<int>(0);
-    auto timer = new QTimer(dialog);
-    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, tries] {
-        if (++*tries > 100) {
-            timer->stop();
-            dialog->reject();
-            return;
-        }
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    timer->start(100);
-    QMetaObject::invokeMethod(dialog, "accept");
-}
 
 class TestFileDialog : public QObject
 {

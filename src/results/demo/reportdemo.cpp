@@ -1,0 +1,282 @@
+#include "reportdemo.h"
+
+#include "constants.h"
+#include "measurementfiles.h"
+#include "measurementsettingsstruct.h"
+#include "objectparams.h"
+#include "savedjsonparameters.h"
+#include "testsscheduler.h"
+#include "teststep.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QVector>
+
+#include <cmath>
+
+namespace {
+using TCell = TReportDemoCell;
+
+constexpr double HighVoltage = 6000;
+constexpr double LowVoltage = 400;
+
+void SetCells(TTestStep* step, const QVector<TCell>& cells)
+{
+    SetReportDemoCells(step, cells.constData(), int(cells.size()));
+}
+
+// A small, repeatable spread around a value: channel and position move it a little.
+double Spread(double value, int channel, int position, double fraction)
+{
+    return value * (1 + fraction * std::sin(1.3 * channel + 0.7 * position));
+}
+
+TTestStep* AddMeasured(TTestsScheduler* program, const TMeasurementSettingsStruct& settings, const QDateTime& date)
+{
+    TTestStep* step = program->AddStep(TTestStep::StepKind_Measured);
+    if (!step)
+        return nullptr;
+    settings.CopyTo(step);
+    step->Add_DateTime = date;
+    return step;
+}
+
+void SetNormsMode(TMeasurementSettingsStruct* settings, int testMode)
+{
+    settings->TestMode = testMode;
+    static_cast<TNormsStruct*>(settings)->TestMode = testMode;
+}
+} // namespace
+
+void SetReportDemoCells(TTestStep* step, std::initializer_list<TReportDemoCell> cells)
+{
+    SetReportDemoCells(step, cells.begin(), int(cells.size()));
+}
+
+void SetReportDemoCells(TTestStep* step, const TReportDemoCell* cells, int count)
+{
+    int perChannel[6] = {};
+    for (int i = 0; i < count; ++i) {
+        const TReportDemoCell& cell = cells[i];
+        if (cell.Channel < 0 || cell.Channel >= 6 || perChannel[cell.Channel] >= TMeasurementResultsStruct::MaxValues)
+            continue;
+        step->Values[cell.Channel][perChannel[cell.Channel]++] = {cell.Id, 7, cell.Value};
+        step->ChannelPresent[cell.Channel] = true;
+    }
+    step->HVVALUES = qMax(qMax(perChannel[0], perChannel[1]), perChannel[2]);
+    step->LVVALUES = qMax(qMax(perChannel[3], perChannel[4]), perChannel[5]);
+    step->HVCH = (perChannel[0] > 0) + (perChannel[1] > 0) + (perChannel[2] > 0);
+    step->LVCH = (perChannel[3] > 0) + (perChannel[4] > 0) + (perChannel[5] > 0);
+    step->Results().Averages = 1;
+}
+
+void FillReportDemoObject(TObjectParams* object)
+{
+    object->Brand = QStringLiteral("ТМН-6300/35");
+    object->Manufacturer = QStringLiteral("Демонстрационный завод");
+    object->FactoryNumber = QStringLiteral("100217");
+    object->Phases = 3;
+    object->Windings = 2;
+    object->Power = 6300;
+    object->PhaseVoltage[0] = HighVoltage / 1000;
+    object->PhaseVoltage[2] = LowVoltage / 1000;
+    object->OLTC = 0;
+    object->NLTC = -1;
+    object->CountTaps[0] = 9;
+    object->NominalTap[0] = 5;
+    for (int tap = 0; tap < 9; ++tap)
+        object->TapVoltages[0][tap] = HighVoltage * (1 + 0.025 * (tap - 4));
+    object->NoLoadParams.NoLoad_Loses[0] = 1000;
+    object->NoLoadParams.NoLoad_Loses[1] = 1200;
+    object->NoLoadParams.NoLoad_Loses[2] = 1100;
+    object->NoLoadParams.NoLoad_Ratio[0] = 0.83;
+    object->NoLoadParams.NoLoad_Ratio[1] = 1.09;
+    object->NoLoadParams.NoLoad_Ratio[2] = 1.1;
+    object->UpdateTerminalNames();
+}
+
+void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementSettingsStruct* settings,
+    const TObjectParams* object, int positions, bool frsl)
+{
+    program->ClearSteps();
+    *settings = TMeasurementSettingsStruct();
+    SetNormsMode(settings, testMode);
+    settings->Current = testMode == 8 ? 10 : 5;
+    positions = qBound(1, positions, TTestsScheduler::MaxProgramSteps - 4);
+    const QDateTime start(QDate(2026, 3, 5), QTime(10, 0));
+    const int nominal = object ? object->NominalTap[0] : 5;
+
+    switch (testMode) {
+    case 1:
+    case 3: {
+        settings->LTCChange = positions > 1 ? 1 : 0;
+        settings->OLTC0 = 1;
+        settings->OLTC1 = positions;
+        settings->LTCPos = 1;
+        for (int p = 1; p <= positions; ++p) {
+            TTestStep* step = AddMeasured(program, *settings, start.addSecs(60 * p));
+            if (!step)
+                break;
+            step->LTCPos = p;
+            step->Add_LTC_Pos = p;
+            step->StepNumber = p;
+            step->Add_TempAir = 12.5;
+            step->Add_TempObj = 18;
+            step->Add_TempRef = 20;
+            const double tapVoltage = HighVoltage * (1 + 0.025 * (p - nominal));
+            QVector<TCell> cells;
+            for (int c = 0; c < 3; ++c) {
+                if (testMode == 1) {
+                    step->HVV = tapVoltage;
+                    step->LVV = LowVoltage;
+                    cells += {4, c, Spread(tapVoltage / LowVoltage, c, p, 0.004)};
+                    cells += {17, c, Spread(100, c, p, 0.01)};
+                    cells += {18, c, Spread(100 * LowVoltage / tapVoltage, c, p, 0.01)};
+                    cells += {1, c, Spread(0.05, c, p, 0.05)};
+                } else {
+                    const double r = Spread(0.82 + 0.01 * p, c, p, 0.01);
+                    cells += {6, c, r};
+                    cells += {7, c, r * 1.007};
+                    cells += {10, c, 0.05};
+                }
+            }
+            SetCells(step, cells);
+        }
+        break;
+    }
+    case 2: {
+        TTestStep* step = AddMeasured(program, *settings, start);
+        QVector<TCell> cells;
+        for (int c = 0; c < 3; ++c)
+            cells += {{17, c, Spread(100, c, 0, 0.01)}, {18, c, Spread(6.6, c, 0, 0.01)},
+                {3, c, Spread(0.4, c, 0, 0.2)}, {5, c, 0}};
+        if (step)
+            SetCells(step, cells);
+        break;
+    }
+    case 4: {
+        settings->FRSL_Active = frsl ? 3 : 0;
+        TTestStep* step = AddMeasured(program, *settings, start);
+        QVector<TCell> cells;
+        for (int c = 0; c < 3; ++c)
+            cells += {{2, c, Spread(31.2, c, 0, 0.01)}, {1, c, Spread(5, c, 0, 0.01)}, {3, c, Spread(81, c, 0, 0.01)},
+                {13, c, Spread(6.2, c, 0, 0.01)}, {14, c, Spread(0.95, c, 0, 0.02)}, {15, c, Spread(6.1, c, 0, 0.01)},
+                {12, c, Spread(10.4, c, 0, 0.01)}, {53, c, 10.5}, {40, c, 50}};
+        if (step)
+            SetCells(step, cells);
+        for (int f = 0; frsl && f < qMax(3, qMin(positions, 20)); ++f) {
+            TTestStep* frslStep = AddMeasured(program, *settings, start.addSecs(60 * (f + 1)));
+            if (!frslStep)
+                break;
+            frslStep->TestMode = 9;
+            frslStep->Freq = 25.0 * (f + 1);
+            QVector<TCell> frslCells;
+            for (int c = 0; c < 3; ++c)
+                frslCells += {{14, c, Spread(0.9 + 0.004 * frslStep->Freq, c, f, 0.02)}, {40, c, frslStep->Freq}};
+            SetCells(frslStep, frslCells);
+        }
+        break;
+    }
+    case 5: {
+        TTestStep* step = AddMeasured(program, *settings, start);
+        const double losses[3] = {1030, 1180, 1120};
+        QVector<TCell> cells;
+        for (int c = 3; c < 6; ++c)
+            cells += {{2, c, 400}, {1, c, Spread(2.1, c, 0, 0.05)}, {3, c, Spread(78, c, 0, 0.01)},
+                {16, c, Spread(0.21, c, 0, 0.02)}, {11, c, losses[c - 3]}};
+        if (step)
+            SetCells(step, cells);
+        break;
+    }
+    case 8: {
+        settings->LTCChange = 1;
+        settings->OLTC0 = 1;
+        settings->OLTC1 = 9;
+        for (int n = 0; n < positions; ++n) {
+            TTestStep* step = AddMeasured(program, *settings, start.addSecs(20 * n));
+            if (!step)
+                break;
+            // Up from 1 to 9 and back, as a DRM program sweeps the tap changer.
+            const int cycle = n % 16;
+            const int from = cycle < 8 ? cycle + 1 : 17 - cycle;
+            const int to = cycle < 8 ? from + 1 : from - 1;
+            step->Prev_OLTC_Pos = from;
+            step->LTCPos = to;
+            step->Add_LTC_Pos = to;
+            step->StepNumber = n + 1;
+            step->DRMTimesValid = true;
+            for (int p = 0; p < 3; ++p) {
+                const double t1 = 0.100 + 0.0004 * p + 0.0001 * (n % 5);
+                step->DRMTimes[4 * p] = t1;
+                step->DRMTimes[4 * p + 1] = t1 + 0.004;
+                step->DRMTimes[4 * p + 2] = t1 + 0.030;
+                step->DRMTimes[4 * p + 3] = t1 + 0.040 + 0.002 * (n % 3);
+                step->DifferenceSwitchingStartTime[p] = p == 0 ? 0 : 0.0004 * p;
+                step->JumpResistance[p] = Spread(12, p, n, 0.2);
+            }
+            QVector<TCell> cells;
+            for (int c = 0; c < 3; ++c)
+                cells += {{1, c, 10}, {25, c, Spread(8.8, c, n, 0.05)}};
+            cells += {{27, 0, Spread(1.2, 0, n, 0.05)}, {32, 0, 380}, {26, 0, 33}, {33, 0, 1.4}, {34, 0, 0.97}};
+            SetCells(step, cells);
+        }
+        break;
+    }
+    case 10: {
+        TTestStep* step = AddMeasured(program, *settings, start);
+        QVector<TCell> cells;
+        for (int c = 0; c < 3; ++c)
+            cells += {{23, c, Spread(64, c, 0, 0.1)}, {24, c, Spread(1.5, c, 0, 0.2)}};
+        if (step)
+            SetCells(step, cells);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QString WriteReportDemoObject(const QString& plantDir, const QString& name, const QDateTime& first)
+{
+    const QDir plant(plantDir);
+    const QString objectDir = plant.filePath(name);
+    if (QFileInfo::exists(objectDir) || !QDir().mkpath(objectDir))
+        return QString();
+    TObjectParams object;
+    FillReportDemoObject(&object);
+    QJsonObject objectJson;
+    objectJson.insert(QStringLiteral("DeviceVersion"), 100);
+    object.SaveToJSON(objectJson);
+    objectJson.insert(QStringLiteral("TechnologyIndex"), name);
+    if (!SaveJsonToFile(QDir(objectDir).filePath(ObjectFileName), objectJson))
+        return QString();
+
+    struct TDemoTest {
+        int TestMode;
+        int Positions;
+        bool Frsl;
+    };
+    const TDemoTest tests[]
+        = {{1, 9, false}, {2, 1, false}, {3, 9, false}, {10, 1, false}, {5, 1, false}, {4, 4, true}, {8, 16, false}};
+    TTestsScheduler program(nullptr, &object, 0);
+    QDateTime date = first;
+    for (const TDemoTest& test : tests) {
+        TMeasurementSettingsStruct settings;
+        FillReportDemoProgram(test.TestMode, &program, &settings, &object, test.Positions, test.Frsl);
+        const QString testDir = QDir(objectDir).filePath(TestModeFileWord(test.TestMode));
+        if (!QDir().mkpath(testDir))
+            return QString();
+        QJsonObject testJson;
+        testJson.insert(QStringLiteral("DeviceVersion"), 100);
+        settings.SaveToJSON(testJson);
+        testJson.insert(QStringLiteral("TestName"), TestTypeCaption(test.TestMode));
+        testJson.insert(QStringLiteral("SaveDateTime"), date.toString(Qt::ISODate));
+        if (!SaveJsonToFile(QDir(testDir).filePath(SettingsFileName), testJson))
+            return QString();
+        const QString measurement = FreeMeasurementFilePath(testDir, test.TestMode, &date);
+        if (!SaveMultiResultMeasurementFile(measurement, &settings, &program, QString(), date))
+            return QString();
+        date = date.addSecs(60);
+    }
+    return objectDir;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <initializer_list>
+
+class TMeasurementSettingsStruct;
+class TObjectParams;
+class TTestStep;
+class TTestsScheduler;
+
+// One value of the unit for a program entry: parameter, channel (0-2 HV, 3-5 LV), value.
+struct TReportDemoCell {
+    int Id;
+    int Channel;
+    double Value;
+};
+// Gives the entry these values as the unit's results of one measurement.
+void SetReportDemoCells(TTestStep* step, std::initializer_list<TReportDemoCell> cells);
+void SetReportDemoCells(TTestStep* step, const TReportDemoCell* cells, int count);
+
+// Measured programs of every test type that has a report, with plausible values, for the
+// demonstration database and for tests and benchmarks of the reports.
+
+// The nameplate of the demonstration transformer: three-phase, HV on-load tap changer with
+// positions 1 to 9 (nominal 5), factory no-load losses.
+void FillReportDemoObject(TObjectParams* object);
+// Fills settings and program (reserved entries, then measured entries) for a test type: 1, 2,
+// 3, 4 (with FRSL frequencies when frsl), 5, 8, 10. positions: tap positions of the tap-changer
+// tests (turns ratio, winding resistance) and switchings of a DRM test.
+void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementSettingsStruct* settings,
+    const TObjectParams* object, int positions, bool frsl = false);
+
+// Writes a transformer under plantDir (a directory below the database's "base") with one test
+// and one measurement of each reported type, the measurements dated from first on, a minute
+// apart. Nothing is written when the transformer's directory exists. The transformer's directory,
+// empty when something could not be written.
+QString WriteReportDemoObject(const QString& plantDir, const QString& name, const QDateTime& first);

@@ -1,0 +1,119 @@
+// No-load losses report.
+#include "reportgenerator.h"
+
+#include "measurementsettingsstruct.h"
+#include "objectlevel.h"
+#include "resultstable.h"
+#include "testsscheduler.h"
+#include "teststep.h"
+
+#include <cmath>
+
+void TResultsTable::FillLossesReport(QString& html)
+{
+    FillReportHeader(html, 5);
+    const bool normActive = NormsTestMode() == 5;
+    QString phaseName[3];
+    double loss[3] = {};
+    double factoryRatio[3] = {};
+
+    TReportRows rows(html, QStringLiteral("ROW_LOSSESANDNOLOADCURRENT1"));
+    if (rows.Found()) {
+        double worstLoss = 0;
+        for (int c = 0; c < ChannelCount; ++c) {
+            if (!ChannelPresent[c])
+                continue;
+            int i = 0;
+            const TTestStep* step = nullptr;
+            for (; i < RowCount; ++i) {
+                step = MeasuredStep(i);
+                if (step && Valid[i][11][c])
+                    break;
+                step = nullptr;
+            }
+            if (!step)
+                continue;
+            const int p = c % 3;
+            const double factory = Object ? Object->NoLoadParams.NoLoad_Loses[p] : 0;
+            const double measured = Values[i][11][c];
+            ReportRowHasValue = false;
+            QString copy = rows.Template();
+            copy.replace(QStringLiteral("{V02}"), ReportText(ChannelName[c]));
+            ReplaceCell(copy, QStringLiteral("{V03}"), i, 2, c);
+            ReplaceCell(copy, QStringLiteral("{V04}"), i, 1, c);
+            ReplaceCell(copy, QStringLiteral("{V05}"), i, 3, c);
+            ReplaceCell(copy, QStringLiteral("{V06}"), i, 16, c);
+            ReplaceCell(copy, QStringLiteral("{V07}"), i, 11, c);
+            QString factoryText;
+            QString deviationText;
+            if (factory != 0) {
+                const double d = (measured - factory) / factory * 100;
+                factoryText = FormatResultValue(11, false, factory);
+                deviationText = FormatResultValue(ReportFormat_Percent, false, d);
+                if (std::abs(d) > std::abs(worstLoss))
+                    worstLoss = d;
+            }
+            copy.replace(QStringLiteral("{V08}"), factoryText);
+            copy.replace(QStringLiteral("{V09}"), deviationText);
+            phaseName[p] = ChannelName[c];
+            loss[p] = measured;
+            factoryRatio[p] = Object ? Object->NoLoadParams.NoLoad_Ratio[p] : 0;
+            if (ReportRowHasValue)
+                rows.Insert(copy);
+            if (Settings && (Settings->LTCAdjust != 0 || Settings->LTCChange != 0))
+                html.replace(QStringLiteral("{LTC_POS}"),
+                    ReportTapColumnTitle(Settings, Object) + QStringLiteral(": ")
+                        + ReportTapPositionText(step, Object));
+        }
+        html.replace(QStringLiteral("{LTC_POS}"), QString());
+        html.replace(QStringLiteral("{RESULT1}"),
+            QStringLiteral("<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: ")
+                + FormatResultValue(ReportFormat_Percent, true, worstLoss) + QStringLiteral("%</p>\n"));
+        const double norm = Settings ? Settings->LossesAndNoLoadCurrent_Base : 0;
+        html.replace(QStringLiteral("{RESULT2}"),
+            normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worstLoss), ReportFormat_Percent, norm)
+                                   : QString());
+    }
+
+    if (phaseName[0].isEmpty() || phaseName[1].isEmpty() || phaseName[2].isEmpty()) {
+        html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QStringLiteral("<!--"));
+        html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QStringLiteral("-->"));
+        return;
+    }
+    html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QString());
+    html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QString());
+    TReportRows ratioRows(html, QStringLiteral("ROW_LOSSESANDNOLOADCURRENT2"));
+    if (!ratioRows.Found())
+        return;
+    double worstRatio = 0;
+    for (const auto& pair : {std::pair<int, int>{0, 1}, {1, 2}, {2, 0}}) {
+        const int a = pair.first;
+        const int b = pair.second;
+        const double r = loss[b] != 0 ? loss[a] / loss[b] : 0;
+        const double h = factoryRatio[a];
+        QString copy = ratioRows.Template();
+        copy.replace(QStringLiteral("{V11}"), ReportText(phaseName[a]));
+        copy.replace(QStringLiteral("{V12}"),
+            QStringLiteral("P") + ReportText(phaseName[a]) + QStringLiteral(" /<br>P") + ReportText(phaseName[b]));
+        copy.replace(QStringLiteral("{V13}"), FormatResultValue(0, false, r));
+        QString factoryText;
+        QString deviationText;
+        if (h != 0) {
+            const double e = (r - h) / h * 100;
+            factoryText = FormatResultValue(0, false, h);
+            deviationText = FormatResultValue(ReportFormat_Percent, false, e);
+            if (std::abs(e) > std::abs(worstRatio))
+                worstRatio = e;
+        }
+        copy.replace(QStringLiteral("{V14}"), factoryText);
+        copy.replace(QStringLiteral("{V15}"), deviationText);
+        ratioRows.Insert(copy);
+    }
+    html.replace(QStringLiteral("{RESULT3}"),
+        QStringLiteral("<p>Максимальное отличие соотношений потерь: %1%</p>\n")
+            .arg(FormatResultValue(ReportFormat_Percent, true, worstRatio)));
+    const double norm = Settings ? Settings->LossesAndNoLoadCurrent_Ratio : 0;
+    html.replace(QStringLiteral("{RESULT4}"),
+        normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worstRatio), ReportFormat_Percent, norm)
+                               : QString());
+}

@@ -1,0 +1,139 @@
+// Short-circuit voltage report, with its FRSL section.
+#include "reportgenerator.h"
+
+#include "measurementsettingsstruct.h"
+#include "objectlevel.h"
+#include "resultstable.h"
+#include "testsscheduler.h"
+#include "teststep.h"
+
+namespace {
+bool IsMeasuredFrslEntry(const TTestStep* step)
+{
+    return step && step->Kind == TTestStep::StepKind_Measured && step->Results().Averages != 0 && step->TestMode == 9;
+}
+} // namespace
+
+void TResultsTable::FillShortCircuitReport(QString& html)
+{
+    FillReportHeader(html, 0);
+    double nominalVoltage = 0;
+    double averagedVoltage = 0;
+    double averagedDeviation = 0;
+    double frequency = 0;
+    const TTestStep* lastEntry = nullptr;
+
+    TReportRows rows(html, QStringLiteral("ROW_SHORTCIRCUITVOLTAGE"));
+    if (rows.Found()) {
+        for (int c = 0; c < ChannelCount; ++c) {
+            if (!ChannelPresent[c])
+                continue;
+            int l = 0;
+            const TTestStep* step = nullptr;
+            for (; l < RowCount && !step; ++l) {
+                step = MeasuredStep(l);
+                if (step && !Valid[l][2][c])
+                    step = nullptr;
+            }
+            lastEntry = step;
+            if (!step)
+                continue;
+            --l;
+            ReportRowHasValue = false;
+            QString copy = rows.Template();
+            copy.replace(QStringLiteral("{V02}"), ReportText(ChannelName[c]));
+            ReplaceCell(copy, QStringLiteral("{V03}"), l, 2, c);
+            ReplaceCell(copy, QStringLiteral("{V04}"), l, 1, c);
+            ReplaceCell(copy, QStringLiteral("{V05}"), l, 3, c);
+            ReplaceCell(copy, QStringLiteral("{V06}"), l, 13, c);
+            ReplaceCell(copy, QStringLiteral("{V07}"), l, 14, c);
+            ReplaceCell(copy, QStringLiteral("{V08}"), l, 15, c);
+            ReplaceCell(copy, QStringLiteral("{V10}"), l, 12, c);
+            ReplaceCell(copy, QStringLiteral("{V11}"), l, 54, c);
+            if (Valid[l][53][c])
+                nominalVoltage = Values[l][53][c];
+            averagedVoltage = Value(l, 67, c);
+            if (Valid[l][55][c])
+                averagedDeviation = Value(l, 55, c);
+            if (Valid[l][40][c])
+                frequency = Values[l][40][c];
+            if (ReportRowHasValue)
+                rows.Insert(copy);
+        }
+        if (lastEntry && Settings && (Settings->LTCAdjust != 0 || Settings->LTCChange != 0))
+            html.replace(QStringLiteral("{LTC_POS}"),
+                ReportTapColumnTitle(Settings, Object) + QStringLiteral(": ")
+                    + ReportTapPositionText(lastEntry, Object));
+    }
+    html.replace(QStringLiteral("{LTC_POS}"), QString());
+    html.replace(QStringLiteral("{V15}"), FormatResultValue(40, true, frequency));
+    html.replace(QStringLiteral("{V16}"), FormatResultValue(53, true, nominalVoltage));
+    html.replace(QStringLiteral("{V17}"), FormatResultValue(67, true, averagedVoltage));
+    html.replace(QStringLiteral("{V18}"), FormatResultValue(55, true, averagedDeviation));
+    html.replace(QStringLiteral("{V19}"), QString());
+
+    // The channels with a measured Rk at some FRSL frequency, in channel order.
+    QList<int> frslChannels;
+    for (int c = 0; c < ChannelCount; ++c) {
+        if (!ChannelPresent[c])
+            continue;
+        for (int k = 0; k < RowCount; ++k) {
+            if (Valid[k][14][c] && IsMeasuredFrslEntry(StepOf(k))) {
+                frslChannels.append(c);
+                break;
+            }
+        }
+    }
+    if (frslChannels.isEmpty() || !IsFrsl) {
+        html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QString());
+        html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QString());
+        html.replace(QStringLiteral("<!--{FRSL_BEGIN}-->"), QStringLiteral("<!--"));
+        html.replace(QStringLiteral("<!--{FRSL_END}-->"), QStringLiteral("-->"));
+        return;
+    }
+    html.replace(QStringLiteral("<!--{FRSL_BEGIN}-->"), QString());
+    html.replace(QStringLiteral("<!--{FRSL_END}-->"), QString());
+    while (frslChannels.size() > 3)
+        frslChannels.removeLast();
+    if (frslChannels.size() == 1) {
+        html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QStringLiteral("<!--"));
+        html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QStringLiteral("-->"));
+        html.replace(QStringLiteral("{PHASE_B}"), QString());
+        html.replace(QStringLiteral("{PHASE_C}"), QString());
+    }
+    html.replace(QStringLiteral("{PHASES}"), QString::number(frslChannels.size()));
+    static const QString phases[3]
+        = {QStringLiteral("{PHASE_A}"), QStringLiteral("{PHASE_B}"), QStringLiteral("{PHASE_C}")};
+    static const QString cells[3] = {QStringLiteral("{VA2}"), QStringLiteral("{VB2}"), QStringLiteral("{VC2}")};
+    for (int n = 0; n < frslChannels.size(); ++n)
+        html.replace(phases[n], ReportText(ChannelName[frslChannels[n]]));
+
+    TReportRows frslRows(html, QStringLiteral("ROW_FRSL"));
+    // The range comes from the measured frequencies whether or not the template lists them.
+    bool anyFrequency = false;
+    double low = 0;
+    double high = 0;
+    for (int k = 0; k < RowCount; ++k) {
+        const TTestStep* step = StepOf(k);
+        if (!IsMeasuredFrslEntry(step))
+            continue;
+        low = anyFrequency ? qMin(low, step->Freq) : step->Freq;
+        high = anyFrequency ? qMax(high, step->Freq) : step->Freq;
+        anyFrequency = true;
+        if (!frslRows.Found())
+            continue;
+        QString copy = frslRows.Template();
+        copy.replace(QStringLiteral("{V20}"), FormatResultValue(40, true, step->Freq));
+        for (int n = 0; n < frslChannels.size(); ++n) {
+            const int c = frslChannels[n];
+            copy.replace(
+                cells[n], Valid[k][14][c] ? FormatResultValue(14, false, Values[k][14][c]) : QStringLiteral("&nbsp;"));
+        }
+        frslRows.Insert(copy);
+    }
+    html.replace(QStringLiteral("{FRSL_TITLE}"),
+        anyFrequency ? QStringLiteral("FRSL тест в диапазоне частот от %1 до %2 Гц")
+                           .arg(FormatResultValue(40, true, low), FormatResultValue(40, true, high))
+                     : QString());
+    html.replace(QStringLiteral("{GRAPH1}"), ReportPictureTag(PictureName(QStringLiteral("shortcircuitvoltage1"))));
+}

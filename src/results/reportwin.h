@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QGridLayout;
+class QPixmap;
+class QTextBrowser;
+class TTemplateWin;
+
+// A finished report in its frame: shows the HTML with its chart pictures and writes it, on the
+// operator's request, as OpenDocument text, PDF, or HTML with the pictures beside it. Created
+// inside its frame's content host, so that window() is already the frame.
+class TReportWin : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TReportWin(QWidget* parent);
+    ~TReportWin() override;
+
+    // Shows the HTML; a given picture becomes "graph.png". Pictures added before stay.
+    void SetHtml(const QString& html, const QPixmap* picture = nullptr);
+    void AddImage(const QString& name, const QPixmap& picture);
+    // Asks for a file and type (default name "rep_" + the test type's word) and writes the report.
+    void SaveReport(int testMode);
+    // Each writer tells the operator, naming the file, when it could not write; true when written.
+    bool SaveOdf(const QString& fileName);
+    bool SavePdf(const QString& fileName);
+    bool SaveHtml(const QString& fileName);
+
+    // The default file name for a test type and the filter taken last.
+    static QString DefaultFileName(int testMode, const QString& lastFilter);
+
+    TTemplateWin* Frame = nullptr;
+    QStringList ImageNames;
+    QGridLayout* gridLayout_4 = nullptr;
+    QTextBrowser* textBrowser = nullptr;
+
+private slots:
+    void onSaveClicked();
+    void onCancelClicked();
+
+private:
+    // "Да" to replacing the files a save would overwrite; true when nothing is in the way.
+    bool ConfirmReplace(const QString& fileName, bool withPictures);
+    void ReportWriteFailure(const QString& fileName);
+};
+
+// Filters of the report save dialog.
+extern const QString ReportSaveFilters;

@@ -1,0 +1,151 @@
+// Winding-resistance and demagnetization reports.
+#include "reportgenerator.h"
+
+#include "measurementsettingsstruct.h"
+#include "objectlevel.h"
+#include "resultstable.h"
+#include "testsscheduler.h"
+#include "teststep.h"
+
+#include <cmath>
+
+namespace {
+const QString Blank = QStringLiteral("&nbsp;");
+
+} // namespace
+
+void TResultsTable::FillWindingResistanceReport(QString& html)
+{
+    FillReportHeader(html, 3);
+    if (ReportPhaseNames(html, ChannelPresent, ChannelName, false) == 0)
+        return;
+    const TObjectParams* object = Object;
+    html.replace(QStringLiteral("{LTC}"), ReportTapColumnTitle(Settings, object));
+    TReportRows rows(html, QStringLiteral("ROW_WINDINGRESISTANCE"));
+    if (!rows.Found() || !Settings)
+        return;
+
+    ReportParams[0] = 0;
+    ReportParams[1] = 0;
+    const bool singlePhaseObject = object && object->Phases == 1;
+    const bool normActive = NormsTestMode() == 3;
+    const double norm = Settings->WindingResistance_Phases;
+    const TReportPositions positions = ReportPositions(Settings);
+    const TTestStep* firstFound = nullptr;
+    double worstDifference = 0;
+    int mostFound = 0;
+    for (unsigned j = positions.Low;; ++j) {
+        QString copy = rows.Template();
+        int found = 0;
+        double w = 0;
+        for (int c = 0; c < ChannelCount; ++c) {
+            if (!ChannelPresent[c])
+                continue;
+            int l = 0;
+            const TTestStep* step = nullptr;
+            for (; l < RowCount; ++l) {
+                step = MeasuredStep(l);
+                if (step && Valid[l][10][c]
+                    && (Settings->LTCChange == 0 || static_cast<unsigned>(step->Add_LTC_Pos) == j))
+                    break;
+                step = nullptr;
+            }
+            if (!step)
+                continue;
+            if (!firstFound)
+                firstFound = step;
+            if (found == 0)
+                copy.replace(QStringLiteral("{V11}"), ReportTapPositionText(step, object));
+            const bool measured = Valid[l][6][c];
+            ReportParams[0] = measured ? 6 : 8;
+            ReportParams[1] = measured ? 7 : 9;
+            const QString prefix = ReportChannelPrefix(found);
+            ReplaceCell(copy, prefix + QStringLiteral("1}"), l, ReportParams[0], c);
+            ReplaceCell(copy, prefix + QStringLiteral("2}"), l, ReportParams[1], c);
+            const double d = Value(l, ResultParam_ResistancePhaseDiff, c);
+            if (std::abs(d) > std::abs(w))
+                w = d;
+            ++found;
+        }
+        if (found > 1 && !singlePhaseObject) {
+            copy.replace(QStringLiteral("{V12}"), w == 0 ? Blank : FormatResultValue(57, false, w));
+            QString excess = Blank;
+            if (normActive && norm > 0 && norm < std::abs(w))
+                excess = FormatResultValue(57, false, std::copysign(std::abs(w) - norm, w));
+            copy.replace(QStringLiteral("{V13}"), excess);
+        }
+        for (const char* placeholder :
+            {"{V11}", "{VA1}", "{VA2}", "{VB1}", "{VB2}", "{VC1}", "{VC2}", "{V12}", "{V13}"})
+            copy.replace(QLatin1String(placeholder), Blank);
+        rows.Insert(copy);
+        if (std::abs(w) > std::abs(worstDifference))
+            worstDifference = w;
+        mostFound = qMax(mostFound, found);
+        if (j >= positions.High)
+            break;
+    }
+
+    if (firstFound) {
+        const double reference = Settings->T0 != 0 ? firstFound->Add_TempRef : firstFound->Add_TempObj;
+        html.replace(QStringLiteral("{PARAMS}"),
+            QStringLiteral("Параметры проведения измерения:</p>\n<p>Температура воздуха: %1°С, объекта: %2°С</p>\n"
+                           "<p>Температура приведения: %3°С")
+                .arg(FormatResultValue(35, true, firstFound->Add_TempAir),
+                    FormatResultValue(35, true, firstFound->Add_TempObj), FormatResultValue(35, true, reference)));
+    } else {
+        html.replace(QStringLiteral("{PARAMS}"), Blank);
+    }
+
+    // A position where several phases were measured is enough for the comparison; the last
+    // position alone may lack some of them.
+    const bool compared = mostFound > 1 && !singlePhaseObject;
+    QString result = Blank;
+    if (compared) {
+        result = QStringLiteral("<p>Максимальное отклонение сопротивления между фазами: ")
+            + FormatResultValue(57, false, worstDifference) + QStringLiteral("%</p>\n");
+        if (normActive && norm > 0)
+            result += ReportNormVerdict(norm < std::abs(worstDifference), 57, norm);
+    }
+    html.replace(QStringLiteral("{RESULT}"), result);
+
+    const bool single = !Scheduler || Scheduler->HasSingleStepNumber();
+    if (single) {
+        html.replace(QStringLiteral("{GRAPH1}"), QString());
+        html.replace(QStringLiteral("{GRAPH2}"), QString());
+    } else {
+        html.replace(QStringLiteral("{GRAPH1}"),
+            ReportParams[0] != 0 ? ReportPictureTag(PictureName(QStringLiteral("windingresistance1"))) : QString());
+        if (Settings->T0 == 0)
+            ReportParams[1] = 0;
+        html.replace(QStringLiteral("{GRAPH2}"),
+            ReportParams[1] != 0 ? ReportPictureTag(PictureName(QStringLiteral("windingresistance2"))) : QString());
+    }
+    html.replace(QStringLiteral("{GRAPH3}"),
+        !single && compared ? ReportPictureTag(PictureName(QStringLiteral("windingresistance3"))) : QString());
+}
+
+void TResultsTable::FillDemagnetizationReport(QString& html)
+{
+    FillReportHeader(html, 10);
+    TReportRows rows(html, QStringLiteral("ROW_DEMAGNETIZATION"));
+    if (!rows.Found())
+        return;
+    for (int c = 0; c < ChannelCount; ++c) {
+        if (!ChannelPresent[c])
+            continue;
+        for (int i = 0; i < RowCount; ++i) {
+            const TTestStep* step = MeasuredStep(i);
+            if (!step || !Valid[i][23][c])
+                continue;
+            ReportRowHasValue = false;
+            QString copy = rows.Template();
+            copy.replace(QStringLiteral("{V02}"), ReportText(ChannelName[c]));
+            copy.replace(QStringLiteral("{V03}"), FormatResultValue(1, false, step->Settings().Current));
+            ReplaceCell(copy, QStringLiteral("{V04}"), i, 23, c);
+            ReplaceCell(copy, QStringLiteral("{V05}"), i, 24, c);
+            if (ReportRowHasValue)
+                rows.Insert(copy);
+            break;
+        }
+    }
+}

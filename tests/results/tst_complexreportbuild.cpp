@@ -1,0 +1,464 @@
+// Complex reports on a database of the demonstration transformer: the sections, their order and
+// header, the vibration rules, the selection window, and a complex report node saved as PDF.
+#include "complexreport.h"
+#include "complexreportlevel.h"
+#include "constants.h"
+#include "databaselevel.h"
+#include "databaseseams.h"
+#include "dbtestkit.h"
+#include "filedialogdriver.h"
+#include "measurementlevel.h"
+#include "modaldriver.h"
+#include "objectlevel.h"
+#include "reportdemo.h"
+#include "reportfixture.h"
+#include "reportwin.h"
+#include "resultsservices.h"
+#include "selectreportwin.h"
+#include "templatewin.h"
+#include "testlevel.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString Sep = QStringLiteral(" \u00BB ");
+const QString ObjectName = QStringLiteral("Т-1");
+const QDateTime First(QDate(2026, 3, 5), QTime(9, 0));
+
+// A vibration diagnosis standing in for the result windows' one.
+struct TFakeVibrationReport : TVibrationDiagReport {
+    bool Build(
+        QString& html, TReportWin*, TMeasurementLevel* first, TMeasurementLevel* second, bool complexPart) override
+    {
+        ++Calls;
+        Pair = {first, second};
+        ComplexPart = complexPart;
+        html = QStringLiteral("<html><body><p>Диагностика прессовки</p></body></html>");
+        return Succeeds;
+    }
+    bool Succeeds = true;
+    int Calls = 0;
+    bool ComplexPart = false;
+    QPair<TMeasurementLevel*, TMeasurementLevel*> Pair;
+};
+
+// Answers every window a complex report opens while it lives, and keeps what the operator saw:
+// messages are answered with their first button; the report frame with Cancel, or with OK and
+// then the file dialog with a path and filter (an empty path cancels the dialog).
+class TReportAnswerer
+{
+public:
+    explicit TReportAnswerer(const QString& savePath = QString(), const QString& filter = QString())
+        : SavePath(savePath)
+        , Filter(filter)
+    {
+        QObject::connect(&Timer, &QTimer::timeout, [this] { Poll(); });
+        Timer.start(20);
+    }
+
+    QString Report;
+    QStringList Messages;
+    QString ProposedFile;
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == Handled)
+            return;
+        Handled = modal;
+        if (auto box = qobject_cast<QMessageBox*>(modal)) {
+            Messages.append(box->text());
+            box->buttons().first()->click();
+        } else if (auto dialog = qobject_cast<QFileDialog*>(modal)) {
+            ProposedFile = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            if (SavePath.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectNameFilter(Filter);
+            dialog->selectFile(SavePath);
+            // The dialog ignores accept while it still reads its directory.
+            auto retry = new QTimer(dialog);
+            QObject::connect(
+                retry, &QTimer::timeout, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
+            retry->start(100);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (auto frame = qobject_cast<TTemplateWin*>(modal)) {
+            if (auto window = frame->findChild<TReportWin*>())
+                Report = window->textBrowser->toPlainText();
+            if (Filter.isEmpty())
+                frame->ui.toolButton_Cancel->click();
+            else
+                frame->ui.toolButton_Ok->click();
+        }
+    }
+
+    QString SavePath;
+    QString Filter;
+    QTimer Timer;
+    QPointer<QWidget> Handled;
+};
+
+class TDemoDatabase
+{
+public:
+    TDemoDatabase()
+    {
+        Env.WritePlant(QStringLiteral("Plant"));
+        ObjectDir = WriteReportDemoObject(Env.Path(QStringLiteral("Plant")), ObjectName, First);
+        // Vibration measurements and an FRSL test of their own.
+        Env.WriteTest(
+            QStringLiteral("Plant/") + ObjectName + QStringLiteral("/vibration"), QStringLiteral("Вибрация"), 7, First);
+        for (int n = 0; n < 3; ++n) {
+            const QDateTime date = First.addDays(1).addSecs(60 * n);
+            Env.WriteMeasurement(QStringLiteral("Plant/") + ObjectName + QStringLiteral("/vibration"), date,
+                QStringLiteral("vibration"), TDbFixture::VibrationFile(12, n == 0 ? 5 : 80, date));
+        }
+        const QDir scDir(ObjectDir + QStringLiteral("/shortcircuitvoltage"));
+        const QString scFile = scDir.entryList({QStringLiteral("measurement_*.json")}).value(0);
+        QJsonObject frsl
+            = Env.ReadJson(QStringLiteral("Plant/") + ObjectName + QStringLiteral("/shortcircuitvoltage/") + scFile);
+        QJsonObject settings = frsl.value(QStringLiteral("SETTINGS")).toObject();
+        QJsonObject meas = settings.value(QStringLiteral("MEAS")).toObject();
+        meas.insert(QStringLiteral("TestMode"), 9);
+        settings.insert(QStringLiteral("MEAS"), meas);
+        frsl.insert(QStringLiteral("SETTINGS"), settings);
+        Env.WriteTest(
+            QStringLiteral("Plant/") + ObjectName + QStringLiteral("/frsl"), QStringLiteral("FRSL"), 9, First);
+        Env.WriteMeasurement(QStringLiteral("Plant/") + ObjectName + QStringLiteral("/frsl"), First.addDays(2),
+            QStringLiteral("frsl"), frsl);
+    }
+    bool Open() { return !ObjectDir.isEmpty() && Env.Open() && Object(); }
+    TObjectLevel* Object() const
+    {
+        return DatabaseRoot ? dynamic_cast<TObjectLevel*>(DatabaseRoot->FindByDisplayPath(
+                   Sep + ProductName + Sep + QStringLiteral("Plant") + Sep + ObjectName))
+                            : nullptr;
+    }
+    // The measurements of one type, oldest first.
+    QList<TMeasurementLevel*> Measurements(int type) const
+    {
+        QList<TMeasurementLevel*> found;
+        TObjectLevel* object = Object();
+        for (int i = 0; object && i < object->ChildCount(); ++i) {
+            auto test = dynamic_cast<TTestLevel*>(object->Child(i));
+            for (int j = 0; test && j < test->ChildCount(); ++j) {
+                if (auto m = dynamic_cast<TMeasurementLevel*>(test->Child(j)); m && m->TestMode == type)
+                    found.append(m);
+            }
+        }
+        std::sort(found.begin(), found.end(), [](auto a, auto b) { return a->DateTime < b->DateTime; });
+        return found;
+    }
+    TMeasurementLevel* Measurement(int type) const { return Measurements(type).value(0); }
+
+    TDatabaseEnv Env;
+    QString ObjectDir;
+};
+} // namespace
+
+class TestComplexReportBuild : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        UsePlainLocale();
+        QVERIFY(CopyRealTemplates());
+    }
+    void init()
+    {
+        ReportFileFilter.clear();
+        TResultsSeams::VibrationReports.Fill(nullptr);
+    }
+
+    void sectionsFollowTheTestOrder()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TMeasurementLevel* ratio = db.Measurement(1);
+        TMeasurementLevel* resistance = db.Measurement(3);
+        QVERIFY(ratio && resistance);
+        // Chosen in the other order: the sections still follow the test types.
+        TReportSelection selection;
+        selection.insert(3, resistance);
+        selection.insert(1, ratio);
+        TReportAnswerer seen;
+        QVERIFY(BuildComplexReport(nullptr, db.Object(), &selection));
+        QVERIFY(seen.Messages.isEmpty());
+        const int title = seen.Report.indexOf(QStringLiteral("Комплексный отчёт по результатам испытаний"));
+        const int object = seen.Report.indexOf(ObjectName);
+        const int ratioSection = seen.Report.indexOf(QStringLiteral("КТ номинальный"));
+        const int resistanceSection = seen.Report.indexOf(QStringLiteral("R привед., Ом"));
+        QVERIFY2(title >= 0 && object > title && ratioSection > object && resistanceSection > ratioSection,
+            qPrintable(seen.Report));
+        // The object is named once, at the top.
+        QCOMPARE(seen.Report.count(ObjectName), 1);
+        const QString lastDate
+            = AppLocale.toString(qMax(ratio->DateTime, resistance->DateTime).date(), QLocale::ShortFormat);
+        QVERIFY(seen.Report.contains(QStringLiteral("Дата последнего измерения: ") + lastDate));
+        QVERIFY(!seen.Report.contains(QStringLiteral("{")));
+    }
+
+    void everyReportOfTheDemonstrationTransformer()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TReportSelection selection;
+        for (const int type : ComplexReportOrder) {
+            if (type != 7)
+                selection.insert(type, db.Measurement(type == 2 ? 2 : type));
+        }
+        QCOMPARE(selection.size(), 7);
+        TReportAnswerer seen;
+        QVERIFY(BuildComplexReport(nullptr, db.Object(), &selection));
+        QVERIFY2(seen.Messages.isEmpty(), qPrintable(seen.Messages.join('\n')));
+        // One mark of each section, in the order of the test types.
+        const QStringList marks = {QStringLiteral("КТ номинальный"), QStringLiteral("Группа паспортная"),
+            QStringLiteral("R привед., Ом"), QStringLiteral("Намагниченность до"), QStringLiteral("P заводская, Вт"),
+            QStringLiteral("Uк среднее"), QStringLiteral("Параметры привода")};
+        int at = 0;
+        for (const QString& mark : marks) {
+            const int found = seen.Report.indexOf(mark, at);
+            QVERIFY2(found >= at, qPrintable(mark));
+            at = found;
+        }
+        QVERIFY(!seen.Report.contains(QLatin1Char('{')));
+    }
+
+    void oneMeasurementIsItsOwnReport()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TReportSelection selection;
+        selection.insert(4, db.Measurement(4));
+        TReportAnswerer seen(QString(), QStringLiteral("-"));
+        QVERIFY(BuildComplexReport(nullptr, db.Object(), &selection));
+        QVERIFY(!seen.Report.contains(QStringLiteral("Комплексный отчёт")));
+        QVERIFY(seen.Report.contains(QStringLiteral("Uк среднее")));
+        QCOMPARE(seen.ProposedFile, QStringLiteral("rep_shortcircuitvoltage.odt"));
+    }
+
+    void frslIsReportedInTheShortCircuitRow()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TReportSelection selection;
+        selection.insert(4, db.Measurement(9));
+        selection.insert(10, db.Measurement(10));
+        TReportAnswerer seen;
+        QVERIFY(BuildComplexReport(nullptr, db.Object(), &selection));
+        QVERIFY2(seen.Report.contains(QStringLiteral("FRSL тест в диапазоне частот от 25.0 до 100.0 Гц")),
+            qPrintable(seen.Report));
+        QVERIFY(seen.Report.indexOf(QStringLiteral("Намагниченность до"))
+            < seen.Report.indexOf(QStringLiteral("FRSL тест")));
+    }
+
+    void vibrationRules_data()
+    {
+        QTest::addColumn<int>("vibrations");
+        QTest::addColumn<bool>("withRatio");
+        QTest::addColumn<int>("hook"); // 0 none, 1 succeeding, 2 failing
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("three refused") << 3 << true << 1 << false << VibrationLoadHint << QString();
+        QTest::newRow("one refused") << 1 << true << 1 << false << VibrationLoadHint << QString();
+        QTest::newRow("two alone are the vibration report")
+            << 2 << false << 1 << true << QString() << "rep_vibration.odt";
+        QTest::newRow("two with another section") << 2 << true << 1 << true << QString() << "rep_complex.odt";
+        QTest::newRow("no diagnosis: section named")
+            << 2 << true << 0 << true << "В отчёт не вошли:\nКонтроль прессовки обмоток: диагностика недоступна"
+            << "rep_complex.odt";
+        QTest::newRow("failed diagnosis said") << 2 << true << 2 << false << "Ошибка при диагностике !" << QString();
+    }
+    void vibrationRules()
+    {
+        QFETCH(int, vibrations);
+        QFETCH(bool, withRatio);
+        QFETCH(int, hook);
+        QFETCH(bool, shown);
+        QFETCH(QString, message);
+        QFETCH(QString, proposed);
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TFakeVibrationReport diagnosis;
+        diagnosis.Succeeds = hook == 1;
+        if (hook != 0)
+            TResultsSeams::VibrationReports.Fill(&diagnosis);
+        TReportSelection selection;
+        const QList<TMeasurementLevel*> measured = db.Measurements(7);
+        QCOMPARE(measured.size(), 3);
+        for (int n = 0; n < vibrations; ++n)
+            selection.insert(selection.upperBound(7), 7, measured[n]);
+        if (withRatio)
+            selection.insert(1, db.Measurement(1));
+        TReportAnswerer seen(QString(), QStringLiteral("-"));
+        QCOMPARE(BuildComplexReport(nullptr, db.Object(), &selection), shown);
+        QCOMPARE(seen.Messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(seen.ProposedFile, proposed);
+        if (hook == 1 && vibrations == 2) {
+            QCOMPARE(diagnosis.Calls, 1);
+            QCOMPARE(diagnosis.Pair, qMakePair(measured[0], measured[1]));
+            QCOMPARE(diagnosis.ComplexPart, withRatio);
+            QVERIFY(seen.Report.contains(QStringLiteral("Диагностика прессовки")));
+        }
+        TResultsSeams::VibrationReports.Fill(nullptr);
+    }
+
+    void unreadableMeasurementIsNamed()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TMeasurementLevel* ratio = db.Measurement(1);
+        TMeasurementLevel* resistance = db.Measurement(3);
+        QVERIFY(QFile::remove(resistance->Path));
+        TReportSelection selection;
+        selection.insert(1, ratio);
+        selection.insert(3, resistance);
+        TReportAnswerer seen;
+        QVERIFY(BuildComplexReport(nullptr, db.Object(), &selection));
+        QCOMPARE(seen.Messages.size(), 1);
+        QVERIFY2(seen.Messages.first().contains(TestTypeCaption(3))
+                && seen.Messages.first().contains(QStringLiteral("не читается")),
+            qPrintable(seen.Messages.first()));
+        QVERIFY(seen.Report.contains(QStringLiteral("КТ номинальный")));
+    }
+
+    void missingComplexTemplateIsNamed()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        QVERIFY(QFile::remove(QDir(TestProgramDir()).filePath(QStringLiteral("report_complex.html"))));
+        TReportSelection selection;
+        selection.insert(1, db.Measurement(1));
+        selection.insert(3, db.Measurement(3));
+        {
+            TReportAnswerer seen;
+            QVERIFY(!BuildComplexReport(nullptr, db.Object(), &selection));
+            QCOMPARE(seen.Messages.size(), 1);
+            QVERIFY(seen.Messages.first().contains(QStringLiteral("report_complex.html")));
+            QVERIFY(seen.Report.isEmpty());
+        }
+        QVERIFY(CopyRealTemplates());
+    }
+
+    void captionOfAMeasurement()
+    {
+        TDBLevel parent(nullptr, QString(), QString());
+        TMeasurementLevel measurement(&parent, QStringLiteral("measurement_20240305_140700_drm.json"), 8,
+            QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+        measurement.Comment = QStringLiteral("Tap 5");
+        QCOMPARE(MeasurementCaption(&measurement), QStringLiteral("05.03.2024 14:07 (Tap 5)"));
+        measurement.Comment.clear();
+        QCOMPARE(MeasurementCaption(&measurement), QStringLiteral("05.03.2024 14:07"));
+        QCOMPARE(MeasurementCaption(nullptr), QString());
+    }
+
+    void selectionWindow()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TTemplateWin frame(nullptr);
+        auto window = new TSelectReportWin(frame.ui.widgetBase);
+        frame.SetContent(window);
+        const std::vector<int> order(ComplexReportOrder.begin(), ComplexReportOrder.end());
+        window->SetReport(db.Object(), order, nullptr);
+        auto name = window->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"));
+        auto methods = window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Method"));
+        auto meas = window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Meas1"));
+        QVERIFY(name && methods && meas);
+        QCOMPARE(name->text(), QStringLiteral("Комплексный отчёт"));
+        QCOMPARE(methods->rowCount(), 9); // vibration takes two rows
+        QCOMPARE(methods->item(0, 0)->text(), TestTypeCaption(1));
+        QCOMPARE(meas->rowCount(), 1);
+
+        // The vector group row offers turns-ratio measurements too.
+        methods->setCurrentCell(1, 0);
+        window->on_MethodCellClicked(1, 0);
+        QCOMPARE(meas->rowCount(), 2);
+        meas->setCurrentCell(0, 1);
+        window->on_MeasCellClicked(0, 1);
+        QVERIFY(window->CurrentMethodMeasurement());
+        QVERIFY(methods->cellWidget(1, 3)->isEnabled());
+
+        // The short-circuit row offers the FRSL measurement.
+        const int scRow = 5;
+        QCOMPARE(methods->item(scRow, 0)->data(Qt::UserRole).toInt(), 4);
+        methods->setCurrentCell(scRow, 0);
+        window->on_MethodCellClicked(scRow, 0);
+        QCOMPARE(meas->rowCount(), 2);
+
+        TReportSelection selection;
+        QVERIFY(window->GetSelection(&selection));
+        QCOMPARE(selection.size(), 1);
+        QCOMPARE(selection.firstKey(), 2);
+
+        // Another vector group row, then the first one cleared: nothing chosen is refused.
+        static_cast<QToolButton*>(methods->cellWidget(1, 1))->click();
+        QCOMPARE(methods->rowCount(), 10);
+        QCOMPARE(methods->item(2, 0)->data(Qt::UserRole).toInt(), 2);
+        static_cast<QToolButton*>(methods->cellWidget(1, 3))->click();
+        QVERIFY(!window->GetSelection(&selection));
+        QStringList texts;
+        WhenModalOf<QMessageBox>([&texts](QMessageBox* box) {
+            texts.append(box->text());
+            box->buttons().first()->click();
+        });
+        window->onOkPressed();
+        QCOMPARE(texts, QStringList{QStringLiteral("Не выбрано ни одного измерения для комплексного отчёта!")});
+    }
+
+    void complexReportNodeSavedAsPdf()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QFAIL("pdftotext is missing: run scripts/install-deps");
+        TDemoDatabase db;
+        const auto relative = [&db](const QString& word) {
+            const QString file = QDir(db.ObjectDir + QLatin1Char('/') + word)
+                                     .entryList({QStringLiteral("measurement_*.json")})
+                                     .value(0);
+            return word + QLatin1Char('/') + file;
+        };
+        db.Env.WriteReport(QStringLiteral("Plant/") + ObjectName, First.addDays(3),
+            TDbFixture::ReportFile(QStringLiteral("Отчёт для заказчика"),
+                {{1, relative(QStringLiteral("turnsratio"))}, {8, relative(QStringLiteral("drm"))}}, First.addDays(3)));
+        InstallResultsServices();
+        QVERIFY(TDatabaseSeams::Reports.IsFilled());
+        QVERIFY(db.Open());
+        TComplexReportLevel* node = nullptr;
+        for (int i = 0; i < db.Object()->ChildCount() && !node; ++i)
+            node = dynamic_cast<TComplexReportLevel*>(db.Object()->Child(i));
+        QVERIFY(node);
+        QCOMPARE(node->Selection.size(), 2);
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("complex.pdf"));
+        TReportAnswerer seen(pdf, QStringLiteral("Документ PDF (*.pdf)"));
+        QVERIFY(node->View());
+        QCOMPARE(seen.ProposedFile, QStringLiteral("rep_complex.odt"));
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(process.waitForFinished(60000) && process.exitCode() == 0);
+        const QString text = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("Комплексный отчёт по результатам испытаний")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Коэффициент трансформации")));
+        QVERIFY(text.contains(QStringLiteral("Параметры привода")));
+    }
+};
+
+QTEST_MAIN(TestComplexReportBuild)
+#include "tst_complexreportbuild.moc"

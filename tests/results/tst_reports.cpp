@@ -1,0 +1,416 @@
+// The reports of each test type, filled from results tables, compared as exact HTML.
+#include "reportfixture.h"
+#include "reportgenerator.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QVector<TReportCell>)
+
+namespace {
+// Rows of a table as "[...]" pieces, the rest of the template as plain text around them.
+const QString TurnsRatioTemplate = QStringLiteral(
+    "<body>{LTC}<table><tr class=\"ROW_TURNSRATIO\">[{V01}|{V02}|{V03}|{V04}|{V05}|{V06}|{V10}]</tr></table>"
+    "G1={GRAPH1};G2={GRAPH2};G3={GRAPH3};{RESULT2}{RESULT3}</body>");
+
+QVector<TReportCell> Ratio(double measured, std::initializer_list<int> channels)
+{
+    QVector<TReportCell> cells;
+    for (int c : channels)
+        cells += {ResultParam_TurnsRatioPhase, c, measured};
+    return cells;
+}
+// Prints the whole text when it differs: QCOMPARE cuts long texts short.
+bool SameHtml(const QString& actual, const QString& expected)
+{
+    if (actual != expected)
+        qWarning().noquote() << "actual:" << actual << "\nexpected:" << expected;
+    return actual == expected;
+}
+} // namespace
+
+#define COMPARE_HTML(actual, expected) QVERIFY(SameHtml(actual, expected))
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { UsePlainLocale(); }
+
+    void turnsRatioWithoutSwitchingGivesOneRowPerChannel()
+    {
+        TReportProgram p(1);
+        p.Settings.HVV = 1000;
+        p.Settings.LVV = 100;
+        p.Settings.TurnsRatio_Calculated = 0.5;
+        p.Settings.TurnsRatio_Phases = 2;
+        p.Add(Ratio(9.938, {0}) + Ratio(10.0, {1, 2}));
+        p.Add(Ratio(12.0, {0, 1, 2}));
+        QString html = TurnsRatioTemplate;
+        p.Fill().FillTurnsRatioReport(html);
+        COMPARE_HTML(html,
+            QStringLiteral("<body><table>"
+                           "<tr class=\"ROW_TURNSRATIO\">[|A|10.0000|9.9380|-0.6200|-0.6200|-0.1200]</tr>"
+                           "<tr class=\"ROW_TURNSRATIO\">[|B|10.0000|10.0000|0.0000|0.6200| ]</tr>"
+                           "<tr class=\"ROW_TURNSRATIO\">[|C|10.0000|10.0000|0.0000|0.6200| ]</tr></table>"
+                           "G1=;G2=;G3=;<p>Максимальное отклонение номинального КТ: -0.62%</p>\n"
+                           "<p><b>Превышает установленное допустимое отличие 0.5%</b></p>\n"
+                           "<p>Максимальное отклонение КТ между фазами: 0.6239%</p>\n"
+                           "<p>Не превышает установленное допустимое отличие 2.0%</p>\n</body>"));
+        QCOMPARE(p.Table->ReportParams[0], 4);
+        QCOMPARE(p.Table->ReportParams[2], 51);
+    }
+
+    void turnsRatioOverPositionsGroupsRowsByChannel()
+    {
+        TReportProgram p(1);
+        p.Object.OLTC = 0;
+        p.Settings.HVV = 1000;
+        p.Settings.LVV = 100;
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 5;
+        p.Settings.OLTC1 = 1;
+        p.Settings.Phase = 1;
+        static_cast<TNormsStruct&>(p.Settings).TestMode = 0;
+        for (int position = 1; position <= 5; ++position)
+            p.Add(Ratio(10.0, {0, 1, 2}), position)->StepNumber = position;
+        QString html
+            = QStringLiteral("<TR CLASS=\"ROW_TURNSRATIO\">\n[{V01}{V02}]\n</TR>{LTC}|{GRAPH1}|{GRAPH3}|{RESULT3}");
+        p.Fill().FillTurnsRatioReport(html);
+        QString rows;
+        for (const QString& channel : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            for (int position = 1; position <= 5; ++position)
+                rows += QStringLiteral("<TR CLASS=\"ROW_TURNSRATIO\">\n[%1%2]\n</TR>").arg(position).arg(channel);
+        }
+        // One phase measured: no comparison between phases and no third chart.
+        COMPARE_HTML(html,
+            rows
+                + QStringLiteral(
+                    "Поло&shy;же&shy;ние РПН|<img src=\"turnsratio1.png\" width = \"630\" height=\"340\" >\n||"));
+    }
+
+    void unsetPositionDoesNotWalkFourBillionTaps()
+    {
+        // -1 reads as the largest unsigned position; the walk stops at the last possible tap.
+        TReportProgram p(3);
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 1;
+        p.Settings.OLTC1 = -1;
+        p.Add({{ResultParam_Stability, 0, 0.1}, {ResultParam_Resistance, 0, 0.8}}, 1);
+        QString html = QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">[{V11}]</tr>");
+        p.Fill().FillWindingResistanceReport(html);
+        QCOMPARE(html.count(QStringLiteral("<tr ")), TObjectParams::MaxTaps);
+    }
+
+    void turnsRatioWithoutRowsClearsEveryParameterSlot()
+    {
+        TReportProgram p(1);
+        p.Table->ReportParams[1] = 58;
+        p.Table->ReportParams[2] = 59;
+        p.Table->ReportParams[3] = 60;
+        p.Add({{ResultParam_Current, 0, 1.0}});
+        QString html = TurnsRatioTemplate;
+        p.Fill().FillTurnsRatioReport(html);
+        for (int slot = 0; slot < 4; ++slot)
+            QCOMPARE(p.Table->ReportParams[slot], 0);
+        QVERIFY(html.contains(QStringLiteral("<p>Максимальное отклонение номинального КТ: 0.0%</p>")));
+    }
+
+    void vectorGroupVerdict_data()
+    {
+        QTest::addColumn<double>("measured");
+        QTest::addColumn<bool>("rowTemplate");
+        QTest::addColumn<QString>("verdict");
+        const QString fits = QStringLiteral("Группа соединений обмоток соответствует паспортным данным.");
+        const QString fails = QStringLiteral("<b>Группа соединений обмоток не соответствует паспортным данным.</b>");
+        QTest::newRow("same group") << 11.0 << true << fits;
+        QTest::newRow("10.9 truncates to 10") << 10.9 << true << fails;
+        QTest::newRow("no row class still judged as fitting") << 10.9 << false << fits;
+    }
+    void vectorGroupVerdict()
+    {
+        QFETCH(double, measured);
+        QFETCH(bool, rowTemplate);
+        QFETCH(QString, verdict);
+        TReportProgram p(2);
+        p.Object.GroupNumber[2] = 11;
+        p.Add({{ResultParam_VectorGroup, 0, measured}, {ResultParam_Phase, 0, 330.0}});
+        QString html = QStringLiteral("{WINDING1}-{WINDING2}:")
+            + (rowTemplate ? QStringLiteral("<tr class=\"ROW_VECTORGROUPCHECK\">[{V02}|{V05}|{V06}|{V07}]</tr>")
+                           : QString())
+            + QStringLiteral("{V20}");
+        p.Fill().FillVectorGroupReport(html);
+        const QString row = QStringLiteral("[A|330.00|%1|11]").arg(measured, 0, 'f', 0);
+        COMPARE_HTML(html,
+            QStringLiteral("ВН-НН:")
+                + (rowTemplate ? QStringLiteral("<tr class=\"ROW_VECTORGROUPCHECK\">") + row + QStringLiteral("</tr>")
+                               : QString())
+                + verdict);
+    }
+
+    void windingResistanceRows_data()
+    {
+        QTest::addColumn<QVector<int>>("channels");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one channel hides the other phases")
+            << QVector<int>{0}
+            << QStringLiteral("A<!-- --><tr "
+                              "class=\"ROW_WINDINGRESISTANCE\">[1|0.800000|0.810000|<!--&nbsp;|&nbsp;|&nbsp;&nbsp;|&"
+                              "nbsp;|&nbsp;-->]</tr>"
+                              "<tr "
+                              "class=\"ROW_WINDINGRESISTANCE\">[2|0.800000|0.810000|<!--&nbsp;|&nbsp;|&nbsp;&nbsp;|&"
+                              "nbsp;|&nbsp;-->]</tr>"
+                              "R=&nbsp;|G3=");
+        QTest::newRow("two channels keep PHASE_C")
+            << QVector<int>{0, 1}
+            << QStringLiteral("A<!--{PHASE1_BEGIN}-->B {PHASE_C}<!--{PHASE1_END}--><tr "
+                              "class=\"ROW_WINDINGRESISTANCE\">[1|0.800000|0.810000|<!--{PHASE1_BEGIN}-->0.800000|0."
+                              "810000|&nbsp;&nbsp;|&nbsp;|&nbsp;<!--{PHASE1_END}-->]</tr>"
+                              "<tr "
+                              "class=\"ROW_WINDINGRESISTANCE\">[2|0.800000|0.810000|<!--{PHASE1_BEGIN}-->0.800000|0."
+                              "810000|&nbsp;&nbsp;|&nbsp;|&nbsp;<!--{PHASE1_END}-->]</tr>"
+                              "R=<p>Максимальное отклонение сопротивления между фазами: 0.000%</p>\n"
+                              "<p>Не превышает установленное допустимое отличие 2.0%</p>\n|G3=<img "
+                              "src=\"windingresistance3.png\" width = \"630\" height=\"340\" >\n");
+    }
+    void windingResistanceRows()
+    {
+        QFETCH(QVector<int>, channels);
+        QFETCH(QString, expected);
+        TReportProgram p(3);
+        p.Object.OLTC = 0;
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 1;
+        p.Settings.OLTC1 = 2;
+        for (int position = 1; position <= 2; ++position) {
+            QVector<TReportCell> cells;
+            for (int c : channels)
+                cells += {{ResultParam_Stability, c, 0.1}, {ResultParam_Resistance, c, 0.8},
+                    {ResultParam_ResistanceCorrected, c, 0.81}};
+            p.Add(cells, position)->StepNumber = position;
+        }
+        QString html = QStringLiteral("{PHASE_A}<!--{PHASE1_BEGIN}-->{PHASE_B} {PHASE_C}<!--{PHASE1_END}-->"
+                                      "<tr "
+                                      "class=\"ROW_WINDINGRESISTANCE\">[{V11}|{VA1}|{VA2}|<!--{PHASE1_BEGIN}-->{VB1}|{"
+                                      "VB2}|{VC1}{VC2}|{V12}|{V13}<!--{PHASE1_END}-->]</tr>"
+                                      "R={RESULT}|G3={GRAPH3}");
+        p.Fill().FillWindingResistanceReport(html);
+        COMPARE_HTML(html, expected);
+    }
+
+    void windingResistanceResultLooksAtEveryPosition()
+    {
+        // Three phases at position 1, one phase only at the last position 2.
+        TReportProgram p(3);
+        p.Object.OLTC = 0;
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 1;
+        p.Settings.OLTC1 = 2;
+        p.Settings.T0 = 0;
+        QVector<TReportCell> cells;
+        for (int c = 0; c < 3; ++c)
+            cells += {{ResultParam_Stability, c, 0.1}, {ResultParam_Resistance, c, 1.0 + c},
+                {ResultParam_ResistanceCorrected, c, 1.0 + c}};
+        TTestStep* first = p.Add(cells, 1);
+        first->StepNumber = 1;
+        first->Add_TempAir = 12.5;
+        first->Add_TempObj = 18;
+        first->Add_TempRef = 20;
+        p.Add({{ResultParam_Stability, 0, 0.1}, {ResultParam_Resistance, 0, 1.0},
+                  {ResultParam_ResistanceCorrected, 0, 1.0}},
+             2)
+            ->StepNumber
+            = 2;
+        QString html
+            = QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">[{V12}]</tr>{PARAMS}|{RESULT}|{GRAPH2}|{GRAPH3}");
+        p.Fill().FillWindingResistanceReport(html);
+        // B against C: (2 - 3) / 3 = -33.3 %; C against A: (3 - 1) / 1 = 200 %, shown as infinite.
+        COMPARE_HTML(html,
+            QStringLiteral(
+                "<tr class=\"ROW_WINDINGRESISTANCE\">[∞]</tr><tr class=\"ROW_WINDINGRESISTANCE\">[&nbsp;]</tr>"
+                "Параметры проведения измерения:</p>\n<p>Температура воздуха: 12.5°С, объекта: 18.0°С</p>\n"
+                "<p>Температура приведения: 18.0°С|<p>Максимальное отклонение сопротивления между фазами: ∞%</p>\n"
+                "<p><b>Превышает установленное допустимое отличие 2.0%</b></p>\n||"
+                "<img src=\"windingresistance3.png\" width = \"630\" height=\"340\" >\n"));
+        QCOMPARE(p.Table->ReportParams[1], 0);
+    }
+
+    void demagnetizationTakesTheFirstRowOfEachChannel()
+    {
+        TReportProgram p(10);
+        p.Settings.Current = 2;
+        p.Add({{ResultParam_MagnetisationStart, 0, 60}, {ResultParam_MagnetisationEnd, 0, 1.5}});
+        p.Add({{ResultParam_MagnetisationStart, 0, 70}, {ResultParam_MagnetisationStart, 1, 55},
+            {ResultParam_MagnetisationEnd, 1, 2}});
+        QString html = QStringLiteral("{TEST}:<tr class=\"ROW_DEMAGNETIZATION\">[{V02}|{V03}|{V04}|{V05}]</tr>");
+        p.Fill().FillDemagnetizationReport(html);
+        COMPARE_HTML(html,
+            QStringLiteral("Размагничивание:<tr class=\"ROW_DEMAGNETIZATION\">[A|2.000|60.000|1.500]</tr>"
+                           "<tr class=\"ROW_DEMAGNETIZATION\">[B|2.000|55.000|2.000]</tr>"));
+    }
+
+    void shortCircuitWithoutFrsl()
+    {
+        TReportProgram p(4);
+        p.Settings.LTCAdjust = 0;
+        p.Settings.LTCChange = 0;
+        for (int c = 0; c < 3; ++c)
+            ;
+        p.Add({{2, 0, 30}, {12, 0, 10.1}, {40, 0, 50}, {2, 1, 31}, {12, 1, 10.3}, {40, 1, 50}, {2, 2, 32},
+            {12, 2, 10.5}, {40, 2, 49.9}});
+        QString html = QStringLiteral(
+            "<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[{V02}|{V03}|{V10}]</tr>{LTC_POS}|{V15}|{V17}|"
+            "<!--{FRSL_BEGIN}-->{FRSL_TITLE}<!--{PHASE1_BEGIN}-->x<!--{PHASE1_END}--><!--{FRSL_END}-->");
+        p.Fill().FillShortCircuitReport(html);
+        COMPARE_HTML(html,
+            QStringLiteral(
+                "<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[A|30.000|10.100]</tr><tr "
+                "class=\"ROW_SHORTCIRCUITVOLTAGE\">[B|31.000|10.300]</tr>"
+                "<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[C|32.000|10.500]</tr>|49.9|10.3|<!--{FRSL_TITLE}x-->"));
+    }
+
+    void frslSection_data()
+    {
+        QTest::addColumn<bool>("rowTemplate");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("rows and range")
+            << true
+            << QStringLiteral("FRSL тест в диапазоне частот от 25.0 до 100.0 Гц|1|A<!---->|"
+                              "<tr class=\"ROW_FRSL\">[25.0|0.900]</tr><tr class=\"ROW_FRSL\">[50.0|&nbsp;]</tr><tr "
+                              "class=\"ROW_FRSL\">[100.0|1.100]</tr>"
+                              "<img src=\"shortcircuitvoltage1.png\" width = \"630\" height=\"340\" >\n");
+        QTest::newRow("range without a row template")
+            << false
+            << QStringLiteral("FRSL тест в диапазоне частот от 25.0 до 100.0 Гц|1|A<!---->|"
+                              "<img src=\"shortcircuitvoltage1.png\" width = \"630\" height=\"340\" >\n");
+    }
+    void frslSection()
+    {
+        QFETCH(bool, rowTemplate);
+        QFETCH(QString, expected);
+        TReportProgram p(4);
+        p.Settings.FRSL_Active = 3;
+        p.Add({{2, 0, 30}});
+        const double frequencies[3] = {25, 50, 100};
+        const double rk[3] = {0.9, 0, 1.1};
+        for (int f = 0; f < 3; ++f) {
+            TTestStep* step
+                = p.Add(rk[f] != 0 ? QVector<TReportCell>{{14, 0, rk[f]}} : QVector<TReportCell>{{40, 0, 50}});
+            step->TestMode = 9;
+            step->Freq = frequencies[f];
+        }
+        // A measured Rk needs one row that has it; the middle frequency lacks it.
+        QString html
+            = QStringLiteral("{FRSL_TITLE}|{PHASES}|{PHASE_A}<!--{PHASE1_BEGIN}-->{PHASE_B}<!--{PHASE1_END}-->|")
+            + (rowTemplate ? QStringLiteral("<tr class=\"ROW_FRSL\">[{V20}|{VA2}]</tr>") : QString())
+            + QStringLiteral("{GRAPH1}");
+        p.Fill().FillShortCircuitReport(html);
+        COMPARE_HTML(html, expected);
+    }
+
+    void frslTitleIsEmptyWithoutMeasuredFrequencies()
+    {
+        TReportProgram p(4);
+        p.Settings.FRSL_Active = 3;
+        TTestStep* step = p.Add({{14, 0, 0.9}});
+        step->TestMode = 9;
+        step->Freq = 25;
+        step->Results().Averages = 0; // not measured: no FRSL channel, the section stays hidden
+        QString html = QStringLiteral("<!--{FRSL_BEGIN}-->{FRSL_TITLE}<!--{FRSL_END}-->");
+        p.Fill().FillShortCircuitReport(html);
+        COMPARE_HTML(html, QStringLiteral("<!--{FRSL_TITLE}-->"));
+        QVERIFY(!html.contains(QStringLiteral("e+308")));
+    }
+
+    void lossesAgainstFactoryData_data()
+    {
+        QTest::addColumn<QVector<TReportCell>>("cells");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("three phases with ratios")
+            << QVector<TReportCell>{{11, 3, 1000}, {11, 4, 1200}, {11, 5, 1100}}
+            << QStringLiteral(
+                   "[a|1000.000|1000.000|0.0][b|1200.000|1000.000|20.0][c|1100.000|1000.000|10.0]"
+                   "<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: 20.0%</p>\n"
+                   "<p><b>Превышает установленное допустимое отличие 3.0%</b></p>\n"
+                   "<tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">(a|0.833||)</tr>"
+                   "<tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">(b|1.091||)</tr>"
+                   "<tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">(c|1.100||)</tr>"
+                   "<p>Максимальное отличие соотношений потерь: 0.0%</p>\n");
+        QTest::newRow("two phases hide the ratios")
+            << QVector<TReportCell>{{11, 3, 1050}, {11, 4, 0}}
+            << QStringLiteral(
+                   "[a|1050.000|1000.000|5.0][b|0.000|1000.000|-100.0]"
+                   "<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: -100.0%</p>\n"
+                   "<p><b>Превышает установленное допустимое отличие 3.0%</b></p>\n"
+                   "<!--<tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">({V11}|{V13}|{V14}|{V15})</tr>{RESULT3}-->");
+    }
+    void lossesAgainstFactoryData()
+    {
+        QFETCH(QVector<TReportCell>, cells);
+        QFETCH(QString, expected);
+        TReportProgram p(5);
+        for (double& loss : p.Object.NoLoadParams.NoLoad_Loses)
+            loss = 1000;
+        p.Settings.LossesAndNoLoadCurrent_Base = 3;
+        p.Add(cells);
+        const QString names[6]
+            = {QString(), QString(), QString(), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        p.Fill();
+        for (int c = 3; c < 6; ++c)
+            p.Table->ChannelName[c] = names[c];
+        QString html = QStringLiteral(
+            "<tr class=\"ROW_LOSSESANDNOLOADCURRENT1\">[{V02}|{V07}|{V08}|{V09}]</tr>{RESULT1}{RESULT2}"
+            "<!--{PHASE1_BEGIN}--><tr "
+            "class=\"ROW_LOSSESANDNOLOADCURRENT2\">({V11}|{V13}|{V14}|{V15})</tr>{RESULT3}<!--{PHASE1_END}-->");
+        p.Table->FillLossesReport(html);
+        html.remove(QStringLiteral("<tr class=\"ROW_LOSSESANDNOLOADCURRENT1\">"));
+        html.remove(QStringLiteral("</tr>"), Qt::CaseSensitive);
+        QString wanted = expected;
+        wanted.remove(QStringLiteral("</tr>"));
+        COMPARE_HTML(html, wanted);
+    }
+
+    void drmRows()
+    {
+        TReportProgram p(8);
+        p.Settings.DRM_DifferentSwitchingTime = 5;
+        p.Settings.DRM_TotalSwitchingTime = 50;
+        p.Settings.DRM_DynamicResistanceJump = 0;
+        p.Settings.Current = 10;
+        // Switching 3►4 with marks: A starts 12.3 ms late; B has T1 after Ts by 60 ms.
+        TTestStep* marked = p.Add({{1, 0, 10}, {1, 1, 10}, {27, 0, 1.2}, {32, 0, 380}});
+        marked->Prev_OLTC_Pos = 3;
+        marked->LTCPos = 4;
+        marked->DRMTimesValid = true;
+        marked->DifferenceSwitchingStartTime[0] = 0.0123;
+        marked->DRMTimes[0] = 0.100;
+        marked->DRMTimes[3] = 0.140;
+        marked->DRMTimes[4] = 0.200;
+        marked->DRMTimes[7] = 0.140;
+        marked->JumpResistance[0] = 12.5;
+        // Switching 4►5 without marks and without a drive current.
+        TTestStep* unmarked = p.Add({{1, 0, 10}, {1, 1, 10}});
+        unmarked->Prev_OLTC_Pos = 4;
+        unmarked->LTCPos = 5;
+        p.Fill();
+        p.Table->ChannelName[0] = QStringLiteral("A");
+        p.Table->ChannelName[1] = QStringLiteral("B<&>");
+        QString html
+            = QStringLiteral("{PHASE_A}<!--{PHASE1_BEGIN}-->{PHASE_B}<!--{PHASE1_END}-->"
+                             "<tr class=\"ROW_DRM1\">[{V11}|{VA1}|{VA2}|{VA3}|{VB1}|{VB2}|{VB3}|{V12}]</tr>"
+                             "{V01}|{V02}|{V03}|{V04}|{RESULT1}|<tr class=\"ROW_DRM2\">({V21}|{V22}|{V23})</tr>");
+        p.Table->FillDrmReport(html);
+        COMPARE_HTML(html,
+            QStringLiteral(
+                "AB&lt;&amp;&gt;"
+                "<tr class=\"ROW_DRM1\">[3►4|12.3|40.0|12.5|–|&nbsp;|&nbsp;|Да]</tr>"
+                "<tr class=\"ROW_DRM1\">[4►5|–|–|–|–|–|–|&nbsp;]</tr>"
+                "10.0|5.0|50.0||"
+                "<p>При переключении 3►4 (A) выявлено отклонение разновременности переключения от нормы.</p>\n"
+                "<p>При переключении 3►4 (B&lt;&amp;&gt;) выявлено отклонение времени переключения от нормы.</p>\n|"
+                "<tr class=\"ROW_DRM2\">(3►4|380.000|1.200)</tr>"));
+    }
+};
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"

@@ -1,0 +1,297 @@
+// The report window: its frame, and the saved files read back by independent tools.
+#include "constants.h"
+#include "filedialogdriver.h"
+#include "modaldriver.h"
+#include "reportwin.h"
+#include "templatewin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString ReportHtml = QStringLiteral(
+    "<html><body><h1>Протокол испытаний</h1><table border=\"1\"><tr><td>Фаза А</td><td>0.812345</td></tr>"
+    "<tr><td>Фаза B</td><td>0.823456</td></tr></table><img src=\"turnsratio1.png\" width = \"630\" height=\"340\" >\n"
+    "</body></html>");
+
+QPixmap Chart()
+{
+    QPixmap picture(630, 340);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setPen(Qt::red);
+    painter.drawLine(0, 0, 630, 340);
+    return picture;
+}
+
+// A report window in its frame, as the reports create it.
+struct TShownReport {
+    TShownReport()
+    {
+        Window = new TReportWin(Frame.ui.widgetBase);
+        Frame.SetContent(Window);
+    }
+    TTemplateWin Frame{nullptr};
+    TReportWin* Window = nullptr;
+};
+
+// Runs a tool and gives its standard output; a failing tool fails the test.
+QString Run(const QString& program, const QStringList& arguments, bool* ok)
+{
+    QProcess process;
+    process.start(program, arguments);
+    *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void RequireTool(const QString& tool)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        QFAIL(qPrintable(tool + " is missing: run scripts/install-deps"));
+}
+
+// Answers the next report file dialog with a path and a filter.
+void AnswerFileDialog(const QString& path, const QString& filter, QString* proposed = nullptr)
+{
+    WhenModalOf<QFileDialog>([=](QFileDialog* dialog) {
+        if (proposed)
+            *proposed = dialog->selectedFiles().value(0);
+        dialog->selectNameFilter(filter);
+        dialog->selectFile(path);
+        AcceptUntilClosed(dialog);
+    });
+}
+
+// Answers the next message box: with the button of the given text, or the first one; keeps its text.
+void AnswerMessage(const QString& buttonText, QString* text)
+{
+    WhenModalOf<QMessageBox>([=](QMessageBox* box) {
+        if (text)
+            *text = box->text();
+        for (QAbstractButton* button : box->buttons()) {
+            if (buttonText.isEmpty() || button->text() == buttonText) {
+                button->click();
+                return;
+            }
+        }
+    });
+}
+
+const QString OdfFilter = QStringLiteral("Текст OpenDocument (*.odt)");
+const QString PdfFilter = QStringLiteral("Документ PDF (*.pdf)");
+const QString HtmlFilter = QStringLiteral("Веб-страница (*.html)");
+} // namespace
+
+class TestReportWin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { ReportFileFilter.clear(); }
+
+    void frameButtons()
+    {
+        TShownReport report;
+        QCOMPARE(report.Window->objectName(), QStringLiteral("TReportWin"));
+        QCOMPARE(report.Window->windowTitle(), QStringLiteral("Отчёт"));
+        QVERIFY(report.Window->findChild<QTextBrowser*>(QStringLiteral("textBrowser")));
+        QCOMPARE(report.Frame.ui.toolButton_Ok->toolTip(), QStringLiteral("Сохранить отчёт в файл"));
+        QVERIFY(!report.Frame.ui.toolButton_Ok->isEnabled());
+        const QPixmap picture = Chart();
+        report.Window->SetHtml(ReportHtml, &picture);
+        QVERIFY(report.Frame.ui.toolButton_Ok->isEnabled());
+        QCOMPARE(report.Window->ImageNames, QStringList{QStringLiteral("graph.png")});
+    }
+
+    void picturesOutliveALaterHtml()
+    {
+        // The reports add their charts and then give the window the whole text once more.
+        TShownReport report;
+        report.Window->SetHtml(QStringLiteral("<p>section</p>"));
+        report.Window->AddImage(QStringLiteral("turnsratio1.png"), Chart());
+        report.Window->SetHtml(ReportHtml);
+        const QVariant picture = report.Window->textBrowser->document()->resource(
+            QTextDocument::ImageResource, QUrl(QStringLiteral("turnsratio1.png")));
+        QVERIFY(picture.isValid());
+        QCOMPARE(picture.value<QPixmap>().size(), QSize(630, 340));
+    }
+
+    void pdfHasTheReportOnA4()
+    {
+        RequireTool(QStringLiteral("pdftotext"));
+        RequireTool(QStringLiteral("pdfinfo"));
+        QTemporaryDir dir;
+        TShownReport report;
+        report.Window->SetHtml(ReportHtml);
+        report.Window->AddImage(QStringLiteral("turnsratio1.png"), Chart());
+        const QString file = dir.filePath(QStringLiteral("rep.pdf"));
+        QVERIFY(report.Window->SavePdf(file));
+        bool ok = false;
+        const QString text = Run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}, &ok);
+        QVERIFY(ok);
+        QVERIFY2(text.contains(QStringLiteral("Протокол испытаний")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Фаза А")) && text.contains(QStringLiteral("0.823456")));
+        const QString info = Run(QStringLiteral("pdfinfo"), {file}, &ok);
+        QVERIFY(ok);
+        QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+    }
+
+    void odfHoldsCellsAndPictures()
+    {
+        RequireTool(QStringLiteral("unzip"));
+        QTemporaryDir dir;
+        TShownReport report;
+        report.Window->SetHtml(ReportHtml);
+        report.Window->AddImage(QStringLiteral("turnsratio1.png"), Chart());
+        const QString file = dir.filePath(QStringLiteral("rep.odt"));
+        QVERIFY(report.Window->SaveOdf(file));
+        bool ok = false;
+        Run(QStringLiteral("unzip"), {QStringLiteral("-t"), file}, &ok);
+        QVERIFY(ok);
+        const QString content
+            = Run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("content.xml")}, &ok);
+        QVERIFY(ok);
+        QVERIFY(content.contains(QStringLiteral("Фаза B")) && content.contains(QStringLiteral("0.812345")));
+        const QString listing = Run(QStringLiteral("unzip"), {QStringLiteral("-l"), file}, &ok);
+        QVERIFY(ok);
+        QVERIFY2(listing.contains(QStringLiteral("Pictures/")), qPrintable(listing));
+    }
+
+    void htmlPutsPicturesBesideIt_data()
+    {
+        QTest::addColumn<bool>("withPicture");
+        QTest::newRow("with a chart") << true;
+        QTest::newRow("without pictures") << false;
+    }
+    void htmlPutsPicturesBesideIt()
+    {
+        QFETCH(bool, withPicture);
+        QTemporaryDir dir;
+        TShownReport report;
+        report.Window->SetHtml(ReportHtml);
+        if (withPicture)
+            report.Window->AddImage(QStringLiteral("2_turnsratio1.png"), Chart());
+        const QString file = dir.filePath(QStringLiteral("rep"));
+        QVERIFY(report.Window->SaveHtml(file));
+        QFile html(file);
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(html.readAll()).contains(QStringLiteral("Протокол испытаний")));
+        const QStringList pictures = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+        QCOMPARE(pictures, withPicture ? QStringList{QStringLiteral("2_turnsratio1.png")} : QStringList());
+        if (withPicture)
+            QCOMPARE(QImage(dir.filePath(pictures.first())).size(), QSize(630, 340));
+    }
+
+    void defaultNameFollowsTheLastFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("nothing chosen yet") << QString() << "rep_drm.odt";
+        QTest::newRow("pdf") << PdfFilter << "rep_drm.pdf";
+        QTest::newRow("html") << HtmlFilter << "rep_drm.html";
+        QTest::newRow("an archive filter") << "Архив базы данных (*.zip)"
+                                           << "rep_drm.odt";
+    }
+    void defaultNameFollowsTheLastFilter()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, name);
+        QCOMPARE(TReportWin::DefaultFileName(8, filter), name);
+    }
+
+    void saveAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("odt kept on Нет") << OdfFilter << "rep_turnsratio.odt"
+                                         << "Нет" << false;
+        QTest::newRow("pdf replaced on Да") << PdfFilter << "rep_turnsratio.pdf"
+                                            << "Да" << true;
+        QTest::newRow("html kept when only a picture is in the way") << HtmlFilter << "graph.png"
+                                                                     << "Нет" << false;
+    }
+    void saveAsksBeforeReplacing()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, existing);
+        QFETCH(QString, answer);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString target
+            = dir.filePath(QStringLiteral("rep_turnsratio") + filter.mid(filter.indexOf("*.") + 1).chopped(1));
+        QFile old(dir.filePath(existing));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        TShownReport report;
+        const QPixmap picture = Chart();
+        report.Window->SetHtml(ReportHtml, &picture);
+
+        QString question;
+        AnswerFileDialog(target, filter);
+        AnswerMessage(answer, &question);
+        report.Window->SaveReport(1);
+        QVERIFY2(question.contains(existing), qPrintable(question));
+        QCOMPARE(ReportFileFilter, filter);
+        QFile after(dir.filePath(existing));
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll() != "old", replaced);
+    }
+
+    void htmlFilterKeepsTheEnteredName()
+    {
+        QTemporaryDir dir;
+        TShownReport report;
+        report.Window->SetHtml(ReportHtml);
+        AnswerFileDialog(dir.filePath(QStringLiteral("protocol")), HtmlFilter);
+        report.Window->SaveReport(3);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("protocol"))));
+    }
+
+    void failureNamesTheFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("odt") << "odt";
+        QTest::newRow("pdf") << "pdf";
+        QTest::newRow("html") << "html";
+    }
+    void failureNamesTheFile()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString file = dir.filePath(QStringLiteral("plain/rep.") + format);
+        TShownReport report;
+        report.Window->SetHtml(ReportHtml);
+        QString message;
+        AnswerMessage(QString(), &message);
+        bool saved = true;
+        if (format == QStringLiteral("odt"))
+            saved = report.Window->SaveOdf(file);
+        else if (format == QStringLiteral("pdf"))
+            saved = report.Window->SavePdf(file);
+        else
+            saved = report.Window->SaveHtml(file);
+        QVERIFY(!saved);
+        QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
+    }
+};
+
+QTEST_MAIN(TestReportWin)
+#include "tst_reportwin.moc"
