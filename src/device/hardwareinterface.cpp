@@ -30,17 +30,13 @@ constexpr int CommandFinishTimeoutMs = 3600000;
 // The link whose lamps the frames show; the last one created.
 THardwareInterface* LampSource = nullptr;
 
-bool IsJsonReply(int kind)
-{
-    return kind == THardwareInterface::Request_Device || kind == THardwareInterface::Request_ReadDevParam
-        || kind == THardwareInterface::Request_ReadSettings || kind == THardwareInterface::Request_Results
-        || kind == THardwareInterface::Request_Data || kind == THardwareInterface::Request_Status;
-}
 } // namespace
 
-THardwareInterface::THardwareInterface(QObject* parent, std::unique_ptr<TGpio> gpio, int tickIntervalMs)
+THardwareInterface::THardwareInterface(
+    QObject* parent, std::unique_ptr<TGpio> gpio, int tickIntervalMs, TMonotonicClock clock)
     : QNetworkAccessManager(parent)
     , Gpio(gpio ? std::move(gpio) : TGpio::Create(AppConfig.EmulateHardware != 0, QSysInfo::machineHostName()))
+    , Clock(clock ? std::move(clock) : SteadyClock())
 {
     UnitRandom.seed(quint32(QDateTime::currentMSecsSinceEpoch()));
 
@@ -109,10 +105,37 @@ bool THardwareInterface::IsPostRequest(int kind)
     return kind >= Request_Stop && kind <= Request_Command;
 }
 
+bool THardwareInterface::IsTapChangerRequest(int kind)
+{
+    return kind == Request_LTCSwitchUp || kind == Request_LTCSwitchDown;
+}
+
+QString THardwareInterface::ReplyRecordKey(int kind)
+{
+    switch (kind) {
+    case Request_Device:
+        return QStringLiteral("DEVICE");
+    case Request_ReadDevParam:
+        return QStringLiteral("DEVPARAM");
+    case Request_ReadSettings:
+        return QStringLiteral("SETTINGS");
+    case Request_Results:
+        return QStringLiteral("RESULTS");
+    case Request_Data:
+        return QStringLiteral("MEASDATA");
+    case Request_Status:
+        return QStringLiteral("STATUS");
+    default:
+        return QString();
+    }
+}
+
 int THardwareInterface::RetryAllowance(int kind)
 {
     switch (kind) {
     case Request_Stop:
+    case Request_LTCSwitchUp:
+    case Request_LTCSwitchDown:
     case Request_Device:
         return INT_MAX;
     case Request_Start:
@@ -259,10 +282,10 @@ void THardwareInterface::SendNextRequest()
     DispatchDivider = TicksPerDispatch - 1;
     if (Queue.empty())
         return;
-    int kind = Queue.begin()->first;
+    int kind = NextKind();
 
     if (CurrentRequest == kind) {
-        if (QDateTime::currentMSecsSinceEpoch() - SentAt < NoReplyLimitMs)
+        if (Now() - SentAt < NoReplyLimitMs)
             return;
         if (RetriesLeft > 0) {
             --RetriesLeft;
@@ -273,12 +296,15 @@ void THardwareInterface::SendNextRequest()
         AbandonReply();
         CurrentRequest = 0;
         NoteFailure();
-        // The sources must not stay on unnoticed: a stop stays queued until the unit answers it.
-        if (kind != Request_Stop)
+        // The sources must not stay on unnoticed: a stop stays queued until the unit answers it;
+        // so does a tap-changer command, which the run's positions count on.
+        if (kind != Request_Stop && !IsTapChangerRequest(kind))
             FinishRequest(kind);
         if (Queue.empty())
             return;
-        kind = Queue.begin()->first;
+        kind = NextKind();
+        if (kind == CurrentRequest)
+            return;
     }
 
     if (CurrentRequest != 0 && CurrentRequest != kind) {
@@ -290,9 +316,24 @@ void THardwareInterface::SendNextRequest()
     SendRequest(kind);
 }
 
+int THardwareInterface::NextKind() const
+{
+    const int first = Queue.begin()->first;
+    if (first != Request_Start)
+        return first;
+    // A start measures at the tap the changer has reached: it never overtakes a switching.
+    if (IsTapChangerRequest(CurrentRequest))
+        return CurrentRequest;
+    for (int kind : {Request_LTCSwitchUp, Request_LTCSwitchDown}) {
+        if (Queue.count(kind) != 0)
+            return kind;
+    }
+    return first;
+}
+
 void THardwareInterface::SendRequest(int kind)
 {
-    SentAt = QDateTime::currentMSecsSinceEpoch();
+    SentAt = Now();
     AbandonReply(); // a resend replaces the earlier attempt
 
     const QUrl url(AppConfig.Url + RequestPath(kind));
@@ -356,15 +397,15 @@ void THardwareInterface::AbandonReply()
 void THardwareInterface::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
     // A long download is not given up while data keeps coming.
-    SentAt = QDateTime::currentMSecsSinceEpoch();
+    SentAt = Now();
     qDebug().noquote() << QStringLiteral("%1/%2").arg(bytesReceived).arg(bytesTotal);
     emit downloadProgress(bytesReceived, bytesTotal);
 }
 
 void THardwareInterface::NoteFailure()
 {
-    if (NoAnswerSince.isNull())
-        NoAnswerSince = QDateTime::currentDateTime();
+    if (!NoAnswerSince)
+        NoAnswerSince = Now();
 }
 
 void THardwareInterface::FinishRequest(int kind)
@@ -396,25 +437,32 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError) {
         qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "failed, error" << int(error);
-        // A stop that reached no unit is sent again; one the unit answered, even with an error, is not.
+        // A stop or a tap-changer command that reached no unit is sent again; one the unit
+        // answered, even with an error, is not: a refused switching leaves the changer where it was.
         const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        FailRequest(kind, error, kind == Request_Stop && !answered);
+        const bool resend = kind == Request_Stop || IsTapChangerRequest(kind);
+        FailRequest(kind, error, resend && !answered);
+        if (answered && IsTapChangerRequest(kind))
+            emit onLTCCommandFailed();
         return;
     }
 
     QJsonObject object;
-    if (IsJsonReply(kind)) {
+    const QString recordKey = ReplyRecordKey(kind);
+    if (!recordKey.isEmpty()) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
-        if (!document.isObject()) {
-            qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "reply is not a JSON object";
+        // A reply without its record ({"error":"busy"}, say) tells nothing: read as zeros, a
+        // status would end a step while the unit still measures.
+        if (!document.isObject() || !document.object().value(recordKey).isObject()) {
+            qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "reply holds no" << recordKey;
             FailRequest(kind, QNetworkReply::ProtocolFailure, false);
             return;
         }
         object = document.object();
     }
 
-    NoAnswerSince = QDateTime();
+    NoAnswerSince.reset();
     // The entry goes before the signals, so that a receiver may queue the same kind again.
     FinishRequest(kind);
     DeliverReply(
@@ -482,8 +530,15 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
     case Request_Results: {
         auto results = std::make_unique<TMeasurementResultsStruct>();
         fill(*results);
-        if (fromUnit)
+        if (fromUnit) {
+            LastUnitErrors = results->Errors;
+            // Results of the measurement started last show that the start arrived, even when its
+            // own answer was lost on the way.
+            if (ErrorMask != 0 && HardwareState == HardwareState_Started && results->M_ID != 0
+                && results->M_ID == CurrentSettings.M_ID)
+                ErrorMask = -1;
             ApplyErrorMask(results.get(), &results->Averages);
+        }
         UpdateLeds(results->Status, results->Errors);
         emit onGetMeasurementResultsStruct(results.get());
         break;
@@ -498,8 +553,10 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
         StatusReceived = true;
         TStatusStruct status;
         fill(status);
-        if (fromUnit)
+        if (fromUnit) {
+            LastUnitErrors = status.Errors;
             ApplyErrorMask(&status, nullptr);
+        }
         UpdateLeds(status.Status, status.Errors);
         emit onGetStatusStruct(&status);
         break;
@@ -516,7 +573,7 @@ void THardwareInterface::EmulateReply()
     if (CurrentRequest == 0)
         return;
     const int kind = CurrentRequest;
-    NoAnswerSince = QDateTime();
+    NoAnswerSince.reset();
     FinishRequest(kind);
     const bool measuring = HardwareState == HardwareState_Started;
     QBuffer graph;
@@ -571,6 +628,13 @@ bool THardwareInterface::StartMeasurementHardware(TMeasurementSettingsStruct* se
     }
     if (CurrentSettings.TestMode == 0)
         return false;
+    if (LastUnitErrors & ErrorMask_Stop) {
+        qDebug().noquote() << "StartMeasurementHardware refused: unit faults" << Qt::hex << LastUnitErrors;
+        HardwareState = HardwareState_Idle;
+        SetLedState(Led_Blue, LedState_Off);
+        emit onStartRefused(LastUnitErrors);
+        return false;
+    }
     EmulatedAverages = 0;
     if (CurrentSettings.M_ID == 0)
         CurrentSettings.M_ID = NewMeasurementId();
@@ -623,12 +687,12 @@ void THardwareInterface::SetStartErrorMask()
 
 bool THardwareInterface::IsAnswerTimeout() const
 {
-    return !NoAnswerSince.isNull() && NoAnswerSince.msecsTo(QDateTime::currentDateTime()) > AnswerTimeoutMs;
+    return NoAnswerSince && Now() - *NoAnswerSince > AnswerTimeoutMs;
 }
 
 void THardwareInterface::ResetAnswerTimeout()
 {
-    NoAnswerSince = QDateTime();
+    NoAnswerSince.reset();
 }
 
 // ---- lamps and start button ----

@@ -5,6 +5,7 @@
 #include "gpio.h"
 #include "ledstate.h"
 #include "measurementsettingsstruct.h"
+#include "monotonicclock.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 class TDevParamStruct;
@@ -72,19 +74,26 @@ public:
     // gpio: the panel pins; null chooses by the configuration and the host (TGpio::Create).
     // tickIntervalMs: the period of the lamp, button and dispatch tick; 0 starts no timer, and
     // the owner calls Tick itself.
-    explicit THardwareInterface(
-        QObject* parent = nullptr, std::unique_ptr<TGpio> gpio = nullptr, int tickIntervalMs = DefaultTickIntervalMs);
+    // clock: measures the reply and answer time-outs; empty takes the host's steady clock.
+    explicit THardwareInterface(QObject* parent = nullptr, std::unique_ptr<TGpio> gpio = nullptr,
+        int tickIntervalMs = DefaultTickIntervalMs, TMonotonicClock clock = {});
     ~THardwareInterface() override;
 
     // The path of a request kind below the configured base URL; empty for an unknown kind.
     static QString RequestPath(int kind);
     // The HTTP method of a request kind: POST for kinds 1 to 7, GET for the others.
     static bool IsPostRequest(int kind);
+    static bool IsTapChangerRequest(int kind);
+    // The object a reply of this kind must carry ("STATUS", ...); empty for kinds without a reply body.
+    static QString ReplyRecordKey(int kind);
 
     TDeviceStruct DeviceStruct;
     int ErrorMask = 0;
     bool StatusReceived = false;
-    QDateTime NoAnswerSince;
+    // Since when (on the link's clock) requests have failed; empty while the unit answers.
+    std::optional<qint64> NoAnswerSince;
+    // The fault word of the unit's last status or results, before any mask.
+    int LastUnitErrors = 0;
     THardwareState HardwareState = HardwareState_Idle;
     TMeasurementSettingsStruct CurrentSettings;
 
@@ -127,6 +136,8 @@ public:
     // Measurement start and stop.
     bool StartMeasurement(TMeasurementSettingsStruct* settings);
     bool ArmStartButton();
+    // Queues the start; refused (false, onStartRefused) while the unit's last status reported a
+    // fault that stops a run, which the start mask would otherwise hide.
     bool StartMeasurementHardware(TMeasurementSettingsStruct* settings);
     void HandleStartButton();
     void MeasurementStopped();
@@ -174,6 +185,10 @@ signals:
     void onGetGraphResult(QIODevice* aGraphFileData);
     void onGetMeasurementDataStruct(TMeasurementDataStruct* Data);
     void onSendLTCCommand();
+    // The unit answered a tap-changer command with an error: the changer did not move.
+    void onLTCCommandFailed();
+    // A start was not sent: the unit reports these faults.
+    void onStartRefused(int errors);
     void onSendTextCommand();
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void onError(QNetworkReply::NetworkError Error);
@@ -192,6 +207,8 @@ protected:
 
 private:
     static int RetryAllowance(int kind);
+    // The kind to send next: the lowest queued, except that a start waits for tap-changer commands.
+    int NextKind() const;
     void SendRequest(int kind);
     void ReplyFinished(QNetworkReply* reply, int kind);
     // Hands a reply on; `fill` fills its record from the unit's JSON or by the emulation.
@@ -205,7 +222,10 @@ private:
     void DebounceButton(bool pressed);
     void DriveLamps();
 
+    qint64 Now() const { return Clock(); }
+
     std::unique_ptr<TGpio> Gpio;
+    TMonotonicClock Clock;
     QPointer<QNetworkReply> CurrentReply;
     QJsonDocument SentBody; // the body of the request in flight
     int TimerId = 0;

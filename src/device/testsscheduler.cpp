@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "deviceseams.h"
 #include "hardwareinterface.h"
+#include "messagebox.h"
 #include "objectparams.h"
 #include "statusstruct.h"
 #include "templatewin.h"
@@ -103,6 +104,15 @@ TTestsScheduler::TTestsScheduler(QWidget* parent, TObjectParams* object, int tic
         connect(HardwareInterface, &THardwareInterface::onGetStatusStruct, this, &TTestsScheduler::onGetStatusStruct);
         connect(HardwareInterface, &THardwareInterface::downloadProgress, this, &TTestsScheduler::onDownloadProgress);
         connect(HardwareInterface, &THardwareInterface::onGetGraphResult, this, &TTestsScheduler::onGetGraphResult);
+        connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() {
+            StopForFault(QStringLiteral("Переключатель отпаек не выполнил команду. Испытание остановлено."));
+        });
+        connect(HardwareInterface, &THardwareInterface::onStartRefused, this, [this](int errors) {
+            const TDeviceFaultTexts* texts = TDeviceSeams::FaultTexts.RequireQuietly();
+            const QString faults = texts ? texts->DeviceErrorsText(unsigned(errors))
+                                         : QStringLiteral("0x") + QString::number(errors, 16);
+            StopForFault(QStringLiteral("Измерение не запущено.\n") + faults);
+        });
     }
 }
 
@@ -736,6 +746,7 @@ TTestStep* TTestsScheduler::GetCurrentStep()
 
 void TTestsScheduler::StartScheduler()
 {
+    Fault.clear();
     Running = false;
     MeasurementInProcess = false;
     Busy = false;
@@ -916,7 +927,9 @@ bool TTestsScheduler::Tick()
     if (!Running)
         return false;
     if (HardwareInterface && HardwareInterface->IsAnswerTimeout()) {
-        // The unit does not answer: no stop can reach it.
+        // The unit does not answer: the run ends here, and the stop waits in the link's queue
+        // until the unit answers again, so that no source stays on unnoticed.
+        HardwareInterface->RequestStop();
         Running = false;
         RunMode = RunMode_All;
         StartIndex = -1;
@@ -1063,8 +1076,7 @@ void TTestsScheduler::HandleStatus(const TStatusStruct* status)
     case StartState_WaitStoped:
         if (idle) {
             SetState(StartState_StartCommand, 1, 5);
-            if (HardwareInterface)
-                HardwareInterface->StartMeasurementHardware(GetCurrentStep());
+            SendStart();
         }
         break;
     case StartState_StartCommand:
@@ -1137,8 +1149,7 @@ void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
     case DRMState_ContinuePressed:
         if (Running) {
             SetState(DRMState_WaitStarted, 1, 5);
-            if (HardwareInterface)
-                HardwareInterface->StartMeasurementHardware(GetCurrentStep());
+            SendStart();
         } else {
             SetState(StopState_StopCommand, 1, -1);
         }
@@ -1179,6 +1190,28 @@ void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
         // 11 is left by Continue, 14 by LTCStopped.
         break;
     }
+}
+
+void TTestsScheduler::SendStart()
+{
+    // A refusal arrives by the link's signal, which stops the run.
+    if (HardwareInterface)
+        HardwareInterface->StartMeasurementHardware(GetCurrentStep());
+}
+
+void TTestsScheduler::StopForFault(const QString& text)
+{
+    if (!Running)
+        return;
+    Fault = text;
+    qDebug().noquote() << "TTestsScheduler: run stopped:" << text;
+    RequestStop();
+    emit onRunFault(text);
+    auto box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("messageBox_RunFault"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    StyleMessageBox(box);
+    box->open();
 }
 
 void TTestsScheduler::RetryRule()

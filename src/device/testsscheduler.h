@@ -112,6 +112,8 @@ public:
     TRunMode GetRunMode() const { return RunMode; }
     int GetStartIndex() const { return StartIndex; }
     bool IsDrmTest() const { return DrmTest; }
+    // Why the last run was stopped by a fault; empty when none was.
+    QString LastFault() const { return Fault; }
     int GetChanger() const { return Changer; }
     int TickIntervalMs() const { return TickMs; }
     // The control window's frame once the first run has created it, else null.
@@ -141,6 +143,8 @@ signals:
     void onGetResult(TMeasurementResultsStruct* aResult);
     void onGetStatus(TStatusStruct* aStatusStruct);
     void onStateMachineStepChanged(TTestsScheduler::TStateMachineStep aStep);
+    // The run was stopped for this reason, which the operator is shown.
+    void onRunFault(const QString& text);
 
 public slots:
     void onStartButtonPressed(int aSeconds);
@@ -176,6 +180,10 @@ private:
     void RetryRule();
     void StoreResults(const TMeasurementResultsStruct* results);
     void RestartTimer();
+    // Sends the current step's start; a start the link refuses stops the run.
+    void SendStart();
+    // Stops the run for a fault and tells the operator why, without blocking the run's loop.
+    void StopForFault(const QString& text);
 
     std::vector<std::unique_ptr<TTestStep>> Steps;
     TTestStep RunModeEntry;
@@ -188,6 +196,7 @@ private:
     TObjectParams* ObjectParams = nullptr;
     int TickMs = DefaultTickIntervalMs;
     int TimerId = 0;
+    QString Fault;
     QPointer<TTemplateWin> Frame;
     QPointer<TTestsSchedulerWin> WindowPage;
 };

@@ -43,6 +43,8 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
             HardwareInterface, &THardwareInterface::onGetStatusStruct, this, &TTestsSchedulerWin::onGetStatusStruct);
         connect(HardwareInterface, &THardwareInterface::onGetMeasurementResultsStruct, this,
             &TTestsSchedulerWin::onGetMeasurementResultsStruct);
+        connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TTestsSchedulerWin::LTCConfirmed);
+        connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() { LtcPending = false; });
     }
     if (FrameWin) {
         connect(&DeviceLocker, &TDeviceLocker::LockChanged, FrameWin, &TTemplateWin::SetLocked);
@@ -144,6 +146,7 @@ void TTestsSchedulerWin::SetScheduler(TTestsScheduler* scheduler)
 {
     ui->listWidget_Steps->clear();
     SchedulerWidget = scheduler;
+    LtcPending = false; // a run that stopped left it unanswered
     if (!scheduler)
         return;
     FitPositionRanges(scheduler);
@@ -280,30 +283,35 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
 
 void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
-    if (TTestsScheduler* scheduler = Scheduler()) {
-        if (aDirection == TOLTCParamStruct::LTCDirection_Down) {
-            ui->spinBox_OLTCTap->stepDown();
-            --scheduler->OLTCPosition;
-        } else {
-            ui->spinBox_OLTCTap->stepUp();
-            ++scheduler->OLTCPosition;
-        }
-    }
     const TTestStep* step = CurrentStep();
-    if (!step)
+    if (!step || LtcPending)
         return;
     ui->progressBar_Pause->setMaximum(step->LTCSwitch / 1000);
     ui->progressBar_Pause->setValue(step->LTCSwitch / 1000);
     ui->progressBar_Pause->show();
     ui->frame_OLTCPos->setEnabled(false);
-    if (HardwareInterface) {
-        TOLTCParamStruct command;
-        command.NMS = step->LTCPulse;
-        command.FMS = step->LTCSwitch;
-        command.SwitchTimeout = 15000;
-        command.Direction = aDirection;
-        HardwareInterface->SendLTCCommand(&command);
-    }
+    if (!HardwareInterface)
+        return;
+    // The position shown and counted moves only when the unit confirms the switching.
+    LtcPending = true;
+    PendingDirection = aDirection;
+    TOLTCParamStruct command;
+    command.NMS = step->LTCPulse;
+    command.FMS = step->LTCSwitch;
+    command.SwitchTimeout = 15000;
+    command.Direction = aDirection;
+    HardwareInterface->SendLTCCommand(&command);
+}
+
+void TTestsSchedulerWin::LTCConfirmed()
+{
+    if (!LtcPending)
+        return;
+    LtcPending = false;
+    const int step = PendingDirection == TOLTCParamStruct::LTCDirection_Down ? -1 : 1;
+    ui->spinBox_OLTCTap->stepBy(step);
+    if (TTestsScheduler* scheduler = Scheduler())
+        scheduler->OLTCPosition += step;
 }
 
 void TTestsSchedulerWin::onStartButtonPressed(int aSeconds)
@@ -378,7 +386,8 @@ void TTestsSchedulerWin::TimerTick()
     case TTestStep::StepKind_TapSwitchStart:
         if (bar->value() > 0)
             bar->setValue(bar->value() - 1);
-        if (bar->value() <= 0) {
+        // The count-down is over once the unit has confirmed the switching too.
+        if (bar->value() <= 0 && !LtcPending) {
             if (step->Kind == TTestStep::StepKind_TapSwitch && step->LTCActive != 0) {
                 AcceptFrame(); // the automatic switching is over
             } else {

@@ -63,6 +63,8 @@ private:
     void ShowRun();
     void FitPositionRanges(TTestsScheduler* scheduler);
     void AcceptFrame();
+    // The unit confirmed the pending tap-changer command.
+    void LTCConfirmed();
     void RejectFrame();
 
     std::unique_ptr<Ui::TTestsSchedulerWin> ui;
@@ -71,5 +73,8 @@ private:
     QPointer<QWidget> SchedulerWidget;
     int TimerId = 0;
     bool OLTCFrameShown = false;
+    // A tap-changer command the unit has not confirmed yet: the position moves on its answer.
+    bool LtcPending = false;
+    TOLTCParamStruct::TLTCDirection PendingDirection = TOLTCParamStruct::LTCDirection_Down;
     bool NLTCFrameShown = false;
 };

@@ -215,11 +215,16 @@ private slots:
         MeasurementBusy = busy;
         QTcpSocket* client = Connect();
         QVERIFY(client);
-        // Shorter than the wait below, so that no answer is left over for the next case.
-        auto shown = OnNotice(CloseFromElsewhere, NoAnswerWaitMs - 100);
+        std::shared_ptr<TNotice> shown;
+        std::unique_ptr<TModalScript> noNotice;
+        if (notice)
+            shown = OnNotice(CloseFromElsewhere);
+        else
+            noNotice = std::make_unique<TModalScript>(QList<TModalExpectation>{});
         Say(client, command);
         QCOMPARE(Received(client), answer);
-        QCOMPARE(shown->Seen, notice);
+        if (notice)
+            QTRY_VERIFY(shown->Seen);
     }
 
     void stateSetsTheLamps_data()

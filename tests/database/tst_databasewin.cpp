@@ -232,19 +232,18 @@ private slots:
         QVERIFY(node && (node->Actions & TDBLevel::Action_Restore));
 
         // No action that changes the database runs, through the buttons or otherwise.
-        QStringList messages;
-        WhenModal(AnswerMessage(&messages, QStringLiteral("Да")), 500, &win);
-        for (QToolButton* button :
-            {win.ui.toolButton_Add, win.ui.toolButton_Edit, win.ui.toolButton_Del, win.ui.toolButton_AddSameLevel}) {
-            button->setEnabled(true);
-            button->click();
+        {
+            TModalScript noWindow({}); // not even a question
+            for (QToolButton* button : {win.ui.toolButton_Add, win.ui.toolButton_Edit, win.ui.toolButton_Del,
+                     win.ui.toolButton_AddSameLevel}) {
+                button->setEnabled(true);
+                button->click();
+            }
+            QVERIFY(!win.DelButtonClicked());
+            QVERIFY(!win.AddButtonClicked());
+            QVERIFY(!win.EditButtonClicked());
+            QVERIFY(!win.RunAction(TDBLevel::Action_Delete));
         }
-        QVERIFY(!win.DelButtonClicked());
-        QVERIFY(!win.AddButtonClicked());
-        QVERIFY(!win.EditButtonClicked());
-        QVERIFY(!win.RunAction(TDBLevel::Action_Delete));
-        QTest::qWait(600);
-        QVERIFY(messages.isEmpty());
         QVERIFY(QFileInfo::exists(env.Path("Plant A/T1/Ratio")));
         QCOMPARE(win.CurrentLevel(), node);
 

@@ -53,16 +53,17 @@ struct TPage {
 const QStringList Windings = {"HV", "MV", "LV"};
 const QStringList Bushings = {"H", "M", "L"};
 
-// Runs TestAndAccept; gives the message shown ("" for none) and whether the frame was accepted.
-QString RunTestAndAccept(TPage& page, bool* accepted)
+// Runs TestAndAccept, which shows its message (if any) before it returns; gives the message shown
+// ("" for none) and whether the frame was accepted. A message other than the expected one fails.
+QString RunTestAndAccept(TPage& page, bool* accepted, bool messageExpected)
 {
     QStringList messages;
     page.Frame->setResult(QDialog::Rejected);
-    WhenModal(AnswerMessage(&messages), 1000, page.Frame.get());
-    page.Win->TestAndAccept();
-    // Without a message the watcher must run out before the next case opens windows.
-    if (messages.isEmpty())
-        QTest::qWait(1100);
+    {
+        TModalScript expect(
+            messageExpected ? QList<TModalExpectation>{ExpectMessage(&messages)} : QList<TModalExpectation>{});
+        page.Win->TestAndAccept();
+    }
     *accepted = page.Frame->result() == QDialog::Accepted;
     return messages.value(0);
 }
@@ -732,7 +733,7 @@ private slots:
         page.Win->SetParams(&params, index, QString());
         page.Win->ui.lineEdit_TechnologyIndex->setText(index);
         bool accepted = false;
-        const QString shown = RunTestAndAccept(page, &accepted);
+        const QString shown = RunTestAndAccept(page, &accepted, !message.isEmpty());
         QCOMPARE(shown, message);
         QCOMPARE(accepted, message.isEmpty());
 
@@ -752,19 +753,10 @@ private slots:
         params.NominalTap[0] = 1;
         TPage page;
         page.Win->SetParams(&params, QStringLiteral("T"), QString());
-        bool opened = false;
-        WhenModal(
-            [&opened](QWidget* modal) {
-                opened = true;
-                if (auto frame = qobject_cast<QDialog*>(modal))
-                    frame->reject();
-            },
-            500, page.Frame.get());
+        TModalScript noWindow({}); // any window opened here fails the test
         QVERIFY(!page.Win->TapVoltagesParams(0));
         QVERIFY(!page.Win->TapVoltagesParams(1)); // no changer
         QVERIFY(!page.Win->TapVoltagesParams(3));
-        QTest::qWait(600);
-        QVERIFY(!opened);
     }
 
     void tapTableIsEditedInItsWindow()

@@ -178,19 +178,17 @@ private slots:
         tap.Win->ui.doubleSpinBoxVoltageN->setValue(un);
         tap.Win->ui.doubleSpinBoxPercent->setValue(percent);
         QStringList messages;
-        WhenModal(AnswerMessage(&messages), message.isEmpty() ? 300 : 3000, tap.Frame.get());
-        (byPercent ? tap.Win->ui.pushButtonCalcByPercent : tap.Win->ui.pushButtonCalcByVoltage)->click();
-        if (!message.isEmpty())
-            QTRY_COMPARE(messages, QStringList{message});
+        {
+            TModalScript expect(
+                message.isEmpty() ? QList<TModalExpectation>{} : QList<TModalExpectation>{ExpectMessage(&messages)});
+            (byPercent ? tap.Win->ui.pushButtonCalcByPercent : tap.Win->ui.pushButtonCalcByVoltage)->click();
+        }
+        QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(tap.Cells(), message.isEmpty() ? Texts(rows) : QStringList({"1", "2", "3"}));
         QCOMPARE(tap.Win->ui.doubleSpinBoxPercent->value(), percentAfter);
         if (byPercent) {
             QCOMPARE(tap.Win->ui.doubleSpinBoxVoltage1->value(), rows.front());
             QCOMPARE(tap.Win->ui.doubleSpinBoxVoltageN->value(), rows.back());
-        }
-        if (message.isEmpty()) {
-            QTest::qWait(350);
-            QVERIFY(messages.isEmpty());
         }
     }
 

@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(status.Errors, 0);
         QCOMPARE(status.VerA, 1);
         QVERIFY(Link->Queue.empty());
-        QVERIFY(Link->NoAnswerSince.isNull());
+        QVERIFY(!Link->NoAnswerSince.has_value());
         QCOMPARE(errors.count(), 0);
     }
 

@@ -3,6 +3,7 @@
 #include "fakeunitserver.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
+#include "manualclock.h"
 #include "measurementresultsstruct.h"
 #include "oltcparamstruct.h"
 #include "statusstruct.h"
@@ -13,6 +14,8 @@
 #include <QtTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(TFakeUnitReply)
 
 namespace {
 // Every log line of the test program, to prove that no secret reaches the log.
@@ -26,7 +29,7 @@ void CaptureLog(QtMsgType type, const QMessageLogContext& context, const QString
         PreviousHandler(type, context, message);
 }
 
-constexpr int TickMs = 10; // a dispatch step every 110 ms
+constexpr int TickMs = 10; // a dispatch step every 110 ms of the link's clock
 const int StepMs = TickMs * THardwareInterface::TicksPerDispatch;
 
 QJsonObject StatusReply(int status, int errors = 0, int averages = 0)
@@ -54,11 +57,24 @@ class TestHardwareLink : public QObject
 
     std::unique_ptr<TFakeUnitServer> Unit;
     std::unique_ptr<THardwareInterface> Link;
+    // The link runs no timer of its own: the test ticks it and moves its clock one tick a time, so
+    // its time-outs count ticks whatever the machine's load.
+    TManualClock Clock;
+    QTimer Ticker;
+    int Ticks = 0;
+    QList<qint64> SentAt; // the link's clock when it sent each request the unit received
 
     void Create(bool noRetries = true)
     {
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), TickMs);
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
         Link->NoRetries = noRetries;
+    }
+
+    // Runs the event loop for this many ticks of the link.
+    void WaitTicks(int count)
+    {
+        const int until = Ticks + count;
+        QTRY_VERIFY_WITH_TIMEOUT(Ticks >= until, 60000);
     }
 
 private slots:
@@ -69,11 +85,22 @@ private slots:
         qRegisterMetaType<TDeviceStruct*>();
         qRegisterMetaType<QIODevice*>();
         PreviousHandler = qInstallMessageHandler(CaptureLog);
+        connect(&Ticker, &QTimer::timeout, this, [this]() {
+            if (!Link)
+                return;
+            Clock.Advance(TickMs);
+            ++Ticks;
+            Link->Tick();
+        });
+        Ticker.start(TickMs);
     }
 
     void init()
     {
         Unit = std::make_unique<TFakeUnitServer>();
+        SentAt.clear();
+        connect(Unit.get(), &TFakeUnitServer::RequestReceived, this,
+            [this](const TFakeUnitRequest&) { SentAt << (Link ? Link->SentAt : 0); });
         QVERIFY(Unit->Start());
         Unit->RequireBasicAuth("admin", "8093");
         Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(0)));
@@ -105,13 +132,12 @@ private slots:
         QVERIFY(Unit->WaitForRequests(4));
         QTRY_COMPARE(statuses.count(), 1);
         QCOMPARE(Unit->RequestNames(), QStringList({"GET device", "GET graph", "GET results", "GET status"}));
-        const QList<TFakeUnitRequest> requests = Unit->Requests();
-        for (int i = 1; i < requests.size(); ++i)
-            QVERIFY2(requests[i].ReceivedAtMs - requests[i - 1].ReceivedAtMs >= StepMs - 30, "one request per step");
+        for (int i = 1; i < SentAt.size(); ++i)
+            QVERIFY2(SentAt[i] - SentAt[i - 1] >= StepMs, "one request per step");
         QCOMPARE(Link->DeviceStruct.SERIAL, 77);
         QVERIFY(Link->StatusReceived);
         QVERIFY(Link->Queue.empty());
-        QTest::qWait(3 * StepMs);
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(Unit->Requests().size(), 4);
     }
 
@@ -150,7 +176,7 @@ private slots:
         QVERIFY(Unit->WaitForRequests(3));
         Link->RequestStatus();
         QTRY_COMPARE(statuses.count(), 1);
-        QTest::qWait(3 * StepMs);
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(Unit->Count("GET", "status"), 1);
     }
 
@@ -236,7 +262,7 @@ private slots:
         Link->RequestStop();
         Link->RequestStop();
         QTRY_COMPARE(stopped.count(), 1);
-        QTest::qWait(2 * StepMs);
+        WaitTicks(2 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(Unit->RequestNames(), QStringList({"POST stop"}));
         QCOMPARE(Unit->Requests().at(0).Body, QByteArray());
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
@@ -268,7 +294,7 @@ private slots:
         QTRY_COMPARE(statuses.count(), 1);
         QCOMPARE(results.count(), 1);
         QCOMPARE(Unit->RequestNames(), QStringList({"GET status", "GET results", "GET status"}));
-        QVERIFY(Unit->Requests().at(1).ReceivedAtMs - Unit->Requests().at(0).ReceivedAtMs < 500);
+        QCOMPARE(SentAt.at(1) - SentAt.at(0), qint64(StepMs)); // at the next step
         QTest::qWait(700);
         QCOMPARE(statuses.count(), 1); // the abandoned answer never counts
     }
@@ -293,16 +319,15 @@ private slots:
         bool failureNoted = false;
         connect(Unit.get(), &TFakeUnitServer::RequestReceived, this, [&](const TFakeUnitRequest& request) {
             if (request.Name == "status")
-                failureNoted = !Link->NoAnswerSince.isNull();
+                failureNoted = Link->NoAnswerSince.has_value();
         });
         Link->RequestResults();
         Link->RequestStatus();
         QVERIFY(Unit->WaitForRequests(2, 5000));
         QCOMPARE(Unit->RequestNames().mid(0, 2), requests);
-        const qint64 waited = Unit->Requests().at(1).ReceivedAtMs - Unit->Requests().at(0).ReceivedAtMs;
-        // Given up at the first step after the limit (with room for a busy machine), not before.
-        QVERIFY2(
-            waited >= THardwareInterface::NoReplyLimitMs - 50 && waited < THardwareInterface::NoReplyLimitMs + 1500,
+        const qint64 waited = SentAt.at(1) - SentAt.at(0);
+        // Given up at the first step after the limit, not before.
+        QVERIFY2(waited >= THardwareInterface::NoReplyLimitMs && waited <= THardwareInterface::NoReplyLimitMs + StepMs,
             qPrintable(QString::number(waited)));
         if (noRetries) {
             QCOMPARE(results.count(), 0);
@@ -417,7 +442,7 @@ private slots:
         QCOMPARE(devices.count(), 0);
         QVERIFY(!Link->StatusReceived);
         QCOMPARE(Link->DeviceStruct.SERIAL, 5);
-        QVERIFY(!Link->NoAnswerSince.isNull());
+        QVERIFY(Link->NoAnswerSince.has_value());
         QVERIFY(Link->Queue.empty());
     }
 
@@ -430,14 +455,20 @@ private slots:
         QTRY_COMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::InternalServerError);
         QVERIFY(Link->Queue.empty());
-        QVERIFY(!Link->NoAnswerSince.isNull());
+        QVERIFY(Link->NoAnswerSince.has_value());
         QVERIFY(!Link->IsAnswerTimeout());
         Link->RequestStatus();
         QTRY_COMPARE(statuses.count(), 1);
-        QVERIFY(Link->NoAnswerSince.isNull());
+        QVERIFY(!Link->NoAnswerSince.has_value());
         QCOMPARE(Unit->Count("GET", "status"), 2);
 
-        Link->NoAnswerSince = QDateTime::currentDateTime().addMSecs(-THardwareInterface::AnswerTimeoutMs - 1000);
+        Link->RequestStatus();
+        Unit->QueueReply("GET", "status", TFakeUnitReply::HttpError(500));
+        QTRY_COMPARE(errors.count(), 2);
+        QVERIFY(Link->NoAnswerSince.has_value());
+        Clock.Advance(*Link->NoAnswerSince + THardwareInterface::AnswerTimeoutMs - Clock.Now());
+        QVERIFY(!Link->IsAnswerTimeout());
+        Clock.Advance(1);
         QVERIFY(Link->IsAnswerTimeout());
         Link->ResetAnswerTimeout();
         QVERIFY(!Link->IsAnswerTimeout());
@@ -450,7 +481,7 @@ private slots:
         Link->RequestStatus();
         QTRY_COMPARE(errors.count(), 1);
         QVERIFY(Link->Queue.empty());
-        QVERIFY(!Link->NoAnswerSince.isNull());
+        QVERIFY(Link->NoAnswerSince.has_value());
     }
 
     void faultMask_data()
@@ -519,6 +550,151 @@ private slots:
         QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Blink);
         QTRY_COMPARE(stopped.count(), 1);
         QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
+    }
+
+    // ---- a run never counts what the unit did not do ----
+
+    void tapChangerCommandIsSentAgainOnlyWhenItReachedNoUnit_data()
+    {
+        QTest::addColumn<TFakeUnitReply>("first");
+        QTest::addColumn<int>("expectedSent");
+        QTest::addColumn<int>("expectedConfirmed");
+        QTest::addColumn<int>("expectedFailed");
+        QTest::newRow("never answered: sent again") << TFakeUnitReply::NoReply() << 2 << 1 << 0;
+        QTest::newRow("refused: the changer stayed") << TFakeUnitReply::HttpError(500) << 1 << 0 << 1;
+    }
+
+    void tapChangerCommandIsSentAgainOnlyWhenItReachedNoUnit()
+    {
+        QFETCH(TFakeUnitReply, first);
+        QFETCH(int, expectedSent);
+        Unit->QueueReply("POST", "ltcswitchdn", first);
+        QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
+        QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        Link->SendLTCCommand(&down);
+        QTRY_VERIFY_WITH_TIMEOUT(Link->Queue.empty() && Link->CurrentRequest == 0, 10000);
+        WaitTicks(2 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->Count("POST", "ltcswitchdn"), expectedSent);
+        QTEST(int(confirmed.count()), "expectedConfirmed");
+        QTEST(int(failed.count()), "expectedFailed");
+    }
+
+    void startNeverOvertakesATapChangerCommand()
+    {
+        // Queued together: the switching goes first although a start is the lower kind.
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        Link->SendLTCCommand(&down);
+        QVERIFY(Link->StartMeasurementHardware(&settings));
+        QVERIFY(Unit->WaitForRequests(2));
+        QCOMPARE(Unit->RequestNames(), QStringList({"POST ltcswitchdn", "POST start"}));
+
+        // In flight: the start waits for its answer instead of abandoning it.
+        Unit->ClearRequests();
+        Unit->QueueReply("POST", "ltcswitchup", TFakeUnitReply::Late(TFakeUnitReply::Ok(), 300));
+        QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
+        TOLTCParamStruct up;
+        Link->SendLTCCommand(&up);
+        QVERIFY(Unit->WaitForRequests(1));
+        QVERIFY(Link->StartMeasurementHardware(&settings));
+        QVERIFY(Unit->WaitForRequests(2));
+        QCOMPARE(confirmed.count(), 1);
+        QCOMPARE(Unit->RequestNames(), QStringList({"POST ltcswitchup", "POST start"}));
+    }
+
+    void resultsOfTheStartedMeasurementCountWhenTheStartAnswerIsLost()
+    {
+        // The unit starts, but its answer comes after the link has given the start up.
+        Unit->SetReply("POST", "start", TFakeUnitReply::Late(TFakeUnitReply::Ok(), 1500));
+        Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(4711, 3)));
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
+        settings.M_ID = 4711;
+        Link->SetStartErrorMask();
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        QSignalSpy started(Link.get(), &THardwareInterface::onStartMeasurementHardware);
+        QVERIFY(Link->StartMeasurementHardware(&settings));
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
+        QCOMPARE(started.count(), 0);
+        TMeasurementResultsStruct received;
+        connect(Link.get(), &THardwareInterface::onGetMeasurementResultsStruct, this,
+            [&received](TMeasurementResultsStruct* r) { received = *r; });
+        Link->RequestResults();
+        QTRY_COMPARE(received.M_ID, quint16(4711));
+        QCOMPARE(received.Averages, 3);
+        QCOMPARE(received.Errors, 0x202);
+        QCOMPARE(Link->ErrorMask, -1);
+
+        // Results of another measurement do not lift the start mask.
+        Link->SetStartErrorMask();
+        Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(99, 3)));
+        received = TMeasurementResultsStruct();
+        Link->RequestResults();
+        QTRY_COMPARE(received.M_ID, quint16(99));
+        QCOMPARE(received.Averages, 0);
+        QCOMPARE(Link->ErrorMask, ErrorMask_Start);
+    }
+
+    void replyWithoutItsRecordIsAFailedRequest_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("busy status") << "status" << QByteArray(R"({"error":"busy"})");
+        QTest::newRow("status not an object") << "status" << QByteArray(R"({"STATUS":3})");
+        QTest::newRow("results without RESULTS") << "results" << QByteArray(R"({"STATUS":{"Status":0}})");
+        QTest::newRow("device") << "device" << QByteArray(R"({"error":"busy"})");
+    }
+
+    void replyWithoutItsRecordIsAFailedRequest()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, body);
+        Unit->SetReply("GET", name, TFakeUnitReply::Raw(body, "application/json"));
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        QSignalSpy results(Link.get(), &THardwareInterface::onGetMeasurementResultsStruct);
+        QSignalSpy devices(Link.get(), &THardwareInterface::onGetDeviceStruct);
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        if (name == "status")
+            Link->RequestStatus();
+        else if (name == "results")
+            Link->RequestResults();
+        else
+            Link->RequestDevice();
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::ProtocolFailure);
+        QCOMPARE(statuses.count() + results.count() + devices.count(), 0);
+        QVERIFY(Link->NoAnswerSince.has_value());
+    }
+
+    void faultBeforeTheStartRefusesIt()
+    {
+        // Source 1 has failed; the start mask hides it from the status the run sees.
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(0, DeviceError_Source1)));
+        Link->SetStartErrorMask();
+        QList<int> seenErrors;
+        connect(Link.get(), &THardwareInterface::onGetStatusStruct, this,
+            [&seenErrors](TStatusStruct* status) { seenErrors << status->Errors; });
+        QSignalSpy refused(Link.get(), &THardwareInterface::onStartRefused);
+        Link->RequestStatus();
+        QTRY_COMPARE(seenErrors, QList<int>{0});
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
+        QVERIFY(!Link->StartMeasurementHardware(&settings));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).toInt(), int(DeviceError_Source1));
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
+        QVERIFY(Link->Queue.empty());
+
+        // Once the fault is gone the start goes out.
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(0)));
+        Link->RequestStatus();
+        QTRY_COMPARE(seenErrors.size(), 2);
+        QVERIFY(Link->StartMeasurementHardware(&settings));
+        QTRY_COMPARE(Unit->Count("POST", "start"), 1);
     }
 };
 

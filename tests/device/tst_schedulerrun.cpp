@@ -1,16 +1,21 @@
 // End to end: the scheduler runs a whole turns-ratio program with tap changes through the real
-// unit link, once against a loopback HTTP unit and once against the emulated unit.
+// unit link, once against a loopback HTTP unit and once against the emulated unit; and a run
+// against a unit that refuses, loses or never answers commands records only what it measured.
 
 #include "appconfigstruct.h"
 #include "fakeunitserver.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
+#include "manualclock.h"
 #include "measurementresultsstruct.h"
 #include "schedulertestkit.h"
 #include "statusstruct.h"
+#include "templatewin.h"
 #include "testsscheduler.h"
 
+#include <QApplication>
 #include <QJsonDocument>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -42,11 +47,46 @@ public:
     int Position;
     QList<int> StartPositions; // where the changer was at each start
     QList<int> AskedPositions; // the LTCPos each start carried
+    int LtcLost = 0;           // the next this many switching commands never arrive...
+    int LtcRefusedAfter = -1;  // ...the command after this many taken ones is refused
+    int LtcTaken = 0;
+    int Errors = 0;      // the fault word of every status and results
+    bool Silent = false; // answers nothing at all
+
+    // Answers nothing from now on, or again as before.
+    void SetSilent(bool silent)
+    {
+        Silent = silent;
+        const TFakeUnitReply post = silent ? TFakeUnitReply::NoReply() : TFakeUnitReply::Ok();
+        for (const char* name : {"stop", "start", "ltcswitchup", "ltcswitchdn"})
+            Server.SetReply("POST", QLatin1String(name), post);
+        for (const char* name : {"status", "results"})
+            Server.SetReply("GET", QLatin1String(name), TFakeUnitReply::NoReply());
+    }
 
 private:
     void Script(const TFakeUnitRequest& request)
     {
         const QString name = request.Name;
+        if (Silent)
+            return;
+        if (name.startsWith(QLatin1String("ltcswitch"))) {
+            const bool lost = LtcLost > 0;
+            const bool refused = !lost && LtcTaken == LtcRefusedAfter;
+            Server.QueueReply("POST", name,
+                lost          ? TFakeUnitReply::NoReply()
+                    : refused ? TFakeUnitReply::HttpError(500)
+                              : TFakeUnitReply::Ok());
+            if (lost) {
+                --LtcLost;
+                return;
+            }
+            if (refused) {
+                LtcRefusedAfter = -1;
+                return;
+            }
+            ++LtcTaken;
+        }
         if (request.Method == "POST" && name == QLatin1String("start")) {
             const QJsonObject meas = request.Json().value("SETTINGS").toObject().value("MEAS").toObject();
             Id = quint16(meas.value("M_ID").toInt());
@@ -68,6 +108,7 @@ private:
                 ++Averages;
             }
             record.M_ID = Id;
+            record.Errors = Errors;
             record.Averages = Averages;
             record.HVCH = 1;
             record.HVVALUES = 1;
@@ -93,6 +134,10 @@ class TestSchedulerRun : public QObject
 
     std::unique_ptr<THardwareInterface> Link;
     TObjectParams Object = MakeTransformer();
+    // The link's clock moves one tick a time, so that no reply is given up because the machine
+    // is busy; the test moves it on by hand where a time-out is wanted.
+    TManualClock Clock;
+    QTimer LinkTicker;
 
     // Runs the turns-ratio program 3 → 2 → 1 to its end; the operator steps the changer down.
     void RunSweep(TTestsScheduler& scheduler, TMeasurementSettingsStruct& settings)
@@ -132,14 +177,29 @@ class TestSchedulerRun : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        connect(&LinkTicker, &QTimer::timeout, this, [this]() {
+            if (!Link)
+                return;
+            Clock.Advance(LinkTickMs);
+            Link->Tick();
+        });
+        LinkTicker.start(LinkTickMs);
+    }
+
     void init()
     {
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), LinkTickMs);
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
         HardwareInterface = Link.get();
     }
 
     void cleanup()
     {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("messageBox_RunFault"))
+                window->close();
+        }
         HardwareInterface = nullptr;
         Link.reset();
         AppConfig.EmulateHardware = 0;
@@ -189,6 +249,103 @@ private slots:
         QCOMPARE(started.count(), 3);
         QCOMPARE(switched.count(), 2);
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
+    }
+
+    // Starts the sweep 3 → 1 from position 5 against the loopback unit.
+    void StartSweep(TLoopbackUnit& unit, TTestsScheduler& scheduler, TMeasurementSettingsStruct& s)
+    {
+        AppConfig.EmulateHardware = 0;
+        QVERIFY(unit.Server.Start());
+        AppConfig.Url = unit.Server.BaseUrl();
+        Link->NoRetries = true;
+        s = TurnsRatioSweep(3, 1);
+        s.LTCPos = 5;
+        s.LTCSwitch = 4000;
+        scheduler.BuildProgram(&s);
+    }
+
+    void lostTapChangerCommandIsSentAgain()
+    {
+        TLoopbackUnit unit(5);
+        unit.LtcLost = 1; // the operator's first press never reaches the unit
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        TMeasurementSettingsStruct s;
+        StartSweep(unit, scheduler, s);
+        RunSweep(scheduler, s);
+        VerifyMeasuredSteps(scheduler);
+        QCOMPARE(unit.StartPositions, (QList<int>{3, 2, 1}));
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchdn")), 5);
+        QVERIFY(scheduler.LastFault().isEmpty());
+    }
+
+    void refusedTapChangerCommandStopsTheRun()
+    {
+        TLoopbackUnit unit(5);
+        unit.LtcRefusedAfter = 2; // the first switching between measurements is refused
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        TMeasurementSettingsStruct s;
+        StartSweep(unit, scheduler, s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+        QSignalSpy faults(&scheduler, &TTestsScheduler::onRunFault);
+        QVERIFY(scheduler.StartMeasurement());
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QCOMPARE(faults.count(), 1);
+        QVERIFY(scheduler.LastFault().contains(QStringLiteral("Переключатель")));
+        QVERIFY(scheduler.WindowFrame()->isHidden());
+        QWidget* box = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("messageBox_RunFault") && window->isVisible())
+                box = window;
+        QVERIFY(box);
+        // Only the measurement at 3 was made, and that is the only one recorded.
+        QCOMPARE(unit.StartPositions, (QList<int>{3}));
+        QCOMPARE(scheduler.GetResultStepCount(), 1);
+        QCOMPARE(scheduler.GetStep(3)->Add_LTC_Pos, 3);
+        QCOMPARE(scheduler.OLTCPosition, unit.Position);
+        QVERIFY(unit.Server.Count("POST", QStringLiteral("stop")) >= 1);
+    }
+
+    void startIsRefusedWhileTheUnitReportsAFault()
+    {
+        TLoopbackUnit unit(3);
+        unit.Errors = DeviceError_Source1; // hidden by the start mask from the status the run sees
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 3);
+        AppConfig.EmulateHardware = 0;
+        QVERIFY(unit.Server.Start());
+        AppConfig.Url = unit.Server.BaseUrl();
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+        QSignalSpy faults(&scheduler, &TTestsScheduler::onRunFault);
+        QVERIFY(scheduler.StartMeasurement());
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QCOMPARE(faults.count(), 1);
+        QVERIFY2(scheduler.LastFault().startsWith(QStringLiteral("Измерение не запущено.")),
+            qPrintable(scheduler.LastFault()));
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("start")), 0);
+        QCOMPARE(scheduler.GetResultStepCount(), 0);
+    }
+
+    void unitThatStopsAnsweringGetsItsStopWhenItAnswersAgain()
+    {
+        TLoopbackUnit unit(5);
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        TMeasurementSettingsStruct s;
+        StartSweep(unit, scheduler, s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        QVERIFY(scheduler.StartMeasurement());
+        // The unit measures, then falls silent with its sources on.
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("POST", QStringLiteral("start")) == 1, RunTimeoutMs);
+        unit.SetSilent(true);
+        QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), RunTimeoutMs);
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QCOMPARE(stopped.count(), 1);
+        const int stopsWhileSilent = unit.Server.Count("POST", QStringLiteral("stop"));
+        unit.SetSilent(false);
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("POST", QStringLiteral("stop")) > stopsWhileSilent, RunTimeoutMs);
+        QTRY_COMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
     }
 };
 

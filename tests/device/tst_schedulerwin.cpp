@@ -3,6 +3,7 @@
 #include "deviceseams.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
+#include "manualclock.h"
 #include "oltcparamstruct.h"
 #include "schedulertestkit.h"
 #include "seamscope.h"
@@ -57,6 +58,7 @@ class TestSchedulerWin : public QObject
     Q_OBJECT
 
     std::unique_ptr<THardwareInterface> Link;
+    TManualClock Clock;
 
     // The switching command queued for the unit, or an empty record.
     QJsonObject QueuedLtcCommand(int kind) const
@@ -69,7 +71,7 @@ private slots:
     void init()
     {
         AppConfig.EmulateHardware = 0;
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0);
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
         HardwareInterface = Link.get();
     }
 
@@ -135,6 +137,8 @@ private slots:
         window.Page->RefreshStep();
         QVERIFY(!window.Run()->isEnabled());
         window.Child<QToolButton>("toolButton_OLTCUp")->click();
+        QCOMPARE(window.OLTC()->value(), 30); // until the unit confirms
+        emit Link->onSendLTCCommand();
         QCOMPARE(window.OLTC()->value(), 31);
         QCOMPARE(scheduler.OLTCPosition, 31);
         QVERIFY(window.Run()->isEnabled());
@@ -192,6 +196,11 @@ private slots:
         QVERIFY(!window.Run()->isEnabled());
 
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        // The position moves when the unit confirms the switching, not when it is asked for.
+        QCOMPARE(window.OLTC()->value(), 3);
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        QVERIFY(!window.Run()->isEnabled());
+        emit Link->onSendLTCCommand();
         QCOMPARE(window.OLTC()->value(), 2);
         QCOMPARE(scheduler.OLTCPosition, 2);
         QVERIFY(window.Run()->isEnabled());
@@ -259,6 +268,13 @@ private slots:
             window.Page->TimerTick();
             QVERIFY(!window.Accepted());
         }
+        if (commandKind != 0) {
+            // The switching time is over, but the unit has not confirmed the command yet.
+            window.Page->TimerTick();
+            QVERIFY(!window.Accepted());
+            QCOMPARE(scheduler.OLTCPosition, believed);
+            emit Link->onSendLTCCommand();
+        }
         window.Page->TimerTick();
         QVERIFY(window.Accepted());
         QCOMPARE(scheduler.OLTCPosition, 2);
@@ -318,7 +334,7 @@ private slots:
         window.Page->RefreshStep();
         window.Page->TimerTick();
         QVERIFY(!window.Rejected());
-        Link->NoAnswerSince = QDateTime::currentDateTime().addMSecs(-(THardwareInterface::AnswerTimeoutMs + 100));
+        Link->NoAnswerSince = Clock.Now() - (THardwareInterface::AnswerTimeoutMs + 100);
         window.Page->TimerTick();
         QVERIFY(window.Rejected());
     }

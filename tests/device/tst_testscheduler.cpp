@@ -3,6 +3,7 @@
 #include "fakewaveform.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
+#include "manualclock.h"
 #include "measurementresultsstruct.h"
 #include "schedulertestkit.h"
 #include "seamscope.h"
@@ -23,6 +24,7 @@ class TestTestScheduler : public QObject
     Q_OBJECT
 
     std::unique_ptr<THardwareInterface> Link;
+    TManualClock Clock;
     TObjectParams Object = MakeTransformer();
 
     void Status(int status, int errors = 0)
@@ -83,7 +85,7 @@ private slots:
     void init()
     {
         AppConfig.EmulateHardware = 0;
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0);
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
         HardwareInterface = Link.get();
     }
 
@@ -371,7 +373,7 @@ private slots:
         QCOMPARE(scheduler.GetState(), TState::StartStopState_None);
     }
 
-    void answerTimeOutEndsTheRunOnceWithoutAStop()
+    void answerTimeOutEndsTheRunOnceAndLeavesAStopQueued()
     {
         TMeasurementSettingsStruct s = Single(2);
         TTestsScheduler scheduler(nullptr, nullptr, 0);
@@ -382,15 +384,16 @@ private slots:
         scheduler.TimerTick();
         QCOMPARE(scheduler.GetState(), TState::StartState_WaitStoped);
 
-        Link->NoAnswerSince = QDateTime::currentDateTime().addMSecs(-(THardwareInterface::AnswerTimeoutMs - 500));
+        Link->NoAnswerSince = Clock.Now() - (THardwareInterface::AnswerTimeoutMs - 500);
         scheduler.TimerTick();
         QVERIFY(scheduler.IsRunning());
-        Link->NoAnswerSince = QDateTime::currentDateTime().addMSecs(-(THardwareInterface::AnswerTimeoutMs + 100));
+        Link->NoAnswerSince = Clock.Now() - (THardwareInterface::AnswerTimeoutMs + 100);
         Link->Queue.clear();
         scheduler.TimerTick();
         QVERIFY(!scheduler.IsRunning());
         QCOMPARE(stopped.count(), 1);
-        QVERIFY(!Queued(THardwareInterface::Request_Stop));
+        // The stop waits for the unit to answer again: its sources may still be on.
+        QVERIFY(Queued(THardwareInterface::Request_Stop));
         scheduler.TimerTick();
         QCOMPARE(stopped.count(), 1);
 

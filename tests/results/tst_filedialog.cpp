@@ -97,7 +97,6 @@ private slots:
         bool native = true;
         bool stayOnTop = false;
         QFont font;
-        bool questioned = false;
         WhenModal([&](QWidget* modal) {
             auto dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog)
@@ -110,22 +109,16 @@ private slots:
             native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
             stayOnTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             font = dialog->font();
-            // Any question about overwriting would come up as the next modal window.
-            WhenModal(
-                [&questioned](QWidget* next) {
-                    if (auto box = qobject_cast<QMessageBox*>(next)) {
-                        questioned = true;
-                        box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
-                    }
-                },
-                1000, dialog);
             AcceptUntilClosed(dialog);
         });
         QString name = QStringLiteral("base_1.zip");
-        QVERIFY(GetFileNameDialog(
-            nullptr, QStringLiteral("Сохранить в архив"), QStringLiteral("Архив базы данных (*.zip)"), name, true));
+        {
+            // The file dialog is the only window: a question about overwriting fails the test.
+            TModalScript noQuestion({});
+            QVERIFY(GetFileNameDialog(
+                nullptr, QStringLiteral("Сохранить в архив"), QStringLiteral("Архив базы данных (*.zip)"), name, true));
+        }
         QCOMPARE(QFileInfo(name).absoluteFilePath(), QFileInfo(existing.fileName()).absoluteFilePath());
-        QVERIFY(!questioned);
         QCOMPARE(labels, (QStringList{"Путь", "Имя файла", "Тип файла", "Cохранить", "Отмена"}));
         QCOMPARE(directory, QDir(media.path()).absolutePath());
         QCOMPARE(sideBar.value(1), QUrl::fromLocalFile(media.path()));

@@ -2,39 +2,300 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest>
 
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Counts the openings of a window and marks the one an expectation has taken.
+const char* const OpeningProperty = "_modalDriverOpening";
+const char* const AnsweredProperty = "_modalDriverAnswered";
+
+QByteArray CurrentTest()
+{
+    const char* function = QTest::currentTestFunction();
+    if (!function)
+        return QByteArray();
+    const char* tag = QTest::currentDataTag();
+    return tag ? QByteArray(function) + '(' + tag + ')' : QByteArray(function);
+}
+
+QString Describe(QWidget* window)
+{
+    QString text = QString::fromLatin1(window->metaObject()->className());
+    if (!window->objectName().isEmpty())
+        text += QLatin1Char(' ') + window->objectName();
+    if (auto box = qobject_cast<QMessageBox*>(window))
+        text += QStringLiteral(" \"%1\"").arg(box->text());
+    else if (!window->windowTitle().isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(window->windowTitle());
+    return text;
+}
+} // namespace
+
+// The process-wide driver: sees every modal window as it is shown and hands it to the first
+// expectation that wants it.
+class TModalDriver : public QObject
+{
+public:
+    static TModalDriver& Instance()
+    {
+        static QPointer<TModalDriver> driver;
+        if (!driver) {
+            driver = new TModalDriver(qApp);
+            qApp->installEventFilter(driver);
+        }
+        return *driver;
+    }
+
+    ~TModalDriver() override
+    {
+        for (const TPending& pending : std::as_const(Pending))
+            Report(QStringLiteral("expected modal window never opened: %1 (declared in %2)")
+                       .arg(pending.Expectation.Description, QString::fromLatin1(pending.DeclaredIn)));
+        if (FailedOutsideTests) {
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+    }
+
+    void Add(TModalExpectation expectation, int timeoutMs, QWidget* ignore)
+    {
+        DropStale();
+        const int id = NextId++;
+        Pending.append({id, std::move(expectation), ignore, CurrentTest()});
+        QTimer::singleShot(timeoutMs, this, [this, id]() {
+            for (int i = 0; i < Pending.size(); ++i) {
+                if (Pending[i].Id == id) {
+                    const TPending missed = Pending.takeAt(i);
+                    Report(
+                        QStringLiteral("expected modal window did not open: %1").arg(missed.Expectation.Description));
+                    return;
+                }
+            }
+        });
+        OfferOpenWindow();
+    }
+
+    void AddScript(TModalScript* script)
+    {
+        Scripts.append(script);
+        OfferOpenWindow();
+    }
+
+    void RemoveScript(TModalScript* script) { Scripts.removeAll(script); }
+
+    void Report(const QString& message)
+    {
+        const QByteArray text = message.toUtf8();
+        if (QTest::currentTestFunction()) {
+            QTest::qFail(text.constData(), __FILE__, __LINE__);
+        } else {
+            std::fprintf(stdout, "FAIL!  : %s\n", text.constData());
+            FailedOutsideTests = true;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->isModal()) {
+                const int opening = window->property(OpeningProperty).toInt() + 1;
+                window->setProperty(OpeningProperty, opening);
+                // The answer runs inside the window's own loop, which starts after the showing.
+                QPointer<QWidget> shown(window);
+                QTimer::singleShot(0, this, [this, shown, opening]() {
+                    if (shown)
+                        Offer(shown, opening, false);
+                });
+            }
+        } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            auto window = static_cast<QWidget*>(watched);
+            // The window below a closed one is on top again: a step may act on it once more.
+            if (window->isWindow() && window->isModal())
+                QTimer::singleShot(0, this, [this]() { OfferReturning(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct TPending {
+        int Id;
+        TModalExpectation Expectation;
+        QPointer<QWidget> Ignore;
+        QByteArray DeclaredIn;
+    };
+
+    using QObject::QObject;
+
+    // A window already open when an expectation is declared is offered to it too.
+    void OfferOpenWindow()
+    {
+        QPointer<QWidget> open = QApplication::activeModalWidget();
+        if (!open)
+            return;
+        const int opening = open->property(OpeningProperty).toInt();
+        QTimer::singleShot(0, this, [this, open, opening]() {
+            if (open)
+                Offer(open, opening, true);
+        });
+    }
+
+    void OfferReturning()
+    {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top)
+            return;
+        const int opening = top->property(OpeningProperty).toInt() + 1;
+        top->setProperty(OpeningProperty, opening);
+        Offer(top, opening, true);
+    }
+
+    // Expectations of a test function that has ended were never met.
+    void DropStale()
+    {
+        const QByteArray current = CurrentTest();
+        for (int i = 0; i < Pending.size();) {
+            if (Pending[i].DeclaredIn != current) {
+                const TPending missed = Pending.takeAt(i);
+                Report(QStringLiteral("expected modal window never opened: %1 (declared in %2)")
+                           .arg(missed.Expectation.Description, QString::fromLatin1(missed.DeclaredIn)));
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    // returning: the window was open already (on top again, or when the expectation was declared);
+    // a script does not count it as unexpected.
+    void Offer(QWidget* window, int opening, bool returning)
+    {
+        // Frames are shown modally when they are built, yet only the window on top of the modal
+        // stack is the one a modal loop runs for.
+        const QVariant answered = window->property(AnsweredProperty);
+        if (!window->isVisible() || QApplication::activeModalWidget() != window
+            || (answered.isValid() && answered.toInt() == opening))
+            return;
+        DropStale();
+        for (int i = 0; i < Pending.size(); ++i) {
+            const TPending& pending = Pending[i];
+            if (pending.Ignore == window)
+                continue;
+            if (pending.Expectation.Match && !pending.Expectation.Match(window))
+                continue;
+            const TModalExpectation taken = Pending.takeAt(i).Expectation;
+            window->setProperty(AnsweredProperty, opening);
+            taken.Action(window);
+            return;
+        }
+        if (Scripts.isEmpty())
+            return; // nothing declared: the test handles the window itself
+        TModalScript* script = Scripts.last();
+        if (!script->Expected.isEmpty()
+            && (!script->Expected.first().Match || script->Expected.first().Match(window))) {
+            window->setProperty(AnsweredProperty, opening);
+            const TModalExpectation taken = script->Expected.takeFirst();
+            script->Met << taken.Description;
+            taken.Action(window);
+            return;
+        }
+        if (returning || script->OpenBefore.contains(window))
+            return;
+        window->setProperty(AnsweredProperty, opening);
+        const QString expected
+            = script->Expected.isEmpty() ? QStringLiteral("none") : script->Expected.first().Description;
+        Report(QStringLiteral("unexpected modal window %1; expected: %2").arg(Describe(window), expected));
+        // Closed, so that the test goes on to report instead of hanging in the window's loop.
+        if (auto dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+    }
+
+    QList<TPending> Pending;
+    QList<TModalScript*> Scripts;
+    int NextId = 1;
+    bool FailedOutsideTests = false;
+};
+
+// Watches from the start, so that it counts the openings of every window.
+static void InstallModalDriver()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        TModalDriver::Instance();
+}
+Q_COREAPP_STARTUP_FUNCTION(InstallModalDriver)
+
+// ---- declared expectations ----
+
+TModalExpectation ExpectModal(std::function<void(QWidget*)> action, const QString& description)
+{
+    return {description.isEmpty() ? QStringLiteral("a modal window") : description, nullptr, std::move(action)};
+}
+
+TModalExpectation ExpectMessage(QStringList* texts, const QString& buttonText)
+{
+    return {
+        buttonText.isEmpty() ? QStringLiteral("a message box") : QStringLiteral("a message box (%1)").arg(buttonText),
+        [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; }, AnswerMessage(texts, buttonText)};
+}
+
+TModalScript::TModalScript(QList<TModalExpectation> expected)
+    : Expected(std::move(expected))
+    , DeclaredIn(CurrentTest())
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            OpenBefore << window;
+    }
+    TModalDriver::Instance().AddScript(this);
+}
+
+TModalScript::~TModalScript()
+{
+    Finish();
+    TModalDriver::Instance().RemoveScript(this);
+}
+
+bool TModalScript::Wait(int timeoutMs)
+{
+    return QTest::qWaitFor([this]() { return Done(); }, timeoutMs);
+}
+
+void TModalScript::Finish()
+{
+    if (Expected.isEmpty())
+        return;
+    QStringList missing;
+    for (const TModalExpectation& expectation : std::as_const(Expected))
+        missing << expectation.Description;
+    Expected.clear();
+    TModalDriver::Instance().Report(QStringLiteral("expected modal windows did not open: %1 (after %2)")
+                                        .arg(missing.join(QStringLiteral(", ")),
+                                            Met.isEmpty() ? QStringLiteral("none") : Met.join(QStringLiteral(", "))));
+}
+
+// ---- single-window helpers ----
 
 void WhenModalMatches(std::function<bool(QWidget*)> accepts, std::function<void(QWidget*)> action, int timeoutMs)
 {
-    auto timer = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, timer, [=]() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && accepts(modal)) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-            return;
-        }
-        if (clock->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(20);
+    TModalDriver::Instance().Add(
+        {QStringLiteral("a matching modal window"), std::move(accepts), std::move(action)}, timeoutMs, nullptr);
 }
 
 void WhenModal(std::function<void(QWidget*)> action, int timeoutMs, QWidget* ignore)
 {
-    QPointer<QWidget> skipped = ignore;
-    WhenModalMatches([skipped](QWidget* modal) { return modal != skipped; }, std::move(action), timeoutMs);
+    TModalDriver::Instance().Add(ExpectModal(std::move(action)), timeoutMs, ignore);
 }
 
 void ClickInNextModal(const QString& objectName, int timeoutMs)
@@ -49,6 +310,54 @@ void ClickInNextModal(const QString& objectName, int timeoutMs)
                                               : box->buttons().value(0);
             if (button)
                 button->click();
+            else
+                TModalDriver::Instance().Report(
+                    QStringLiteral("no button \"%1\" in %2").arg(objectName, Describe(modal)));
         },
         timeoutMs);
+}
+
+void RunModalSteps(QList<std::function<void(QWidget*)>> steps, int timeoutMs)
+{
+    // Each window is taken by the first step still waiting, so the steps meet the windows in order.
+    for (auto& step : steps)
+        TModalDriver::Instance().Add(ExpectModal(std::move(step)), timeoutMs, nullptr);
+}
+
+// ---- step actions ----
+
+std::function<void(QWidget*)> TypeAndOk(const QString& editorName, const QString& text)
+{
+    return [editorName, text](QWidget* modal) {
+        if (auto edit = modal->findChild<QLineEdit*>(editorName))
+            edit->setText(text);
+        if (auto ok = modal->findChild<QAbstractButton*>(QStringLiteral("toolButton_Ok")))
+            ok->click();
+    };
+}
+
+std::function<void(QWidget*)> ClickButton(const QString& objectName)
+{
+    return [objectName](QWidget* modal) {
+        if (auto button = modal->findChild<QAbstractButton*>(objectName))
+            button->click();
+    };
+}
+
+std::function<void(QWidget*)> AnswerMessage(QStringList* texts, const QString& buttonText)
+{
+    return [texts, buttonText](QWidget* modal) {
+        auto box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        if (texts)
+            texts->append(box->text());
+        QAbstractButton* chosen = box->buttons().value(0);
+        for (QAbstractButton* button : box->buttons()) {
+            if (!buttonText.isEmpty() && button->text() == buttonText)
+                chosen = button;
+        }
+        if (chosen)
+            chosen->click();
+    };
 }

@@ -1,18 +1,79 @@
 #pragma once
 
+// Answers modal windows in tests. The driver reacts to the moment a modal window is shown (an
+// event filter, no polling) and runs the answer inside the window's own modal loop.
+//
+// Declared expectations (TModalScript): a test states which modal windows it expects, in order,
+// and what to do in each. While the script lives, a modal window that is not the next expected one
+// fails the test at once (and is closed, so that the test does not hang); an expected window still
+// missing when the script ends fails the test.
+//
+// The single-window helpers (WhenModal, ClickInNextModal, WhenModalOf, RunModalSteps) declare one
+// expectation or a row of them: each is met by the next matching modal window, and one that has
+// not been met when its time limit runs out, or when its test function has ended, fails the test.
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
-// Polls every 20 ms for an active, visible modal widget that `accepts`, runs the action on it
-// from inside its own modal loop, and gives up silently after `timeoutMs`.
+// One expected modal window: which window it must be and what to do in it.
+struct TModalExpectation {
+    QString Description;                       // for the failure message
+    std::function<bool(QWidget* modal)> Match; // empty: any modal window
+    std::function<void(QWidget* modal)> Action;
+};
+
+// Any modal window, answered by the action.
+TModalExpectation ExpectModal(std::function<void(QWidget* modal)> action, const QString& description = QString());
+// A modal window of a kind (a frame's page or the window class itself), answered by the action.
+template <typename T> TModalExpectation ExpectModalOf(std::function<void(T*)> action)
+{
+    auto find = [](QWidget* modal) -> T* {
+        if (auto self = qobject_cast<T*>(modal))
+            return self;
+        return modal->findChild<T*>();
+    };
+    return {QString::fromLatin1(T::staticMetaObject.className()),
+        [find](QWidget* modal) { return find(modal) != nullptr; },
+        [find, action](QWidget* modal) { action(find(modal)); }};
+}
+// A message box: records its text and presses the button with this text (or its first button).
+TModalExpectation ExpectMessage(QStringList* texts = nullptr, const QString& buttonText = QString());
+
+class TModalScript
+{
+public:
+    explicit TModalScript(QList<TModalExpectation> expected);
+    ~TModalScript();
+    TModalScript(const TModalScript&) = delete;
+    TModalScript& operator=(const TModalScript&) = delete;
+
+    // True once every expected window has been met.
+    bool Done() const { return Expected.isEmpty(); }
+    // Runs the event loop until every expected window has been met; false when the time limit
+    // (a safety net for a hung test, not a measure) ran out first.
+    bool Wait(int timeoutMs = 30000);
+    // Fails the test on the windows still expected, and expects none from now on.
+    void Finish();
+    // Descriptions of the windows met so far, in order.
+    QStringList Met;
+
+private:
+    friend class TModalDriver;
+    QList<TModalExpectation> Expected;
+    QByteArray DeclaredIn;
+    QList<QWidget*> OpenBefore; // windows open when the script began are not new ones
+};
+
+// Runs the action on the next modal window that `accepts`, from inside its own modal loop;
+// modal windows it does not accept are passed over.
 void WhenModalMatches(
     std::function<bool(QWidget* modal)> accepts, std::function<void(QWidget* modal)> action, int timeoutMs);
 
-// Answers modal windows in tests: a timer waits for the next modal widget that is not
-// `ignore` and runs the action on it. Gives up silently after `timeoutMs` (generous: the
-// sanitizer builds on a loaded machine can take seconds to open a window).
+// Runs the action on the next modal window that is not `ignore`.
 void WhenModal(std::function<void(QWidget* modal)> action, int timeoutMs = 30000, QWidget* ignore = nullptr);
 
 // Clicks, in the next modal window, the button with this object name, or, with an empty
@@ -26,3 +87,13 @@ template <typename T> void WhenModalOf(std::function<void(T*)> action, int timeo
     WhenModalMatches([](QWidget* modal) { return qobject_cast<T*>(modal) != nullptr; },
         [action](QWidget* modal) { action(qobject_cast<T*>(modal)); }, timeoutMs);
 }
+
+// Answers modal windows one after another: each step runs on the next modal window, so a step
+// may click and thereby open the next one. Every step must be met.
+void RunModalSteps(QList<std::function<void(QWidget*)>> steps, int timeoutMs = 30000);
+
+// Step actions.
+std::function<void(QWidget*)> TypeAndOk(const QString& editorName, const QString& text);
+std::function<void(QWidget*)> ClickButton(const QString& objectName);
+// Presses the message box button with this text (or the first one), recording the box's text.
+std::function<void(QWidget*)> AnswerMessage(QStringList* texts, const QString& buttonText = QString());
