@@ -1,6 +1,8 @@
 #include "setuppages.h"
 
+#include "constants.h"
 #include "setupmeasurementwintemplate.h"
+#include "setupwin_demagnetization.h"
 
 #include <QList>
 
@@ -22,7 +24,9 @@ struct TPageRow {
 // Test types and the page that sets them up; a new page is one row.
 const QList<TPageRow>& PageTable()
 {
-    static const QList<TPageRow> table = {};
+    static const QList<TPageRow> table = {
+        {{TDevice::Test_Demagnetization}, &MakePage<TSetupWin_Demagnetization>},
+    };
     return table;
 }
 } // namespace
