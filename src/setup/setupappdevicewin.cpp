@@ -123,14 +123,7 @@ void TSetupAppDeviceWin::DelTemplate()
     QListWidgetItem* item = ui->listWidget_Template->currentItem();
     if (!item || ui->listWidget_Template->currentRow() < 0)
         return;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Потверждение"),
-        QStringLiteral("Удалить \"") + item->text() + QStringLiteral("\" ?"), QMessageBox::Yes | QMessageBox::No);
-    StyleMessageBox(&box);
-    StyleMessageBoxButton(
-        box.button(QMessageBox::Yes), QStringLiteral("Да"), QStringLiteral(":/icons/onebit_34_ok.png"));
-    StyleMessageBoxButton(
-        box.button(QMessageBox::No), QStringLiteral("Нет"), QStringLiteral(":/icons/onebit_33_cancel.png"));
-    if (ExecTrackedMessageBox(&box) != QMessageBox::Yes)
+    if (!AskYesNo(QStringLiteral("Потверждение"), QStringLiteral("Удалить \"") + item->text() + QStringLiteral("\" ?")))
         return;
     const QString path = SelectedTemplatePath();
     if (path.isEmpty() || !QFile::exists(path) || !QFile::remove(path))

@@ -17,10 +17,6 @@
 namespace {
 constexpr int NameMaxLength = 50;
 
-bool IsUserType(int type)
-{
-    return type == TDevice::Test_User || (type >= TDevice::Test_UserFirstMode && type <= TDevice::Test_UserLastMode);
-}
 } // namespace
 
 const TObjectParams& DefaultNameplate()
@@ -138,7 +134,7 @@ void TSetupMeasurementWinTemplate::CopyFromArchivedTest()
     if (!chosen)
         return;
     const bool sameType = chosen->TestMode == Settings.TestMode;
-    if (!sameType && !(IsUserType(chosen->TestMode) && IsUserType(Settings.TestMode))) {
+    if (!sameType && !(IsUserTestMode(chosen->TestMode) && IsUserTestMode(Settings.TestMode))) {
         ShowMessage(QMessageBox::Warning, QStringLiteral("Ошибка"),
             QStringLiteral("Параметры этих тестов не совпадают !\nНе могу скопировать параметры из Архива"),
             QStringLiteral("OK"));

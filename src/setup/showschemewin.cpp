@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "objectlevel.h"
 #include "objectparams.h"
+#include "setuphelpers.h"
 #include "templatewin.h"
 #include "ui_showschemewin.h"
 
@@ -16,11 +17,6 @@ const QColor JumperColor(176, 0, 208);
 bool IsPairType(int tm)
 {
     return tm == 1 || tm == 2 || tm == 4 || tm == 9 || tm == 12 || (tm >= 256 && tm <= 264);
-}
-
-bool IsUserType(int tm)
-{
-    return tm == TDevice::Test_User || (tm >= TDevice::Test_UserFirstMode && tm <= TDevice::Test_UserLastMode);
 }
 
 // The winding on the left (side 0) or the right (side 1) of the drawing; -1 when the unit's own
@@ -224,7 +220,7 @@ void TShowSchemeWin::SetupScheme(const TObjectParams* object, const TMeasurement
         GroupCaption = first.isEmpty() ? second : first;
 
     ChangerPicture = QStringLiteral("no_ltc");
-    if (!IsUserType(tm) && ChangerOnTestedWinding(Settings, nameplate)
+    if (!IsUserTestMode(tm) && ChangerOnTestedWinding(Settings, nameplate)
         && (Settings.OLTC0 != Settings.OLTC1 || Settings.LTCPos != Settings.OLTC0))
         ChangerPicture = QStringLiteral("ltc");
 
