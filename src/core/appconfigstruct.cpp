@@ -20,9 +20,20 @@ void ResetAppLocale()
     AppLocale.setNumberOptions(AppLocale.numberOptions() | QLocale::OmitGroupSeparator);
 }
 
+namespace {
+QString ProgramDirOverride;
+}
+
 QString ProgramDir()
 {
+    if (!ProgramDirOverride.isEmpty())
+        return ProgramDirOverride;
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+}
+
+void SetProgramDir(const QString& dir)
+{
+    ProgramDirOverride = dir;
 }
 
 void TAppConfigStruct::LoadFromJSON(const QJsonObject& object)

@@ -43,6 +43,8 @@ void ResetAppLocale();
 
 // The directory of the program itself (where config.json, the manual and the translations live).
 QString ProgramDir();
+// Points ProgramDir somewhere else (tests use a directory of their own); empty restores it.
+void SetProgramDir(const QString& dir);
 
 // "DBPath" when the database is remote and the path is a local absolute one, else ~/Quellon.
 QDir GetDatabaseDir(const TAppConfigStruct& config);

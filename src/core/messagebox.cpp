@@ -54,3 +54,15 @@ void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& te
 {
     ShowMessageResult(icon, title, text, buttonText);
 }
+
+bool AskYesNo(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, nullptr,
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    StyleMessageBox(&box);
+    StyleMessageBoxButton(
+        box.button(QMessageBox::Yes), QStringLiteral("Да"), QStringLiteral(":/icons/onebit_34_ok.png"));
+    StyleMessageBoxButton(
+        box.button(QMessageBox::No), QStringLiteral("Нет"), QStringLiteral(":/icons/onebit_33_cancel.png"));
+    return ExecTrackedMessageBox(&box) == QMessageBox::Yes;
+}

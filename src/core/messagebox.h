@@ -15,6 +15,9 @@ int ShowMessageResult(QMessageBox::Icon icon, const QString& title, const QStrin
 // replaced when it returns, and gives its result.
 int ExecTrackedMessageBox(QMessageBox* box);
 
+// A question with the buttons "Да" and "Нет", run as CurrentMessageBox; true for "Да".
+bool AskYesNo(const QString& title, const QString& text);
+
 // Font and touch sizes shared by every box of the program.
 void StyleMessageBox(QMessageBox* box);
 void StyleMessageBoxButton(QAbstractButton* button, const QString& text, const QString& iconPath);

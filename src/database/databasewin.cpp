@@ -243,15 +243,7 @@ bool TDatabaseWin::RunAction(unsigned action)
         return false;
 
     if (action == TDBLevel::Action_Delete) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Потверждение"),
-            QStringLiteral("Удалить %1 ?").arg(node->LevelName), QMessageBox::Yes | QMessageBox::No, nullptr,
-            Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-        StyleMessageBox(&box);
-        StyleMessageBoxButton(
-            box.button(QMessageBox::Yes), QStringLiteral("Да"), QStringLiteral(":/icons/onebit_34_ok.png"));
-        StyleMessageBoxButton(
-            box.button(QMessageBox::No), QStringLiteral("Нет"), QStringLiteral(":/icons/onebit_33_cancel.png"));
-        if (ExecTrackedMessageBox(&box) != QMessageBox::Yes)
+        if (!AskYesNo(QStringLiteral("Потверждение"), QStringLiteral("Удалить %1 ?").arg(node->LevelName)))
             return false;
         return SourceModel->RemoveNode(node);
     }

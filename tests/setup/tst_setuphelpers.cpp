@@ -1,11 +1,17 @@
+#include "dbfixture.h"
 #include "deviceseams.h"
 #include "measurementsettingsstruct.h"
+#include "normsstruct.h"
+#include "objectlevel.h"
 #include "objectparams.h"
 #include "seamscope.h"
 #include "setuphelpers.h"
 #include "setupservices.h"
+#include "setuptestkit.h"
 #include "testsscheduler.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TMeasurementSettingsStruct)
@@ -170,6 +176,229 @@ private slots:
         scheduler.BuildProgram(&s);
         QCOMPARE(TestStepText(scheduler.GetStep(3)), QStringLiteral("КТ A-B РПН 2"));
         QCOMPARE(TestStepText(scheduler.GetStep(5)), QStringLiteral("КТ A-B РПН 1"));
+    }
+    void phaseLetters_data()
+    {
+        QTest::addColumn<int>("notation");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("notation 0, A is Cyrillic") << 0 << 0 << QStringLiteral("\u0410");
+        QTest::newRow("notation 0, C is Latin") << 0 << 2 << "C";
+        QTest::newRow("IEC") << 1 << 1 << "V";
+        QTest::newRow("NEMA") << 2 << 2 << "3";
+        QTest::newRow("unknown notation reads as 0") << 7 << 1 << "B";
+        QTest::newRow("phase past C") << 1 << 3 << QString();
+        QTest::newRow("negative phase") << 0 << -1 << QString();
+    }
+
+    void phaseLetters()
+    {
+        QFETCH(int, notation);
+        QFETCH(int, phase);
+        QFETCH(QString, letter);
+        QCOMPARE(PhaseLetter(notation, phase), letter);
+    }
+
+    void phaseCaptionsAndIcons_data()
+    {
+        QTest::addColumn<int>("notation");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("icon");
+        const QString three = QStringLiteral(":/images/phase_color_3.png");
+        QTest::newRow("all at once") << 0 << 0 << "Трехфазный" << three;
+        QTest::newRow("phase A, Cyrillic") << 0 << 1 << QStringLiteral("Фаза \u0410") << ":/images/phase_color_a.png";
+        QTest::newRow("one after another") << 0 << 4 << "Трехфазный (поочерёдное измерение фаз)" << three;
+        QTest::newRow("pair C-A in IEC") << 1 << 7 << "Фазы W-U"
+                                         << ":/images/phase_color_c.png";
+        QTest::newRow("pair B-C in NEMA") << 2 << 6 << "Фазы 2-3"
+                                          << ":/images/phase_color_b.png";
+        QTest::newRow("line pairs in turn") << 0 << 8 << "Трехфазный (линейное, поочерёдное измерение)" << three;
+        QTest::newRow("unknown code") << 0 << 9 << QString() << three;
+        QTest::newRow("no phase chosen") << 0 << -1 << QString() << three;
+    }
+
+    void phaseCaptionsAndIcons()
+    {
+        QFETCH(int, notation);
+        QFETCH(int, code);
+        QFETCH(QString, caption);
+        QFETCH(QString, icon);
+        const TObjectParams object = Transformer(2, 0, 0, 1, notation);
+        QCOMPARE(PhaseCaption(&object, code), caption);
+        QCOMPARE(PhaseCaption(nullptr, code), QString());
+        QCOMPARE(PhaseIconPath(code), icon);
+    }
+
+    void phaseComboEntries_data()
+    {
+        QTest::addColumn<int>("phases");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("single-phase, pair code names the channel") << 1 << 5 << "HVA (Ж)";
+        QTest::newRow("single-phase, phase C") << 1 << 3 << "HVC (К)";
+        QTest::newRow("single-phase, pair B-C") << 1 << 6 << "HVB (З)";
+        QTest::newRow("single-phase, all at once") << 1 << 0 << "Трехфазный";
+        QTest::newRow("three-phase, pair") << 0 << 5 << QStringLiteral("Фазы \u0410-B");
+    }
+
+    void phaseComboEntries()
+    {
+        QFETCH(int, phases);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        TDbFixture db;
+        TObjectLevel object(nullptr, db.Path("T"), QStringLiteral("T"));
+        Nameplate(2, 0, 0, 1, 0, phases).CopyTo(&object);
+        object.UpdateTerminalNames();
+        QComboBox combo;
+        combo.addItem(QStringLiteral("first"));
+        FillPhaseComboBox(&combo, &object, code);
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.itemText(1), text);
+        QCOMPARE(combo.itemData(1).toInt(), code);
+        QVERIFY(!combo.itemIcon(1).isNull());
+    }
+
+    void phaseComboWithoutTransformerIsThreePhase()
+    {
+        QComboBox combo;
+        FillPhaseComboBox(&combo, nullptr, 5);
+        FillPhaseComboBox(&combo, nullptr, 2);
+        QCOMPARE(combo.itemText(0), QStringLiteral("Фазы \u0410-B"));
+        QCOMPARE(combo.itemText(1), QStringLiteral("Фаза B"));
+        FillPhaseComboBox(nullptr, nullptr, 1); // no combo: nothing happens
+    }
+
+    void normCaptions_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("captions");
+        const QString sameTap = QStringLiteral(
+            "Допустимое отличие между фазами на одном ответвлении для 3х-фазного трансформатора, не более, %");
+        const QString psp
+            = QStringLiteral("Допустимое превышение над паспортным значением на основном ответвлении, не более, %");
+        QTest::newRow("turns ratio") << 1
+                                     << QStringList{
+                                            "Допустимое отличие от расчётного по напряжениям ответвлений, не более, %",
+                                            sameTap, ""};
+        QTest::newRow("winding resistance") << 3 << QStringList{sameTap, "", ""};
+        QTest::newRow("short circuit") << 4 << QStringList{psp, "", ""};
+        QTest::newRow("FRSL as short circuit") << 9 << QStringList{psp, "", ""};
+        QTest::newRow("high currents as short circuit") << 12 << QStringList{psp, "", ""};
+        QTest::newRow("DRM") << 8
+                             << QStringList{"Разновременность переключения, не более, мс",
+                                    "Полное время переключения, не более, мс",
+                                    "Скачок динамического сопротивления, не более, %"};
+        QTest::newRow("demagnetization has none") << 10 << QStringList{"", "", ""};
+        QTest::newRow("user has none") << 21 << QStringList{"", "", ""};
+    }
+
+    void normCaptions()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, captions);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(NormCaption(type, i), captions[i]);
+        QCOMPARE(NormCaption(type, 3), QString());
+        QCOMPARE(HasNorms(type), !captions[0].isEmpty());
+    }
+
+    void normsThroughSpinBoxes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("keys"); // limit of box 0, 1, 2 ("" none)
+        QTest::addColumn<bool>("box1Hidden");
+        QTest::newRow("turns ratio") << 1 << QStringList{"TurnsRatio_Calculated", "TurnsRatio_Phases", ""} << false;
+        QTest::newRow("vector group") << 2 << QStringList{"VectorGroupCheck_Phase", "", ""} << true;
+        QTest::newRow("winding resistance") << 3 << QStringList{"WindingResistance_Phases", "", ""} << true;
+        QTest::newRow("high currents") << 12 << QStringList{"ShortCircuitVoltage_Psp", "", ""} << false;
+        QTest::newRow("no-load") << 5 << QStringList{"LossesAndNoLoadCurrent_Base", "LossesAndNoLoadCurrent_Ratio", ""}
+                                 << false;
+        QTest::newRow("vibration") << 7 << QStringList{"Vibration_Warning", "Vibration_Alarm", ""} << false;
+        QTest::newRow("DRM") << 8
+                             << QStringList{"DRM_DifferentSwitchingTime", "DRM_TotalSwitchingTime",
+                                    "DRM_DynamicResistanceJump"}
+                             << false;
+    }
+
+    void normsThroughSpinBoxes()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, keys);
+        QFETCH(bool, box1Hidden);
+        // Every limit a distinct value, written through JSON so the test does not restate the mapping.
+        TNormsStruct norms;
+        norms.TestMode = type;
+        QJsonObject limits{{"TestMode", type}};
+        const QStringList all = TNormsStruct::LimitKeys(type);
+        for (int i = 0; i < all.size(); ++i)
+            limits.insert(all[i], 11.0 + i);
+        norms.LoadFromJSON(QJsonObject{{"NORMS", limits}});
+
+        QWidget holder; // before the boxes: it must outlive them
+        QDoubleSpinBox boxes[3];
+        for (QDoubleSpinBox& box : boxes) {
+            box.setParent(&holder);
+            box.setRange(0, 100);
+            box.setValue(1.0);
+            box.setSingleStep(1.0);
+        }
+        holder.show();
+        ApplyNormsToSpinBoxes(type, &norms, &boxes[0], &boxes[1], &boxes[2]);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(boxes[i].singleStep(), 0.1);
+            QVERIFY(!boxes[i].signalsBlocked());
+            if (!keys[i].isEmpty())
+                QCOMPARE(boxes[i].value(), limits.value(keys[i]).toDouble());
+            else
+                QCOMPARE(boxes[i].value(), 1.0);
+        }
+        QCOMPARE(boxes[1].isHidden(), box1Hidden);
+
+        // Read back into a fresh record: each box lands in its limit.
+        for (int i = 0; i < 3; ++i)
+            boxes[i].setValue(50.0 + i);
+        TNormsStruct back;
+        QVERIFY(ReadNormsFromSpinBoxes(type, &back, &boxes[0], &boxes[1], &boxes[2]));
+        back.TestMode = type;
+        QJsonObject written;
+        back.SaveToJSON(written);
+        const QJsonObject o = written.value("NORMS").toObject();
+        for (int i = 0; i < 3; ++i) {
+            if (!keys[i].isEmpty())
+                QCOMPARE(o.value(keys[i]).toDouble(), 50.0 + i);
+        }
+        // A missing box leaves its limit alone.
+        TNormsStruct partial = norms;
+        QVERIFY(ReadNormsFromSpinBoxes(type, &partial, &boxes[0], nullptr, nullptr));
+        QJsonObject partialJson;
+        partial.SaveToJSON(partialJson);
+        if (!keys[1].isEmpty())
+            QCOMPARE(partialJson.value("NORMS").toObject().value(keys[1]).toDouble(), limits.value(keys[1]).toDouble());
+    }
+
+    void typeWithoutNormsHidesTheBoxes()
+    {
+        TNormsStruct norms;
+        norms.TestMode = 10;
+        norms.WindingResistance_Phases = 9.0;
+        QWidget holder;
+        auto* box0 = new QDoubleSpinBox(&holder);
+        auto* box2 = new QDoubleSpinBox(&holder);
+        holder.show();
+        ApplyNormsToSpinBoxes(10, &norms, box0, nullptr, box2);
+        QVERIFY(box0->isHidden());
+        QVERIFY(box2->isHidden());
+        QVERIFY(box0->signalsBlocked());
+        box0->setValue(3.0);
+        const TNormsStruct before = norms;
+        QVERIFY(!ReadNormsFromSpinBoxes(10, &norms, box0, nullptr, box2));
+        QCOMPARE(norms.WindingResistance_Phases, before.WindingResistance_Phases);
+        // A later type with norms unblocks them.
+        ApplyNormsToSpinBoxes(3, &norms, box0, nullptr, box2);
+        QVERIFY(!box0->signalsBlocked());
+        QCOMPARE(box0->value(), 9.0);
     }
 };
 

@@ -1,0 +1,123 @@
+// The set-up pages from the main menu on the emulated unit: the test-settings button edits the
+// selected test through its page, the scheme button shows the scheme window.
+#include "appconfigstruct.h"
+#include "commandrunner.h"
+#include "databaselevel.h"
+#include "dbtestkit.h"
+#include "mainmenuwin.h"
+#include "modaldriver.h"
+#include "setupservices.h"
+#include "setuptestkit.h"
+#include "showschemewin.h"
+#include "templatewin.h"
+#include "tempprogramdir.h"
+#include "testlevel.h"
+#include "usersettingsstruct.h"
+
+#include <QDoubleSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// No system command runs from a test.
+class TQuietRunner : public TCommandRunner
+{
+public:
+    TCommandResult Run(const QString&, const QStringList&, int, int, const QStringList&) override
+    {
+        TCommandResult result;
+        result.Started = true;
+        result.Finished = true;
+        return result;
+    }
+};
+} // namespace
+
+class TestSetupMainMenu : public QObject
+{
+    Q_OBJECT
+
+    TQuietRunner Runner;
+    std::unique_ptr<TDbFixture> Db;
+    std::unique_ptr<TTempDir> Program;
+    TTemplateWin* Frame = nullptr;
+    TMainMenuWin* Menu = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        InstallSetupServices();
+    }
+
+    void init()
+    {
+        AppConfig = TAppConfigStruct();
+        UserSettings = TUserSettingsStruct();
+        TCommandRunner::SetInstance(&Runner);
+        Db = std::make_unique<TDbFixture>();
+        Program = std::make_unique<TTempDir>();
+        Program->WriteJson(QStringLiteral("config.json"),
+            QJsonObject{
+                {"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true}, {"DBPath", Db->DatabaseDir()}});
+        Db->WriteObject("P/T", "T", QString(), NameplateJson(Nameplate(3)));
+        Db->WriteTest("P/T/Demag", "Demag", 10);
+        Frame = new TTemplateWin(nullptr);
+        TMainMenuOptions options;
+        options.ProgramDir = Program->Path();
+        options.RemotePort = 0;
+        Menu = new TMainMenuWin(Frame->ui.widgetBase, options);
+        Frame->SetContent(Menu);
+        Frame->show();
+        auto* test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Demag"}));
+        QVERIFY(test);
+        Menu->SetSelection(test);
+        Menu->UpdateSelectionLabels();
+    }
+
+    void cleanup()
+    {
+        delete Frame;
+        Frame = nullptr;
+        Menu = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TCommandRunner::SetInstance(nullptr);
+    }
+
+    void testSettingsButtonEditsTheSelectedTest()
+    {
+        QVERIFY(Frame->ui.toolButton_TestConfig->isEnabled());
+        double shown = 0.0;
+        RunModalSteps({[&shown](QWidget* page) {
+            auto* current = Find<QDoubleSpinBox>(page, "doubleSpinBox_Current");
+            shown = current->value();
+            current->setValue(3.5);
+            ClickButton("toolButton_Ok")(page);
+        }},
+            30000);
+        Frame->ui.toolButton_TestConfig->click();
+        QCOMPARE(shown, 1.0); // the fixture's stored current
+        const QJsonObject meas
+            = Db->ReadJson("P/T/Demag/settings.json").value("SETTINGS").toObject().value("MEAS").toObject();
+        QCOMPARE(meas.value("TestMode").toInt(), 10);
+        QCOMPARE(meas.value("Current").toDouble(), 3.5);
+    }
+
+    void schemeButtonShowsTheSchemeOfTheTest()
+    {
+        QVERIFY(Frame->ui.toolButton_Scheme->isEnabled());
+        QString picture;
+        RunModalSteps({[&picture](QWidget* frame) {
+            if (auto* scheme = frame->findChild<TShowSchemeWin*>())
+                picture = scheme->SchemePicture;
+            ClickButton("toolButton_Cancel")(frame);
+        }},
+            30000);
+        Frame->ui.toolButton_Scheme->click();
+        QCOMPARE(picture, QStringLiteral("4x0")); // demagnetization through the HV star with neutral
+    }
+};
+
+QTEST_MAIN(TestSetupMainMenu)
+#include "tst_setupmainmenu.moc"
