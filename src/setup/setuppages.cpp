@@ -1,6 +1,9 @@
 #include "setuppages.h"
 
 #include "setupmeasurementwintemplate.h"
+#include "setupwin_lossesandnoloadcurrent.h"
+#include "setupwin_turnsratio.h"
+#include "setupwin_windingresistance.h"
 
 #include <QList>
 
@@ -22,7 +25,11 @@ struct TPageRow {
 // Test types and the page that sets them up; a new page is one row.
 const QList<TPageRow>& PageTable()
 {
-    static const QList<TPageRow> table = {};
+    static const QList<TPageRow> table = {
+        {{1, 2}, &MakePage<TSetupWin_TurnsRatio>},
+        {{3}, &MakePage<TSetupWin_WindingResistance>},
+        {{5}, &MakePage<TSetupWin_LossesAndNoLoadCurrent>},
+    };
     return table;
 }
 } // namespace
