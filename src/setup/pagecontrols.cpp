@@ -7,6 +7,7 @@
 #include "objectparams.h"
 #include "setuphelpers.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -91,11 +92,38 @@ bool CheckTapInRange(const QSpinBox* tap, const QSpinBox* start, const QSpinBox*
     return false;
 }
 
-void SwapValues(QSpinBox* first, QSpinBox* second)
+void ConnectRangeSwap(QAbstractButton* button, QSpinBox* start, QSpinBox* end)
 {
-    const int value = first->value();
-    first->setValue(second->value());
-    second->setValue(value);
+    QObject::connect(button, &QAbstractButton::clicked, start, [start, end] {
+        const int value = start->value();
+        start->setValue(end->value());
+        end->setValue(value);
+    });
+}
+
+void ConnectAveraging(QAbstractButton* measure, QAbstractButton* generate, QSpinBox* averages)
+{
+    QObject::connect(measure, &QAbstractButton::clicked, averages, [averages] { averages->setEnabled(true); });
+    QObject::connect(generate, &QAbstractButton::clicked, averages, [averages] { averages->setEnabled(false); });
+}
+
+void SetWidgetsVisible(bool visible, std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* widget : widgets)
+        widget->setVisible(visible);
+}
+
+void SetWidgetsEnabled(bool enabled, std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* widget : widgets)
+        widget->setEnabled(enabled);
+}
+
+bool PairHoldsWinding(int pair, int winding)
+{
+    int first = 0;
+    int second = 0;
+    return WindingPairWindings(pair, &first, &second) && (winding == first || winding == second);
 }
 
 TOLTCParamStruct DefaultOLTCParams()

@@ -2,9 +2,13 @@
 
 #include "oltcparamstruct.h"
 
+#include <initializer_list>
+
+class QAbstractButton;
 class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
+class QWidget;
 class TMeasurementSettingsStruct;
 class TNormsStruct;
 class TObjectParams;
@@ -37,7 +41,14 @@ void SetTapBox(QSpinBox* box, const TObjectParams& nameplate, int winding, int p
 // Whether the current position lies between start and end, in either order; refuses with the
 // page's message ("РПН" for the on-load changer, else "ПБВ") when it does not.
 bool CheckTapInRange(const QSpinBox* tap, const QSpinBox* start, const QSpinBox* end, bool onLoadChanger);
-void SwapValues(QSpinBox* first, QSpinBox* second);
+// The swap button of a tap range.
+void ConnectRangeSwap(QAbstractButton* button, QSpinBox* start, QSpinBox* end);
+// Measurement with averaging enables the count, continuous measurement disables it.
+void ConnectAveraging(QAbstractButton* measure, QAbstractButton* generate, QSpinBox* averages);
+void SetWidgetsVisible(bool visible, std::initializer_list<QWidget*> widgets);
+void SetWidgetsEnabled(bool enabled, std::initializer_list<QWidget*> widgets);
+// Whether a winding (0 HV, 1 MV, 2 LV) belongs to a winding pair (0 HV-LV, 1 HV-MV, 2 MV-LV).
+bool PairHoldsWinding(int pair, int winding);
 
 // The tap-changer parameters a page starts with: pulse 2000 ms, switching 7000 ms.
 TOLTCParamStruct DefaultOLTCParams();

@@ -26,10 +26,10 @@ TSetupWin_ComplexTest::TSetupWin_ComplexTest(QWidget* parent)
         frame->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel, TemplateButton_Scheme});
     }
     connect(ui->toolButton_Complex, &QToolButton::clicked, this, &TSetupWin_ComplexTest::ComplexClicked);
-    const std::pair<QCheckBox*, int> boxes[] = {{ui->checkBox12, TDevice::Test_TurnsRatio},
-        {ui->checkBox13, TDevice::Test_VectorGroup}, {ui->checkBox21, TDevice::Test_WindingResistance},
-        {ui->checkBox23, TDevice::Test_ShortCircuitVoltage}, {ui->checkBox31, TDevice::Test_FRSL},
-        {ui->checkBox32, TDevice::Test_DRM}};
+    const std::pair<QCheckBox*, int> boxes[]
+        = {{ui->checkBox12, TDevice::Test_TurnsRatio}, {ui->checkBox13, TDevice::Test_VectorGroup},
+            {ui->checkBox21, TDevice::Test_WindingResistance}, {ui->checkBox23, TDevice::Test_ShortCircuitVoltage},
+            {ui->checkBox31, TDevice::Test_FRSL}, {ui->checkBox32, TDevice::Test_DRM}};
     for (const auto& [box, type] : boxes)
         box->setText(TestTypeCaption(type));
 }

@@ -23,20 +23,6 @@ bool OLTCInUse(int windings, int oltc)
     return windings >= 0 && windings <= 2 && oltc == windings;
 }
 
-// The off-circuit changer counts on the supplied winding and, for MV and LV, on the one above.
-bool NLTCInUse(int windings, int nltc)
-{
-    switch (windings) {
-    case 0:
-        return nltc == 0 || nltc == 2;
-    case 1:
-        return nltc == 0 || nltc == 1;
-    case 2:
-        return nltc == 1 || nltc == 2;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 TSetupWin_LossesAndNoLoadCurrent::TSetupWin_LossesAndNoLoadCurrent(QWidget* parent)
@@ -68,9 +54,7 @@ void TSetupWin_LossesAndNoLoadCurrent::ConnectForm()
     for (QRadioButton* winding : {ui->radioButton_MV, ui->radioButton_LV})
         connect(winding, &QRadioButton::clicked, this, &TSetupWin_LossesAndNoLoadCurrent::CheckedWindings);
     connect(ui->toolButton_OLTCParams, &QToolButton::clicked, this, &TSetupWin_LossesAndNoLoadCurrent::DoOLTCParams);
-    connect(ui->radioButton_Measure, &QRadioButton::clicked, ui->spinBox_Avg, [this] { ui->spinBox_Avg->setEnabled(true); });
-    connect(ui->radioButton_Generate, &QRadioButton::clicked, ui->spinBox_Avg,
-        [this] { ui->spinBox_Avg->setEnabled(false); });
+    ConnectAveraging(ui->radioButton_Measure, ui->radioButton_Generate, ui->spinBox_Avg);
     connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_LossesAndNoLoadCurrent::NormsChanged);
     for (QDoubleSpinBox* norm : {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1})
         connect(norm, &QDoubleSpinBox::valueChanged, this, &TSetupWin_LossesAndNoLoadCurrent::onNormChanged);
@@ -115,7 +99,8 @@ void TSetupWin_LossesAndNoLoadCurrent::SettingsToForm(TObjectLevel* object, cons
     ui->doubleSpinBox_Freq->setValue(s.Freq);
 
     OLTCWinding = OLTCInUse(s.Windings, plate.OLTC) ? plate.OLTC : -1;
-    NLTCWinding = NLTCInUse(s.Windings, plate.NLTC) ? plate.NLTC : -1;
+    // The NLTC counts by the winding-pair table: on LV (2) also from MV, on MV (1) also from HV.
+    NLTCWinding = PairHoldsWinding(s.Windings, plate.NLTC) ? plate.NLTC : -1;
     const bool oltc = OLTCWinding >= 0;
     const bool nltc = NLTCWinding >= 0;
     ui->label_OLTCPos->setVisible(oltc);

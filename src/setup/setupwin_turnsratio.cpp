@@ -12,20 +12,6 @@ namespace {
 constexpr int TurnsRatio = 1;
 constexpr int VectorGroup = 2;
 
-// The windings (HV 0, MV 1, LV 2) of a pair: 0 HV-LV, 1 HV-MV, 2 MV-LV.
-bool PairHolds(int pair, int winding)
-{
-    switch (pair) {
-    case 0:
-        return winding == 0 || winding == 2;
-    case 1:
-        return winding == 0 || winding == 1;
-    case 2:
-        return winding == 1 || winding == 2;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 QString SourceRangeCaption(int testType, bool singlePhase, int range)
@@ -101,13 +87,9 @@ void TSetupWin_TurnsRatio::ConnectForm()
     for (QRadioButton* automation : {ui->radioButton_OLTCManual, ui->radioButton_OLTCAuto})
         connect(automation, &QRadioButton::clicked, this, &TSetupWin_TurnsRatio::CheckedOLTCAuto);
     connect(ui->toolButton_OLTCParams, &QToolButton::clicked, this, &TSetupWin_TurnsRatio::DoOLTCParams);
-    connect(ui->toolButton_OLTCExchange, &QToolButton::clicked, this,
-        [this] { SwapValues(ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd); });
-    connect(ui->toolButton_NLTCExchange, &QToolButton::clicked, this,
-        [this] { SwapValues(ui->spinBox_NLTCStart, ui->spinBox_NLTCEnd); });
-    connect(ui->radioButton_Measure, &QRadioButton::clicked, ui->spinBox_Avg, [this] { ui->spinBox_Avg->setEnabled(true); });
-    connect(ui->radioButton_Generate, &QRadioButton::clicked, ui->spinBox_Avg,
-        [this] { ui->spinBox_Avg->setEnabled(false); });
+    ConnectRangeSwap(ui->toolButton_OLTCExchange, ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd);
+    ConnectRangeSwap(ui->toolButton_NLTCExchange, ui->spinBox_NLTCStart, ui->spinBox_NLTCEnd);
+    ConnectAveraging(ui->radioButton_Measure, ui->radioButton_Generate, ui->spinBox_Avg);
     connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_TurnsRatio::NormsChanged);
     for (QDoubleSpinBox* norm : {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1})
         connect(norm, &QDoubleSpinBox::valueChanged, this, &TSetupWin_TurnsRatio::onNormChanged);
@@ -171,22 +153,18 @@ void TSetupWin_TurnsRatio::SettingsToForm(TObjectLevel* object, const TMeasureme
     ui->doubleSpinBox_Freq->setValue(s.Freq);
     ui->doubleSpinBox_Voltage->setValue(s.Voltage);
 
-    const auto onPair = [&](int changer) {
-        return type == TurnsRatio && PairHolds(s.Windings, changer) ? changer : -1;
-    };
+    const auto onPair
+        = [&](int changer) { return type == TurnsRatio && PairHoldsWinding(s.Windings, changer) ? changer : -1; };
     OLTCWinding = onPair(plate.OLTC);
     NLTCWinding = onPair(plate.NLTC);
     const bool oltc = OLTCWinding >= 0;
     const bool nltc = NLTCWinding >= 0;
     ui->label_LTCChange->setVisible(oltc && nltc);
     ui->frame_LTCChange->setVisible(oltc && nltc);
-    for (QWidget* row : {static_cast<QWidget*>(ui->label_OLTCPos), static_cast<QWidget*>(ui->frame_OLTCPos),
-             static_cast<QWidget*>(ui->label_OLTCAuto), static_cast<QWidget*>(ui->frame_OLTCAuto),
-             static_cast<QWidget*>(ui->label_OLTCDiap), static_cast<QWidget*>(ui->frame_OLTCDiap)})
-        row->setVisible(oltc);
-    for (QWidget* row : {static_cast<QWidget*>(ui->label_NLTCTap), static_cast<QWidget*>(ui->spinBox_NLTCTap),
-             static_cast<QWidget*>(ui->label_NLTCDiap), static_cast<QWidget*>(ui->frame_NLTCDiap)})
-        row->setVisible(nltc);
+    SetWidgetsVisible(oltc,
+        {ui->label_OLTCPos, ui->frame_OLTCPos, ui->label_OLTCAuto, ui->frame_OLTCAuto, ui->label_OLTCDiap,
+            ui->frame_OLTCDiap});
+    SetWidgetsVisible(nltc, {ui->label_NLTCTap, ui->spinBox_NLTCTap, ui->label_NLTCDiap, ui->frame_NLTCDiap});
 
     if (oltc && nltc) {
         if (s.LTCChange == 2)
@@ -274,11 +252,9 @@ void TSetupWin_TurnsRatio::DoOLTCParams()
 
 void TSetupWin_TurnsRatio::EnableOLTCControls(bool enable)
 {
-    for (QWidget* control : {static_cast<QWidget*>(ui->frame_OLTCAuto), static_cast<QWidget*>(ui->frame_OLTCDiap),
-             static_cast<QWidget*>(ui->spinBox_OLTCTap), static_cast<QWidget*>(ui->toolButton_OLTCParams),
-             static_cast<QWidget*>(ui->radioButton_OLTCManual), static_cast<QWidget*>(ui->radioButton_OLTCAuto),
-             static_cast<QWidget*>(ui->spinBox_OLTCStart), static_cast<QWidget*>(ui->spinBox_OLTCEnd)})
-        control->setEnabled(enable);
+    SetWidgetsEnabled(enable,
+        {ui->frame_OLTCAuto, ui->frame_OLTCDiap, ui->spinBox_OLTCTap, ui->toolButton_OLTCParams,
+            ui->radioButton_OLTCManual, ui->radioButton_OLTCAuto, ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd});
 }
 
 bool TSetupWin_TurnsRatio::CheckTapPositions()

@@ -68,7 +68,8 @@ void TSetupWin_WindingResistance::ConnectForm()
     for (QRadioButton* winding : {ui->radioButton_HV, ui->radioButton_MV, ui->radioButton_LV})
         connect(winding, &QRadioButton::clicked, this, &TSetupWin_WindingResistance::WindingChanged);
     connect(ui->comboBox_Type, &QComboBox::currentIndexChanged, this, &TSetupWin_WindingResistance::TypeChanged);
-    for (QRadioButton* mode : {ui->radioButton_Mode0, ui->radioButton_Mode1, ui->radioButton_Mode2, ui->radioButton_Mode3})
+    for (QRadioButton* mode :
+        {ui->radioButton_Mode0, ui->radioButton_Mode1, ui->radioButton_Mode2, ui->radioButton_Mode3})
         connect(mode, &QRadioButton::clicked, this, &TSetupWin_WindingResistance::CheckedMode);
     for (QRadioButton* automation : {ui->radioButton_OLTCManual, ui->radioButton_OLTCAuto})
         connect(automation, &QRadioButton::clicked, this, &TSetupWin_WindingResistance::CheckedOLTCAuto);
@@ -77,13 +78,9 @@ void TSetupWin_WindingResistance::ConnectForm()
     for (QRadioButton* temp : {ui->radioButton_TempOff, ui->radioButton_TempOn})
         connect(temp, &QRadioButton::clicked, this, &TSetupWin_WindingResistance::CheckedTempOn);
     connect(ui->toolButton_OLTCParams, &QToolButton::clicked, this, &TSetupWin_WindingResistance::DoOLTCParams);
-    connect(ui->toolButton_OLTCExchange, &QToolButton::clicked, this,
-        [this] { SwapValues(ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd); });
-    connect(ui->toolButton_NLTCExchange, &QToolButton::clicked, this,
-        [this] { SwapValues(ui->spinBox_NLTCStart, ui->spinBox_NLTCEnd); });
-    connect(ui->radioButton_Measure, &QRadioButton::clicked, ui->spinBox_Avg, [this] { ui->spinBox_Avg->setEnabled(true); });
-    connect(ui->radioButton_Generate, &QRadioButton::clicked, ui->spinBox_Avg,
-        [this] { ui->spinBox_Avg->setEnabled(false); });
+    ConnectRangeSwap(ui->toolButton_OLTCExchange, ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd);
+    ConnectRangeSwap(ui->toolButton_NLTCExchange, ui->spinBox_NLTCStart, ui->spinBox_NLTCEnd);
+    ConnectAveraging(ui->radioButton_Measure, ui->radioButton_Generate, ui->spinBox_Avg);
     connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_WindingResistance::NormsChanged);
     connect(ui->doubleSpinBox_Norms0, &QDoubleSpinBox::valueChanged, this, &TSetupWin_WindingResistance::onNormChanged);
 }
@@ -130,10 +127,9 @@ void TSetupWin_WindingResistance::SettingsToForm(TObjectLevel* object, const TMe
     NLTCWinding = OLTCWinding >= 0 ? -1 : ChangerOnWinding(plate.NLTC, s.Windings);
     const bool oltc = OLTCWinding >= 0;
     const bool nltc = NLTCWinding >= 0;
-    for (QWidget* row : {static_cast<QWidget*>(ui->label_OLTCPos), static_cast<QWidget*>(ui->frame_OLTCPos),
-             static_cast<QWidget*>(ui->label_OLTCAuto), static_cast<QWidget*>(ui->frame_OLTCAuto),
-             static_cast<QWidget*>(ui->label_OLTCDiap), static_cast<QWidget*>(ui->frame_OLTCDiap)})
-        row->setVisible(oltc);
+    SetWidgetsVisible(oltc,
+        {ui->label_OLTCPos, ui->frame_OLTCPos, ui->label_OLTCAuto, ui->frame_OLTCAuto, ui->label_OLTCDiap,
+            ui->frame_OLTCDiap});
     // Hidden or not, the position boxes hold the positions the test came with: they are written back.
     SetTapBox(ui->spinBox_OLTCTap, plate, plate.OLTC, s.LTCPos);
     SetTapBox(ui->spinBox_NLTCTap, plate, plate.NLTC, s.PBVPos);
@@ -143,9 +139,7 @@ void TSetupWin_WindingResistance::SettingsToForm(TObjectLevel* object, const TMe
         SetTapBox(ui->spinBox_OLTCEnd, plate, OLTCWinding, s.OLTC1);
         OLTCParams = OLTCParamsOf(s);
     }
-    for (QWidget* row : {static_cast<QWidget*>(ui->label_NLTCTap), static_cast<QWidget*>(ui->spinBox_NLTCTap),
-             static_cast<QWidget*>(ui->label_NLTCDiap), static_cast<QWidget*>(ui->frame_NLTCDiap)})
-        row->setVisible(nltc);
+    SetWidgetsVisible(nltc, {ui->label_NLTCTap, ui->spinBox_NLTCTap, ui->label_NLTCDiap, ui->frame_NLTCDiap});
     ui->spinBox_NLTCTap->setEnabled(nltc);
     if (nltc) {
         SetTapBox(ui->spinBox_NLTCStart, plate, NLTCWinding, s.OLTC0);
@@ -198,8 +192,8 @@ void TSetupWin_WindingResistance::FillPhaseCombo(int phase)
         const int winding = ui->radioButton_MV->isChecked() ? 1 : ui->radioButton_LV->isChecked() ? 2 : 0;
         const int connection = plate.VectorGroup[winding];
         // Only a winding with an accessible neutral (YN, Z) is measured phase by phase.
-        const QList<int> codes = connection == 0 || connection == 3 ? QList<int>{4, 1, 2, 3, 0, 8, 5, 6, 7}
-                                                                     : QList<int>{8, 5, 6, 7};
+        const QList<int> codes
+            = connection == 0 || connection == 3 ? QList<int>{4, 1, 2, 3, 0, 8, 5, 6, 7} : QList<int>{8, 5, 6, 7};
         for (int code : codes)
             AddPhaseItem(code);
     }
@@ -300,11 +294,9 @@ void TSetupWin_WindingResistance::CheckedTempOn()
 
 void TSetupWin_WindingResistance::EnableOLTCControls(bool enable)
 {
-    for (QWidget* control : {static_cast<QWidget*>(ui->frame_OLTCAuto), static_cast<QWidget*>(ui->frame_OLTCDiap),
-             static_cast<QWidget*>(ui->spinBox_OLTCTap), static_cast<QWidget*>(ui->toolButton_OLTCParams),
-             static_cast<QWidget*>(ui->radioButton_OLTCManual), static_cast<QWidget*>(ui->radioButton_OLTCAuto),
-             static_cast<QWidget*>(ui->spinBox_OLTCStart), static_cast<QWidget*>(ui->spinBox_OLTCEnd)})
-        control->setEnabled(enable);
+    SetWidgetsEnabled(enable,
+        {ui->frame_OLTCAuto, ui->frame_OLTCDiap, ui->spinBox_OLTCTap, ui->toolButton_OLTCParams,
+            ui->radioButton_OLTCManual, ui->radioButton_OLTCAuto, ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd});
 }
 
 bool TSetupWin_WindingResistance::CheckTapPositions()

@@ -1,8 +1,8 @@
 // The complex-test page in a frame: its captions, OK without a check, the start button's refusal,
 // and that no way of ending it records a test type.
+#include "databasewin.h"
 #include "dbtestkit.h"
 #include "modaldriver.h"
-#include "databasewin.h"
 #include "setuptestkit.h"
 #include "setupwin_complextest.h"
 #include "templatewin.h"
@@ -48,8 +48,8 @@ private slots:
         }
         QCOMPARE(f.Page->windowTitle(), QStringLiteral("Комплексный Тест"));
         QCOMPARE(Find<QLabel>(f.Page, "label")->text(), QStringLiteral("Комплексное испытание"));
-        QCOMPARE(Find<QToolButton>(f.Page, "toolButton_Complex")->text(),
-            QStringLiteral("Начать\nкомплексное\nиспытание"));
+        QCOMPARE(
+            Find<QToolButton>(f.Page, "toolButton_Complex")->text(), QStringLiteral("Начать\nкомплексное\nиспытание"));
         QCOMPARE(Find<QLineEdit>(f.Page, "lineEdit_Name")->maxLength(), 50);
         for (int id : {TemplateButton_Ok, TemplateButton_Cancel, TemplateButton_Scheme})
             QVERIFY(f.Frame->Buttons[id]->isEnabled());
@@ -62,8 +62,10 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("refused");
         QTest::newRow("OK without a check") << QString() << "toolButton_Ok" << int(QDialog::Accepted) << false;
-        QTest::newRow("Cancel") << "checkBox12" << "toolButton_Cancel" << int(QDialog::Rejected) << false;
-        QTest::newRow("start with a check") << "checkBox32" << "toolButton_Complex" << int(QDialog::Accepted) << false;
+        QTest::newRow("Cancel") << "checkBox12"
+                                << "toolButton_Cancel" << int(QDialog::Rejected) << false;
+        QTest::newRow("start with a check") << "checkBox32"
+                                            << "toolButton_Complex" << int(QDialog::Accepted) << false;
         QTest::newRow("start without a check") << QString() << "toolButton_Complex" << -1 << true;
         QTest::newRow("scheme does nothing") << QString() << "toolButton_Scheme" << -1 << false;
     }

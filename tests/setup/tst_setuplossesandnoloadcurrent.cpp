@@ -15,12 +15,12 @@
 
 namespace {
 enum TPlate {
-    OltcOnLv,    // two windings, LV d with the OLTC (5 taps, nominal 3)
+    OltcOnLv,     // two windings, LV d with the OLTC (5 taps, nominal 3)
     OltcHvNltcLv, // two windings, the OLTC on HV (nominal 10), the NLTC on LV
-    ThreeMvYn,   // three windings, MV yn with the OLTC (7 taps), LV y
-    SinglePhase, // single-phase
-    Split,       // LV split in two, both d
-    BothOnLv,    // both changers on LV
+    ThreeMvYn,    // three windings, MV yn with the OLTC (7 taps), LV y
+    SinglePhase,  // single-phase
+    Split,        // LV split in two, both d
+    BothOnLv,     // both changers on LV
 };
 
 TObjectParams Plate(int kind)
@@ -219,12 +219,12 @@ private slots:
         QTest::addColumn<int>("written");
         QTest::newRow("two windings") << int(OltcOnLv) << 1 << QList<bool>{false, false, false} << QStringList{"", "НН"}
                                       << 2;
-        QTest::newRow("split LV, stored MV") << int(Split) << 1 << QList<bool>{true, true, true}
-                                             << QStringList{"НН1", "НН2"} << 1;
-        QTest::newRow("split LV, stored LV") << int(Split) << 2 << QList<bool>{true, true, false}
-                                             << QStringList{"НН1", "НН2"} << 2;
-        QTest::newRow("LV y: MV supplied") << int(ThreeMvYn) << 2 << QList<bool>{true, true, true}
-                                           << QStringList{"СН", "НН"} << 1;
+        QTest::newRow("split LV, stored MV")
+            << int(Split) << 1 << QList<bool>{true, true, true} << QStringList{"НН1", "НН2"} << 1;
+        QTest::newRow("split LV, stored LV")
+            << int(Split) << 2 << QList<bool>{true, true, false} << QStringList{"НН1", "НН2"} << 2;
+        QTest::newRow("LV y: MV supplied")
+            << int(ThreeMvYn) << 2 << QList<bool>{true, true, true} << QStringList{"СН", "НН"} << 1;
     }
 
     void windingButtons()
@@ -297,13 +297,13 @@ private slots:
     void tapChangersInUse_data()
     {
         QTest::addColumn<int>("plate");
-        QTest::addColumn<QList<bool>>("rows"); // OLTC, NLTC
+        QTest::addColumn<QList<bool>>("rows");   // OLTC, NLTC
         QTest::addColumn<QList<int>>("written"); // LTCChange, LTCPos, OLTC0, OLTC1, PBVPos
         // The record: LTCPos 2, PBVPos 3.
-        QTest::newRow("OLTC on the supplied winding") << int(OltcOnLv) << QList<bool>{true, false}
-                                                      << QList<int>{1, 2, 2, 2, 3};
-        QTest::newRow("OLTC elsewhere, NLTC in use") << int(OltcHvNltcLv) << QList<bool>{false, true}
-                                                     << QList<int>{2, 2, 10, 10, 3};
+        QTest::newRow("OLTC on the supplied winding")
+            << int(OltcOnLv) << QList<bool>{true, false} << QList<int>{1, 2, 2, 2, 3};
+        QTest::newRow("OLTC elsewhere, NLTC in use")
+            << int(OltcHvNltcLv) << QList<bool>{false, true} << QList<int>{2, 2, 10, 10, 3};
         QTest::newRow("both in use") << int(BothOnLv) << QList<bool>{true, true} << QList<int>{1, 2, 2, 2, 3};
         QTest::newRow("none") << int(Split) << QList<bool>{false, false} << QList<int>{0, 2, 1, 1, 3};
     }

@@ -132,7 +132,7 @@ private slots:
         QFETCH(QString, box);
         for (int other : {1, 2, 3, 5})
             QVERIFY(!Dirs->WriteTemplate(Dirs->Base(), QStringLiteral("norms_t%1.json").arg(other), other,
-                QStringLiteral("Base %1").arg(other), 11.0, 12.0)
+                             QStringLiteral("Base %1").arg(other), 11.0, 12.0)
                          .isEmpty());
         const QString programFile = Dirs->WriteTemplate(
             Dirs->Program.Path(), QStringLiteral("norms_p.json"), type, QStringLiteral("Program"), 21.0, 22.0);
@@ -266,16 +266,13 @@ private slots:
         QVERIFY(added);
         QCOMPARE(shownName, name);
 
-        const QJsonObject meas = db.ReadJson("P/T/" + name + "/settings.json")
-                                     .value("SETTINGS")
-                                     .toObject()
-                                     .value("MEAS")
-                                     .toObject();
+        const QJsonObject meas
+            = db.ReadJson("P/T/" + name + "/settings.json").value("SETTINGS").toObject().value("MEAS").toObject();
         QCOMPARE(meas.value("TestMode").toInt(), type);
         QCOMPARE(meas.value("Averages").toInt(), type == 3 ? 0 : 7); // the automatic stop is on
         if (type == 3)
-            QCOMPARE(QList<int>({meas.value("OLTC0").toInt(), meas.value("OLTC1").toInt(),
-                         meas.value("LTCPos").toInt(), meas.value("Phase").toInt()}),
+            QCOMPARE(QList<int>({meas.value("OLTC0").toInt(), meas.value("OLTC1").toInt(), meas.value("LTCPos").toInt(),
+                         meas.value("Phase").toInt()}),
                 QList<int>({3, 5, 4, 1}));
         else
             QCOMPARE(meas.value("Voltage").toDouble(), type == 5 ? 123.4 : 200.0);

@@ -93,9 +93,9 @@ struct TPage {
     bool Shown(const char* name) const { return W<QWidget>(name)->isVisibleTo(F.Win); }
 };
 
-const QStringList WrittenKeys = {"Averages", "Freq", "HVLVTest", "LTCActive", "LTCAdjust", "LTCChange", "LTCPos",
-    "LTCPulse", "LTCSwitch", "OLTC0", "OLTC1", "PBVPos", "Phase", "Regime", "TestMode", "TrType", "Voltage",
-    "Windings"};
+const QStringList WrittenKeys
+    = {"Averages", "Freq", "HVLVTest", "LTCActive", "LTCAdjust", "LTCChange", "LTCPos", "LTCPulse", "LTCSwitch",
+        "OLTC0", "OLTC1", "PBVPos", "Phase", "Regime", "TestMode", "TrType", "Voltage", "Windings"};
 } // namespace
 
 class TestSetupTurnsRatio : public QObject
@@ -326,12 +326,14 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<double>("maximum");
         QTest::addColumn<QString>("rangeText");
-        QTest::newRow("first range") << "radioButton_3phases" << "radioButton_Mode120V" << 120.0 << "3х400В (L-L)";
-        QTest::newRow("auto, single-phase") << "radioButton_1phase" << "radioButton_ModeAuto" << 240.0 << "1х240В";
-        QTest::newRow("auto, three-phase") << "radioButton_3phases" << "radioButton_ModeAuto" << 400.0
-                                           << "3х400В (L-L)";
-        QTest::newRow("second range, single-phase") << "radioButton_1phase" << "radioButton_Mode400V" << 240.0
-                                                    << "1х240В";
+        QTest::newRow("first range") << "radioButton_3phases"
+                                     << "radioButton_Mode120V" << 120.0 << "3х400В (L-L)";
+        QTest::newRow("auto, single-phase") << "radioButton_1phase"
+                                            << "radioButton_ModeAuto" << 240.0 << "1х240В";
+        QTest::newRow("auto, three-phase") << "radioButton_3phases"
+                                           << "radioButton_ModeAuto" << 400.0 << "3х400В (L-L)";
+        QTest::newRow("second range, single-phase") << "radioButton_1phase"
+                                                    << "radioButton_Mode400V" << 240.0 << "1х240В";
     }
 
     void sourceLimitsTheVoltage()
@@ -359,21 +361,21 @@ private slots:
         QTest::addColumn<int>("plate");
         QTest::addColumn<int>("windings");
         QTest::addColumn<QString>("choice");
-        QTest::addColumn<QList<bool>>("rows"); // OLTC rows, NLTC rows, change choice
+        QTest::addColumn<QList<bool>>("rows");   // OLTC rows, NLTC rows, change choice
         QTest::addColumn<QList<int>>("written"); // LTCChange, OLTC0, OLTC1, LTCPos, PBVPos
         // The record: LTCPos 4, PBVPos 2, OLTC0 2, OLTC1 5.
-        QTest::newRow("OLTC outside the pair") << 1 << int(OltcOnMv) << 0 << QString()
-                                               << QList<bool>{false, false, false} << QList<int>{0, 1, 7, 4, 2};
-        QTest::newRow("OLTC on the pair HV-MV") << 1 << int(OltcOnMv) << 1 << QString()
-                                                << QList<bool>{true, false, false} << QList<int>{1, 2, 5, 4, 2};
+        QTest::newRow("OLTC outside the pair")
+            << 1 << int(OltcOnMv) << 0 << QString() << QList<bool>{false, false, false} << QList<int>{0, 1, 7, 4, 2};
+        QTest::newRow("OLTC on the pair HV-MV")
+            << 1 << int(OltcOnMv) << 1 << QString() << QList<bool>{true, false, false} << QList<int>{1, 2, 5, 4, 2};
         QTest::newRow("both, off") << 1 << int(BothOnPair) << 0 << "radioButton_LTCChange_None"
                                    << QList<bool>{true, true, true} << QList<int>{0, 4, 4, 4, 2};
         QTest::newRow("both, OLTC") << 1 << int(BothOnPair) << 0 << "radioButton_LTCChange_OLTC"
                                     << QList<bool>{true, true, true} << QList<int>{1, 2, 5, 4, 2};
         QTest::newRow("both, NLTC") << 1 << int(BothOnPair) << 0 << "radioButton_LTCChange_NLTC"
                                     << QList<bool>{true, true, true} << QList<int>{2, 2, 5, 4, 2};
-        QTest::newRow("vector group: never") << 2 << int(BothOnPair) << 0 << QString()
-                                             << QList<bool>{false, false, false} << QList<int>{0, 4, 4, 4, 2};
+        QTest::newRow("vector group: never")
+            << 2 << int(BothOnPair) << 0 << QString() << QList<bool>{false, false, false} << QList<int>{0, 4, 4, 4, 2};
     }
 
     void tapChangersOfThePair()
@@ -394,8 +396,8 @@ private slots:
         TPage page(Plate(plate), s);
         if (!choice.isEmpty())
             Find<QAbstractButton>(page.F.Win, choice)->click();
-        for (const char* row : {"label_OLTCPos", "frame_OLTCPos", "label_OLTCAuto", "frame_OLTCAuto",
-                 "label_OLTCDiap", "frame_OLTCDiap"})
+        for (const char* row :
+            {"label_OLTCPos", "frame_OLTCPos", "label_OLTCAuto", "frame_OLTCAuto", "label_OLTCDiap", "frame_OLTCDiap"})
             QCOMPARE(page.Shown(row), rows[0]);
         for (const char* row : {"label_NLTCTap", "spinBox_NLTCTap", "label_NLTCDiap", "frame_NLTCDiap"})
             QCOMPARE(page.Shown(row), rows[1]);

@@ -18,13 +18,13 @@
 namespace {
 // Transformers the cases run on.
 enum TPlate {
-    OltcOnHv,     // two windings, HV YN with the OLTC, LV d
-    NltcOnMv,     // three windings, MV yn with the NLTC (5 taps)
-    OltcOnLv,     // two windings, HV D, the OLTC on LV yn (5 taps)
-    SinglePhase,  // single-phase, two windings
-    BothOnHv,     // HV YN with both changers
-    NoChanger,    // two windings, HV Y, LV d, no changers
-    Plain,        // two windings, HV YN, LV d, no changers
+    OltcOnHv,    // two windings, HV YN with the OLTC, LV d
+    NltcOnMv,    // three windings, MV yn with the NLTC (5 taps)
+    OltcOnLv,    // two windings, HV D, the OLTC on LV yn (5 taps)
+    SinglePhase, // single-phase, two windings
+    BothOnHv,    // HV YN with both changers
+    NoChanger,   // two windings, HV Y, LV d, no changers
+    Plain,       // two windings, HV YN, LV d, no changers
 };
 
 TObjectParams Plate(int kind)
@@ -186,9 +186,8 @@ struct TPage {
 };
 
 const QStringList WrittenKeys = {"Averages", "Current", "Freq", "HVLVTest", "LTCActive", "LTCAdjust", "LTCChange",
-    "LTCPos", "LTCPulse", "LTCSwitch", "OLTC0", "OLTC1", "PBVPos", "Phase", "PowerOnMode", "RLimit", "RTime",
-    "R_mode", "Regime", "T0", "T1", "T2", "TestMode", "Voltage", "WindingResistance_SerialOrder", "Windings",
-    "TrType"};
+    "LTCPos", "LTCPulse", "LTCSwitch", "OLTC0", "OLTC1", "PBVPos", "Phase", "PowerOnMode", "RLimit", "RTime", "R_mode",
+    "Regime", "T0", "T1", "T2", "TestMode", "Voltage", "WindingResistance_SerialOrder", "Windings", "TrType"};
 } // namespace
 
 class TestSetupWindingResistance : public QObject
@@ -287,14 +286,14 @@ private slots:
         QTest::addColumn<QString>("first");
         const QList<int> all{4, 1, 2, 3, 0, 8, 5, 6, 7};
         const QList<int> lines{8, 5, 6, 7};
-        QTest::newRow("YN winding: all nine") << int(OltcOnHv) << "radioButton_HV" << all
-                                              << "Трехфазный (поочерёдное измерение фаз)";
-        QTest::newRow("d winding: line pairs") << int(OltcOnHv) << "radioButton_LV" << lines
-                                               << "Трехфазный (линейное, поочерёдное измерение)";
-        QTest::newRow("Y winding: line pairs") << int(NoChanger) << "radioButton_HV" << lines
-                                               << "Трехфазный (линейное, поочерёдное измерение)";
-        QTest::newRow("MV yn of three windings") << int(NltcOnMv) << "radioButton_MV" << all
-                                                 << "Трехфазный (поочерёдное измерение фаз)";
+        QTest::newRow("YN winding: all nine")
+            << int(OltcOnHv) << "radioButton_HV" << all << "Трехфазный (поочерёдное измерение фаз)";
+        QTest::newRow("d winding: line pairs")
+            << int(OltcOnHv) << "radioButton_LV" << lines << "Трехфазный (линейное, поочерёдное измерение)";
+        QTest::newRow("Y winding: line pairs")
+            << int(NoChanger) << "radioButton_HV" << lines << "Трехфазный (линейное, поочерёдное измерение)";
+        QTest::newRow("MV yn of three windings")
+            << int(NltcOnMv) << "radioButton_MV" << all << "Трехфазный (поочерёдное измерение фаз)";
         QTest::newRow("single-phase") << int(SinglePhase) << "radioButton_HV" << QList<int>{1, 2, 3} << "HVA (Ж)";
     }
 
@@ -340,20 +339,20 @@ private slots:
         QTest::addColumn<double>("maximum");
         QTest::addColumn<QString>("mode3Text");
         QTest::addColumn<int>("regime");
-        QTest::newRow("rated 10 A, second range") << 10.0 << 4 << "radioButton_Mode2" << -10.0 << 10.0
-                                                  << "1х100А, 57В" << 2;
-        QTest::newRow("rated 0: source limit") << 0.0 << 4 << "radioButton_Mode2" << -100.0 << 33.0 << "1х100А, 57В"
-                                               << 2;
-        QTest::newRow("rated above 100: source limit") << 150.0 << 1 << "radioButton_Mode1" << -100.0 << 16.0
-                                                       << "1х100А, 57В" << 1;
-        QTest::newRow("line pair on the third range") << 150.0 << 5 << "radioButton_Mode3" << -100.0 << 50.0
-                                                      << "1х50А, 57В" << 3;
-        QTest::newRow("phase on the third range") << 150.0 << 2 << "radioButton_Mode3" << -100.0 << 100.0
-                                                  << "1х100А, 57В" << 3;
-        QTest::newRow("three phases at once, first range") << 150.0 << 0 << "radioButton_Mode1" << -100.0 << 16.0
-                                                           << "-" << 4;
-        QTest::newRow("three phases at once, second range") << 150.0 << 0 << "radioButton_Mode2" << -100.0 << 33.0
-                                                            << "-" << 5;
+        QTest::newRow("rated 10 A, second range")
+            << 10.0 << 4 << "radioButton_Mode2" << -10.0 << 10.0 << "1х100А, 57В" << 2;
+        QTest::newRow("rated 0: source limit")
+            << 0.0 << 4 << "radioButton_Mode2" << -100.0 << 33.0 << "1х100А, 57В" << 2;
+        QTest::newRow("rated above 100: source limit")
+            << 150.0 << 1 << "radioButton_Mode1" << -100.0 << 16.0 << "1х100А, 57В" << 1;
+        QTest::newRow("line pair on the third range")
+            << 150.0 << 5 << "radioButton_Mode3" << -100.0 << 50.0 << "1х50А, 57В" << 3;
+        QTest::newRow("phase on the third range")
+            << 150.0 << 2 << "radioButton_Mode3" << -100.0 << 100.0 << "1х100А, 57В" << 3;
+        QTest::newRow("three phases at once, first range")
+            << 150.0 << 0 << "radioButton_Mode1" << -100.0 << 16.0 << "-" << 4;
+        QTest::newRow("three phases at once, second range")
+            << 150.0 << 0 << "radioButton_Mode2" << -100.0 << 33.0 << "-" << 5;
     }
 
     void sourceRangeAndCurrent()
@@ -437,8 +436,8 @@ private slots:
         s.OLTC1 = 5;
         s.PowerOnMode = 1;
         TPage page(Plate(plate), s);
-        for (const char* row : {"label_OLTCPos", "frame_OLTCPos", "label_OLTCAuto", "frame_OLTCAuto",
-                 "label_OLTCDiap", "frame_OLTCDiap"})
+        for (const char* row :
+            {"label_OLTCPos", "frame_OLTCPos", "label_OLTCAuto", "frame_OLTCAuto", "label_OLTCDiap", "frame_OLTCDiap"})
             QCOMPARE(page.Shown(row), oltcRows);
         for (const char* row : {"label_NLTCTap", "spinBox_NLTCTap", "label_NLTCDiap", "frame_NLTCDiap"})
             QCOMPARE(page.Shown(row), nltcRows);
