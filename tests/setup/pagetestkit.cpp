@@ -1,12 +1,14 @@
 #include "pagetestkit.h"
 
 #include "appconfigstruct.h"
+#include "modaldriver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 
 #include <algorithm>
 
@@ -154,4 +156,30 @@ QStringList ChangedKeys(const TMeasurementSettingsStruct& before, const TMeasure
 QStringList NormChoiceKeys()
 {
     return {"NORMS/Name", "NORMS/TestMode"};
+}
+
+QStringList KeysWrittenBy(TSetupMeasurementWinTemplate* page)
+{
+    TMeasurementSettingsStruct before;
+    FillWithSentinels(&before);
+    TMeasurementSettingsStruct out;
+    FillWithSentinels(&out);
+    if (!page->FormToSettings(&out, nullptr, nullptr))
+        return {QStringLiteral("FormToSettings failed")};
+    return ChangedKeys(before, out);
+}
+
+QStringList PressOk(TTemplateWin* frame, bool expectMessage, QString* title)
+{
+    QStringList texts;
+    if (expectMessage) {
+        WhenModalOf<QMessageBox>([&texts, title](QMessageBox* box) {
+            if (title)
+                *title = box->windowTitle();
+            AnswerMessage (&texts)(box);
+        });
+    }
+    frame->show();
+    frame->ui.toolButton_Ok->click();
+    return texts;
 }

@@ -3,9 +3,12 @@
 #include "dbtestkit.h"
 #include "measurementsettingsstruct.h"
 #include "objectlevel.h"
+#include "setupmeasurementwintemplate.h"
 #include "templatewin.h"
 #include "tempprogramdir.h"
+#include "testlevel.h"
 
+#include <QAbstractButton>
 #include <QStringList>
 
 #include <memory>
@@ -33,6 +36,32 @@ struct TNormDirs {
 
 // A transformer node with this nameplate, in no database.
 std::unique_ptr<TObjectLevel> TransformerNode(const TObjectParams& nameplate);
+
+// A page opened for editing a test of a transformer outside any database, as the test node
+// opens it (InitSetupWin), with its widgets found by object name.
+template <typename Page> struct TOpenedPage {
+    std::unique_ptr<TObjectLevel> Node;
+    TTestLevel Test{nullptr, QString(), QStringLiteral("t")};
+    TPageFrame<Page> F;
+
+    TOpenedPage(const TObjectParams& plate, const TMeasurementSettingsStruct& settings)
+        : Node(TransformerNode(plate))
+    {
+        settings.CopyTo(&Test);
+        F.Win->InitSetupWin(Node.get(), &Test, QStringLiteral("t"), QString());
+    }
+    template <typename T> T* W(const char* name) const { return F.Win->template findChild<T*>(QLatin1String(name)); }
+    void Click(const char* name) const { W<QAbstractButton>(name)->click(); }
+    bool Read(TMeasurementSettingsStruct* out) const { return F.Win->FormToSettings(out, nullptr, nullptr); }
+    bool Shown(const char* name) const { return W<QWidget>(name)->isVisibleTo(F.Win); }
+};
+
+// The keys a page writes into a record full of sentinels.
+QStringList KeysWrittenBy(TSetupMeasurementWinTemplate* page);
+
+// Shows the frame and presses its OK; with expectMessage answers the message box it raised and
+// gives its title and texts.
+QStringList PressOk(TTemplateWin* frame, bool expectMessage, QString* title = nullptr);
 
 // A settings record whose every field (norms included) holds a value no page writes.
 void FillWithSentinels(TMeasurementSettingsStruct* settings);

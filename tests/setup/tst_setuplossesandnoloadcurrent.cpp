@@ -74,21 +74,7 @@ void ValidRecord(TMeasurementSettingsStruct* s)
     s->Averages = 4;
 }
 
-struct TPage {
-    std::unique_ptr<TObjectLevel> Node;
-    TTestLevel Test{nullptr, QString(), QStringLiteral("t")};
-    TPageFrame<TSetupWin_LossesAndNoLoadCurrent> F;
-
-    TPage(const TObjectParams& plate, const TMeasurementSettingsStruct& settings)
-        : Node(TransformerNode(plate))
-    {
-        settings.CopyTo(&Test);
-        F.Win->InitSetupWin(Node.get(), &Test, QStringLiteral("t"), QString());
-    }
-    template <typename T> T* W(const char* name) const { return Find<T>(F.Win, QLatin1String(name)); }
-    void Read(TMeasurementSettingsStruct* out) const { QVERIFY(F.Win->FormToSettings(out, nullptr, nullptr)); }
-    bool Shown(const char* name) const { return W<QWidget>(name)->isVisibleTo(F.Win); }
-};
+using TPage = TOpenedPage<TSetupWin_LossesAndNoLoadCurrent>;
 
 const QStringList WrittenKeys = {"Averages", "Current", "Freq", "HVLVTest", "LTCActive", "LTCAdjust", "LTCChange",
     "LTCPos", "LTCPulse", "LTCSwitch", "OLTC0", "OLTC1", "PBVPos", "Phase", "TestMode", "Voltage", "Windings"};
@@ -134,14 +120,9 @@ private slots:
         TMeasurementSettingsStruct shown;
         ValidRecord(&shown);
         TPage page(Plate(plate), shown);
-        TMeasurementSettingsStruct before;
-        FillWithSentinels(&before);
-        TMeasurementSettingsStruct out;
-        FillWithSentinels(&out);
-        page.Read(&out);
         QStringList expected = WrittenKeys + NormChoiceKeys();
         std::sort(expected.begin(), expected.end());
-        QCOMPARE(ChangedKeys(before, out), expected);
+        QCOMPARE(KeysWrittenBy(page.F.Win), expected);
     }
 
     void storedRecordReadsBack_data()
@@ -206,7 +187,7 @@ private slots:
         TPage page(Plate(plate), s);
         TMeasurementSettingsStruct out;
         s.CopyTo(&out);
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(ChangedKeys(s, out), QStringList());
     }
 
@@ -242,7 +223,7 @@ private slots:
         QCOMPARE(QList<bool>({page.Shown("radioButton_MV"), mv->isEnabled(), mv->isChecked()}), mvShownEnabledChecked);
         QCOMPARE(QStringList({mv->text(), page.W<QRadioButton>("radioButton_LV")->text()}), texts);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(out.Windings, written);
     }
 
@@ -277,7 +258,7 @@ private slots:
         s.CopyTo(&described);
         QCOMPARE(combo->itemText(codes.indexOf(1)), MeasurementShortDescription(described, &nameplate, 1));
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(out.Phase, written);
     }
 
@@ -324,7 +305,7 @@ private slots:
         QCOMPARE(page.Shown("spinBox_NLTCTap"), rows[1]);
         QCOMPARE(page.W<QSpinBox>("spinBox_NLTCTap")->isEnabled(), rows[1]);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.LTCChange, out.LTCPos, out.OLTC0, out.OLTC1, out.PBVPos}), written);
     }
 
@@ -336,7 +317,7 @@ private slots:
         s.LTCSwitch = 5000;
         TPage page(Plate(OltcOnLv), s);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.LTCPulse, out.LTCSwitch}), QList<int>({6000, 6000}));
     }
 
@@ -354,7 +335,7 @@ private slots:
         page.W<QDoubleSpinBox>("doubleSpinBox_Norms1")->setValue(9.5);
         QCOMPARE(combo->currentIndex(), 1);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(out.Name, QStringLiteral("Заданные пользователем"));
         QCOMPARE(out.TNormsStruct::TestMode, 5);
         QCOMPARE(out.LossesAndNoLoadCurrent_Ratio, 9.5);
@@ -384,7 +365,7 @@ private slots:
         QVERIFY(page.Shown("frame_OLTCPos"));
         QCOMPARE(page.W<QDoubleSpinBox>("doubleSpinBox_Voltage")->value(), 150.0);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.Windings, out.LTCChange, out.LTCPos}), QList<int>({1, 1, 5}));
     }
 };

@@ -116,6 +116,38 @@ private slots:
         QCOMPARE(QString::fromLatin1(page->metaObject()->className()), className);
     }
 
+    void withoutTransformer_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("turns ratio") << 1;
+        QTest::newRow("vector group") << 2;
+        QTest::newRow("winding resistance") << 3;
+        QTest::newRow("no-load") << 5;
+    }
+
+    void withoutTransformer()
+    {
+        // A page shown on its own takes a three-phase two-winding transformer without changers.
+        QFETCH(int, type);
+        TTemplateWin frame;
+        TSetupMeasurementWinTemplate* page = CreateSetupPage(type, frame.ui.widgetBase);
+        frame.SetContent(page);
+        TMeasurementSettingsStruct shown;
+        shown.TestMode = type;
+        shown.LTCChange = 1;
+        shown.Windings = type == 5 ? 2 : 0;
+        page->SettingsToForm(nullptr, &shown);
+        TMeasurementSettingsStruct out;
+        QVERIFY(page->FormToSettings(&out, nullptr, nullptr));
+        QCOMPARE(out.TestMode, type);
+        QCOMPARE(out.LTCChange, 0);
+        QCOMPARE(out.TrType, 0);
+        QCOMPARE(out.Freq, type == 3 ? 50.0 : shown.Freq);
+        frame.show();
+        frame.ui.toolButton_Ok->click(); // no transformer, no name check
+        QCOMPARE(frame.result(), int(QDialog::Accepted));
+    }
+
     void normChoiceListsTheTypesTemplates_data()
     {
         QTest::addColumn<int>("type");

@@ -76,22 +76,7 @@ void ValidRecord(int type, TMeasurementSettingsStruct* s)
     s->Averages = 4;
 }
 
-struct TPage {
-    std::unique_ptr<TObjectLevel> Node;
-    TTestLevel Test{nullptr, QString(), QStringLiteral("t")};
-    TPageFrame<TSetupWin_TurnsRatio> F;
-
-    TPage(const TObjectParams& plate, const TMeasurementSettingsStruct& settings)
-        : Node(TransformerNode(plate))
-    {
-        settings.CopyTo(&Test);
-        F.Win->InitSetupWin(Node.get(), &Test, QStringLiteral("t"), QString());
-    }
-    template <typename T> T* W(const char* name) const { return Find<T>(F.Win, QLatin1String(name)); }
-    void Click(const char* name) const { W<QAbstractButton>(name)->click(); }
-    void Read(TMeasurementSettingsStruct* out) const { QVERIFY(F.Win->FormToSettings(out, nullptr, nullptr)); }
-    bool Shown(const char* name) const { return W<QWidget>(name)->isVisibleTo(F.Win); }
-};
+using TPage = TOpenedPage<TSetupWin_TurnsRatio>;
 
 const QStringList WrittenKeys
     = {"Averages", "Freq", "HVLVTest", "LTCActive", "LTCAdjust", "LTCChange", "LTCPos", "LTCPulse", "LTCSwitch",
@@ -172,14 +157,9 @@ private slots:
         ValidRecord(type, &shown);
         shown.LTCChange = change;
         TPage page(Plate(plate), shown);
-        TMeasurementSettingsStruct before;
-        FillWithSentinels(&before);
-        TMeasurementSettingsStruct out;
-        FillWithSentinels(&out);
-        page.Read(&out);
         QStringList expected = WrittenKeys + NormChoiceKeys();
         std::sort(expected.begin(), expected.end());
-        QCOMPARE(ChangedKeys(before, out), expected);
+        QCOMPARE(KeysWrittenBy(page.F.Win), expected);
     }
 
     void storedRecordReadsBack_data()
@@ -265,7 +245,7 @@ private slots:
         TPage page(Plate(plate), s);
         TMeasurementSettingsStruct out;
         s.CopyTo(&out);
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(ChangedKeys(s, out), QStringList());
     }
 
@@ -297,7 +277,7 @@ private slots:
             QCOMPARE(page.Shown(names[i]), shown[i]);
         }
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(out.Windings, plate == Plain ? 0 : 1);
     }
 
@@ -316,7 +296,7 @@ private slots:
         QCOMPARE(page.W<QRadioButton>("radioButton_Mode400V")->text(), QStringLiteral("1х240В"));
         QCOMPARE(page.W<QDoubleSpinBox>("doubleSpinBox_Voltage")->maximum(), 240.0);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.TrType, out.Phase, out.Regime}), QList<int>({1, 1, 2}));
     }
 
@@ -407,7 +387,7 @@ private slots:
             QCOMPARE(page.W<QWidget>("frame_NLTCDiap")->isEnabled(), choice.endsWith("_NLTC"));
         }
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.LTCChange, out.OLTC0, out.OLTC1, out.LTCPos, out.PBVPos}), written);
     }
 
@@ -441,16 +421,8 @@ private slots:
         s.OLTC0 = 2;
         s.OLTC1 = 3;
         TPage page(Plate(plate), s);
-        QStringList texts;
         QString title;
-        if (!refusal.isEmpty()) {
-            WhenModalOf<QMessageBox>([&](QMessageBox* box) {
-                title = box->windowTitle();
-                AnswerMessage (&texts)(box);
-            });
-        }
-        page.F.Frame->show();
-        page.F.Frame->ui.toolButton_Ok->click();
+        const QStringList texts = PressOk(page.F.Frame.get(), !refusal.isEmpty(), &title);
         if (refusal.isEmpty()) {
             QCOMPARE(page.F.Frame->result(), int(QDialog::Accepted));
             return;
@@ -503,7 +475,7 @@ private slots:
         QCOMPARE(page.W<QSpinBox>("spinBox_Avg")->value(), 9);
         QCOMPARE(page.W<QSpinBox>("spinBox_OLTCTap")->maximum(), 7);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.Windings, out.LTCChange, out.LTCPos}), QList<int>({1, 1, 3}));
     }
 };

@@ -160,30 +160,17 @@ void ValidRecord(int kind, TMeasurementSettingsStruct* s)
     }
 }
 
-struct TPage {
-    std::unique_ptr<TObjectLevel> Node;
-    TTestLevel Test{nullptr, QString(), QStringLiteral("t")};
-    TPageFrame<TSetupWin_WindingResistance> F;
+using TPage = TOpenedPage<TSetupWin_WindingResistance>;
 
-    TPage(const TObjectParams& plate, const TMeasurementSettingsStruct& settings)
-        : Node(TransformerNode(plate))
-    {
-        settings.CopyTo(&Test);
-        F.Win->InitSetupWin(Node.get(), &Test, QStringLiteral("t"), QString());
-    }
-    template <typename T> T* W(const char* name) const { return Find<T>(F.Win, QLatin1String(name)); }
-    void Click(const char* name) const { W<QAbstractButton>(name)->click(); }
-    void Read(TMeasurementSettingsStruct* out) const { QVERIFY(F.Win->FormToSettings(out, nullptr, nullptr)); }
-    QList<int> Codes() const
-    {
-        QList<int> codes;
-        const auto* combo = W<QComboBox>("comboBox_Type");
-        for (int i = 0; i < combo->count(); ++i)
-            codes << combo->itemData(i).toInt();
-        return codes;
-    }
-    bool Shown(const char* name) const { return W<QWidget>(name)->isVisibleTo(F.Win); }
-};
+// The phase codes the measurement-type list offers, in order.
+QList<int> Codes(const TPage& page)
+{
+    QList<int> codes;
+    const auto* combo = page.W<QComboBox>("comboBox_Type");
+    for (int i = 0; i < combo->count(); ++i)
+        codes << combo->itemData(i).toInt();
+    return codes;
+}
 
 const QStringList WrittenKeys = {"Averages", "Current", "Freq", "HVLVTest", "LTCActive", "LTCAdjust", "LTCChange",
     "LTCPos", "LTCPulse", "LTCSwitch", "OLTC0", "OLTC1", "PBVPos", "Phase", "PowerOnMode", "RLimit", "RTime", "R_mode",
@@ -244,16 +231,11 @@ private slots:
         TMeasurementSettingsStruct shown;
         ValidRecord(plate, &shown);
         TPage page(Plate(plate), shown);
-        TMeasurementSettingsStruct before;
-        FillWithSentinels(&before);
-        TMeasurementSettingsStruct out;
-        FillWithSentinels(&out);
-        page.Read(&out);
         QStringList expected = WrittenKeys + NormChoiceKeys();
         if (normChosen)
             expected << "NORMS/WindingResistance_Phases";
         std::sort(expected.begin(), expected.end());
-        QCOMPARE(ChangedKeys(before, out), expected);
+        QCOMPARE(KeysWrittenBy(page.F.Win), expected);
     }
 
     void storedRecordReadsBack_data()
@@ -274,7 +256,7 @@ private slots:
         TPage page(Plate(plate), stored);
         TMeasurementSettingsStruct out;
         stored.CopyTo(&out);
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(ChangedKeys(stored, out), QStringList());
     }
 
@@ -308,7 +290,7 @@ private slots:
         s.Phase = 4;
         TPage page(Plate(plate), s);
         Find<QAbstractButton>(page.F.Win, winding)->click();
-        QCOMPARE(page.Codes(), codes);
+        QCOMPARE(Codes(page), codes);
         QCOMPARE(page.W<QComboBox>("comboBox_Type")->itemText(0), first);
     }
 
@@ -326,7 +308,7 @@ private slots:
         QCOMPARE(combo->itemText(2), QStringLiteral("LVc (К)"));
         QCOMPARE(combo->currentIndex(), 0); // the old text is gone
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.TrType, out.Phase, out.HVLVTest}), QList<int>({1, 1, 1}));
     }
 
@@ -380,7 +362,7 @@ private slots:
         QCOMPARE(page.W<QRadioButton>("radioButton_Mode3")->text(), mode3Text);
         QCOMPARE(page.Shown("radioButton_Mode3"), phase != 0);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(out.Regime, regime);
     }
 
@@ -445,7 +427,7 @@ private slots:
         QCOMPARE(page.W<QRadioButton>("radioButton_SrcAlways")->isEnabled(), oltcRows);
         QCOMPARE(page.W<QRadioButton>("radioButton_SrcOnOff")->isChecked(), !oltcRows);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.LTCChange, out.OLTC0, out.OLTC1, out.LTCPos, out.PBVPos, out.PowerOnMode}), written);
     }
 
@@ -470,7 +452,7 @@ private slots:
         TPage page(Plate(OltcOnHv), s);
         QCOMPARE(page.F.Win->OLTCParams.NMS, pulse);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(out.LTCPulse, pulse);
         QCOMPARE(out.LTCSwitch, ltcSwitch);
     }
@@ -509,16 +491,8 @@ private slots:
         s.OLTC0 = tapStartEnd[1];
         s.OLTC1 = tapStartEnd[2];
         TPage page(Plate(plate), s);
-        QStringList texts;
         QString title;
-        if (!refusal.isEmpty()) {
-            WhenModalOf<QMessageBox>([&](QMessageBox* box) {
-                title = box->windowTitle();
-                AnswerMessage (&texts)(box);
-            });
-        }
-        page.F.Frame->show();
-        page.F.Frame->ui.toolButton_Ok->click();
+        const QStringList texts = PressOk(page.F.Frame.get(), !refusal.isEmpty(), &title);
         if (refusal.isEmpty()) {
             QCOMPARE(page.F.Frame->result(), int(QDialog::Accepted));
             return;
@@ -558,7 +532,7 @@ private slots:
         QCOMPARE(page.W<QRadioButton>("radioButton_Measure")->isEnabled(), !autoStop);
         QCOMPARE(page.W<QSpinBox>("spinBox_Avg")->isEnabled(), !autoStop && !continuous);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.R_mode, out.RLimit, out.RTime, out.Averages}), written);
     }
 
@@ -599,7 +573,7 @@ private slots:
         page.W<QDoubleSpinBox>("doubleSpinBox_T1")->setValue(t1);
         page.W<QDoubleSpinBox>("doubleSpinBox_T2")->setValue(t2);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<unsigned>({out.T0, out.T1, out.T2}), written);
     }
 
@@ -643,7 +617,7 @@ private slots:
         QVERIFY(page.W<QRadioButton>("radioButton_SideLV")->isChecked());
         QCOMPARE(page.W<QComboBox>("comboBox_Type")->currentData().toInt(), 6);
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.Windings, out.LTCChange, out.LTCPos}), QList<int>({2, 1, 4}));
     }
 
@@ -654,7 +628,7 @@ private slots:
         TPage page(Plate(OltcOnHv), s);
         page.Click("toolButton_OLTCExchange");
         TMeasurementSettingsStruct out;
-        page.Read(&out);
+        QVERIFY(page.Read(&out));
         QCOMPARE(QList<int>({out.OLTC0, out.OLTC1}), QList<int>({3, 15}));
     }
 };
