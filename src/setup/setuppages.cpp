@@ -3,6 +3,9 @@
 #include "constants.h"
 #include "setupmeasurementwintemplate.h"
 #include "setupwin_demagnetization.h"
+#include "setupwin_lossesandnoloadcurrent.h"
+#include "setupwin_turnsratio.h"
+#include "setupwin_windingresistance.h"
 
 #include <QList>
 
@@ -25,6 +28,9 @@ struct TPageRow {
 const QList<TPageRow>& PageTable()
 {
     static const QList<TPageRow> table = {
+        {{TDevice::Test_TurnsRatio, TDevice::Test_VectorGroup}, &MakePage<TSetupWin_TurnsRatio>},
+        {{TDevice::Test_WindingResistance}, &MakePage<TSetupWin_WindingResistance>},
+        {{TDevice::Test_LossesAndNoLoadCurrent}, &MakePage<TSetupWin_LossesAndNoLoadCurrent>},
         {{TDevice::Test_Demagnetization}, &MakePage<TSetupWin_Demagnetization>},
     };
     return table;
