@@ -65,6 +65,22 @@ bool IsLineConnection(int code)
 
 } // namespace
 
+QString WindingName(int windings, int winding)
+{
+    switch (winding) {
+    case 0:
+        return QStringLiteral("ВН");
+    case 1:
+        if (windings == 4)
+            return QStringLiteral("НН1");
+        return windings == 2 ? QString() : QStringLiteral("СН");
+    case 2:
+        return windings == 4 ? QStringLiteral("НН2") : QStringLiteral("НН");
+    default:
+        return QString();
+    }
+}
+
 bool WindingPairWindings(int pair, int* first, int* second)
 {
     switch (pair) {

@@ -17,6 +17,9 @@ enum TWindingConnection : int {
 // winding pair 0 HV-LV, 1 HV-MV, 2 MV-LV; tap positions count from 1.
 // The two windings of a winding pair (0 HV-LV, 1 HV-MV, 2 MV-LV); false for another pair.
 bool WindingPairWindings(int pair, int* first, int* second);
+// Short name of a winding (0 HV, 1 MV or LV1, 2 LV or LV2) for the nameplate's "Windings" code:
+// 4 (split LV) "ВН", "НН1", "НН2"; 2 "ВН", none, "НН"; otherwise "ВН", "СН", "НН".
+QString WindingName(int windings, int winding);
 
 class TObjectParams : public TSavedJSONParameters
 {

@@ -1,6 +1,11 @@
 #include "setuppages.h"
 
 #include "setupmeasurementwintemplate.h"
+#include "setupwin_cooling.h"
+#include "setupwin_drm.h"
+#include "setupwin_shortcircuitvoltage.h"
+#include "setupwin_usermeasurement.h"
+#include "setupwin_vibration.h"
 
 #include <QList>
 
@@ -22,7 +27,13 @@ struct TPageRow {
 // Test types and the page that sets them up; a new page is one row.
 const QList<TPageRow>& PageTable()
 {
-    static const QList<TPageRow> table = {};
+    static const QList<TPageRow> table = {
+        {{4, 9, 12}, &MakePage<TSetupWin_ShortCircuitVoltage>},
+        {{7}, &MakePage<TSetupWin_Vibration>},
+        {{8}, &MakePage<TSetupWin_DRM>},
+        {{11}, &MakePage<TSetupWin_Cooling>},
+        {{21, 256, 257, 258, 259, 260, 261, 262, 263, 264}, &MakePage<TSetupWin_UserMeasurement>},
+    };
     return table;
 }
 } // namespace
