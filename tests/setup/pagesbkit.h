@@ -11,6 +11,7 @@
 #include "templatewin.h"
 #include "testlevel.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -105,4 +106,30 @@ inline TMeasurementSettingsStruct Sentinel()
     out.LoadFromJSON(json);
     out.Name = QStringLiteral("sentinel");
     return out;
+}
+
+// What a page writes into a fresh record.
+template <typename Page> TMeasurementSettingsStruct Written(Page* page)
+{
+    TMeasurementSettingsStruct out;
+    page->FormToSettings(&out, nullptr, nullptr);
+    return out;
+}
+
+// The keys a page changed in a sentinel record that it must not touch, joined for a message.
+template <typename Page> QString TouchedBeyond(Page* page, const QSet<QString>& allowed)
+{
+    const TMeasurementSettingsStruct before = Sentinel();
+    TMeasurementSettingsStruct out = before;
+    page->FormToSettings(&out, nullptr, nullptr);
+    const QSet<QString> beyond = ChangedKeys(before, out) - allowed;
+    return QStringList(beyond.values()).join(QStringLiteral(", "));
+}
+
+inline QList<int> ComboData(const QComboBox* combo)
+{
+    QList<int> data;
+    for (int i = 0; i < combo->count(); ++i)
+        data << combo->itemData(i).toInt();
+    return data;
 }

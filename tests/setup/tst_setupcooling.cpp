@@ -41,13 +41,6 @@ class TestSetupCooling : public QObject
     std::unique_ptr<TPagesDb> Db;
     std::unique_ptr<THardwareInterface> Link;
 
-    TMeasurementSettingsStruct Written(TFrame& f)
-    {
-        TMeasurementSettingsStruct out;
-        f.P->FormToSettings(&out, nullptr, nullptr);
-        return out;
-    }
-
 private slots:
     void init()
     {
@@ -105,7 +98,7 @@ private slots:
         f.Get<QRadioButton>(arrangement)->click();
         f.Get<QRadioButton>(range)->click();
         QCOMPARE(f.Get<QRadioButton>("radioButton_Regime2")->text(), caption2);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.Regime, regime);
         QCOMPARE(out.AutoC, autoC);
         TFrame again;
@@ -126,7 +119,7 @@ private slots:
         QVERIFY(!f.Get<QRadioButton>("radioButton_3x100")->isVisibleTo(f.P));
         QVERIFY(f.Get<QRadioButton>("radioButton_2x33")->isChecked());
         QVERIFY(f.Get<QRadioButton>("radioButton_Regime2")->isChecked());
-        QCOMPARE(Written(f).Regime, 2);
+        QCOMPARE(Written(f.P).Regime, 2);
     }
 
     void autoStop_data()
@@ -157,7 +150,7 @@ private slots:
         f.Get<QDoubleSpinBox>("doubleSpinBox_Percent")->setValue(0.57);
         f.Get<QSpinBox>("spinBox_Time")->setValue(10);
         f.Get<QSpinBox>("spinBox_Avg")->setValue(7);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.R_mode, rMode);
         QCOMPARE(out.RLimit, rLimit);
         QCOMPARE(out.RTime, rTime);
@@ -192,7 +185,7 @@ private slots:
         QCOMPARE(box->minimum(), -limit);
         QCOMPARE(box->maximum(), limit);
         QCOMPARE(box->value(), stored);
-        QCOMPARE(Written(f).Current, stored);
+        QCOMPARE(Written(f.P).Current, stored);
     }
 
     void phaseOutsideTheCodesTakesTheFirst()
@@ -201,10 +194,10 @@ private slots:
         s.Phase = 9;
         TFrame f;
         f.P->SettingsToForm(Db->Object(), &s);
-        QCOMPARE(Written(f).Phase, 1);
+        QCOMPARE(Written(f.P).Phase, 1);
         s.Phase = 3;
         f.P->SettingsToForm(Db->Object(), &s);
-        QCOMPARE(Written(f).Phase, 3);
+        QCOMPARE(Written(f.P).Phase, 3);
     }
 
     void tapPositions_data()
@@ -232,7 +225,7 @@ private slots:
         QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCTap")->isVisibleTo(f.P), shown);
         QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCTap")->isEnabled(), shown);
         // A hidden position still writes back the one the test came with.
-        QCOMPARE(Written(f).LTCPos, 7);
+        QCOMPARE(Written(f.P).LTCPos, 7);
     }
 
     void baseValuesAndTimesRoundTrip()
@@ -252,7 +245,7 @@ private slots:
         QCOMPARE(MeasJson(out), MeasJson(s));
         f.Get<QDoubleSpinBox>("doubleSpinBox_IntervalTime")->setValue(20);
         f.Get<QDoubleSpinBox>("doubleSpinBox_Rb")->setValue(35);
-        const TMeasurementSettingsStruct edited = Written(f);
+        const TMeasurementSettingsStruct edited = Written(f.P);
         QCOMPARE(edited.Cooling_Interval, 20.0);
         QCOMPARE(edited.Cooling_BaseTemp, 35.0);
     }
@@ -289,15 +282,11 @@ private slots:
         TFrame f;
         TMeasurementSettingsStruct s = CoolingSettings();
         f.P->SettingsToForm(Db->Object(), &s);
-        const TMeasurementSettingsStruct before = Sentinel();
-        TMeasurementSettingsStruct out = before;
-        f.P->FormToSettings(&out, nullptr, nullptr);
         const QSet<QString> allowed{"TestMode", "Regime", "Current", "Phase", "AutoC", "LTCPos", "LTCActive", "PBVPos",
             "R_mode", "RLimit", "RTime", "Averages", "LTCAdjust", "LTCChange", "OLTC0", "OLTC1", "Cooling_BaseTemp",
             "Cooling_R1b", "Cooling_R2b", "Cooling_R3b", "Cooling_Interval", "Cooling_TotalTime"};
-        const QSet<QString> changed = ChangedKeys(before, out);
-        QVERIFY2((changed - allowed).isEmpty(), qPrintable(QStringList((changed - allowed).values()).join(", ")));
-        QVERIFY(changed.contains("Cooling_Interval"));
+        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
+        QVERIFY(TouchedBeyond(f.P, {}).contains("Cooling_Interval"));
     }
 };
 

@@ -47,14 +47,6 @@ TMeasurementSettingsStruct VibrationSettings()
     return s;
 }
 
-QList<int> ComboData(const QComboBox* combo)
-{
-    QList<int> data;
-    for (int i = 0; i < combo->count(); ++i)
-        data << combo->itemData(i).toInt();
-    return data;
-}
-
 // Presses the frame's OK; the refusal shown, when one is expected, as "title|text".
 template <typename Frame> QStringList PressOk(Frame& f, bool refusalExpected)
 {
@@ -214,8 +206,7 @@ private slots:
         const QSet<QString> allowed{"LTCPos", "LTCActive", "LTCStart", "LTCPulse", "LTCSwitch", "PBVPos", "OLTC0",
             "OLTC1", "TestMode", "Current", "Averages", "Phase", "HVLVTest", "PowerOnMode", "Windings", "OLTCReverse",
             "LTCChange", "NORMS.Name", "NORMS.TestMode"};
-        const QSet<QString> changed = ChangedKeys(before, out);
-        QVERIFY2((changed - allowed).isEmpty(), qPrintable(QStringList((changed - allowed).values()).join(", ")));
+        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
     }
 
     void drmRoundTrip()
@@ -287,8 +278,7 @@ private slots:
         QCOMPARE(out.Averages, 6);
         const QSet<QString> allowed{"TestMode", "TransformerConstruction", "Vibration_Points", "Vibration_L1",
             "Vibration_L2", "Averages", "NORMS.Name", "NORMS.TestMode"};
-        const QSet<QString> changed = ChangedKeys(before, out);
-        QVERIFY2((changed - allowed).isEmpty(), qPrintable(QStringList((changed - allowed).values()).join(", ")));
+        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
     }
 
     void vibrationDistances_data()

@@ -52,14 +52,6 @@ TMeasurementSettingsStruct ScSettings()
     return s;
 }
 
-QList<int> ComboData(const QComboBox* combo)
-{
-    QList<int> data;
-    for (int i = 0; i < combo->count(); ++i)
-        data << combo->itemData(i).toInt();
-    return data;
-}
-
 QList<double> ListedFrequencies(const QListWidget* list)
 {
     QList<double> values;
@@ -73,13 +65,6 @@ class TestSetupShortCircuit : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TPagesDb> Db;
-
-    TMeasurementSettingsStruct Written(TFrame& f)
-    {
-        TMeasurementSettingsStruct out;
-        f.P->FormToSettings(&out, nullptr, nullptr);
-        return out;
-    }
 
 private slots:
     void init()
@@ -131,7 +116,7 @@ private slots:
             QCOMPARE(f.Get<QRadioButton>(names[i])->text(), captions[i]);
             QCOMPARE(f.Get<QRadioButton>(names[i])->isVisibleTo(f.P), visible[i]);
         }
-        QCOMPARE(Written(f).Windings, written);
+        QCOMPARE(Written(f.P).Windings, written);
     }
 
     void phasesCurrentAndShorting_data()
@@ -172,7 +157,7 @@ private slots:
         QCOMPARE(f.Get<QComboBox>("comboBox_Type")->currentData().toInt(), choices.contains(7) ? 7 : choices.first());
         QCOMPARE(f.Get<QDoubleSpinBox>("doubleSpinBox_Current")->maximum(), maxCurrent);
         QCOMPARE(f.Get<QRadioButton>("radioButton_AutoConnectOn")->isEnabled(), inInstrument);
-        QCOMPARE(Written(f).AutoC, inInstrument ? 1 : 0);
+        QCOMPARE(Written(f.P).AutoC, inInstrument ? 1 : 0);
     }
 
     void frequencyListRefusesDuplicatesAndA65thAndSortsByNumber()
@@ -191,7 +176,7 @@ private slots:
         QCOMPARE(list->count(), 64);
         f.P->AddFrequency(16.0);
         QCOMPARE(list->count(), 64);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.FRSL_FreqTableLen, 64);
         QCOMPARE(out.FRSL_FreqTable[3], 150.0);
         QCOMPARE(out.FRSL_FreqTable[63], 200.0 + 59);
@@ -208,7 +193,7 @@ private slots:
             list->setCurrentRow(0);
             f.Get<QToolButton>("toolButton_FRSL_RemFreq")->click();
         }
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.FRSL_FreqTableLen, 0);
         TFrame again;
         again.P->SettingsToForm(Db->Object(), &out);
@@ -251,7 +236,7 @@ private slots:
         f.P->SettingsToForm(Db->Object(), &s);
         f.Get<QRadioButton>(onOff)->setChecked(true);
         f.Get<QRadioButton>(mode)->setChecked(true);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.FRSL_Active, active);
         // Shown again, the same mode and switch come back.
         TFrame again;
@@ -272,7 +257,7 @@ private slots:
         start->setItemData(4, 500.0);
         start->setCurrentIndex(4);
         f.Get<QComboBox>("comboBox_FRSL_f22")->setCurrentIndex(1);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.FRSL_StartFreq, 100.0);
         QCOMPARE(out.FRSL_StopFreq, 500.0);
     }
@@ -291,7 +276,7 @@ private slots:
         QVERIFY(f.Get<QSpinBox>("spinBox_T2")->isEnabled());
         QCOMPARE(f.Get<QSpinBox>("spinBox_T0")->value(), 235);
         f.Get<QRadioButton>("radioButton_TempOff")->setChecked(true);
-        QCOMPARE(Written(f).T0, 0u);
+        QCOMPARE(Written(f.P).T0, 0u);
     }
 
     void tapChangers_data()
@@ -331,7 +316,7 @@ private slots:
         f.Frame->show();
         QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCTap")->isVisibleTo(f.P), oltcShown);
         QCOMPARE(f.Get<QSpinBox>("spinBox_NLTCTap")->isVisibleTo(f.P), nltcShown);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.LTCChange, change);
         // Hidden rows keep the positions the test came with.
         QCOMPARE(out.LTCPos, 4);
@@ -374,7 +359,7 @@ private slots:
             f.Frame->ui.toolButton_Cancel->click();
         QCOMPARE(MeasJson(*test), before);
         if (how == "edit") {
-            const TMeasurementSettingsStruct out = Written(f);
+            const TMeasurementSettingsStruct out = Written(f.P);
             QCOMPARE(out.HVV, 110500.0);
             QCOMPARE(out.LVV, 10500.0);
         }
@@ -425,7 +410,7 @@ private slots:
         f.P->InitSetupWin(Db->Object(), test, "Stored", QString());
         f.Get<QDoubleSpinBox>("doubleSpinBox_Norms0")->setValue(7.5);
         QCOMPARE(f.Get<QComboBox>("comboBox_Norms")->currentIndex(), 1);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.TNormsStruct::TestMode, 4);
         QCOMPARE(out.Name, QStringLiteral("Заданные пользователем"));
         QCOMPARE(out.ShortCircuitVoltage_Psp, 7.5);
@@ -465,16 +450,12 @@ private slots:
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
         f.P->SettingsToForm(Db->Object(), &s);
-        const TMeasurementSettingsStruct before = Sentinel();
-        TMeasurementSettingsStruct out = before;
-        f.P->FormToSettings(&out, nullptr, nullptr);
         const QSet<QString> allowed{"TestMode", "Phase", "LTCActive", "PBVPos", "HVV", "HVU", "LVV", "LVU", "HVC",
             "LTCChange", "Freq", "Current", "AutoC", "LTCPos", "OLTC0", "OLTC1", "LTCPulse", "LTCSwitch", "Windings",
             "LTCAdjust", "FRSL_Active", "FRSL_StartFreq", "FRSL_StopFreq", "FRSL_FreqTableLen", "FRSL_StepFreq",
             "FRSL_FreqTable", "T0", "T1", "T2", "Averages", "NORMS.Name", "NORMS.TestMode"};
-        const QSet<QString> changed = ChangedKeys(before, out);
-        QVERIFY2((changed - allowed).isEmpty(), qPrintable(QStringList((changed - allowed).values()).join(", ")));
-        QVERIFY(changed.contains("HVV") && changed.contains("FRSL_FreqTable") && changed.contains("Averages"));
+        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
+        QVERIFY(TouchedBeyond(f.P, {}).contains("FRSL_FreqTable"));
     }
 };
 

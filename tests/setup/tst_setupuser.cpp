@@ -40,13 +40,6 @@ class TestSetupUser : public QObject
     Q_OBJECT
     std::unique_ptr<TPagesDb> Db;
 
-    TMeasurementSettingsStruct Written(TFrame& f)
-    {
-        TMeasurementSettingsStruct out;
-        f.P->FormToSettings(&out, nullptr, nullptr);
-        return out;
-    }
-
 private slots:
     void init()
     {
@@ -79,7 +72,7 @@ private slots:
         f.P->SettingsToForm(Db->Object(), &s);
         QVERIFY(f.P->Sources[row]->isChecked());
         QCOMPARE(f.P->Sources[row]->text(), PowerSourceModes[row].Name);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.TestMode, PowerSourceModes[row].TestMode);
         QCOMPARE(out.Regime, PowerSourceModes[row].Regime);
     }
@@ -131,7 +124,7 @@ private slots:
         QCOMPARE(combo->count(), 8);
         QCOMPARE(combo->currentIndex(), entry);
         QCOMPARE(combo->currentText(), text);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.HVLVTest, entry >= 4 ? 1 : 0);
         QCOMPARE(out.Phase, entry % 4);
     }
@@ -190,7 +183,7 @@ private slots:
             currentSource ? voltage->value() : current->value(), currentSource ? mode.MaxVoltage : mode.MaxCurrent);
         QCOMPARE(f.Get<QDoubleSpinBox>("doubleSpinBox_Freq")->isEnabled(), freq);
         f.Get<QDoubleSpinBox>("doubleSpinBox_Freq")->setValue(80);
-        QCOMPARE(Written(f).Freq, 80.0);
+        QCOMPARE(Written(f.P).Freq, 80.0);
     }
 
     void dcSignRule_data()
@@ -219,7 +212,7 @@ private slots:
         f.Get<QRadioButton>(button)->click();
         f.Get<QDoubleSpinBox>("doubleSpinBox_Voltage")->setValue(voltage);
         f.Get<QDoubleSpinBox>("doubleSpinBox_Current")->setValue(current);
-        const TMeasurementSettingsStruct out = Written(f);
+        const TMeasurementSettingsStruct out = Written(f.P);
         QCOMPARE(out.Voltage, writtenVoltage);
         QCOMPARE(out.Current, writtenCurrent);
     }
@@ -246,7 +239,7 @@ private slots:
         QVERIFY(f.Get<QRadioButton>("radioButton_Measure")->isChecked());
         QVERIFY(!f.Get<QRadioButton>("radioButton_Generate")->isEnabled());
         QCOMPARE(f.Get<QSpinBox>("spinBox_Avg")->maximum(), 10);
-        QCOMPARE(Written(f).Averages, written);
+        QCOMPARE(Written(f.P).Averages, written);
         f.Get<QRadioButton>("radioButton_11")->click();
         QVERIFY(f.Get<QRadioButton>("radioButton_Generate")->isEnabled());
         QCOMPARE(f.Get<QSpinBox>("spinBox_Avg")->maximum(), 100);
@@ -257,13 +250,9 @@ private slots:
         TFrame f;
         const TMeasurementSettingsStruct s = UserSettings(259, 1);
         f.P->SettingsToForm(Db->Object(), &s);
-        const TMeasurementSettingsStruct before = Sentinel();
-        TMeasurementSettingsStruct out = before;
-        f.P->FormToSettings(&out, nullptr, nullptr);
         const QSet<QString> allowed{
             "TestMode", "Regime", "Phase", "HVLVTest", "Voltage", "Current", "Freq", "Averages"};
-        const QSet<QString> changed = ChangedKeys(before, out);
-        QVERIFY2((changed - allowed).isEmpty(), qPrintable(QStringList((changed - allowed).values()).join(", ")));
+        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
     }
 };
 
