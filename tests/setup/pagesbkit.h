@@ -116,6 +116,15 @@ template <typename Page> TMeasurementSettingsStruct Written(Page* page)
     return out;
 }
 
+// A record shown by a page and read back into a copy of itself.
+template <typename Page> TMeasurementSettingsStruct ReadBack(Page* page, const TMeasurementSettingsStruct& shown)
+{
+    TMeasurementSettingsStruct out;
+    shown.CopyTo(&out);
+    page->FormToSettings(&out, nullptr, nullptr);
+    return out;
+}
+
 // The keys a page changed in a sentinel record that it must not touch, joined for a message.
 template <typename Page> QString TouchedBeyond(Page* page, const QSet<QString>& allowed)
 {

@@ -239,9 +239,7 @@ private slots:
         s.Cooling_TotalTime = 90;
         TFrame f;
         f.P->SettingsToForm(Db->Object(), &s);
-        TMeasurementSettingsStruct out;
-        s.CopyTo(&out);
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        const TMeasurementSettingsStruct out = ReadBack(f.P, s);
         QCOMPARE(MeasJson(out), MeasJson(s));
         f.Get<QDoubleSpinBox>("doubleSpinBox_IntervalTime")->setValue(20);
         f.Get<QDoubleSpinBox>("doubleSpinBox_Rb")->setValue(35);

@@ -224,9 +224,7 @@ private slots:
         s.DRM_DynamicResistanceJump = 12;
         TPageFrame<TSetupWin_DRM> f;
         f.P->InitSetupWin(Db->Object(), NewTest(s), "DRM", QString());
-        TMeasurementSettingsStruct out;
-        s.CopyTo(&out);
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        const TMeasurementSettingsStruct out = ReadBack(f.P, s);
         QCOMPARE(MeasJson(out), MeasJson(s));
         QCOMPARE(out.DRM_TotalSwitchingTime, 60.0);
         QCOMPARE(out.Name, s.Name);

@@ -439,9 +439,7 @@ private slots:
         s.Averages = 9;
         TFrame f;
         f.P->SettingsToForm(Db->Object(), &s);
-        TMeasurementSettingsStruct out;
-        s.CopyTo(&out);
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        const TMeasurementSettingsStruct out = ReadBack(f.P, s);
         QCOMPARE(MeasJson(out), MeasJson(s));
     }
 

@@ -90,9 +90,7 @@ private slots:
             s.Averages = 7;
             TFrame f;
             f.P->SettingsToForm(Db->Object(), &s);
-            TMeasurementSettingsStruct out;
-            s.CopyTo(&out);
-            f.P->FormToSettings(&out, nullptr, nullptr);
+            const TMeasurementSettingsStruct out = ReadBack(f.P, s);
             QVERIFY2(MeasJson(out) == MeasJson(s), qPrintable(QString::number(row)));
         }
     }
