@@ -4,10 +4,13 @@
 // The test-type menu is not part of this build yet: a stand-in menu answers with the type.
 #include "databaseservices.h"
 #include "pagesbkit.h"
+#include "setupmeasurementwintemplate.h"
+#include "setuppages.h"
 #include "setupservices.h"
 #include "testsscheduler.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -149,6 +152,41 @@ private slots:
         QVERIFY(!test->Edit());
         QCOMPARE(seen, shown);
         QCOMPARE(ReadMeas(test->Path), meas);
+    }
+
+    // Without a transformer a page takes a three-phase two-winding one without tap changers.
+    void withoutTransformer_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("phases");
+        QTest::addColumn<int>("writtenType");
+        QTest::newRow("short-circuit") << 4 << "comboBox_Type" << 4;
+        QTest::newRow("vibration") << 7 << QString() << 7;
+        QTest::newRow("DRM") << 8 << "comboBox_Type" << 8;
+        QTest::newRow("cooling") << 11 << "comboBox_Phase" << 11;
+        QTest::newRow("user") << 21 << "comboBox_Phase" << 256;
+    }
+    void withoutTransformer()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, phases);
+        QFETCH(int, writtenType);
+        TTemplateWin frame;
+        TSetupMeasurementWinTemplate* page = CreateSetupPage(type, frame.ui.widgetBase);
+        QVERIFY(page);
+        frame.SetContent(page);
+        TMeasurementSettingsStruct s;
+        s.TestMode = type;
+        s.Windings = 0;
+        s.HVLVTest = 0;
+        page->SettingsToForm(nullptr, &s);
+        if (!phases.isEmpty()) {
+            // The DRM page finds no OLTC winding and offers no phases; the others offer some.
+            QCOMPARE(page->findChild<QComboBox*>(phases)->count() > 0, type != 8);
+        }
+        TMeasurementSettingsStruct out;
+        QVERIFY(page->FormToSettings(&out, nullptr, nullptr));
+        QCOMPARE(out.TestMode, writtenType);
     }
 
     void shortCircuitListModeProgramHasOneFrslStepPerFrequency()
