@@ -186,7 +186,8 @@ private slots:
     {
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
-        f.P->InitSetupWin(Db->Object(), new TTestLevel(Db->Object(), QString(), QString()), "x", QString());
+        const auto test = std::make_unique<TTestLevel>(Db->Object(), QString(), QString());
+        f.P->InitSetupWin(Db->Object(), test.get(), "x", QString());
         f.P->SettingsToForm(Db->Object(), &s);
         auto* list = f.Get<QListWidget>("listWidget_FRSL_Freq");
         while (list->count() > 0) {
