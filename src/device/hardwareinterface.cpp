@@ -222,7 +222,7 @@ bool THardwareInterface::WriteSettings(const TMeasurementSettingsStruct* setting
         return Enqueue(Request_WriteSettings, nullptr);
     QJsonObject body;
     TMeasurementSettingsStruct copy = *settings;
-    copy.SaveToJSON(body);
+    copy.SaveUnitBody(body);
     return Enqueue(Request_WriteSettings, &body);
 }
 
@@ -644,7 +644,7 @@ bool THardwareInterface::StartMeasurementHardware(TMeasurementSettingsStruct* se
     HardwareState = HardwareState_Started;
     SetLedState(Led_Blue, LedState_Blink);
     QJsonObject body;
-    CurrentSettings.SaveToJSON(body);
+    CurrentSettings.SaveUnitBody(body);
     Enqueue(Request_Start, &body);
     return true;
 }

@@ -112,6 +112,9 @@ void TMeasurementSettingsStruct::LoadFromJSON(const QJsonObject& parent)
         Cooling_R1b = ReadJsonDouble(m, QStringLiteral("Cooling_R1b"));
         Cooling_R2b = ReadJsonDouble(m, QStringLiteral("Cooling_R2b"));
         Cooling_R3b = ReadJsonDouble(m, QStringLiteral("Cooling_R3b"));
+        // Older files lack the two times: they read the defaults, not 0.
+        Cooling_Interval = m.value(QStringLiteral("Cooling_Interval")).toDouble(DefaultCoolingInterval);
+        Cooling_TotalTime = m.value(QStringLiteral("Cooling_TotalTime")).toDouble(DefaultCoolingTotalTime);
     }
 
     const QJsonValue controlValue = settings.value(QStringLiteral("CONTROL"));
@@ -187,6 +190,8 @@ void TMeasurementSettingsStruct::SaveToJSON(QJsonObject& parent)
     m.insert(QStringLiteral("Cooling_R1b"), Cooling_R1b);
     m.insert(QStringLiteral("Cooling_R2b"), Cooling_R2b);
     m.insert(QStringLiteral("Cooling_R3b"), Cooling_R3b);
+    m.insert(QStringLiteral("Cooling_Interval"), Cooling_Interval);
+    m.insert(QStringLiteral("Cooling_TotalTime"), Cooling_TotalTime);
 
     QJsonObject control;
     control.insert(QStringLiteral("Command"), Command);
@@ -198,6 +203,17 @@ void TMeasurementSettingsStruct::SaveToJSON(QJsonObject& parent)
     parent.insert(QStringLiteral("SETTINGS"), settings);
 
     TNormsStruct::SaveToJSON(parent);
+}
+
+void TMeasurementSettingsStruct::SaveUnitBody(QJsonObject& parent)
+{
+    SaveToJSON(parent);
+    QJsonObject settings = parent.value(QStringLiteral("SETTINGS")).toObject();
+    QJsonObject m = settings.value(QStringLiteral("MEAS")).toObject();
+    m.remove(QStringLiteral("Cooling_Interval"));
+    m.remove(QStringLiteral("Cooling_TotalTime"));
+    settings.insert(QStringLiteral("MEAS"), m);
+    parent.insert(QStringLiteral("SETTINGS"), settings);
 }
 
 void TMeasurementSettingsStruct::CopyTo(TMeasurementSettingsStruct* out) const

@@ -19,6 +19,9 @@ public:
 
     void LoadFromJSON(const QJsonObject& parent) override;
     void SaveToJSON(QJsonObject& parent) override;
+    // The body of the unit's "start" and "settings" requests: the record without the fields only
+    // this program keeps.
+    void SaveUnitBody(QJsonObject& parent);
     virtual void SetGroupsFromObject(const TObjectParams* object);
     virtual void FitToObject(const TObjectParams* object);
 
@@ -89,6 +92,11 @@ public:
     double Cooling_R1b = 0.5;
     double Cooling_R2b = 0.5;
     double Cooling_R3b = 0.5;
+    // Kept in the test's files only: the unit's parser knows none of them (see SaveUnitBody).
+    static constexpr double DefaultCoolingInterval = 30.0;  // s
+    static constexpr double DefaultCoolingTotalTime = 30.0; // min
+    double Cooling_Interval = DefaultCoolingInterval;
+    double Cooling_TotalTime = DefaultCoolingTotalTime;
 
     // Whether a tap changer on the given winding (-1 none) sits on the windings under test.
     bool ChangerOnTestedWindings(int changerWinding) const;

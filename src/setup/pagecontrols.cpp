@@ -74,8 +74,11 @@ void ReadNormChoice(
 
 void SetTapBox(QSpinBox* box, const TObjectParams& nameplate, int winding, int position)
 {
-    if (winding >= 0 && winding <= 2)
-        box->setMaximum(qMax(box->minimum(), nameplate.CountTaps[winding]));
+    if (!box)
+        return;
+    // Without a tap count the box keeps the form's own range.
+    if (winding >= 0 && winding <= 2 && nameplate.CountTaps[winding] > 0)
+        box->setMaximum(nameplate.CountTaps[winding]);
     box->setValue(position);
 }
 

@@ -142,7 +142,7 @@ void TSetupMeasurementWinTemplate::CopyFromArchivedTest()
     }
     TMeasurementSettingsStruct copy;
     chosen->CopyTo(&copy);
-    SettingsToForm(Object, &copy);
+    ArchivedSettingsToForm(&copy);
 }
 
 const TObjectParams& TSetupMeasurementWinTemplate::Nameplate() const

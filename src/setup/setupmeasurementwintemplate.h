@@ -50,6 +50,8 @@ protected:
     void ConnectPageButtons();
     // The page's own checks on OK, before the name check; false keeps the frame open.
     virtual bool CheckForm() { return true; }
+    // Shows the settings of a test copied from the archive (another transformer's, perhaps).
+    virtual void ArchivedSettingsToForm(const TMeasurementSettingsStruct* settings) { SettingsToForm(Object, settings); }
     // The transformer's nameplate data; without a transformer a three-phase two-winding one
     // without tap changers in notation 0, so a page shown on its own still has a sane form.
     const TObjectParams& Nameplate() const;

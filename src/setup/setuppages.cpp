@@ -2,9 +2,14 @@
 
 #include "constants.h"
 #include "setupmeasurementwintemplate.h"
+#include "setupwin_cooling.h"
 #include "setupwin_demagnetization.h"
+#include "setupwin_drm.h"
 #include "setupwin_lossesandnoloadcurrent.h"
+#include "setupwin_shortcircuitvoltage.h"
 #include "setupwin_turnsratio.h"
+#include "setupwin_usermeasurement.h"
+#include "setupwin_vibration.h"
 #include "setupwin_windingresistance.h"
 
 #include <QList>
@@ -32,6 +37,11 @@ const QList<TPageRow>& PageTable()
         {{TDevice::Test_WindingResistance}, &MakePage<TSetupWin_WindingResistance>},
         {{TDevice::Test_LossesAndNoLoadCurrent}, &MakePage<TSetupWin_LossesAndNoLoadCurrent>},
         {{TDevice::Test_Demagnetization}, &MakePage<TSetupWin_Demagnetization>},
+        {{TDevice::Test_ShortCircuitVoltage, TDevice::Test_FRSL, TDevice::Test_ShortCircuitVoltageHighSCC}, &MakePage<TSetupWin_ShortCircuitVoltage>},
+        {{TDevice::Test_Vibration}, &MakePage<TSetupWin_Vibration>},
+        {{TDevice::Test_DRM}, &MakePage<TSetupWin_DRM>},
+        {{TDevice::Test_Cooling}, &MakePage<TSetupWin_Cooling>},
+        {{TDevice::Test_User, 256, 257, 258, 259, 260, 261, 262, 263, 264}, &MakePage<TSetupWin_UserMeasurement>},
     };
     return table;
 }

@@ -206,8 +206,16 @@ private slots:
         QCOMPARE(start.HeaderCount("Content-Length"), 1);
         QCOMPARE(start.Header("Content-Length").toInt(), start.Body.size());
         QCOMPARE(start.Header("Authorization"), QByteArray("Basic YWRtaW46ODA5Mw=="));
+        // The unit's parser knows only its own keys: the fields kept in the test's files stay out.
         QJsonObject expected;
         Link->CurrentSettings.SaveToJSON(expected);
+        QJsonObject meas = expected.value("SETTINGS").toObject().value("MEAS").toObject();
+        QVERIFY(meas.contains("Cooling_Interval") && meas.contains("Cooling_TotalTime"));
+        meas.remove("Cooling_Interval");
+        meas.remove("Cooling_TotalTime");
+        QJsonObject settingsJson = expected.value("SETTINGS").toObject();
+        settingsJson.insert("MEAS", meas);
+        expected.insert("SETTINGS", settingsJson);
         QCOMPARE(start.Body, QJsonDocument(expected).toJson(QJsonDocument::Indented));
         QCOMPARE(start.Json().value("SETTINGS").toObject().value("MEAS").toObject().value("M_ID").toInt(),
             int(settings.M_ID));

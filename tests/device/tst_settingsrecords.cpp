@@ -86,7 +86,8 @@ private slots:
             "WindingResistance_SerialOrder": 0, "FRSL_Active": 0, "FRSL_StartFreq": 20, "FRSL_StopFreq": 600,
             "FRSL_StepFreq": 50, "FRSL_FreqTableLen": 0, "FRSL_FreqTable": [], "TransformerConstruction": 1,
             "Vibration_Points": 12, "Vibration_L1": 1, "Vibration_L2": 4, "Cooling_BaseTemp": 20,
-            "Cooling_R1b": 0.5, "Cooling_R2b": 0.5, "Cooling_R3b": 0.5})")
+            "Cooling_R1b": 0.5, "Cooling_R2b": 0.5, "Cooling_R3b": 0.5, "Cooling_Interval": 30,
+            "Cooling_TotalTime": 30})")
                                          .object();
         QCOMPARE(Meas(parent), expected);
         QCOMPARE(parent.value("NORMS").toObject(), QJsonObject({{"Name", ""}, {"TestMode", 0}}));
