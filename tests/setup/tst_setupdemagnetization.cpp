@@ -6,6 +6,7 @@
 #include "deviceseams.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
+#include "seamscope.h"
 #include "setupservices.h"
 #include "setuptestkit.h"
 #include "setupwin_demagnetization.h"
@@ -60,6 +61,24 @@ struct TPage {
         }
     }
     template <typename T> T* W(const char* name) const { return Find<T>(Page, name); }
+};
+
+// The program's pages, less the one of a single test type.
+class TPagesWithoutOne : public TSetupPageFactory
+{
+public:
+    TPagesWithoutOne(TSetupPageFactory* pages, int missing)
+        : Pages(pages)
+        , Missing(missing)
+    { }
+    TSetupPage* CreateSetupWin(int testMode, QWidget* host) override
+    {
+        return testMode == Missing ? nullptr : Pages->CreateSetupWin(testMode, host);
+    }
+
+private:
+    TSetupPageFactory* Pages;
+    int Missing;
 };
 } // namespace
 
@@ -280,33 +299,34 @@ private slots:
 
     void cancelledPageBringsTheMenuBack_data()
     {
-        QTest::addColumn<QString>("button");
-        QTest::newRow("demagnetization page cancelled") << "btMm11";
-        QTest::newRow("type without a page yet") << "btMm33";
+        QTest::addColumn<bool>("pageMissing");
+        QTest::newRow("demagnetization page cancelled") << false;
+        QTest::newRow("type whose page cannot be made") << true;
     }
 
     void cancelledPageBringsTheMenuBack()
     {
-        QFETCH(QString, button);
+        QFETCH(bool, pageMissing);
         Db = std::make_unique<TDatabaseEnv>();
         Db->WriteObject("P/T", "T", QString(), NameplateJson(Nameplate(2)));
         QVERIFY(Db->Open());
+        TPagesWithoutOne pages(TDatabaseSeams::SetupPages.Get(), TDevice::Test_Demagnetization);
+        TSeamScope seams;
+        if (pageMissing)
+            seams.Fill(TDatabaseSeams::SetupPages, static_cast<TSetupPageFactory*>(&pages));
         bool menuAgain = false;
         const auto again = [&menuAgain](QWidget* frame) {
             menuAgain = Find<QToolButton>(frame, "btMm11") != nullptr;
             ClickButton("toolButton_Cancel")(frame);
         };
-        if (button == QLatin1String("btMm11")) {
-            RunModalSteps({ClickButton(button), ClickButton("toolButton_Cancel"), again}, 30000);
-        } else {
-            // Without a page the same menu frame runs again, so the second answer is armed from
-            // inside the first: it can only fire once the menu's next run has started.
-            WhenModal([again, button](QWidget* menu) {
-                WhenModal(again);
-                ClickButton(button)(menu);
-            });
-        }
+        // Without a page the same menu frame runs again at once.
+        QList<TModalExpectation> expected{ExpectModal(ClickButton("btMm11"), QStringLiteral("the test-type menu"))};
+        if (!pageMissing)
+            expected << ExpectModal(ClickButton("toolButton_Cancel"), QStringLiteral("the demagnetization page"));
+        expected << ExpectModal(again, QStringLiteral("the test-type menu again"));
+        TModalScript script(expected);
         QVERIFY(!Transformer()->Add());
+        script.Finish();
         QVERIFY(menuAgain);
         QCOMPARE(QDir(Db->Path("P/T")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     }

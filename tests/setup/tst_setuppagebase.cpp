@@ -71,19 +71,17 @@ QModelIndex FindBelow(QTreeView* view, const QModelIndex& parent, const QString&
     return QModelIndex();
 }
 
-// Chooses a test in the browser by its display path and accepts; records how it was opened.
+// Expects the browser, chooses a test in it by its display path and accepts; records how it was
+// opened. The page's frame stays open below the browser, so the browser is matched by its kind.
 struct TBrowserSeen {
     bool Seen = false;
     int Mode = -1;
     bool ReadOnly = false;
 };
 
-std::function<void(QWidget*)> ChooseTest(const QStringList& path, std::shared_ptr<TBrowserSeen> seen)
+TModalExpectation ChooseTest(const QStringList& path, std::shared_ptr<TBrowserSeen> seen)
 {
-    return [path, seen](QWidget* modal) {
-        auto* win = qobject_cast<TDatabaseWin*>(modal);
-        if (!win)
-            return;
+    return ExpectModalOf<TDatabaseWin>([path, seen](TDatabaseWin* win) {
         seen->Seen = true;
         seen->Mode = win->Mode();
         seen->ReadOnly = win->IsReadOnly();
@@ -102,7 +100,7 @@ std::function<void(QWidget*)> ChooseTest(const QStringList& path, std::shared_pt
         }
         view->setCurrentIndex(parent);
         win->onOkClicked();
-    };
+    });
 }
 } // namespace
 
@@ -193,15 +191,18 @@ private slots:
         QStringList texts;
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QList<TModalExpectation> expected;
         if (!refusal.isEmpty()) {
-            WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+            expected << ExpectModalOf<QMessageBox>([&](QMessageBox* box) {
                 title = box->windowTitle();
                 icon = box->icon();
                 AnswerMessage (&texts)(box);
             });
         }
+        TModalScript script(expected); // an accepted name asks nothing
         f.Frame->show();
         f.Frame->ui.toolButton_Ok->click();
+        script.Finish();
         if (refusal.isEmpty()) {
             QCOMPARE(f.Frame->result(), int(QDialog::Accepted));
             return;
@@ -258,13 +259,14 @@ private slots:
 
         auto seen = std::make_shared<TBrowserSeen>();
         QStringList texts;
-        QList<std::function<void(QWidget*)>> steps{
+        QList<TModalExpectation> expected{
             ChooseTest(archived.isEmpty() ? QStringList() : QStringList{"P", "Archive", archived}, seen)};
         const bool refused = !copied && !archived.isEmpty();
         if (refused)
-            steps << AnswerMessage(&texts);
-        RunModalSteps(steps);
+            expected << ExpectMessage(&texts);
+        TModalScript script(expected);
         f.Page->CopyFromArchivedTest();
+        script.Finish();
 
         QVERIFY(seen->Seen);
         QCOMPARE(seen->Mode, int(DatabaseWinMode_SelectTest));
@@ -284,8 +286,9 @@ private slots:
         TPageInFrame f;
         f.Page->InitSetupWin(Transformer(), TestNamed("Mine"), QStringLiteral("Mine"), QString());
         auto seen = std::make_shared<TBrowserSeen>();
-        RunModalSteps({ChooseTest({}, seen)});
+        TModalScript script({ChooseTest({}, seen)});
         f.Frame->ui.toolButton_Database->click();
+        script.Finish();
         QVERIFY(seen->Seen);
     }
 

@@ -239,6 +239,12 @@ private slots:
         WhenModalOf<TTemplateWin>([&](TTemplateWin* frame) {
             auto* window = frame->findChild<TShowSchemeWin*>();
             title = frame->windowTitle();
+            // The pictures are drawn by the first paint, which needs the window on the screen;
+            // the modal loop runs before the platform has reported it shown.
+            if (!QTest::qWaitForWindowExposed(frame)) {
+                frame->ui.toolButton_Cancel->click();
+                return;
+            }
             for (const QSize size : {frame->size(), frame->size() + QSize(300, 200)}) {
                 frame->resize(size);
                 QCoreApplication::sendPostedEvents();
@@ -251,9 +257,11 @@ private slots:
         });
         TShowSchemeWin::ShowScheme(nullptr, &object, &s);
         QCOMPARE(title, QStringLiteral("Схема испытания"));
+        QCOMPARE(shown.size(), 4); // the frame was shown on the screen
         QCOMPARE(shown, expected);
         QVERIFY(shown[2] != shown[0]);
         // Nothing without a transformer or settings.
+        TModalScript noWindow({});
         TShowSchemeWin::ShowScheme(nullptr, &object, nullptr);
         TShowSchemeWin::ShowScheme(nullptr, static_cast<const TObjectParams*>(nullptr), &s);
     }
