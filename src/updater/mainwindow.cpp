@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "boardquery.h"
+#include "busynote.h"
 #include "messagebox.h"
 #include "questionbox.h"
 #include "runcommand.h"
@@ -27,7 +28,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 const QString MainWindow::ProgramVersion = QStringLiteral("1.35");
 
@@ -43,22 +43,6 @@ const QString HeaderStyle = QStringLiteral(
     "QHeaderView::section:horizontal { height: 40px; border-style: none; border-left: 1px solid #ecedef; "
     "border-right: 1px solid #b1b1b5;background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 1 "
     "#EBEBEB, stop: 0 #FFFFFF); }");
-
-QIcon RowStateIcon(int state)
-{
-    switch (state) {
-    case RowState_Question:
-        return QIcon(QStringLiteral(":/icons/onebit_37_question.png"));
-    case RowState_Ok:
-        return QIcon(OkIcon);
-    case RowState_Error:
-        return QIcon(QStringLiteral(":/icons/onebit_33_cancel.png"));
-    case RowState_Writing:
-        return QIcon(QStringLiteral(":/icons/onebit_20_lighting.png"));
-    default:
-        return QIcon();
-    }
-}
 
 void ShowWarning(const QString& text)
 {
@@ -259,20 +243,7 @@ void MainWindow::SetChosenFile(int row, const QString& path, const QString& vers
 
 QWidget* MainWindow::ShowBusyNote(const QString& text)
 {
-    auto note = new QWidget(this);
-    note->resize(400, 60);
-    const QPoint centre = geometry().center();
-    note->move(centre.x() - 200, centre.y() - 30);
-    note->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    note->setWindowModality(Qt::ApplicationModal);
-    auto layout = new QVBoxLayout(note);
-    layout->setAlignment(Qt::AlignCenter);
-    auto label = new QLabel(text, note);
-    label->setFont(font());
-    layout->addWidget(label);
-    note->show();
-    QCoreApplication::processEvents();
-    return note;
+    return TBusyNote::Show(this, text);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
