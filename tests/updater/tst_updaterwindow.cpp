@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtGui/private/qzipwriter_p.h>
 #include <QtTest>
@@ -165,18 +166,24 @@ private:
     std::unique_ptr<TTempDir> Media;
     std::unique_ptr<TFakeModbusBoard> Board;
     TRecordingRunner Runner;
+    // The run's waits, in order: each is one tick of the test, handled at once.
+    QList<int> Waits;
+    std::function<void(int ms)> OnWait;
 
-    TUpdaterOptions Options() const
+    TUpdaterOptions Options()
     {
         TUpdaterOptions options;
         options.ApplicationDir = AppDir->Path();
         options.Link.ConnectAttempts = 3;
         options.Link.ConnectAttemptMs = 150;
         options.Link.ReplyTimeoutMs = 600;
-        options.LongRebootWaitMs = 100;
-        options.ShortRebootWaitMs = 10;
         options.BoardWaitAttempts = 5;
-        options.BoardWaitPauseMs = 50;
+        options.Wait = [this](int ms) {
+            Waits << ms;
+            QCoreApplication::processEvents();
+            if (OnWait)
+                OnWait(ms);
+        };
         options.SearchDelayMs = -1;
         options.RpiMediaDir = Media->FilePath(QStringLiteral("no-media-rpi"));
         options.OtherMediaDir = Media->FilePath(QStringLiteral("no-media-other"));
@@ -259,6 +266,8 @@ private slots:
         Media = std::make_unique<TTempDir>();
         Runner.Reset();
         TCommandRunner::SetInstance(&Runner);
+        Waits.clear();
+        OnWait = nullptr;
         Board = StartBoard(QStringLiteral("QUELLON"), QStringLiteral("1.25"));
         QVERIFY(Board);
     }
@@ -384,15 +393,30 @@ private slots:
     {
         auto untouched = StartBoard(QStringLiteral("OTHER"), QStringLiteral("1.00"));
         QVERIFY(untouched);
-        WriteConfig({Device("Quellon", 3, {FirmwareBoard("Основная плата", "QUELLON", ClosedPort(), 0, true)}),
+        // The first device's board takes the connection and never answers; the start button is
+        // pressed the moment the search reaches it. A later search finds it hanging up at once.
+        QTcpServer deaf;
+        QVERIFY(deaf.listen(QHostAddress::LocalHost));
+        MainWindow* shown = nullptr;
+        int connections = 0;
+        connect(&deaf, &QTcpServer::newConnection, this, [&]() {
+            while (QTcpSocket* socket = deaf.nextPendingConnection()) {
+                if (++connections == 1)
+                    shown->Update();
+                else
+                    socket->close();
+            }
+        });
+        WriteConfig({Device("Quellon", 3, {FirmwareBoard("Основная плата", "QUELLON", deaf.serverPort(), 0, true)}),
             Device("Other", 4, {FirmwareBoard("Плата", "OTHER", untouched->Port(), 0, true)})});
         TUpdaterOptions options = Options();
-        options.Link.ConnectAttempts = 100;
+        // Only the press may end the first search, however slowly this machine runs.
+        options.Link.ReplyTimeoutMs = 600000;
         MainWindow window(nullptr, options);
-        // The start button pressed while the search still tries the first board.
-        QTimer::singleShot(300, &window, [&window]() { window.Update(); });
+        shown = &window;
         window.FindDevice();
 
+        QCOMPARE(connections, 1);
         QVERIFY(!UpdaterBusy);
         QVERIFY(!UpdateAbort);
         QVERIFY(!DeviceFound);
@@ -792,18 +816,17 @@ private slots:
 
         QPushButton* start = Button(window, "buttonUpdate");
         QLabel* label = window.findChild<QLabel*>("label_Update");
-        QTimer press;
-        press.setInterval(20);
-        connect(&press, &QTimer::timeout, this, [&]() {
-            if (label->text().endsWith("Ожидание перезагрузки...") && start->isEnabled()) {
-                press.stop();
+        bool pressed = false;
+        OnWait = [&](int) {
+            if (!pressed && label->text().endsWith("Ожидание перезагрузки...") && start->isEnabled()) {
+                pressed = true;
                 start->click();
             }
-        });
-        press.start();
+        };
         window.Update();
 
-        QVERIFY(!press.isActive());
+        QVERIFY(pressed);
+        QCOMPARE(Waits, QList<int>({7000}));
         QCOMPARE(Board->FinishCommand(), 0xA003);
         QCOMPARE(RowState(window, 0), int(RowState_Error));
         QCOMPARE(RowState(window, 1), int(RowState_None));
