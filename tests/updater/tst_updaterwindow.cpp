@@ -33,7 +33,8 @@ using TFault = TFakeModbusBoard::TFault;
 
 namespace {
 
-// Answers every modal window the way an operator would and keeps what the message boxes said.
+// Answers every modal window the way an operator would, the moment it is shown, and keeps what
+// the message boxes said.
 class TOperator : public QObject
 {
 public:
@@ -47,12 +48,8 @@ public:
     QStringList DialogFilters;
     QMessageBox::StandardButton Answer = QMessageBox::No;
 
-    TOperator()
-    {
-        Timer.setInterval(20);
-        connect(&Timer, &QTimer::timeout, this, &TOperator::Look);
-        Timer.start();
-    }
+    TOperator() { qApp->installEventFilter(this); }
+    ~TOperator() override { qApp->removeEventFilter(this); }
 
     QStringList Texts() const
     {
@@ -62,38 +59,49 @@ public:
         return texts;
     }
 
-private:
-    void Look()
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->isModal()) {
+                // Answered from inside the window's own loop, which starts after the showing.
+                QPointer<QWidget> shown(window);
+                QTimer::singleShot(0, this, [this, shown]() {
+                    if (shown && shown->isVisible())
+                        Handle(shown);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Handle(QWidget* modal)
+    {
         if (auto box = qobject_cast<QMessageBox*>(modal)) {
             Boxes.append({box->windowTitle(), box->text()});
             QAbstractButton* button = box->button(Answer);
             (button ? button : box->buttons().value(0))->click();
         } else if (auto dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (dialog != LastDialog) {
-                LastDialog = dialog;
-                DialogFilters << dialog->nameFilters().join(QLatin1Char(';'));
-            }
+            DialogFilters << dialog->nameFilters().join(QLatin1Char(';'));
             if (FilesToChoose.isEmpty()) {
                 dialog->reject();
                 return;
             }
             // Typed as a full path, so that the folder the dialog lists in the background does not matter.
-            const QString path = QFileInfo(FilesToChoose.first()).absoluteFilePath();
+            const QString path = QFileInfo(FilesToChoose.takeFirst()).absoluteFilePath();
             if (auto name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                 name->setText(path);
-            if (dialog->selectedFiles().value(0) != path)
+            if (dialog->selectedFiles().value(0) != path) {
+                // Closed, so that the test goes on to report instead of hanging in the dialog.
+                QTest::qFail(qPrintable("the dialog did not take " + path), __FILE__, __LINE__);
+                dialog->reject();
                 return;
-            FilesToChoose.removeFirst();
+            }
             static_cast<QDialog*>(dialog)->accept();
         }
     }
-
-    QPointer<QFileDialog> LastDialog;
-    QTimer Timer;
 };
 
 class TRecordingRunner : public TCommandRunner
@@ -176,7 +184,8 @@ private:
         options.ApplicationDir = AppDir->Path();
         options.Link.ConnectAttempts = 3;
         options.Link.ConnectAttemptMs = 150;
-        options.Link.ReplyTimeoutMs = 600;
+        // Boards here answer, hang up or refuse: only an answer or an abort may end a reply wait.
+        options.Link.ReplyTimeoutMs = 600000;
         options.BoardWaitAttempts = 5;
         options.Wait = [this](int ms) {
             Waits << ms;
@@ -409,10 +418,8 @@ private slots:
         });
         WriteConfig({Device("Quellon", 3, {FirmwareBoard("Основная плата", "QUELLON", deaf.serverPort(), 0, true)}),
             Device("Other", 4, {FirmwareBoard("Плата", "OTHER", untouched->Port(), 0, true)})});
-        TUpdaterOptions options = Options();
         // Only the press may end the first search, however slowly this machine runs.
-        options.Link.ReplyTimeoutMs = 600000;
-        MainWindow window(nullptr, options);
+        MainWindow window(nullptr, Options());
         shown = &window;
         window.FindDevice();
 
