@@ -1,4 +1,5 @@
 #include "fakemodbusboard.h"
+#include "loopbackoptions.h"
 #include "rowstate.h"
 #include "tempprogramdir.h"
 #include "updaterstate.h"
@@ -20,27 +21,7 @@ private:
     std::unique_ptr<TTempDir> AppDir;
     std::unique_ptr<TTempDir> Files;
     std::unique_ptr<TFakeModbusBoard> Board;
-    QList<int> Waits;
-
-    static QByteArray Image(int size)
-    {
-        QByteArray image(size, Qt::Uninitialized);
-        for (int i = 0; i < size; ++i)
-            image[i] = char((i * 7 + i / 251) & 0xFF);
-        return image;
-    }
-
-    TUpdaterOptions Options()
-    {
-        TUpdaterOptions options;
-        options.ApplicationDir = AppDir->Path();
-        options.Link.ConnectAttempts = 3;
-        options.Link.ConnectAttemptMs = 150;
-        // Every board here answers; only an answer may end a wait, however busy the machine.
-        options.Link.ReplyTimeoutMs = 600000;
-        options.Wait = [this](int ms) { Waits << ms; };
-        return options;
-    }
+    TCountedWaits Waits;
 
     // A firmware row for the loopback board with a signed file that brings version 1.30.
     TUpdateRow FirmwareRow(const QByteArray& image, const QString& type, int idCpu = 0)
@@ -73,7 +54,7 @@ private slots:
     {
         UpdaterBusy = UpdateAbort = ClosePending = false;
         DeviceFound = true;
-        Waits.clear();
+        Waits.Reset();
         AppDir = std::make_unique<TTempDir>();
         Files = std::make_unique<TTempDir>();
         Board = std::make_unique<TFakeModbusBoard>(1);
@@ -111,9 +92,9 @@ private slots:
         QFETCH(bool, updated);
         QFETCH(QString, shown);
         QFETCH(bool, answered);
-        const QByteArray image = Image(3000);
+        const QByteArray image = TestImage(3000);
         const TUpdateRow row = FirmwareRow(image, QStringLiteral("QUELLON"), idCpu);
-        TUpdateRun run(Options(), AppDir->Path(), QString());
+        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path(), QString());
         QSignalSpy states(&run, &TUpdateRun::RowStateChanged);
         QSignalSpy versions(&run, &TUpdateRun::VersionRead);
         QSignalSpy written(&run, &TUpdateRun::BlockWritten);
@@ -158,15 +139,15 @@ private slots:
         QFETCH(int, waitMs);
         Board->SetDeviceType(type);
         Board->SetVersionsAfterFinish(QStringLiteral("1.30"));
-        TUpdateRun run(Options(), AppDir->Path(), QString());
-        QVERIFY(run.Run({FirmwareRow(Image(500), type)}));
+        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path(), QString());
+        QVERIFY(run.Run({FirmwareRow(TestImage(500), type)}));
         // The board answers at once before and after the write: the restart is the only wait.
-        QCOMPARE(Waits, QList<int>({waitMs}));
+        QCOMPARE(Waits.Waits, QList<int>({waitMs}));
     }
 
     void boardThatDoesNotComeBackFailsAfterItsAttempts()
     {
-        TUpdaterOptions options = Options();
+        TUpdaterOptions options = LoopbackOptions(AppDir->Path(), Waits);
         options.BoardWaitAttempts = 4;
         Board->SetDeviceType(QStringLiteral("OTHER"));
         TUpdateRun run(options, AppDir->Path(), QString());
@@ -176,8 +157,8 @@ private slots:
             if (text.endsWith("Ожидание перезагрузки..."))
                 Board->SetDeviceType(QStringLiteral("BOOTLOADER"));
         });
-        QVERIFY(!run.Run({FirmwareRow(Image(500), QStringLiteral("OTHER"))}));
-        QCOMPARE(Waits, QList<int>({2000, 1000, 1000, 1000, 1000}));
+        QVERIFY(!run.Run({FirmwareRow(TestImage(500), QStringLiteral("OTHER"))}));
+        QCOMPARE(Waits.Waits, QList<int>({2000, 1000, 1000, 1000, 1000}));
         QCOMPARE(States(states).last(), int(RowState_Error));
     }
 };

@@ -1,5 +1,6 @@
 #include "commandrunner.h"
 #include "fakemodbusboard.h"
+#include "loopbackoptions.h"
 #include "mainwindow.h"
 #include "singleinstanceguard.h"
 #include "tempprogramdir.h"
@@ -139,14 +140,6 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QByteArray Image(int size)
-{
-    QByteArray image(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        image[i] = char((i * 13 + i / 253) & 0xFF);
-    return image;
-}
-
 QJsonObject FirmwareBoard(const QString& name, const QString& type, quint16 port, int idCpu, bool main, int mbAddr = 1)
 {
     return QJsonObject{{"Name", name}, {"Type", type}, {"Ip", "127.0.0.1"}, {"Main", main}, {"IdCPU", idCpu},
@@ -174,26 +167,11 @@ private:
     std::unique_ptr<TTempDir> Media;
     std::unique_ptr<TFakeModbusBoard> Board;
     TRecordingRunner Runner;
-    // The run's waits, in order: each is one tick of the test, handled at once.
-    QList<int> Waits;
-    std::function<void(int ms)> OnWait;
+    TCountedWaits Waits;
 
     TUpdaterOptions Options()
     {
-        TUpdaterOptions options;
-        options.ApplicationDir = AppDir->Path();
-        options.Link.ConnectAttempts = 3;
-        options.Link.ConnectAttemptMs = 150;
-        // Boards here answer, hang up or refuse: only an answer or an abort may end a reply wait.
-        options.Link.ReplyTimeoutMs = 600000;
-        options.BoardWaitAttempts = 5;
-        options.Wait = [this](int ms) {
-            Waits << ms;
-            QCoreApplication::processEvents();
-            if (OnWait)
-                OnWait(ms);
-        };
-        options.SearchDelayMs = -1;
+        TUpdaterOptions options = LoopbackOptions(AppDir->Path(), Waits);
         options.RpiMediaDir = Media->FilePath(QStringLiteral("no-media-rpi"));
         options.OtherMediaDir = Media->FilePath(QStringLiteral("no-media-other"));
         return options;
@@ -275,8 +253,7 @@ private slots:
         Media = std::make_unique<TTempDir>();
         Runner.Reset();
         TCommandRunner::SetInstance(&Runner);
-        Waits.clear();
-        OnWait = nullptr;
+        Waits.Reset();
         Board = StartBoard(QStringLiteral("QUELLON"), QStringLiteral("1.25"));
         QVERIFY(Board);
     }
@@ -360,7 +337,7 @@ private slots:
         TOperator operatorAtHand;
         MainWindow window(nullptr, Options());
         window.FindDevice();
-        operatorAtHand.FilesToChoose << WriteArchive({{"fw_3_1_0_v1.30.bin", Image(300)}});
+        operatorAtHand.FilesToChoose << WriteArchive({{"fw_3_1_0_v1.30.bin", TestImage(300)}});
         window.Archive();
         QVERIFY(window.IsRowChosen(0));
 
@@ -386,7 +363,7 @@ private slots:
         MainWindow window(nullptr, Options());
         window.FindDevice();
         QCOMPARE(SelectedDevice, 0);
-        operatorAtHand.FilesToChoose << WriteArchive({{"fw_3_1_0_v1.30.bin", Image(300)}});
+        operatorAtHand.FilesToChoose << WriteArchive({{"fw_3_1_0_v1.30.bin", TestImage(300)}});
         window.Archive();
         QCOMPARE(Cell(window, 0, MainWindow::Column_New), QString("1.30"));
 
@@ -626,7 +603,7 @@ private slots:
         // Never the real one: the run would reboot the machine.
         QCOMPARE(QStandardPaths::findExecutable(QStringLiteral("sudo")), sudo);
 
-        const QByteArray image = Image(5000);
+        const QByteArray image = TestImage(5000);
         Board->SetVersionsAfterFinish(QStringLiteral("1.30"));
         Board->SetRestartOnFinish(true);
         WriteFirmwareAndModuleConfig();
@@ -705,7 +682,7 @@ private slots:
         QFETCH(int, moduleState);
         QFETCH(bool, imageWritten);
         QFETCH(bool, moduleInstalled);
-        const QByteArray image = Image(1000);
+        const QByteArray image = TestImage(1000);
         Board->SetVersionsAfterFinish(failure == "version" ? QStringLiteral("1.29") : QStringLiteral("1.30"));
         WriteFirmwareAndModuleConfig();
         TOperator operatorAtHand;
@@ -763,9 +740,9 @@ private slots:
         TOperator operatorAtHand;
         MainWindow window(nullptr, Options());
         window.FindDevice();
-        const QByteArray image = Image(700);
+        const QByteArray image = TestImage(700);
         operatorAtHand.FilesToChoose << WriteArchive(
-            {{"fw_3_1_0_v1.30.bin", Image(300)}, {"fw_3_2_0_v1.30.bin", image}});
+            {{"fw_3_1_0_v1.30.bin", TestImage(300)}, {"fw_3_2_0_v1.30.bin", image}});
         window.Archive();
         QVERIFY(window.IsRowChosen(0));
         QVERIFY(window.IsRowChosen(1));
@@ -784,7 +761,7 @@ private slots:
         TOperator operatorAtHand;
         MainWindow window(nullptr, Options());
         window.FindDevice();
-        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(Image(100000));
+        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(TestImage(100000));
         window.Archive();
 
         QPushButton* start = Button(window, "buttonUpdate");
@@ -816,7 +793,7 @@ private slots:
         TOperator operatorAtHand;
         MainWindow window(nullptr, Options());
         window.FindDevice();
-        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(Image(1000));
+        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(TestImage(1000));
         window.Archive();
         // The board answers the wait before the write, then stays silent while it restarts.
         Board->SetFault(TFault::Silent, 0x47, -1, 1);
@@ -824,7 +801,7 @@ private slots:
         QPushButton* start = Button(window, "buttonUpdate");
         QLabel* label = window.findChild<QLabel*>("label_Update");
         bool pressed = false;
-        OnWait = [&](int) {
+        Waits.OnWait = [&](int) {
             if (!pressed && label->text().endsWith("Ожидание перезагрузки...") && start->isEnabled()) {
                 pressed = true;
                 start->click();
@@ -833,7 +810,7 @@ private slots:
         window.Update();
 
         QVERIFY(pressed);
-        QCOMPARE(Waits, QList<int>({7000}));
+        QCOMPARE(Waits.Waits, QList<int>({7000}));
         QCOMPARE(Board->FinishCommand(), 0xA003);
         QCOMPARE(RowState(window, 0), int(RowState_Error));
         QCOMPARE(RowState(window, 1), int(RowState_None));
@@ -848,7 +825,7 @@ private slots:
         MainWindow window(nullptr, Options());
         window.show();
         window.FindDevice();
-        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(Image(100000));
+        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(TestImage(100000));
         window.Archive();
 
         bool closed = false;
