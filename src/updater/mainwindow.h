@@ -21,8 +21,8 @@ class TUpdateArchive;
 class TcpModbus;
 struct TUpdateRow;
 
-// The updater's one window: the module table of the unit found, the choice of new files and
-// the update run.
+// The updater's one window: the module table of the unit found and the choice of new files; it
+// starts the update run (TUpdateRun) and shows what the run reports.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
