@@ -2,34 +2,32 @@
 
 #include "ui_mainwindow.h"
 
+#include "boardquery.h"
+#include "busynote.h"
 #include "messagebox.h"
 #include "questionbox.h"
 #include "runcommand.h"
 #include "tcpmodbus.h"
 #include "updatearchive.h"
+#include "updatefiledialog.h"
 #include "updatefiles.h"
 #include "updaterconfig.h"
 #include "updaterstate.h"
+#include "updaterun.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QEventLoopLocker>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSysInfo>
 #include <QTimer>
-#include <QUrl>
-#include <QVBoxLayout>
 
 const QString MainWindow::ProgramVersion = QStringLiteral("1.35");
 
@@ -46,59 +44,12 @@ const QString HeaderStyle = QStringLiteral(
     "border-right: 1px solid #b1b1b5;background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 1 "
     "#EBEBEB, stop: 0 #FFFFFF); }");
 
-QIcon RowStateIcon(int state)
-{
-    switch (state) {
-    case RowState_Question:
-        return QIcon(QStringLiteral(":/icons/onebit_37_question.png"));
-    case RowState_Ok:
-        return QIcon(OkIcon);
-    case RowState_Error:
-        return QIcon(QStringLiteral(":/icons/onebit_33_cancel.png"));
-    case RowState_Writing:
-        return QIcon(QStringLiteral(":/icons/onebit_20_lighting.png"));
-    default:
-        return QIcon();
-    }
-}
-
-// Board replies are words separated by single blanks and end with ";".
-QStringList ReplyWords(QString reply)
-{
-    return reply.remove(QLatin1Char(';')).split(QLatin1Char(' '));
-}
-
-QString TypeWord(const QString& reply)
-{
-    const QStringList words = ReplyWords(reply);
-    return words.size() >= 2 ? words.at(1) : QString();
-}
-
-bool IsSlowRebootingBoard(const QString& type)
-{
-    return type == QStringLiteral("Brenlet") || type.contains(QStringLiteral("QUELLON"));
-}
-
 void ShowWarning(const QString& text)
 {
     ShowMessage(QMessageBox::Critical, QStringLiteral("Внимание!"), text, QStringLiteral("OK"));
 }
 
 } // namespace
-
-QString ReadVersionFile(const QString& dir, const QString& name)
-{
-    qDebug() << "Try get ver" << dir << name;
-    const QString path = QDir::cleanPath(dir) + QLatin1Char('/') + name + QStringLiteral(".ver");
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        return QString::fromUtf8(file.readAll());
-    qDebug() << file.errorString();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("test"), path + QStringLiteral(": ") + file.errorString(),
-        QMessageBox::Ok);
-    ExecTrackedMessageBox(&box);
-    return UnknownVersion;
-}
 
 MainWindow::MainWindow(QWidget* parent, const TUpdaterOptions& options)
     : QMainWindow(parent)
@@ -292,20 +243,7 @@ void MainWindow::SetChosenFile(int row, const QString& path, const QString& vers
 
 QWidget* MainWindow::ShowBusyNote(const QString& text)
 {
-    auto note = new QWidget(this);
-    note->resize(400, 60);
-    const QPoint centre = geometry().center();
-    note->move(centre.x() - 200, centre.y() - 30);
-    note->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    note->setWindowModality(Qt::ApplicationModal);
-    auto layout = new QVBoxLayout(note);
-    layout->setAlignment(Qt::AlignCenter);
-    auto label = new QLabel(text, note);
-    label->setFont(font());
-    layout->addWidget(label);
-    note->show();
-    QCoreApplication::processEvents();
-    return note;
+    return TBusyNote::Show(this, text);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -322,9 +260,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 TcpModbus* MainWindow::CreateBoardLink(int device, int board)
 {
     const Updater::TBoardRecord* record = UpdaterConfig.Board(device, board);
-    if (!record)
-        return new TcpModbus(this, QString(), 0, 0, Options.Link);
-    return new TcpModbus(this, record->Ip, record->Port, record->MBAddr, Options.Link);
+    // Owned by the caller, which deletes it after use.
+    return TBoardQuery::Link(record, Options.Link, this).release();
 }
 
 void MainWindow::FindDevice()
@@ -353,7 +290,7 @@ void MainWindow::FindDevice()
             QString reply;
             if (!link->SendStrCommand(QStringLiteral("DEVICETYPE ?;"), reply))
                 continue;
-            const QString word = TypeWord(reply);
+            const QString word = TBoardQuery::TypeWord(reply);
             qDebug() << "FindMainBoard" << word;
             if (word != board.Type)
                 continue;
@@ -364,7 +301,7 @@ void MainWindow::FindDevice()
             DeviceFound = true;
             QString serial;
             if (link->SendStrCommand(QStringLiteral("SERIAL ?;"), serial))
-                DeviceSerial = ReplyWords(serial).last();
+                DeviceSerial = TBoardQuery::ReplyWords(serial).last();
             link.reset();
             ui->button_DeviceType->setText(
                 QStringLiteral("Прибор ") + device.Name + QStringLiteral("  № ") + DeviceSerial);
@@ -427,18 +364,15 @@ void MainWindow::FillModuleTable(bool announce)
         ui->label_Update->setText(QStringLiteral("Считываю версии модулей..."));
     }
     for (int row = 0; row < count; ++row)
-        ReadModuleVersion(row, false);
+        ReadModuleVersion(row);
     for (int row = 0; row < count; ++row)
         UpdateRowButtons(row);
     // Choices may have changed with the versions.
     UpdateStartButton();
 }
 
-bool MainWindow::ReadModuleVersion(int row, bool afterWrite, QString* version)
+bool MainWindow::ReadModuleVersion(int row)
 {
-    QString scratch;
-    QString& read = version ? *version : scratch;
-    read.clear();
     const Updater::TBoardRecord* board = RowBoard(row);
     QTableWidgetItem* current = ui->tableWidget->item(row, Column_Current);
     if (!board || !current)
@@ -450,10 +384,7 @@ bool MainWindow::ReadModuleVersion(int row, bool afterWrite, QString* version)
             current->setText(UnknownVersion);
             return false;
         }
-        const QString text = ReadVersionFile(AppDir, board->File);
-        current->setText(text);
-        if (text != UnknownVersion)
-            read = text;
+        current->setText(ReadVersionFile(AppDir, board->File));
         return true;
     }
 
@@ -463,35 +394,16 @@ bool MainWindow::ReadModuleVersion(int row, bool afterWrite, QString* version)
     }
 
     SetRowState(row, RowState_Question);
-    std::unique_ptr<TcpModbus> link(CreateBoardLink(SelectedDevice, row));
-    QString reply;
-    if (link->Connect() && link->SendStrCommand(QStringLiteral("VER ?;"), reply)) {
-        const QStringList words = ReplyWords(reply);
-        if (words.size() < 2) {
-            // A reply without any value says nothing about the board's version.
-            current->setText(UnknownVersion);
-            SetRowState(row, RowState_Error);
-            return false;
-        }
-        if (words.size() < 3)
-            read = words.at(1);
-        else if (board->IdCPU + 1 >= 1 && board->IdCPU + 1 < words.size())
-            read = words.at(board->IdCPU + 1);
-        if (!read.isEmpty())
-            current->setText(read);
-        if (afterWrite) {
-            const auto chosen = ChosenVersions.find(row);
-            const bool matches = !read.isEmpty() && chosen != ChosenVersions.end() && read == chosen->second;
-            SetRowState(row, matches ? RowState_Ok : RowState_Error);
-            UpdateRowButtons(row);
-        } else {
-            SetRowState(row, RowState_None);
-        }
-        return true;
+    QString version;
+    if (!TBoardQuery::AskVersion(*board, Options.Link, version)) {
+        current->setText(UnknownVersion);
+        SetRowState(row, RowState_Error);
+        return false;
     }
-    current->setText(UnknownVersion);
-    SetRowState(row, RowState_Error);
-    return false;
+    if (!version.isEmpty())
+        current->setText(version);
+    SetRowState(row, RowState_None);
+    return true;
 }
 
 void MainWindow::UpdateRowButtons(int row)
@@ -515,31 +427,7 @@ void MainWindow::UpdateRowButtons(int row)
 
 bool MainWindow::OpenFileDialog(QString& path, const QString& caption, const QString& filter, bool firmwareStart)
 {
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
-    QFileDialog dialog(this, caption, QString(), filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFont(QFont(QStringLiteral("Liberation Sans"), 13));
-    dialog.setViewMode(QFileDialog::List);
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Путь"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип файла"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Открыть"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
-
-    QString startDir = firmwareStart ? QDir::cleanPath(AppDir + QStringLiteral("/firmware")) : AppDir;
-    const QString media
-        = QSysInfo::machineHostName() == Options.RpiHostName ? Options.RpiMediaDir : Options.OtherMediaDir;
-    const QDir mediaDir(media);
-    if (mediaDir.exists()
-        && !mediaDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty())
-        startDir = media;
-    dialog.setSidebarUrls({QUrl::fromLocalFile(startDir)});
-    dialog.setDirectory(startDir);
-
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    path = dialog.selectedFiles().constFirst();
-    return true;
+    return TUpdateFileDialog::Open(this, Options, AppDir, path, caption, filter, firmwareStart);
 }
 
 QString MainWindow::FirmwareFilePattern(int row, bool& isModule) const
@@ -635,161 +523,31 @@ void MainWindow::onWriteBlock(int index)
     ui->progressBar->setValue(index);
 }
 
-bool MainWindow::WaitForBoard(int row)
+QList<TUpdateRow> MainWindow::ChosenRows() const
 {
-    const Updater::TBoardRecord* board = RowBoard(row);
-    if (!board)
-        return false;
-    std::unique_ptr<TcpModbus> link(CreateBoardLink(SelectedDevice, row));
-    for (int attempt = 0; attempt < Options.BoardWaitAttempts; ++attempt) {
-        if (UpdateAbort)
-            return false;
-        qDebug() << "WaitReboot" << attempt;
-        QString reply;
-        if (link->Connect() && link->SendStrCommand(QStringLiteral("DEVICETYPE ?;"), reply)) {
-            const QString word = TypeWord(reply);
-            qDebug() << "WaitReboot" << reply << word;
-            if (word == board->Type)
-                return true;
-        }
-        if (!Pause(Options.BoardWaitPauseMs))
-            return false;
+    QList<TUpdateRow> rows;
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        const Updater::TBoardRecord* board = RowBoard(row);
+        if (!board || CellText(row, Column_New).isEmpty() || !IsRowChosen(row))
+            continue;
+        // A row without a remembered version can never read back as updated.
+        const auto chosen = ChosenVersions.find(row);
+        rows.append({row, *board, ui->tableWidget->item(row, Column_New)->data(Qt::UserRole).toString(),
+            chosen != ChosenVersions.end() ? chosen->second : QString()});
     }
-    return false;
+    return rows;
 }
 
-bool MainWindow::Pause(int ms)
+void MainWindow::ShowReadBackVersion(int row, const QString& version, bool answered)
 {
-    if (ms > 0) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return !UpdateAbort;
-}
-
-bool MainWindow::InstallSoftwareModule(int row)
-{
-    const Updater::TBoardRecord* board = RowBoard(row);
-    const QTableWidgetItem* item = ui->tableWidget->item(row, Column_New);
-    if (!board || !item)
-        return false;
-    if (!TUpdateFiles::IsPlainFileName(board->File) || !TUpdateFiles::IsSafeRelativePath(board->Folder)) {
-        qDebug() << "Module file or folder leaves its directory:" << board->File << board->Folder;
-        return false;
-    }
-    if (ExtractDir().isEmpty()) {
-        qDebug() << "No archive unpacked for" << board->Name;
-        return false;
-    }
-    const QString source = QDir::cleanPath(ExtractDir() + QLatin1Char('/') + board->Folder);
-    const QString destination = AppDir;
-
-    // What is installed must be the file whose signature was accepted when it was chosen.
-    QFile signatureFile(TUpdateFiles::SignatureFileName(item->data(Qt::UserRole).toString()));
-    const QByteArray signature = signatureFile.open(QIODevice::ReadOnly) ? signatureFile.readAll() : QByteArray();
-    if (!TUpdateFiles::DigestMatches(TUpdateFiles::FileSha256(source + QLatin1Char('/') + board->File), signature)) {
-        qDebug() << "Signature does not match" << source + QLatin1Char('/') + board->File;
-        return false;
-    }
-    // Every file of the folder is installed, so every one must carry its own matching signature.
-    const QString unsignedText = TUpdateFiles::UnsignedFileText(source);
-    if (!unsignedText.isEmpty()) {
-        ShowWarning(unsignedText);
-        return false;
-    }
-    if (!CopyDir(source, destination)) {
-        qDebug() << "Cannot copy " << source << " to " << destination << "\n";
-        return false;
-    }
-    const QString installed = QDir::cleanPath(AppDir + QLatin1Char('/') + board->File);
-    if (!TUpdateFiles::DigestMatches(TUpdateFiles::FileSha256(installed), signature)) {
-        qDebug() << "Installed file does not match its signature" << installed;
-        return false;
-    }
-    return RunCommand(QStringLiteral("sudo"), {QStringLiteral("chmod"), QStringLiteral("755"), installed});
-}
-
-bool MainWindow::BackupApplication()
-{
-    return CopyDir(AppDir, QDir::cleanPath(AppDir + QStringLiteral("/update.old")));
-}
-
-bool MainWindow::UpdateModuleRow(int row, bool& allUpdated)
-{
-    const Updater::TBoardRecord* board = RowBoard(row);
-    ui->label_Update->setText(board->Name + QStringLiteral(". Обновление..."));
-    SetRowState(row, RowState_Writing);
-    if (!InstallSoftwareModule(row)) {
-        allUpdated = false;
-        SetRowState(row, RowState_Error);
-        return false;
-    }
-    QString installed;
-    ReadModuleVersion(row, true, &installed);
+    QTableWidgetItem* current = ui->tableWidget->item(row, Column_Current);
+    if (!current)
+        return;
+    if (!answered)
+        current->setText(UnknownVersion);
+    else if (!version.isEmpty())
+        current->setText(version);
     UpdateRowButtons(row);
-    if (installed.isEmpty() || installed != ChosenVersions[row]) {
-        allUpdated = false;
-        SetRowState(row, RowState_Error);
-        return true;
-    }
-    SetRowState(row, RowState_Ok);
-    return true;
-}
-
-bool MainWindow::UpdateFirmwareRow(int row, bool& allUpdated)
-{
-    const Updater::TBoardRecord* board = RowBoard(row);
-    const QString path = ui->tableWidget->item(row, Column_New)->data(Qt::UserRole).toString();
-    auto passOver = [&](const char* reason) {
-        qDebug() << reason << path;
-        SetRowState(row, RowState_Error);
-        allUpdated = false;
-        return true;
-    };
-    if (!DeviceFound)
-        return passOver("Unit not found, not writing");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return passOver("Cannot open firmware");
-    const QByteArray image = file.readAll();
-    file.close();
-    if (image.isEmpty())
-        return passOver("Empty firmware");
-    // The bytes about to be written are checked, not only the file as it was when chosen.
-    if (!TUpdateFiles::HasValidSignature(image, TUpdateFiles::SignatureFileName(path)))
-        return passOver("Firmware does not match its signature");
-
-    ui->progressBar->reset();
-    ui->progressBar->setMaximum(int(image.size()));
-    WaitForBoard(row);
-
-    std::unique_ptr<TcpModbus> link(CreateBoardLink(SelectedDevice, row));
-    if (!link->Connect()) {
-        link.reset();
-        return passOver("Cannot connect to write");
-    }
-    connect(link.get(), &TcpModbus::onWriteBlock, this, &MainWindow::onWriteBlock);
-    SetRowState(row, RowState_Writing);
-    ui->label_Update->setText(board->Name + QStringLiteral(". Обновление..."));
-    if (!link->WriteFirmware(image, board->IdCPU, TcpModbus::DefaultBlockLimit)) {
-        allUpdated = false;
-        SetRowState(row, RowState_Error);
-        return false;
-    }
-    ui->label_Update->setText(board->Name + QStringLiteral(". Ожидание перезагрузки..."));
-    link.reset();
-    if (!Pause(IsSlowRebootingBoard(board->Type) ? Options.LongRebootWaitMs : Options.ShortRebootWaitMs)
-        || !WaitForBoard(row)) {
-        allUpdated = false;
-        SetRowState(row, RowState_Error);
-        return true;
-    }
-    // A board that came back with another version than the one written has not been updated.
-    QString running;
-    if (!ReadModuleVersion(row, true, &running) || running.isEmpty() || running != ChosenVersions[row])
-        allUpdated = false;
-    return true;
 }
 
 void MainWindow::Update()
@@ -815,28 +573,17 @@ void MainWindow::Update()
     ui->label_Update->show();
     ui->label_Update->setText(QString());
 
-    // The backup comes first, so that it holds the version being replaced.
-    ui->label_Update->setText(QStringLiteral("Создаю резервную копию..."));
-    QCoreApplication::processEvents();
-    bool allUpdated = true;
-    if (!BackupApplication()) {
-        qDebug() << "Backup failed; nothing is installed";
-        allUpdated = false;
-    } else {
-        for (int row = 0; row < rowCount; ++row) {
-            const Updater::TBoardRecord* board = RowBoard(row);
-            if (!board || CellText(row, Column_New).isEmpty() || !IsRowChosen(row))
-                continue;
-            // After "Отмена" (or a close) nothing more is written or installed.
-            if (UpdateAbort) {
-                allUpdated = false;
-                break;
-            }
-            const bool goOn = board->IsModule() ? UpdateModuleRow(row, allUpdated) : UpdateFirmwareRow(row, allUpdated);
-            if (!goOn)
-                break;
-        }
-    }
+    TUpdateRun run(Options, AppDir, ExtractDir());
+    connect(&run, &TUpdateRun::RowStateChanged, this, &MainWindow::SetRowState);
+    connect(&run, &TUpdateRun::StatusChanged, ui->label_Update, &QLabel::setText);
+    connect(&run, &TUpdateRun::WriteStarted, this, [this](int size) {
+        ui->progressBar->reset();
+        ui->progressBar->setMaximum(size);
+    });
+    connect(&run, &TUpdateRun::BlockWritten, this, &MainWindow::onWriteBlock);
+    connect(&run, &TUpdateRun::VersionRead, this, &MainWindow::ShowReadBackVersion);
+    connect(&run, &TUpdateRun::Warning, this, ShowWarning);
+    const bool allUpdated = run.Run(ChosenRows());
 
     UpdateAbort = false;
     ui->buttonUpdate->setText(StartText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rowstate.h"
 #include "updateroptions.h"
 
 #include <QMainWindow>
@@ -18,18 +19,10 @@ class QIcon;
 class QPushButton;
 class TUpdateArchive;
 class TcpModbus;
+struct TUpdateRow;
 
-// State of a module row, shown as the icon of its name cell.
-enum TRowState {
-    RowState_Question = 0,
-    RowState_None = 1,
-    RowState_Ok = 2,
-    RowState_Error = 3,
-    RowState_Writing = 4,
-};
-
-// The updater's one window: the module table of the unit found, the choice of new files and
-// the update run.
+// The updater's one window: the module table of the unit found and the choice of new files; it
+// starts the update run (TUpdateRun) and shows what the run reports.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -61,8 +54,8 @@ public:
     // Device search and versions.
     TcpModbus* CreateBoardLink(int device, int board);
     void FillModuleTable(bool announce);
-    // version: what the board or the module file gave, empty when nothing could be read.
-    bool ReadModuleVersion(int row, bool afterWrite, QString* version = nullptr);
+    // Reads the row's current version; the run reads versions back itself (TUpdateRun).
+    bool ReadModuleVersion(int row);
     void UpdateRowButtons(int row);
 
     // Update files.
@@ -71,13 +64,6 @@ public:
     QString NewVersionOfFile(const QString& dir, const QString& fileName, bool isModule);
     QByteArray FileSha256(const QString& path);
     bool CheckSha256(const QString& path);
-
-    // Update run.
-    bool WaitForBoard(int row);
-    // Waits with the window alive (Отмена and closing still answer); false once the run is cancelled.
-    bool Pause(int ms);
-    bool InstallSoftwareModule(int row);
-    bool BackupApplication();
 
 public slots:
     void FindDevice();
@@ -95,9 +81,10 @@ private:
     bool RowCanBeOpened(int row) const;
     bool RowCanBeChosen(int row) const;
     void EndStoppedSearch();
-    // Handles one chosen row of the run; false when the run must stop.
-    bool UpdateFirmwareRow(int row, bool& allUpdated);
-    bool UpdateModuleRow(int row, bool& allUpdated);
+    // The rows the start button would update now, in table order.
+    QList<TUpdateRow> ChosenRows() const;
+    // Shows a version the run read back after the update; empty leaves the cell as it is.
+    void ShowReadBackVersion(int row, const QString& version, bool answered);
     // Shows the file chosen for a row and remembers the version it brings.
     void SetChosenFile(int row, const QString& path, const QString& version);
 
@@ -111,6 +98,3 @@ private:
     // The version each chosen file brings, by row; a run succeeds when the read-back matches it.
     std::map<int, QString> ChosenVersions;
 };
-
-// Text of "<name>.ver" in the directory, or "???" after telling the operator.
-QString ReadVersionFile(const QString& dir, const QString& name);

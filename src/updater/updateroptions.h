@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Where the updater lives and how long it waits; tests shorten the waits and move the directories.
 struct TUpdaterOptions {
     // Empty: the directory of the running program (shared with the main program).
@@ -15,6 +17,10 @@ struct TUpdaterOptions {
     int ShortRebootWaitMs = 2000;
     int BoardWaitAttempts = 10;
     int BoardWaitPauseMs = 1000;
+    // How the update run waits out a board's restart and the pauses between its wait attempts.
+    // Empty: an event loop for that long, so that the window keeps answering; tests take each
+    // wait as one tick of their own.
+    std::function<void(int ms)> Wait;
     // Delay of the first device search after the window is built; negative: no automatic search.
     int SearchDelayMs = 500;
 

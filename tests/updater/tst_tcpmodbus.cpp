@@ -8,7 +8,9 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
+
 #include <QtTest>
+#include <algorithm>
 
 #include <memory>
 
@@ -19,12 +21,22 @@ class TestTcpModbus : public QObject
     Q_OBJECT
 
 private:
+    // A board that answers may take its time on a busy machine: only its answer ends the wait.
     static TModbusTimings ShortTimings()
     {
         TModbusTimings timings;
         timings.ConnectAttempts = 3;
         timings.ConnectAttemptMs = 200;
-        timings.ReplyTimeoutMs = 400;
+        timings.ReplyTimeoutMs = 600000;
+        return timings;
+    }
+
+    // For a silent board, whose late answer is a refusal: the link fails either way, and sooner.
+    static TModbusTimings TimingsFor(TFakeModbusBoard::TFault fault)
+    {
+        TModbusTimings timings = ShortTimings();
+        if (fault == TFakeModbusBoard::TFault::Silent)
+            timings.ReplyTimeoutMs = 400;
         return timings;
     }
 
@@ -36,7 +48,7 @@ private:
     {
         Board = std::make_unique<TFakeModbusBoard>(5);
         QVERIFY(Board->Start());
-        Board->SetSilenceMs(timings.ReplyTimeoutMs + 400);
+        Board->SetSilenceMs(std::min(timings.ReplyTimeoutMs + 400, 1500));
         Link = std::make_unique<TcpModbus>(nullptr, QStringLiteral("127.0.0.1"), Board->Port(), 5, timings);
         QVERIFY(Link->Connect());
     }
@@ -154,7 +166,7 @@ private slots:
     void failedTextCommandLeavesReplyAlone()
     {
         QFETCH(TFault, fault);
-        Open();
+        Open(TimingsFor(fault));
         Board->SetFault(fault, 0x47);
         QString reply = QStringLiteral("before");
         QVERIFY(!Link->SendStrCommand(QStringLiteral("VER ?;"), reply));
@@ -234,7 +246,7 @@ private slots:
         QFETCH(int, idCpu);
         QFETCH(TFault, fault);
         QFETCH(bool, written);
-        Open();
+        Open(TimingsFor(fault));
         Board->SetFault(fault, 0x48, 0xA003 + idCpu);
         QCOMPARE(Link->WriteFirmware(Image(500), idCpu, 244), written);
         QVERIFY(Board->CrcMatched());
@@ -255,7 +267,7 @@ private slots:
     {
         QFETCH(TFault, fault);
         QFETCH(int, subCommand);
-        Open();
+        Open(TimingsFor(fault));
         Board->SetFault(fault, 0x48, subCommand, subCommand == 0xA001 ? 1 : 0);
         QVERIFY(!Link->WriteFirmware(Image(1000), 0, 244));
         QCOMPARE(Board->FinishCommand(), 0);

@@ -1,5 +1,6 @@
 #include "commandrunner.h"
 #include "fakemodbusboard.h"
+#include "loopbackoptions.h"
 #include "mainwindow.h"
 #include "singleinstanceguard.h"
 #include "tempprogramdir.h"
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtGui/private/qzipwriter_p.h>
 #include <QtTest>
@@ -32,7 +34,8 @@ using TFault = TFakeModbusBoard::TFault;
 
 namespace {
 
-// Answers every modal window the way an operator would and keeps what the message boxes said.
+// Answers every modal window the way an operator would, the moment it is shown, and keeps what
+// the message boxes said.
 class TOperator : public QObject
 {
 public:
@@ -46,12 +49,8 @@ public:
     QStringList DialogFilters;
     QMessageBox::StandardButton Answer = QMessageBox::No;
 
-    TOperator()
-    {
-        Timer.setInterval(20);
-        connect(&Timer, &QTimer::timeout, this, &TOperator::Look);
-        Timer.start();
-    }
+    TOperator() { qApp->installEventFilter(this); }
+    ~TOperator() override { qApp->removeEventFilter(this); }
 
     QStringList Texts() const
     {
@@ -61,38 +60,49 @@ public:
         return texts;
     }
 
-private:
-    void Look()
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->isModal()) {
+                // Answered from inside the window's own loop, which starts after the showing.
+                QPointer<QWidget> shown(window);
+                QTimer::singleShot(0, this, [this, shown]() {
+                    if (shown && shown->isVisible())
+                        Handle(shown);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Handle(QWidget* modal)
+    {
         if (auto box = qobject_cast<QMessageBox*>(modal)) {
             Boxes.append({box->windowTitle(), box->text()});
             QAbstractButton* button = box->button(Answer);
             (button ? button : box->buttons().value(0))->click();
         } else if (auto dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (dialog != LastDialog) {
-                LastDialog = dialog;
-                DialogFilters << dialog->nameFilters().join(QLatin1Char(';'));
-            }
+            DialogFilters << dialog->nameFilters().join(QLatin1Char(';'));
             if (FilesToChoose.isEmpty()) {
                 dialog->reject();
                 return;
             }
             // Typed as a full path, so that the folder the dialog lists in the background does not matter.
-            const QString path = QFileInfo(FilesToChoose.first()).absoluteFilePath();
+            const QString path = QFileInfo(FilesToChoose.takeFirst()).absoluteFilePath();
             if (auto name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                 name->setText(path);
-            if (dialog->selectedFiles().value(0) != path)
+            if (dialog->selectedFiles().value(0) != path) {
+                // Closed, so that the test goes on to report instead of hanging in the dialog.
+                QTest::qFail(qPrintable("the dialog did not take " + path), __FILE__, __LINE__);
+                dialog->reject();
                 return;
-            FilesToChoose.removeFirst();
+            }
             static_cast<QDialog*>(dialog)->accept();
         }
     }
-
-    QPointer<QFileDialog> LastDialog;
-    QTimer Timer;
 };
 
 class TRecordingRunner : public TCommandRunner
@@ -130,14 +140,6 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QByteArray Image(int size)
-{
-    QByteArray image(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        image[i] = char((i * 13 + i / 253) & 0xFF);
-    return image;
-}
-
 QJsonObject FirmwareBoard(const QString& name, const QString& type, quint16 port, int idCpu, bool main, int mbAddr = 1)
 {
     return QJsonObject{{"Name", name}, {"Type", type}, {"Ip", "127.0.0.1"}, {"Main", main}, {"IdCPU", idCpu},
@@ -165,19 +167,11 @@ private:
     std::unique_ptr<TTempDir> Media;
     std::unique_ptr<TFakeModbusBoard> Board;
     TRecordingRunner Runner;
+    TCountedWaits Waits;
 
-    TUpdaterOptions Options() const
+    TUpdaterOptions Options()
     {
-        TUpdaterOptions options;
-        options.ApplicationDir = AppDir->Path();
-        options.Link.ConnectAttempts = 3;
-        options.Link.ConnectAttemptMs = 150;
-        options.Link.ReplyTimeoutMs = 600;
-        options.LongRebootWaitMs = 100;
-        options.ShortRebootWaitMs = 10;
-        options.BoardWaitAttempts = 5;
-        options.BoardWaitPauseMs = 50;
-        options.SearchDelayMs = -1;
+        TUpdaterOptions options = LoopbackOptions(AppDir->Path(), Waits);
         options.RpiMediaDir = Media->FilePath(QStringLiteral("no-media-rpi"));
         options.OtherMediaDir = Media->FilePath(QStringLiteral("no-media-other"));
         return options;
@@ -259,6 +253,7 @@ private slots:
         Media = std::make_unique<TTempDir>();
         Runner.Reset();
         TCommandRunner::SetInstance(&Runner);
+        Waits.Reset();
         Board = StartBoard(QStringLiteral("QUELLON"), QStringLiteral("1.25"));
         QVERIFY(Board);
     }
@@ -342,7 +337,7 @@ private slots:
         TOperator operatorAtHand;
         MainWindow window(nullptr, Options());
         window.FindDevice();
-        operatorAtHand.FilesToChoose << WriteArchive({{"fw_3_1_0_v1.30.bin", Image(300)}});
+        operatorAtHand.FilesToChoose << WriteArchive({{"fw_3_1_0_v1.30.bin", TestImage(300)}});
         window.Archive();
         QVERIFY(window.IsRowChosen(0));
 
@@ -368,7 +363,7 @@ private slots:
         MainWindow window(nullptr, Options());
         window.FindDevice();
         QCOMPARE(SelectedDevice, 0);
-        operatorAtHand.FilesToChoose << WriteArchive({{"fw_3_1_0_v1.30.bin", Image(300)}});
+        operatorAtHand.FilesToChoose << WriteArchive({{"fw_3_1_0_v1.30.bin", TestImage(300)}});
         window.Archive();
         QCOMPARE(Cell(window, 0, MainWindow::Column_New), QString("1.30"));
 
@@ -384,15 +379,28 @@ private slots:
     {
         auto untouched = StartBoard(QStringLiteral("OTHER"), QStringLiteral("1.00"));
         QVERIFY(untouched);
-        WriteConfig({Device("Quellon", 3, {FirmwareBoard("Основная плата", "QUELLON", ClosedPort(), 0, true)}),
+        // The first device's board takes the connection and never answers; the start button is
+        // pressed the moment the search reaches it. A later search finds it hanging up at once.
+        QTcpServer deaf;
+        QVERIFY(deaf.listen(QHostAddress::LocalHost));
+        MainWindow* shown = nullptr;
+        int connections = 0;
+        connect(&deaf, &QTcpServer::newConnection, this, [&]() {
+            while (QTcpSocket* socket = deaf.nextPendingConnection()) {
+                if (++connections == 1)
+                    shown->Update();
+                else
+                    socket->close();
+            }
+        });
+        WriteConfig({Device("Quellon", 3, {FirmwareBoard("Основная плата", "QUELLON", deaf.serverPort(), 0, true)}),
             Device("Other", 4, {FirmwareBoard("Плата", "OTHER", untouched->Port(), 0, true)})});
-        TUpdaterOptions options = Options();
-        options.Link.ConnectAttempts = 100;
-        MainWindow window(nullptr, options);
-        // The start button pressed while the search still tries the first board.
-        QTimer::singleShot(300, &window, [&window]() { window.Update(); });
+        // Only the press may end the first search, however slowly this machine runs.
+        MainWindow window(nullptr, Options());
+        shown = &window;
         window.FindDevice();
 
+        QCOMPARE(connections, 1);
         QVERIFY(!UpdaterBusy);
         QVERIFY(!UpdateAbort);
         QVERIFY(!DeviceFound);
@@ -595,7 +603,7 @@ private slots:
         // Never the real one: the run would reboot the machine.
         QCOMPARE(QStandardPaths::findExecutable(QStringLiteral("sudo")), sudo);
 
-        const QByteArray image = Image(5000);
+        const QByteArray image = TestImage(5000);
         Board->SetVersionsAfterFinish(QStringLiteral("1.30"));
         Board->SetRestartOnFinish(true);
         WriteFirmwareAndModuleConfig();
@@ -674,7 +682,7 @@ private slots:
         QFETCH(int, moduleState);
         QFETCH(bool, imageWritten);
         QFETCH(bool, moduleInstalled);
-        const QByteArray image = Image(1000);
+        const QByteArray image = TestImage(1000);
         Board->SetVersionsAfterFinish(failure == "version" ? QStringLiteral("1.29") : QStringLiteral("1.30"));
         WriteFirmwareAndModuleConfig();
         TOperator operatorAtHand;
@@ -732,9 +740,9 @@ private slots:
         TOperator operatorAtHand;
         MainWindow window(nullptr, Options());
         window.FindDevice();
-        const QByteArray image = Image(700);
+        const QByteArray image = TestImage(700);
         operatorAtHand.FilesToChoose << WriteArchive(
-            {{"fw_3_1_0_v1.30.bin", Image(300)}, {"fw_3_2_0_v1.30.bin", image}});
+            {{"fw_3_1_0_v1.30.bin", TestImage(300)}, {"fw_3_2_0_v1.30.bin", image}});
         window.Archive();
         QVERIFY(window.IsRowChosen(0));
         QVERIFY(window.IsRowChosen(1));
@@ -753,7 +761,7 @@ private slots:
         TOperator operatorAtHand;
         MainWindow window(nullptr, Options());
         window.FindDevice();
-        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(Image(100000));
+        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(TestImage(100000));
         window.Archive();
 
         QPushButton* start = Button(window, "buttonUpdate");
@@ -785,25 +793,24 @@ private slots:
         TOperator operatorAtHand;
         MainWindow window(nullptr, Options());
         window.FindDevice();
-        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(Image(1000));
+        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(TestImage(1000));
         window.Archive();
         // The board answers the wait before the write, then stays silent while it restarts.
         Board->SetFault(TFault::Silent, 0x47, -1, 1);
 
         QPushButton* start = Button(window, "buttonUpdate");
         QLabel* label = window.findChild<QLabel*>("label_Update");
-        QTimer press;
-        press.setInterval(20);
-        connect(&press, &QTimer::timeout, this, [&]() {
-            if (label->text().endsWith("Ожидание перезагрузки...") && start->isEnabled()) {
-                press.stop();
+        bool pressed = false;
+        Waits.OnWait = [&](int) {
+            if (!pressed && label->text().endsWith("Ожидание перезагрузки...") && start->isEnabled()) {
+                pressed = true;
                 start->click();
             }
-        });
-        press.start();
+        };
         window.Update();
 
-        QVERIFY(!press.isActive());
+        QVERIFY(pressed);
+        QCOMPARE(Waits.Waits, QList<int>({7000}));
         QCOMPARE(Board->FinishCommand(), 0xA003);
         QCOMPARE(RowState(window, 0), int(RowState_Error));
         QCOMPARE(RowState(window, 1), int(RowState_None));
@@ -818,7 +825,7 @@ private slots:
         MainWindow window(nullptr, Options());
         window.show();
         window.FindDevice();
-        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(Image(100000));
+        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(TestImage(100000));
         window.Archive();
 
         bool closed = false;

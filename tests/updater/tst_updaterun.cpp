@@ -1,0 +1,167 @@
+#include "fakemodbusboard.h"
+#include "loopbackoptions.h"
+#include "rowstate.h"
+#include "tempprogramdir.h"
+#include "updaterstate.h"
+#include "updaterun.h"
+
+#include <QCryptographicHash>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+// The update run on its own, without the window, against a loopback board: what it reports is
+// decided by what the board took and what it reads back afterwards.
+class TestUpdateRun : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TTempDir> AppDir;
+    std::unique_ptr<TTempDir> Files;
+    std::unique_ptr<TFakeModbusBoard> Board;
+    TCountedWaits Waits;
+
+    // A firmware row for the loopback board with a signed file that brings version 1.30.
+    TUpdateRow FirmwareRow(const QByteArray& image, const QString& type, int idCpu = 0)
+    {
+        TUpdateRow row;
+        row.Row = 0;
+        row.Board.Name = QStringLiteral("Основная плата");
+        row.Board.Type = type;
+        row.Board.Ip = QStringLiteral("127.0.0.1");
+        row.Board.Port = Board->Port();
+        row.Board.MBAddr = 1;
+        row.Board.IdCPU = idCpu;
+        row.Path = Files->Write(QStringLiteral("fw_3_1_0_v1.30.bin"), image);
+        Files->Write(
+            QStringLiteral("fw_3_1_0_v1.30.bin.sha256"), QCryptographicHash::hash(image, QCryptographicHash::Sha256));
+        row.Version = QStringLiteral("1.30");
+        return row;
+    }
+
+    static QList<int> States(const QSignalSpy& spy)
+    {
+        QList<int> states;
+        for (const QList<QVariant>& signal : spy)
+            states << signal.at(1).toInt();
+        return states;
+    }
+
+private slots:
+    void init()
+    {
+        UpdaterBusy = UpdateAbort = ClosePending = false;
+        DeviceFound = true;
+        Waits.Reset();
+        AppDir = std::make_unique<TTempDir>();
+        Files = std::make_unique<TTempDir>();
+        Board = std::make_unique<TFakeModbusBoard>(1);
+        Board->SetDeviceType(QStringLiteral("QUELLON"));
+        Board->SetVersions(QStringLiteral("1.25"));
+        QVERIFY(Board->Start());
+    }
+
+    void cleanup()
+    {
+        ClearSearchResult();
+        Board.reset();
+        AppDir.reset();
+        Files.reset();
+    }
+
+    void readBackDecidesTheRow_data()
+    {
+        QTest::addColumn<QString>("versionReply"); // the board's "VER ?;" answer after the write
+        QTest::addColumn<int>("idCpu");
+        QTest::addColumn<bool>("updated");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the written version") << "VER 1.30;" << 0 << true << "1.30" << true;
+        QTest::newRow("another version") << "VER 1.29;" << 0 << false << "1.29" << true;
+        QTest::newRow("its processor's version differs") << "VER 1.30 1.29;" << 1 << false << "1.29" << true;
+        QTest::newRow("no place for its processor") << "VER 1.30 1.30;" << 4 << false << "" << true;
+        QTest::newRow("no version at all") << "VER;" << 0 << false << "" << false;
+    }
+
+    void readBackDecidesTheRow()
+    {
+        QFETCH(QString, versionReply);
+        QFETCH(int, idCpu);
+        QFETCH(bool, updated);
+        QFETCH(QString, shown);
+        QFETCH(bool, answered);
+        const QByteArray image = TestImage(3000);
+        const TUpdateRow row = FirmwareRow(image, QStringLiteral("QUELLON"), idCpu);
+        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path(), QString());
+        QSignalSpy states(&run, &TUpdateRun::RowStateChanged);
+        QSignalSpy versions(&run, &TUpdateRun::VersionRead);
+        QSignalSpy written(&run, &TUpdateRun::BlockWritten);
+        // The board takes the whole image and answers as soon as it is back.
+        bool reachedReadBack = false;
+        connect(&run, &TUpdateRun::StatusChanged, this, [&](const QString& text) {
+            if (text.endsWith("Ожидание перезагрузки...")) {
+                reachedReadBack = true;
+                Board->SetReply(QStringLiteral("VER ?;"), versionReply);
+            }
+        });
+
+        QCOMPARE(run.Run({row}), updated);
+
+        // Every write was answered, whatever the read-back said.
+        QVERIFY(reachedReadBack);
+        QCOMPARE(Board->Image(), image);
+        QVERIFY(Board->CrcMatched());
+        QCOMPARE(Board->FinishCommand(), 0xA003 + idCpu);
+        QCOMPARE(written.last().at(0).toInt(), 3000);
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(versions.at(0).at(1).toString(), shown);
+        QCOMPARE(versions.at(0).at(2).toBool(), answered);
+        QCOMPARE(
+            States(states), QList<int>({RowState_Writing, RowState_Question, updated ? RowState_Ok : RowState_Error}));
+    }
+
+    void rebootWaitFollowsTheBoardType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("Brenlet") << "Brenlet" << 7000;
+        QTest::newRow("QUELLON") << "QUELLON" << 7000;
+        QTest::newRow("contains QUELLON") << "QUELLON2" << 7000;
+        QTest::newRow("other") << "OTHER" << 2000;
+        QTest::newRow("Brenlet in other case") << "BRENLET" << 2000;
+    }
+
+    void rebootWaitFollowsTheBoardType()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, waitMs);
+        Board->SetDeviceType(type);
+        Board->SetVersionsAfterFinish(QStringLiteral("1.30"));
+        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path(), QString());
+        QVERIFY(run.Run({FirmwareRow(TestImage(500), type)}));
+        // The board answers at once before and after the write: the restart is the only wait.
+        QCOMPARE(Waits.Waits, QList<int>({waitMs}));
+    }
+
+    void boardThatDoesNotComeBackFailsAfterItsAttempts()
+    {
+        TUpdaterOptions options = LoopbackOptions(AppDir->Path(), Waits);
+        options.BoardWaitAttempts = 4;
+        Board->SetDeviceType(QStringLiteral("OTHER"));
+        TUpdateRun run(options, AppDir->Path(), QString());
+        QSignalSpy states(&run, &TUpdateRun::RowStateChanged);
+        // Answers its type only before the write; afterwards it names another.
+        connect(&run, &TUpdateRun::StatusChanged, this, [&](const QString& text) {
+            if (text.endsWith("Ожидание перезагрузки..."))
+                Board->SetDeviceType(QStringLiteral("BOOTLOADER"));
+        });
+        QVERIFY(!run.Run({FirmwareRow(TestImage(500), QStringLiteral("OTHER"))}));
+        QCOMPARE(Waits.Waits, QList<int>({2000, 1000, 1000, 1000, 1000}));
+        QCOMPARE(States(states).last(), int(RowState_Error));
+    }
+};
+
+QTEST_MAIN(TestUpdateRun)
+#include "tst_updaterun.moc"
