@@ -1,25 +1,26 @@
 #include "normsstruct.h"
 
 #include "savedjsonparameters.h"
+#include "testtypes.h"
 
 QStringList TNormsStruct::LimitKeys(int testMode)
 {
     switch (testMode) {
-    case 1:
+    case TDevice::Test_TurnsRatio:
         return {QStringLiteral("TurnsRatio_Calculated"), QStringLiteral("TurnsRatio_Phases")};
-    case 2:
+    case TDevice::Test_VectorGroup:
         return {QStringLiteral("VectorGroupCheck_Phase")};
-    case 3:
+    case TDevice::Test_WindingResistance:
         return {QStringLiteral("WindingResistance_Phases")};
-    case 4:
-    case 9:
-    case 12:
+    case TDevice::Test_ShortCircuitVoltage:
+    case TDevice::Test_FRSL:
+    case TDevice::Test_ShortCircuitVoltageHighSCC:
         return {QStringLiteral("ShortCircuitVoltage_Psp")};
-    case 5:
+    case TDevice::Test_LossesAndNoLoadCurrent:
         return {QStringLiteral("LossesAndNoLoadCurrent_Base"), QStringLiteral("LossesAndNoLoadCurrent_Ratio")};
-    case 7:
+    case TDevice::Test_Vibration:
         return {QStringLiteral("Vibration_Alarm"), QStringLiteral("Vibration_Warning")};
-    case 8:
+    case TDevice::Test_DRM:
         return {QStringLiteral("DRM_DifferentSwitchingTime"), QStringLiteral("DRM_TotalSwitchingTime"),
             QStringLiteral("DRM_DynamicResistanceJump")};
     default:

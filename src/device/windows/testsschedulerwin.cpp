@@ -6,6 +6,7 @@
 #include "objectparams.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
+#include "testtypes.h"
 #include "ui_testsschedulerwin.h"
 
 #include <QTimerEvent>
@@ -196,7 +197,7 @@ void TTestsSchedulerWin::RefreshStep()
         for (int i = scheduler->CurrentStep + 1; i < scheduler->GetStepCount(); ++i) {
             const TTestStep* next = scheduler->GetStep(i);
             if (next && next->IsMeasurement()) {
-                if (next->Settings().TestMode == 5)
+                if (next->Settings().TestMode == TDevice::Test_LossesAndNoLoadCurrent)
                     ui->label_Warning->show();
                 break;
             }

@@ -1,0 +1,383 @@
+#include "hardwareinterface.h"
+
+#include "appconfigstruct.h"
+#include "devparamstruct.h"
+#include "oltcparamstruct.h"
+
+#include <QDebug>
+#include <QNetworkRequest>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include <climits>
+
+QString THardwareInterface::RequestPath(int kind)
+{
+    switch (kind) {
+    case Request_Stop:
+        return QStringLiteral("stop");
+    case Request_Start:
+        return QStringLiteral("start");
+    case Request_LTCSwitchUp:
+        return QStringLiteral("ltcswitchup");
+    case Request_LTCSwitchDown:
+        return QStringLiteral("ltcswitchdn");
+    case Request_WriteDevParam:
+    case Request_ReadDevParam:
+        return QStringLiteral("devparam");
+    case Request_WriteSettings:
+    case Request_ReadSettings:
+        return QStringLiteral("SETTINGS.json");
+    case Request_Command:
+        return QStringLiteral("command");
+    case Request_Device:
+        return QStringLiteral("device");
+    case Request_Graph:
+        return QStringLiteral("graph");
+    case Request_Results:
+        return QStringLiteral("results");
+    case Request_Data:
+        return QStringLiteral("data");
+    case Request_Status:
+        return QStringLiteral("status");
+    default:
+        return QString();
+    }
+}
+
+bool THardwareInterface::IsPostRequest(int kind)
+{
+    return kind >= Request_Stop && kind <= Request_Command;
+}
+
+bool THardwareInterface::IsTapChangerRequest(int kind)
+{
+    return kind == Request_LTCSwitchUp || kind == Request_LTCSwitchDown;
+}
+
+QString THardwareInterface::ReplyRecordKey(int kind)
+{
+    switch (kind) {
+    case Request_Device:
+        return QStringLiteral("DEVICE");
+    case Request_ReadDevParam:
+        return QStringLiteral("DEVPARAM");
+    case Request_ReadSettings:
+        return QStringLiteral("SETTINGS");
+    case Request_Results:
+        return QStringLiteral("RESULTS");
+    case Request_Data:
+        return QStringLiteral("MEASDATA");
+    case Request_Status:
+        return QStringLiteral("STATUS");
+    default:
+        return QString();
+    }
+}
+
+int THardwareInterface::RetryAllowance(int kind)
+{
+    switch (kind) {
+    case Request_Stop:
+    case Request_LTCSwitchUp:
+    case Request_LTCSwitchDown:
+    case Request_Device:
+        return INT_MAX;
+    case Request_Start:
+    case Request_WriteDevParam:
+    case Request_WriteSettings:
+    case Request_ReadDevParam:
+    case Request_ReadSettings:
+    case Request_Graph:
+    case Request_Results:
+    case Request_Data:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// ---- queue ----
+
+bool THardwareInterface::Enqueue(int kind, const QJsonObject* body)
+{
+    if (kind == Request_Stop)
+        return RequestStop();
+    if (RequestPath(kind).isEmpty()) {
+        qDebug() << "THardwareInterface::Enqueue: unknown request kind" << kind;
+        return false;
+    }
+    Queue[kind] = body ? QJsonDocument(*body) : QJsonDocument();
+    return true;
+}
+
+bool THardwareInterface::RequestDevice()
+{
+    return Enqueue(Request_Device, nullptr);
+}
+
+bool THardwareInterface::RequestDevParam()
+{
+    return Enqueue(Request_ReadDevParam, nullptr);
+}
+
+bool THardwareInterface::RequestSettings()
+{
+    return Enqueue(Request_ReadSettings, nullptr);
+}
+
+bool THardwareInterface::RequestGraph()
+{
+    return Enqueue(Request_Graph, nullptr);
+}
+
+bool THardwareInterface::RequestResults()
+{
+    return Enqueue(Request_Results, nullptr);
+}
+
+bool THardwareInterface::RequestStatus()
+{
+    return Enqueue(Request_Status, nullptr);
+}
+
+bool THardwareInterface::RequestStop()
+{
+    // A stop discards everything waiting, and the reply of the request in flight.
+    Queue.clear();
+    AbandonReply();
+    CurrentRequest = 0;
+    Queue[Request_Stop] = QJsonDocument();
+    return true;
+}
+
+bool THardwareInterface::WriteDevParam(const TDevParamStruct* params)
+{
+    if (!params)
+        return Enqueue(Request_WriteDevParam, nullptr);
+    QJsonObject body;
+    TDevParamStruct copy = *params;
+    copy.SaveToJSON(body);
+    return Enqueue(Request_WriteDevParam, &body);
+}
+
+bool THardwareInterface::WriteSettings(const TMeasurementSettingsStruct* settings)
+{
+    if (!settings)
+        return Enqueue(Request_WriteSettings, nullptr);
+    QJsonObject body;
+    TMeasurementSettingsStruct copy = *settings;
+    copy.SaveUnitBody(body);
+    return Enqueue(Request_WriteSettings, &body);
+}
+
+bool THardwareInterface::SendLTCCommand(const TOLTCParamStruct* command)
+{
+    if (!command)
+        return Enqueue(Request_LTCSwitchDown, nullptr);
+    QJsonObject body;
+    TOLTCParamStruct copy = *command;
+    copy.SaveToJSON(body);
+    const int kind
+        = command->Direction == TOLTCParamStruct::LTCDirection_Up ? Request_LTCSwitchUp : Request_LTCSwitchDown;
+    return Enqueue(kind, &body);
+}
+
+bool THardwareInterface::SendTextCommand(const QString& text)
+{
+    QJsonObject control;
+    control.insert(QStringLiteral("Command"), text);
+    QJsonObject settings;
+    settings.insert(QStringLiteral("CONTROL"), control);
+    QJsonObject body;
+    body.insert(QStringLiteral("SETTINGS"), settings);
+    return Enqueue(Request_Command, &body);
+}
+
+// ---- dispatch ----
+
+void THardwareInterface::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == TimerId)
+        Tick();
+    else
+        QNetworkAccessManager::timerEvent(event);
+}
+
+void THardwareInterface::Tick()
+{
+    SendNextRequest();
+    const int level = GpioRead(Pins[Led_Button]);
+    LedOn[Led_Button] = level == 1;
+    DebounceButton(level != 0);
+    BlinkPhase = BlinkPhase >= BlinkCycleTicks - 1 ? 0 : BlinkPhase + 1;
+    DriveLamps();
+    if (LedsDirty) {
+        LedsDirty = false;
+        emit onLedsChanged(LedState, LedOn);
+    }
+}
+
+void THardwareInterface::SendNextRequest()
+{
+    if (DispatchDivider > 0) {
+        --DispatchDivider;
+        return;
+    }
+    DispatchDivider = TicksPerDispatch - 1;
+    if (Queue.empty())
+        return;
+    int kind = NextKind();
+
+    if (CurrentRequest == kind) {
+        if (Now() - SentAt < NoReplyLimitMs)
+            return;
+        if (RetriesLeft > 0) {
+            --RetriesLeft;
+            SendRequest(kind);
+            return;
+        }
+        qDebug().noquote() << "THardwareInterface: no reply to" << RequestPath(kind) << "- given up";
+        AbandonReply();
+        CurrentRequest = 0;
+        NoteFailure();
+        // The sources must not stay on unnoticed: a stop stays queued until the unit answers it;
+        // so does a tap-changer command, which the run's positions count on.
+        if (kind != Request_Stop && !IsTapChangerRequest(kind))
+            FinishRequest(kind);
+        if (Queue.empty())
+            return;
+        kind = NextKind();
+        if (kind == CurrentRequest)
+            return;
+    }
+
+    if (CurrentRequest != 0 && CurrentRequest != kind) {
+        // A lower kind arrived after this one went out: it stays queued and goes out again later.
+        AbandonReply();
+    }
+    CurrentRequest = kind;
+    RetriesLeft = NoRetries ? 0 : RetryAllowance(kind);
+    SendRequest(kind);
+}
+
+int THardwareInterface::NextKind() const
+{
+    const int first = Queue.begin()->first;
+    if (first != Request_Start)
+        return first;
+    // A start measures at the tap the changer has reached: it never overtakes a switching.
+    if (IsTapChangerRequest(CurrentRequest))
+        return CurrentRequest;
+    for (int kind : {Request_LTCSwitchUp, Request_LTCSwitchDown}) {
+        if (Queue.count(kind) != 0)
+            return kind;
+    }
+    return first;
+}
+
+void THardwareInterface::SendRequest(int kind)
+{
+    SentAt = Now();
+    AbandonReply(); // a resend replaces the earlier attempt
+
+    const QUrl url(AppConfig.Url + RequestPath(kind));
+    QNetworkRequest request(url);
+    const bool post = IsPostRequest(kind);
+    if (post) {
+        request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("Content-Type", "application/json");
+    } else {
+        request.setRawHeader("Accept", "application/*");
+    }
+    request.setRawHeader(
+        "Authorization", "Basic " + (HttpUser + QLatin1Char(':') + HttpPassword).toLocal8Bit().toBase64());
+    request.setTransferTimeout(TransferTimeoutMs);
+
+    QByteArray body;
+    SentBody = QJsonDocument();
+    if (kind >= Request_Start && kind <= Request_Command) {
+        const auto entry = Queue.find(kind);
+        if (entry != Queue.end())
+            SentBody = entry->second;
+        if (entry != Queue.end() && entry->second.isObject()) {
+            body = entry->second.toJson(QJsonDocument::Indented);
+            request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+        } else {
+            qDebug() << "Invalid new request_data";
+        }
+    }
+
+    if (AppConfig.EmulateHardware) {
+        EmulateReply();
+        return;
+    }
+
+    QNetworkReply* reply = post ? QNetworkAccessManager::post(request, body) : QNetworkAccessManager::get(request);
+    CurrentReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, kind]() { ReplyFinished(reply, kind); });
+    // Aborting ends the reply as failed, through ReplyFinished.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (received > ReplySizeLimit || total > ReplySizeLimit) {
+            qDebug().noquote() << "THardwareInterface: reply above" << ReplySizeLimit << "bytes, aborted";
+            reply->abort();
+        }
+    });
+    if (kind == Request_Graph)
+        connect(reply, &QNetworkReply::downloadProgress, this, &THardwareInterface::onDownloadProgress,
+            Qt::UniqueConnection);
+}
+
+void THardwareInterface::AbandonReply()
+{
+    if (!CurrentReply)
+        return;
+    QNetworkReply* reply = CurrentReply;
+    CurrentReply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void THardwareInterface::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    // A long download is not given up while data keeps coming.
+    SentAt = Now();
+    qDebug().noquote() << QStringLiteral("%1/%2").arg(bytesReceived).arg(bytesTotal);
+    emit downloadProgress(bytesReceived, bytesTotal);
+}
+
+void THardwareInterface::NoteFailure()
+{
+    if (!NoAnswerSince)
+        NoAnswerSince = Now();
+}
+
+void THardwareInterface::FinishRequest(int kind)
+{
+    // A body queued while the older one was on its way has not been sent yet: it stays queued.
+    const auto entry = Queue.find(kind);
+    if (entry != Queue.end() && entry->second == SentBody)
+        Queue.erase(entry);
+    CurrentRequest = 0;
+}
+
+void THardwareInterface::FailRequest(int kind, QNetworkReply::NetworkError error, bool keepQueued)
+{
+    NoteFailure();
+    if (keepQueued)
+        CurrentRequest = 0;
+    else
+        FinishRequest(kind);
+    emit onError(error);
+}
+
+bool THardwareInterface::IsAnswerTimeout() const
+{
+    return NoAnswerSince && Now() - *NoAnswerSince > AnswerTimeoutMs;
+}
+
+void THardwareInterface::ResetAnswerTimeout()
+{
+    NoAnswerSince.reset();
+}

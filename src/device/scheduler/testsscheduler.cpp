@@ -1,0 +1,442 @@
+#include "testsscheduler.h"
+
+#include "deviceseams.h"
+#include "hardwareinterface.h"
+#include "objectparams.h"
+#include "templatewin.h"
+#include "testsschedulerwin.h"
+#include "testtypes.h"
+
+#include <QDebug>
+#include <QTimerEvent>
+
+TTestsScheduler::TTestsScheduler(QWidget* parent, TObjectParams* object, int tickIntervalMs)
+    : QWidget(parent)
+    , ObjectParams(object)
+    , TickMs(tickIntervalMs)
+{
+    setVisible(false);
+    ClearSteps();
+    if (HardwareInterface) {
+        connect(
+            HardwareInterface, &THardwareInterface::onStartButtonPressed, this, &TTestsScheduler::onStartButtonPressed);
+        connect(HardwareInterface, &THardwareInterface::onStartMeasurementHardware, this,
+            &TTestsScheduler::onStartMeasurementHardware);
+        connect(HardwareInterface, &THardwareInterface::onStopMeasurement, this, &TTestsScheduler::onStopMeasurement);
+        connect(HardwareInterface, &THardwareInterface::onGetMeasurementResultsStruct, this,
+            &TTestsScheduler::onGetMeasurementResultsStruct);
+        connect(HardwareInterface, &THardwareInterface::onGetStatusStruct, this, &TTestsScheduler::onGetStatusStruct);
+        connect(HardwareInterface, &THardwareInterface::downloadProgress, this, &TTestsScheduler::onDownloadProgress);
+        connect(HardwareInterface, &THardwareInterface::onGetGraphResult, this, &TTestsScheduler::onGetGraphResult);
+        connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() {
+            StopForFault(QStringLiteral("Переключатель отпаек не выполнил команду. Испытание остановлено."));
+        });
+        connect(HardwareInterface, &THardwareInterface::onStartRefused, this, [this](int errors) {
+            const TDeviceFaultTexts* texts = TDeviceSeams::FaultTexts.RequireQuietly();
+            const QString faults = texts ? texts->DeviceErrorsText(unsigned(errors))
+                                         : QStringLiteral("0x") + QString::number(errors, 16);
+            StopForFault(QStringLiteral("Измерение не запущено.\n") + faults);
+        });
+    }
+}
+
+TTestsScheduler::~TTestsScheduler()
+{
+    if (TimerId != 0)
+        killTimer(TimerId);
+    // The control window shows this program; it does not outlive it.
+    delete Frame.data();
+}
+
+TTemplateWin* TTestsScheduler::WindowFrame() const
+{
+    return Frame;
+}
+
+TTestsSchedulerWin* TTestsScheduler::Window() const
+{
+    return WindowPage;
+}
+
+void TTestsScheduler::RestartTimer()
+{
+    if (TimerId != 0)
+        killTimer(TimerId);
+    TimerId = TickMs > 0 ? startTimer(TickMs) : 0;
+}
+
+// ---- run control ----
+
+void TTestsScheduler::SetState(TStateMachineStep state, int retries, int wait)
+{
+    State = state;
+    RetryCount = retries;
+    WaitTicks = wait;
+    CurrentStateMachineWaitTimeout = wait;
+    emit onStateMachineStepChanged(state);
+}
+
+bool TTestsScheduler::CheckWaitTimeout()
+{
+    if (!Running || State == StartStopState_None || CurrentStateMachineWaitTimeout < 0)
+        return false;
+    qDebug() << "Timeout " << CurrentStateMachineWaitTimeout;
+    if (CurrentStateMachineWaitTimeout == 0) {
+        qDebug() << "CurrentStateMachineWaitTimeout retry";
+        return true;
+    }
+    --CurrentStateMachineWaitTimeout;
+    return false;
+}
+
+bool TTestsScheduler::StartMeasurement()
+{
+    RunMode = RunMode_All;
+    ResetResults();
+    StartScheduler();
+    return IsRunning();
+}
+
+bool TTestsScheduler::StartRun(int mode, int index)
+{
+    const TTestStep* chosen = index >= 3 ? GetStep(index) : nullptr;
+    if (!chosen || !chosen->IsMeasurement())
+        return false;
+    PrepareRunModeEntry(chosen);
+    RunMode = TRunMode(mode);
+    StartIndex = index;
+    StartScheduler();
+    return IsRunning();
+}
+
+bool TTestsScheduler::StartMeasurementDown(int index)
+{
+    return StartRun(RunMode_Down, index);
+}
+
+bool TTestsScheduler::StartMeasurementSingle(int index)
+{
+    return StartRun(RunMode_Single, index);
+}
+
+void TTestsScheduler::StopMeasurement()
+{
+    RequestStop();
+}
+
+void TTestsScheduler::StopMeasurementAndNext()
+{
+    Busy = true;
+    KeepRunning = true;
+    if (State != StopState_StopCommand && State != StopState_WaitStoped)
+        SetState(StopState_StopCommand, 1, 5);
+}
+
+void TTestsScheduler::Continue()
+{
+    if (State == DRMState_WaitUser)
+        SetState(DRMState_ContinuePressed, 1, -1);
+    else
+        Busy = false;
+}
+
+void TTestsScheduler::LTCStopped()
+{
+    const TTestStep* step = GetCurrentStep();
+    if (step && step->IsMeasurement())
+        SetState(DRMState_WaitStopedMeas, 1, -1);
+    else if (step && step->Kind == TTestStep::StepKind_TapSwitchStart)
+        SetState(StartStopState_None, 1, -1);
+    else
+        Busy = false;
+}
+
+TTestStep* TTestsScheduler::GetCurrentStep()
+{
+    return GetStep(CurrentStep);
+}
+
+void TTestsScheduler::StartScheduler()
+{
+    Fault.clear();
+    Running = false;
+    MeasurementInProcess = false;
+    Busy = false;
+    // A sequence left over from a run that lost the unit must not act on the new run.
+    if (State != StartStopState_None)
+        SetState(StartStopState_None, 1, -1);
+    if (HardwareInterface)
+        HardwareInterface->SetStartErrorMask();
+    CurrentStep = -1;
+    emit onStepChanged(-1);
+    if (Steps.size() > 3) {
+        Running = true;
+        ShowWindow();
+        emit onStartScheduler();
+    }
+    if (HardwareInterface)
+        HardwareInterface->ResetAnswerTimeout();
+}
+
+void TTestsScheduler::ResetResults()
+{
+    for (size_t i = 3; i < Steps.size(); ++i) {
+        TTestStep& step = *Steps[i];
+        if (step.Kind != TTestStep::StepKind_Measured)
+            continue;
+        step.DeleteGraphFile();
+        step.ClearResultCounters();
+        step.GraphFileName.clear();
+        step.Kind = TTestStep::StepKind_Measurement;
+    }
+    MeasurementInProcess = false;
+    Busy = false;
+    RunMode = RunMode_All;
+    StartIndex = -1;
+    CurrentStep = -1;
+    RefreshWindow();
+    emit onStepChanged(CurrentStep);
+}
+
+void TTestsScheduler::PrepareRunModeEntry(const TTestStep* chosen)
+{
+    const TTestStep* entry = nullptr;
+    if (Steps.size() > 1)
+        entry = RunMode == RunMode_All ? Steps[1].get() : &RunModeEntry;
+    if (!chosen || !entry || entry->Kind != TTestStep::StepKind_TapSwitchStart) {
+        RunModeEntry.Kind = TTestStep::StepKind_None;
+        return;
+    }
+    if (entry != &RunModeEntry)
+        RunModeEntry = *entry;
+    RunModeEntry.Kind = TTestStep::StepKind_TapSwitchStart;
+    RunModeEntry.LTCPos = chosen->Settings().TestMode == TDevice::Test_DRM ? chosen->Prev_OLTC_Pos : chosen->LTCPos;
+    RunModeEntry.PBVPos = chosen->PBVPos;
+    RunModeEntry.LTCAdjust = chosen->LTCAdjust;
+    RunModeEntry.LTCChange = chosen->LTCChange;
+    RunModeEntry.Title = TestStepText(&RunModeEntry);
+}
+
+void TTestsScheduler::NextStep()
+{
+    ++CurrentStep;
+    qDebug().noquote() << QStringLiteral("TTestsScheduler::NextStep  CurrentStep = %1").arg(CurrentStep);
+    const int count = GetStepCount();
+    if (CurrentStep >= count) {
+        if (Running)
+            RequestStop();
+        return;
+    }
+    if (CurrentStep == 1 && GetStep(1)->Kind == TTestStep::StepKind_None)
+        ++CurrentStep;
+    if (CurrentStep == 2 && GetStep(2)->Kind == TTestStep::StepKind_None)
+        ++CurrentStep;
+    if (RunMode == RunMode_Single) {
+        if (CurrentStep == 3)
+            CurrentStep = StartIndex;
+        else if (CurrentStep == StartIndex + 1)
+            CurrentStep = count - 1;
+    } else if (RunMode == RunMode_Down) {
+        if (CurrentStep == 3)
+            CurrentStep = StartIndex;
+    }
+    emit onStepChanged(CurrentStep);
+}
+
+void TTestsScheduler::RequestStop()
+{
+    RejectWindow();
+    Busy = true;
+    KeepRunning = false;
+    if (State != StopState_StopCommand && State != StopState_WaitStoped)
+        SetState(StopState_StopCommand, 1, 5);
+}
+
+void TTestsScheduler::EndRun()
+{
+    Running = false;
+    RunMode = RunMode_All;
+    StartIndex = -1;
+    KeepRunning = false;
+    RejectWindow();
+    emit onStopScheduler();
+}
+
+void TTestsScheduler::ShowWindow()
+{
+    if (DrmTest)
+        return;
+    if (!WindowPage) {
+        delete Frame.data();
+        Frame = new TTemplateWin(parentWidget());
+        WindowPage = new TTestsSchedulerWin(Frame->ui.widgetBase, TickMs);
+        Frame->SetContent(WindowPage);
+        Frame->hide();
+    }
+    WindowPage->SetScheduler(this);
+}
+
+void TTestsScheduler::RefreshWindow()
+{
+    if (WindowPage)
+        WindowPage->RefreshStep();
+}
+
+void TTestsScheduler::RejectWindow()
+{
+    if (Frame)
+        Frame->reject();
+}
+
+bool TTestsScheduler::RunWindow(bool* gone)
+{
+    QPointer<TTestsScheduler> self(this);
+    const int result = Frame->exec();
+    if (!self) {
+        *gone = true;
+        return false;
+    }
+    // Cancelling the step's window ends the run.
+    const bool accepted = result == QDialog::Accepted;
+    if (!accepted && Running)
+        RequestStop();
+    return accepted;
+}
+
+void TTestsScheduler::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != TimerId) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    TimerTick();
+}
+
+void TTestsScheduler::TimerTick()
+{
+    if (Tick() || !HardwareInterface)
+        return;
+    const TTestStep* step = GetCurrentStep();
+    const bool onMeasurement = Running && step && step->IsMeasurement();
+    if (onMeasurement && DrmTest) {
+        if (State == DRMState_WaitResult)
+            HardwareInterface->RequestResults();
+        else if (State == DRMState_WaitGraph)
+            RetryRule();
+        else
+            HardwareInterface->RequestStatus();
+    } else if (onMeasurement) {
+        // The results reply carries the status too.
+        HardwareInterface->RequestResults();
+    } else {
+        // Also between runs, so that the owning window keeps receiving the status.
+        HardwareInterface->RequestStatus();
+    }
+}
+
+bool TTestsScheduler::Tick()
+{
+    if (!Running)
+        return false;
+    if (HardwareInterface && HardwareInterface->IsAnswerTimeout()) {
+        // The unit does not answer: the run ends here, and the stop waits in the link's queue
+        // until the unit answers again, so that no source stays on unnoticed.
+        HardwareInterface->RequestStop();
+        Running = false;
+        RunMode = RunMode_All;
+        StartIndex = -1;
+        KeepRunning = false;
+        RejectWindow();
+        emit onStopScheduler();
+        return false;
+    }
+    if (Busy)
+        return false;
+    NextStep();
+    RefreshWindow();
+    TTestStep* step = GetCurrentStep();
+    if (!step)
+        return false;
+
+    bool gone = false;
+    switch (step->Kind) {
+    case TTestStep::StepKind_Measurement:
+    case TTestStep::StepKind_Measured:
+    case TTestStep::StepKind_Preliminary:
+        Busy = true;
+        SetState(StartState_WaitStoped, 1, -1);
+        if (DrmTest) {
+            step->Add_Prev_OLTC_Pos = OLTCPosition;
+            OLTCPosition = step->LTCPos;
+        }
+        if (HardwareInterface)
+            HardwareInterface->RequestStatus();
+        return true;
+
+    case TTestStep::StepKind_StartConfirm:
+        Busy = true;
+        if (HardwareInterface)
+            HardwareInterface->ArmStartButton();
+        if (Frame) {
+            const bool accepted = RunWindow(&gone);
+            if (gone)
+                return true;
+            if (!accepted)
+                return false;
+        }
+        // In DRM tests the start button's signal clears it.
+        if (!DrmTest)
+            Busy = false;
+        return false;
+
+    case TTestStep::StepKind_FinalStop:
+    case TTestStep::StepKind_StopAndNext:
+        KeepRunning = step->Kind == TTestStep::StepKind_StopAndNext;
+        Busy = true;
+        if (State != StopState_StopCommand && State != StopState_WaitStoped)
+            SetState(StopState_StopCommand, 1, 5);
+        if (HardwareInterface)
+            HardwareInterface->RequestStatus();
+        return true;
+
+    case TTestStep::StepKind_Pause:
+    case TTestStep::StepKind_WaitUser:
+        Busy = true;
+        if (Frame) {
+            const bool accepted = RunWindow(&gone);
+            if (gone)
+                return true;
+            if (!accepted)
+                return false;
+        }
+        if (!DrmTest)
+            Busy = false;
+        return true;
+
+    case TTestStep::StepKind_TapSwitch:
+    case TTestStep::StepKind_TapSwitchStart: {
+        Busy = true;
+        // DRM: the DRM window and Continue finish the step.
+        if (!Frame)
+            return false;
+        const bool accepted = RunWindow(&gone);
+        if (gone)
+            return true;
+        if (!accepted)
+            return false;
+        int oltc = 0;
+        int nltc = 0;
+        if (WindowPage)
+            WindowPage->GetPositions(&oltc, &nltc);
+        if (Changer == 1)
+            OLTCPosition = oltc;
+        else if (Changer == 2)
+            NLTCPosition = nltc;
+        Busy = false;
+        return true;
+    }
+
+    default:
+        return false;
+    }
+}
