@@ -184,12 +184,6 @@ QString MeasurementShortDescription(const TMeasurementSettingsStruct& settings, 
     return text + TapSuffix(s);
 }
 
-bool IsUserTestMode(int testMode)
-{
-    return testMode == TDevice::Test_User
-        || (testMode >= TDevice::Test_UserFirstMode && testMode <= TDevice::Test_UserLastMode);
-}
-
 QString PhaseLetter(int notation, int phase)
 {
     if (phase < 0 || phase > 2)

@@ -15,9 +15,6 @@ class TSetupMeasurementWinTemplate;
 // phase and winding labels are left out.
 QString MeasurementShortDescription(const TMeasurementSettingsStruct& settings, const TObjectParams* object, int phase);
 
-// The user-defined measurement types: 21 and the source modes 256 to 264.
-bool IsUserTestMode(int testMode);
-
 // The letter of a phase (0 to 2) in a phase notation: 1 "U", "V", "W"; 2 "1", "2", "3"; any
 // other the Cyrillic "А" with the Latin "B", "C". Empty for another phase.
 QString PhaseLetter(int notation, int phase);

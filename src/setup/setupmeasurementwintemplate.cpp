@@ -134,7 +134,7 @@ void TSetupMeasurementWinTemplate::CopyFromArchivedTest()
     if (!chosen)
         return;
     const bool sameType = chosen->TestMode == Settings.TestMode;
-    if (!sameType && !(IsUserTestMode(chosen->TestMode) && IsUserTestMode(Settings.TestMode))) {
+    if (!sameType && !(IsUserTestType(chosen->TestMode) && IsUserTestType(Settings.TestMode))) {
         ShowMessage(QMessageBox::Warning, QStringLiteral("Ошибка"),
             QStringLiteral("Параметры этих тестов не совпадают !\nНе могу скопировать параметры из Архива"),
             QStringLiteral("OK"));

@@ -220,7 +220,7 @@ void TShowSchemeWin::SetupScheme(const TObjectParams* object, const TMeasurement
         GroupCaption = first.isEmpty() ? second : first;
 
     ChangerPicture = QStringLiteral("no_ltc");
-    if (!IsUserTestMode(tm) && ChangerOnTestedWinding(Settings, nameplate)
+    if (!IsUserTestType(tm) && ChangerOnTestedWinding(Settings, nameplate)
         && (Settings.OLTC0 != Settings.OLTC1 || Settings.LTCPos != Settings.OLTC0))
         ChangerPicture = QStringLiteral("ltc");
 
