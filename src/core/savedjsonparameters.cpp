@@ -1,5 +1,6 @@
 #include "savedjsonparameters.h"
 
+#include "diskpath.h"
 #include "safesave.h"
 
 #include <QDebug>
@@ -61,9 +62,14 @@ void TSavedJSONParameters::Emulate(bool) { }
 
 bool TSavedJSONParameters::LoadFromFile(const QString& fileName)
 {
+    return LoadFromDiskFile(fileName, QFile::encodeName(fileName));
+}
+
+bool TSavedJSONParameters::LoadFromDiskFile(const QString& fileName, const QByteArray& diskPath)
+{
     FileName = fileName;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile file;
+    if (!OpenDiskFile(&file, diskPath)) {
         qDebug() << "Couldn't open file " + fileName + "    Error: " + file.errorString();
         return false;
     }

@@ -25,6 +25,9 @@ public:
     virtual void LoadFromJSON(const QJsonObject& object);
     virtual void SaveToJSON(QJsonObject& object);
     virtual bool LoadFromFile(const QString& fileName);
+    // Reads the file at its path on disk, which fileName (kept for saving) may not reach when a
+    // directory's name is not valid UTF-8.
+    bool LoadFromDiskFile(const QString& fileName, const QByteArray& diskPath);
     virtual bool SaveToFile(const QString& fileName);
     virtual bool Load();
     virtual bool Save();

@@ -1,5 +1,7 @@
 #include "dblevel.h"
 
+#include "diskpath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,16 +55,22 @@ bool IsUsableName(const QString& sanitizedName)
     return !sanitizedName.isEmpty() && sanitizedName != QLatin1String(".") && sanitizedName != QLatin1String("..");
 }
 
-TDBLevel::TDBLevel(TDBLevel* parent, const QString& path, const QString& name)
+TDBLevel::TDBLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName)
     : LevelName(name)
     , ParentLevel(parent)
 {
     if (parent) {
         Depth = parent->Depth + 1;
         Writable = parent->Writable;
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             Path = JoinPath(parent->Path, path);
+            const QByteArray diskName = rawName.isEmpty() ? QFile::encodeName(path) : rawName;
+            if (!QDir::isAbsolutePath(path) && (!parent->RawPath.isEmpty() || diskName != QFile::encodeName(path)))
+                RawPath = parent->DiskPath() + '/' + diskName;
+        }
     }
+    if (!RawPath.isEmpty())
+        Writable = false;
 }
 
 TDBLevel::~TDBLevel()
@@ -423,9 +431,9 @@ bool TDBLevel::LeadsOutOfDatabase() const
     }
     if (Path.isEmpty() || !top)
         return false;
-    const QString base = QFileInfo(top->Path).canonicalFilePath();
-    const QString target = QFileInfo(Path).canonicalFilePath();
-    return base.isEmpty() || target.isEmpty() || (target != base && !target.startsWith(base + QLatin1Char('/')));
+    const QByteArray base = CanonicalDiskPath(top->DiskPath());
+    const QByteArray target = CanonicalDiskPath(DiskPath());
+    return base.isEmpty() || target.isEmpty() || (target != base && !target.startsWith(base + '/'));
 }
 
 TDBLevel* TDBLevel::Root()
@@ -454,6 +462,16 @@ TDBLevel* TDBLevel::FindParentOfType(const std::type_info& type)
 QString TDBLevel::FilePath(const QString& name) const
 {
     return JoinPath(Path, name);
+}
+
+QByteArray TDBLevel::DiskPath() const
+{
+    return RawPath.isEmpty() ? QFile::encodeName(Path) : RawPath;
+}
+
+QByteArray TDBLevel::DiskFilePath(const QString& name) const
+{
+    return DiskPath() + '/' + QFile::encodeName(name);
 }
 
 bool TDBLevel::IsDirNameFree(const TDBLevel* child, const QString& name) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -38,7 +39,8 @@ public:
     };
     static constexpr quint32 ValidTag = 0x0DB1EBE1;
 
-    TDBLevel(TDBLevel* parent, const QString& path, const QString& name);
+    // rawName: the directory's name as listed on disk, where it is not valid UTF-8.
+    TDBLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName = QByteArray());
     virtual ~TDBLevel();
     TDBLevel(const TDBLevel&) = delete;
     TDBLevel& operator=(const TDBLevel&) = delete;
@@ -86,6 +88,10 @@ public:
     bool IsValid() const { return Tag == ValidTag; }
     static bool IsValid(const TDBLevel* node) { return node && node->IsValid(); }
     QString FilePath(const QString& name) const;
+    // The node's path as the file system holds it, and a file's in its directory: they reach the
+    // node where Path, with a name that is not valid UTF-8 on the way, cannot.
+    QByteArray DiskPath() const;
+    QByteArray DiskFilePath(const QString& name) const;
 
     // True when no entry of this node's directory has the sanitised form of name (in any letter
     // case), apart from the given child's own directory: a new or renamed node must never take
@@ -111,6 +117,9 @@ public:
     quint32 SortGroup = 1;
     bool Writable = false;
     QString Path;
+    // Set where Path cannot reach the node (a name that is not valid UTF-8 here or above): such a
+    // node is read but never written, as nothing could be saved to where it was read from.
+    QByteArray RawPath;
     unsigned Actions = 0;
     QList<TDBLevel*> Children;
     bool ChildrenLoaded = false;

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "databaseseams.h"
 #include "databasetreelock.h"
+#include "diskpath.h"
 #include "measurementfiles.h"
 #include "messagebox.h"
 #include "nodeframe.h"
@@ -36,11 +37,11 @@ void TMeasurementLevelBase::Init(const QString& fileName)
     Actions = Writable ? 3184 : 1120;
     if (fileName.isEmpty())
         return;
-    FileTooLarge = QFileInfo(Path).size() > MaxMeasurementFileSize;
+    FileTooLarge = DiskFileSize(DiskPath()) > MaxMeasurementFileSize;
     if (FileTooLarge)
         FileName = Path;
     else
-        LoadFromFile(Path);
+        LoadFromDiskFile(Path, DiskPath());
 }
 
 TMeasurementLevelBase::~TMeasurementLevelBase() = default;

@@ -5,6 +5,7 @@
 #include "databaselevel.h"
 #include "databaseseams.h"
 #include "databasetreelock.h"
+#include "diskpath.h"
 #include "nodeframe.h"
 #include "safesave.h"
 #include "templatewin.h"
@@ -16,13 +17,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
-TObjectLevel::TObjectLevel(TDBLevel* parent, const QString& path, const QString& name)
-    : TDBLevel(parent, path, name)
+TObjectLevel::TObjectLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName)
+    : TDBLevel(parent, path, name, rawName)
 {
     TDBLevel::IconName = QStringLiteral("tree_trans");
     Actions = Writable ? 3164 : 1088;
     if (!Path.isEmpty())
-        LoadFromFile(JoinPath(Path, ObjectFileName));
+        LoadFromDiskFile(JoinPath(Path, ObjectFileName), DiskFilePath(ObjectFileName));
 }
 
 void TObjectLevel::LoadFromJSON(const QJsonObject& json)
@@ -58,26 +59,27 @@ void TObjectLevel::LoadChildren()
     if (Path.isEmpty())
         return;
     // One pass over the directory finds both; tests go first, as reports look them up.
-    const QDir dir(Path);
-    QStringList tests;
+    // Listed by the names on disk: Qt's listing leaves out a name that is not valid UTF-8.
+    const QByteArray dir = DiskPath();
+    const QByteArray settingsFile = '/' + QFile::encodeName(SettingsFileName);
+    QList<TDiskEntry> tests;
     QStringList reports;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir())
-            tests.append(entry.fileName());
-        else if (MatchesFilePattern(entry.fileName(), ReportFilePattern))
-            reports.append(entry.fileName());
+    for (const TDiskEntry& entry : ListDiskDirectory(dir)) {
+        if (entry.IsDir)
+            tests.append(entry);
+        else if (MatchesFilePattern(entry.Name, ReportFilePattern))
+            reports.append(entry.Name);
     }
-    for (const QString& name : std::as_const(tests)) {
+    for (const TDiskEntry& entry : std::as_const(tests)) {
         // One reading of "settings.json" decides whether the directory is a test and fills it.
-        QFile file(dir.filePath(name) + QLatin1Char('/') + SettingsFileName);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        QFile file;
+        if (!OpenDiskFile(&file, dir + '/' + entry.RawName + settingsFile))
             continue;
         const QJsonObject content = QJsonDocument::fromJson(file.readAll()).object();
         file.close();
         if (ReadJsonInt(content, QStringLiteral("DeviceVersion")) != 100)
             continue;
-        Children.append(new TTestLevel(this, name, name, content));
+        Children.append(new TTestLevel(this, entry.Name, entry.Name, content, entry.RawName));
     }
     for (const QString& name : std::as_const(reports))
         Children.append(new TComplexReportLevel(this, name, name));
@@ -85,7 +87,7 @@ void TObjectLevel::LoadChildren()
 
 bool TObjectLevel::MayHaveChildren()
 {
-    if (ChildrenLoaded || Path.isEmpty())
+    if (ChildrenLoaded || Path.isEmpty() || !RawPath.isEmpty())
         return ChildCount() > 0;
     QDirIterator it(Path, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
     while (it.hasNext()) {

@@ -20,7 +20,7 @@ bool RunObjectParamPage(QWidget* dialogParent, const TObjectParams& shown, const
 class TObjectLevel : public TDBLevel, public TObjectParams
 {
 public:
-    TObjectLevel(TDBLevel* parent, const QString& path, const QString& name);
+    TObjectLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName = QByteArray());
 
     bool SaveToDisk() override;
     void LoadChildren() override;

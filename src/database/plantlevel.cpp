@@ -9,8 +9,8 @@
 #include "safesave.h"
 #include "templatewin.h"
 
-TPlantLevel::TPlantLevel(TDBLevel* parent, const QString& path, const QString& name)
-    : TProgPlantLevel(parent, path, name)
+TPlantLevel::TPlantLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName)
+    : TProgPlantLevel(parent, path, name, rawName)
 {
     IconName = QStringLiteral("tree_plant");
     Actions = Writable ? 3102 : 1024;
@@ -19,13 +19,13 @@ TPlantLevel::TPlantLevel(TDBLevel* parent, const QString& path, const QString& n
 void TPlantLevel::LoadChildren()
 {
     TDBLevel::LoadChildren();
-    QStringList plants;
-    QStringList objects;
+    QList<TDiskEntry> plants;
+    QList<TDiskEntry> objects;
     ListSubdirectories(&plants, &objects);
-    for (const QString& name : std::as_const(plants))
-        Children.append(new TPlantLevel(this, name, name));
-    for (const QString& name : std::as_const(objects))
-        Children.append(new TObjectLevel(this, name, name));
+    for (const TDiskEntry& entry : std::as_const(plants))
+        Children.append(new TPlantLevel(this, entry.Name, entry.Name, entry.RawName));
+    for (const TDiskEntry& entry : std::as_const(objects))
+        Children.append(new TObjectLevel(this, entry.Name, entry.Name, entry.RawName));
 }
 
 TDBLevel* TPlantLevel::Add()

@@ -6,7 +6,7 @@
 class TPlantLevel : public TProgPlantLevel
 {
 public:
-    TPlantLevel(TDBLevel* parent, const QString& path, const QString& name);
+    TPlantLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName = QByteArray());
 
     void LoadChildren() override;
     TDBLevel* Add() override;

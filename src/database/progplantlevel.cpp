@@ -11,23 +11,26 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
-void TProgPlantLevel::ListSubdirectories(QStringList* plants, QStringList* objects) const
+void TProgPlantLevel::ListSubdirectories(QList<TDiskEntry>* plants, QList<TDiskEntry>* objects) const
 {
     if (Path.isEmpty())
         return;
-    const QDir dir(Path);
-    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& name : names) {
-        const bool hasObject = QFileInfo::exists(dir.filePath(name) + QLatin1Char('/') + ObjectFileName);
-        QStringList* list = hasObject ? objects : plants;
+    // Listed by the names on disk: Qt's listing leaves out a name that is not valid UTF-8.
+    const QByteArray dir = DiskPath();
+    const QByteArray objectFile = '/' + QFile::encodeName(ObjectFileName);
+    for (const TDiskEntry& entry : ListDiskDirectory(dir)) {
+        if (!entry.IsDir)
+            continue;
+        const bool hasObject = DiskFileExists(dir + '/' + entry.RawName + objectFile);
+        QList<TDiskEntry>* list = hasObject ? objects : plants;
         if (list)
-            list->append(name);
+            list->append(entry);
     }
 }
 
 bool TProgPlantLevel::MayHaveChildren()
 {
-    if (ChildrenLoaded || Path.isEmpty())
+    if (ChildrenLoaded || Path.isEmpty() || !RawPath.isEmpty())
         return ChildCount() > 0;
     return QDirIterator(Path, QDir::Dirs | QDir::NoDotAndDotDot).hasNext();
 }
@@ -35,10 +38,10 @@ bool TProgPlantLevel::MayHaveChildren()
 void TProgPlantLevel::LoadChildren()
 {
     TDBLevel::LoadChildren();
-    QStringList plants;
+    QList<TDiskEntry> plants;
     ListSubdirectories(&plants, nullptr);
-    for (const QString& name : std::as_const(plants))
-        Children.append(new TPlantLevel(this, name, name));
+    for (const TDiskEntry& entry : std::as_const(plants))
+        Children.append(new TPlantLevel(this, entry.Name, entry.Name, entry.RawName));
 }
 
 bool TProgPlantLevel::AddSubdivision()

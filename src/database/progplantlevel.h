@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dblevel.h"
+#include "diskpath.h"
 
 // Common base of the program level and the plants: their children are plant directories.
 class TProgPlantLevel : public TDBLevel
@@ -15,5 +16,5 @@ public:
 protected:
     // The subdirectories of the node's directory (hidden ones left out), split into plants and
     // transformers (those holding "object.json"), in one pass over the directory.
-    void ListSubdirectories(QStringList* plants, QStringList* objects) const;
+    void ListSubdirectories(QList<TDiskEntry>* plants, QList<TDiskEntry>* objects) const;
 };

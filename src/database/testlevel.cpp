@@ -38,8 +38,9 @@ TTestLevel::TTestLevel(TDBLevel* parent, const QString& path, const QString& nam
     TDBLevel::IconName = TestTypeIconName(TestMode);
 }
 
-TTestLevel::TTestLevel(TDBLevel* parent, const QString& path, const QString& name, const QJsonObject& content)
-    : TTestLevelBase(parent, path, name, &content)
+TTestLevel::TTestLevel(
+    TDBLevel* parent, const QString& path, const QString& name, const QJsonObject& content, const QByteArray& rawName)
+    : TTestLevelBase(parent, path, name, &content, rawName)
 {
     TDBLevel::IconName = TestTypeIconName(TestMode);
 }

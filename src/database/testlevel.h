@@ -16,7 +16,8 @@ class TTestLevel : public TTestLevelBase
 public:
     TTestLevel(TDBLevel* parent, const QString& path, const QString& name);
     // A test of a directory whose "settings.json" the caller has read already.
-    TTestLevel(TDBLevel* parent, const QString& path, const QString& name, const QJsonObject& content);
+    TTestLevel(TDBLevel* parent, const QString& path, const QString& name, const QJsonObject& content,
+        const QByteArray& rawName = QByteArray());
 
     void SetTestType(int type) override;
     QString IconName(int type) const override;

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "databaselevel.h"
+#include "diskpath.h"
 #include "measurementfiles.h"
 #include "measurementlevel.h"
 #include "recordhelpers.h"
@@ -15,8 +16,9 @@ TTestLevelBase::TTestLevelBase(TDBLevel* parent, const QString& path, const QStr
     : TTestLevelBase(parent, path, name, nullptr)
 { }
 
-TTestLevelBase::TTestLevelBase(TDBLevel* parent, const QString& path, const QString& name, const QJsonObject* content)
-    : TDBLevel(parent, path, name)
+TTestLevelBase::TTestLevelBase(
+    TDBLevel* parent, const QString& path, const QString& name, const QJsonObject* content, const QByteArray& rawName)
+    : TDBLevel(parent, path, name, rawName)
 {
     DeviceVersion = 100;
     Actions = Writable ? 3160 : 1088;
@@ -27,7 +29,7 @@ TTestLevelBase::TTestLevelBase(TDBLevel* parent, const QString& path, const QStr
             DeviceVersion = ReadJsonInt(*content, QStringLiteral("DeviceVersion"));
             LoadFromJSON(*content);
         } else {
-            LoadFromFile(fileName);
+            LoadFromDiskFile(fileName, DiskFilePath(SettingsFileName));
         }
     }
     if (TestMode != 0) {
@@ -93,10 +95,12 @@ void TTestLevelBase::LoadChildren()
     TDBLevel::LoadChildren();
     if (Path.isEmpty())
         return;
-    const QStringList files = QDir(Path).entryList(QDir::Files, QDir::Unsorted);
     QDateTime latest;
     qint64 latestKey = 0;
-    for (const QString& name : files) {
+    for (const TDiskEntry& entry : ListDiskDirectory(DiskPath())) {
+        if (!entry.IsFile)
+            continue;
+        const QString& name = entry.Name;
         int type = 0;
         QDateTime date;
         if (!MatchesFilePattern(name, MeasurementFilePattern) || !ParseMeasurementFileName(name, &type, &date))
@@ -115,7 +119,7 @@ void TTestLevelBase::LoadChildren()
 
 bool TTestLevelBase::MayHaveChildren()
 {
-    if (ChildrenLoaded || Path.isEmpty())
+    if (ChildrenLoaded || Path.isEmpty() || !RawPath.isEmpty())
         return ChildCount() > 0;
     return QDirIterator(Path, {MeasurementFilePattern}, QDir::Files).hasNext();
 }

@@ -29,5 +29,6 @@ public:
 protected:
     // The body of the constructors, reading "settings.json" from the file, or from its content
     // when the caller has read it already (the transformer's listing does, to tell tests apart).
-    TTestLevelBase(TDBLevel* parent, const QString& path, const QString& name, const QJsonObject* content);
+    TTestLevelBase(TDBLevel* parent, const QString& path, const QString& name, const QJsonObject* content,
+        const QByteArray& rawName = QByteArray());
 };

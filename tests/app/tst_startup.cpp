@@ -75,17 +75,50 @@ private:
         return socket.readAll();
     }
 
-    // The titles of the top-level windows of the X server, when xwininfo is at hand.
-    static QString WindowTree()
+    static QString RunXwininfo(const QStringList& arguments)
     {
         const QString tool = QStandardPaths::findExecutable("xwininfo");
         if (tool.isEmpty())
             return QString();
         QProcess info;
-        info.start(tool, {"-root", "-tree"});
+        info.start(tool, arguments);
         if (!info.waitForFinished(10000))
             return QString();
         return QString::fromUtf8(info.readAllStandardOutput());
+    }
+
+    static QSize ScreenSize()
+    {
+        const QString root = RunXwininfo({"-root"});
+        const auto width = QRegularExpression(QStringLiteral("Width: (\\d+)")).match(root);
+        const auto height = QRegularExpression(QStringLiteral("Height: (\\d+)")).match(root);
+        if (!width.hasMatch() || !height.hasMatch())
+            return QSize();
+        return QSize(width.captured(1).toInt(), height.captured(1).toInt());
+    }
+
+    // Reads the X server's window tree until the program's frame is mapped on it (the program
+    // answers the remote channel before its first window reaches the server): the captures are
+    // the frame's width and height. The last tree read is left in windows, empty when xwininfo is
+    // not at hand.
+    static QRegularExpressionMatch WaitForFrame(QProcess& program, QString* windows)
+    {
+        const QRegularExpression pattern(QStringLiteral("\"Quellon\": \\(\"quellon\" \"Quellon\"\\)\\s+(\\d+)x(\\d+)"));
+        QElapsedTimer clock;
+        clock.start();
+        while (program.state() == QProcess::Running) {
+            *windows = RunXwininfo({"-root", "-tree"});
+            if (windows->isEmpty())
+                break;
+            const QRegularExpressionMatch frame = pattern.match(*windows);
+            if (frame.hasMatch())
+                return frame;
+            if (clock.elapsed() > StartUpLimitMs)
+                break;
+            // Each look at the tree is a fresh request to the server; the pause only spares it.
+            program.waitForFinished(100);
+        }
+        return QRegularExpressionMatch();
     }
 
 private slots:
@@ -123,14 +156,21 @@ private slots:
         // The answers came from this program, not from an instance that was running already.
         QVERIFY2(program.state() == QProcess::Running, "another instance of the program holds the guard and the port");
 
-        // The main menu's frame is on the screen: a window of the program titled "Quellon".
-        const QString windows = WindowTree();
+        // The main menu's frame is on the screen, whole: a window of the program titled "Quellon"
+        // that fits the screen (the instrument's is 1024 x 600, the size scripts/test gives Xvfb).
+        QString windows;
+        const QRegularExpressionMatch frame = WaitForFrame(program, &windows);
         if (!windows.isEmpty()) {
-            const QRegularExpressionMatch frame
-                = QRegularExpression(QStringLiteral("\"Quellon\": \\(\"quellon\" \"Quellon\"\\)\\s+(\\d+)x(\\d+)"))
-                      .match(windows);
             QVERIFY2(frame.hasMatch(), qPrintable(windows.left(2000)));
-            QVERIFY(frame.captured(1).toInt() >= 640 && frame.captured(2).toInt() >= 400);
+            const QSize size(frame.captured(1).toInt(), frame.captured(2).toInt());
+            const QSize screen = ScreenSize();
+            QVERIFY(size.width() >= 640 && size.height() >= 400);
+            QVERIFY2(!screen.isValid() || (size.width() <= screen.width() && size.height() <= screen.height()),
+                qPrintable(QStringLiteral("frame %1 x %2 on a screen of %3 x %4")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(screen.width())
+                               .arg(screen.height())));
         }
 
         // The database came up with its built-in branch.

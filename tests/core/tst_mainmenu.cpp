@@ -227,6 +227,21 @@ private slots:
         QVERIFY(!RemoteServer);
     }
 
+    // The instrument's screen is 1024 x 600; a frame taller than that cuts off its bottom bar.
+    void frameFitsTheInstrumentScreen()
+    {
+        Start();
+        const QSize screen(1024, 600);
+        Frame->showNormal();
+        Frame->resize(screen);
+        QCoreApplication::processEvents();
+        // The layouts set the frame's minimum once it is shown.
+        const QSize minimum = Frame->minimumSize();
+        QVERIFY2(minimum.width() <= screen.width() && minimum.height() <= screen.height(),
+            qPrintable(QStringLiteral("%1 x %2").arg(minimum.width()).arg(minimum.height())));
+        QCOMPARE(Frame->size(), screen);
+    }
+
     void missingConfigurationFallsBackToTheDefaults()
     {
         // Without a configuration the database is the one in the home directory.

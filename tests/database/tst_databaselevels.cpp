@@ -21,6 +21,8 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace {
 const QString Sep = QStringLiteral(" \u00BB ");
 
@@ -303,6 +305,53 @@ private slots:
         auto report = dynamic_cast<TComplexReportLevel*>(t1->FindChildByName(QStringLiteral("Report 1")));
         QVERIFY(report);
         QCOMPARE(report->SortGroup, 2u);
+    }
+
+    // Directories written by another system may carry names that are not valid UTF-8: they are
+    // listed with replacement characters, their files are read from where they were listed, and
+    // nothing is written to the other path the shown name stands for.
+    void namesThatAreNotUtf8AreListedAndRead()
+    {
+        TDatabaseEnv env;
+        env.WriteObject(QStringLiteral("P/T"), QStringLiteral("T-index"), QStringLiteral("kept comment"));
+        env.WriteTest(QStringLiteral("P/T/Test"), QStringLiteral("Test"), 8);
+        env.WriteMeasurement(QStringLiteral("P/T/Test"), At("2024-01-31T23:59:59"), QStringLiteral("drm"),
+            TDbFixture::SingleResultFile(8, 1.0, At("2024-01-31T23:59:59"), QStringLiteral("measured")));
+        env.WriteObject(QStringLiteral("Q/T"), QStringLiteral("Q-index"));
+        env.WriteTest(QStringLiteral("Q/T/Test"), QStringLiteral("Odd test"), 8);
+        const QByteArray base = QFile::encodeName(env.Base());
+        const QByteArray plantName("Pl\xff\xfe");
+        const QByteArray testName("Te\xffst");
+        QCOMPARE(::rename((base + "/P").constData(), (base + '/' + plantName).constData()), 0);
+        QCOMPARE(::rename((base + "/Q/T/Test").constData(), (base + "/Q/T/" + testName).constData()), 0);
+        QVERIFY(env.Open());
+
+        const QString shownPlant = QFile::decodeName(plantName);
+        QVERIFY(shownPlant.contains(QChar::ReplacementCharacter));
+        TDBLevel* plant = DatabaseRoot->Child(0)->FindChildByName(shownPlant);
+        QVERIFY(plant);
+        QCOMPARE(ChildNames(plant), (QStringList{"T-index"}));
+        TDBLevel* transformer = plant->Child(0);
+        QCOMPARE(transformer->Comment, QStringLiteral("kept comment"));
+        QVERIFY(!transformer->Writable);
+        QCOMPARE(ChildNames(transformer), (QStringList{"Test"}));
+        auto test = dynamic_cast<TTestLevel*>(transformer->Child(0));
+        QVERIFY(test);
+        QCOMPARE(test->TestMode, 8);
+        QCOMPARE(test->ChildCount(), 1);
+        auto measurement = dynamic_cast<TMeasurementLevel*>(test->Child(0));
+        QVERIFY(measurement);
+        QCOMPARE(measurement->Comment, QStringLiteral("measured"));
+
+        TDBLevel* other = Node(Sep + "Q" + Sep + "Q-index");
+        QVERIFY(other);
+        QCOMPARE(ChildNames(other), (QStringList{"Odd test"}));
+        QVERIFY(!other->Child(0)->Writable);
+        QVERIFY(!other->Child(0)->SaveToDisk());
+
+        // Reading and a refused save left only the directories that were there.
+        QVERIFY(!QFileInfo::exists(env.Path(shownPlant)));
+        QVERIFY(!QFileInfo::exists(env.Path(QStringLiteral("Q/T/") + QFile::decodeName(testName))));
     }
 
     void measurementFileNamesDecideTheListing_data()

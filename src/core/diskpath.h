@@ -1,0 +1,31 @@
+#pragma once
+
+// Paths as the file system holds them. A name that is not valid UTF-8 has no exact QString form:
+// Qt's own listings leave such entries out, and a path decoded from one reaches another file. The
+// database lists and reads them through their raw bytes instead.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QFile;
+
+// An entry of a directory as listed: its name for display (not valid UTF-8 comes out with
+// replacement characters) and its name on disk.
+struct TDiskEntry {
+    QString Name;
+    QByteArray RawName;
+    bool IsDir = false;
+    bool IsFile = false;
+};
+
+// The entries of a directory without "." and "..", hidden ones (a leading ".") and entries that
+// are neither a directory nor a regular file once links are followed.
+QList<TDiskEntry> ListDiskDirectory(const QByteArray& directory);
+// Opens a file for reading by its path on disk.
+bool OpenDiskFile(QFile* file, const QByteArray& path);
+// The size of a file on disk, -1 when there is none.
+qint64 DiskFileSize(const QByteArray& path);
+bool DiskFileExists(const QByteArray& path);
+// The path with every link resolved, empty when it does not exist.
+QByteArray CanonicalDiskPath(const QByteArray& path);
