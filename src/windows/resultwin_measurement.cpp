@@ -83,6 +83,8 @@ void SetLabelColour(QLabel* label, const QColor& colour)
 }
 } // namespace
 
+int TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
+
 TResultWin_Measurement::TResultWin_Measurement(QWidget* parent)
     : QWidget(parent)
     , Table(std::make_unique<TResultsTable>())
@@ -274,7 +276,7 @@ void TResultWin_Measurement::CreateScheduler(bool connectSignals)
 {
     if (Program)
         return;
-    Program = new TTestsScheduler(Host ? static_cast<QWidget*>(Host) : this, Object);
+    Program = new TTestsScheduler(Host ? static_cast<QWidget*>(Host) : this, Object, SchedulerTickMs);
     if (!connectSignals)
         return;
     connect(Program, &TTestsScheduler::onStartScheduler, this, &TResultWin_Measurement::onStartScheduler);

@@ -47,6 +47,8 @@ public:
     void SetTapAxisMode(int mode);
     void SetFrslAxisMode(int mode);
     TTestsScheduler* Scheduler() const { return Program; }
+    // The tick of the windows' schedulers; 0 leaves the ticking to the caller (tests).
+    static int SchedulerTickMs;
     TResultsTable& Results() { return *Table; }
 
     TTemplateWin* Host = nullptr;   // the frame; not owned
