@@ -34,8 +34,6 @@ QStringList SeamsStillToCome()
 {
     // Shrinks as the set-up pages, result tables, result windows and reports land.
     return {
-        QString::fromUtf8(TDatabaseSeams::ResultWins.Name()),
-        QString::fromUtf8(TDatabaseSeams::SaveDialogs.Name()),
         QString::fromUtf8(TResultsSeams::VibrationReports.Name()),
     };
 }

@@ -1,5 +1,11 @@
 #include "devicetexts.h"
 
+#include "appconfigstruct.h"
+#include "devicelocker.h"
+#include "statusstruct.h"
+
+#include <QLabel>
+
 namespace {
 constexpr int KnownFaultBits = 25;
 
@@ -71,4 +77,29 @@ QString DeviceErrorsText(unsigned errors)
     if (list.isEmpty())
         list = QStringLiteral("0x") + QString::number(errors, 16);
     return QStringLiteral("Ошибки в работе и неисправности прибора:") + list;
+}
+
+QString DeviceStatusLine(const TStatusStruct& status, int done, int averages)
+{
+    if (status.Status == DeviceState_SourcesOn) {
+        const auto number = [](double value) { return AppLocale.toString(value, 'f', 1); };
+        return QStringLiteral("Включение источников:   И1:  I, А = %1  U, В = %2     И2:  I, А = %3  U, В = %4     "
+                              "И3:  I, А = %5  U, В = %6")
+            .arg(number(status.Src1I), number(status.Src1U), number(status.Src2I), number(status.Src2U),
+                number(status.Src3I), number(status.Src3U));
+    }
+    QString line = DeviceStateName(status.Status);
+    if (done == 0)
+        return line;
+    // Compared unsigned on purpose: a negative count is taken as a large one.
+    if (static_cast<unsigned>(averages) <= 1)
+        return line + QStringLiteral(":\tИзмерений: %1").arg(done);
+    return line + QStringLiteral(":\tУсреднений: %1 / %2").arg(done).arg(averages);
+}
+
+void SetErrorLabelText(QLabel* label, const QString& text)
+{
+    const QString shown = DeviceLocker.Locked ? QStringLiteral("Измерения заблокированы пользователем\n") + text : text;
+    label->setText(shown);
+    label->setVisible(!shown.isEmpty());
 }

@@ -1,7 +1,10 @@
 #include "windowsservices.h"
 
+#include "databaseseams.h"
 #include "deviceseams.h"
 #include "devicetexts.h"
+#include "resultwin_measurement.h"
+#include "savemeasurementparamswin.h"
 
 namespace {
 class TWindowsFaultTexts : public TDeviceFaultTexts
@@ -9,10 +12,36 @@ class TWindowsFaultTexts : public TDeviceFaultTexts
 public:
     QString DeviceErrorsText(unsigned errors) const override { return ::DeviceErrorsText(errors); }
 };
+
+class TResultWindows : public TResultWinFactory
+{
+public:
+    // The cooling, DRM, user-defined and vibration windows come later: null for them.
+    TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
+    {
+        if (kind == TResultWinKind::Measurement)
+            return new TResultWin_Measurement(host);
+        return nullptr;
+    }
+};
+
+class TSaveDialogs : public TSaveDialogFactory
+{
+public:
+    TSaveMeasurementPage* CreateSaveMeasurementParamsWin(QWidget* host) override
+    {
+        return new TSaveMeasurementParamsWin(host);
+    }
+    TSaveVibrationPage* CreateSaveVibrationParamsWin(QWidget*) override { return nullptr; }
+};
 } // namespace
 
 void InstallWindowsServices()
 {
     static TWindowsFaultTexts faultTexts;
+    static TResultWindows resultWindows;
+    static TSaveDialogs saveDialogs;
     TDeviceSeams::FaultTexts.Fill(&faultTexts);
+    TDatabaseSeams::ResultWins.Fill(&resultWindows);
+    TDatabaseSeams::SaveDialogs.Fill(&saveDialogs);
 }

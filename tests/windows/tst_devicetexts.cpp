@@ -1,8 +1,12 @@
+#include "appconfigstruct.h"
+#include "devicelocker.h"
 #include "deviceseams.h"
 #include "devicetexts.h"
 #include "seamscope.h"
+#include "statusstruct.h"
 #include "windowsservices.h"
 
+#include <QLabel>
 #include <QtTest>
 
 class TestDeviceTexts : public QObject
@@ -63,6 +67,81 @@ private slots:
             QVERIFY(!lines.at(1).isEmpty());
         }
         QCOMPARE(DeviceErrorsText(0x1ffffffu).count(QLatin1Char('\n')), 25);
+    }
+
+    void statusLines_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("averages");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing done yet") << 2 << 0 << 1 << "Измерение";
+        QTest::newRow("single measurements") << 2 << 5 << 1 << "Измерение:\tИзмерений: 5";
+        QTest::newRow("no averaging asked") << 2 << 5 << 0 << "Измерение:\tИзмерений: 5";
+        QTest::newRow("averaging") << 8 << 3 << 10 << "Измерение вибрации :\tУсреднений: 3 / 10";
+        QTest::newRow("negative averages count as many") << 2 << 4 << -1 << "Измерение:\tУсреднений: 4 / -1";
+        QTest::newRow("unknown state") << 42 << 2 << 5 << ":\tУсреднений: 2 / 5";
+    }
+
+    void statusLines()
+    {
+        QFETCH(int, state);
+        QFETCH(int, done);
+        QFETCH(int, averages);
+        QFETCH(QString, line);
+        TStatusStruct status;
+        status.Status = state;
+        QCOMPARE(DeviceStatusLine(status, done, averages), line);
+    }
+
+    void sourcesLineShowsTheReadingsInTheLocale()
+    {
+        const QLocale saved = AppLocale;
+        AppLocale = QLocale(QLocale::Russian, QLocale::Russia);
+        AppLocale.setNumberOptions(QLocale::OmitGroupSeparator);
+        TStatusStruct status;
+        status.Status = 1;
+        status.Src1I = 1.24;
+        status.Src1U = 2;
+        status.Src2I = 3.04;
+        status.Src2U = 4;
+        status.Src3I = 5;
+        status.Src3U = 6.96;
+        const QString line = DeviceStatusLine(status, 7, 10);
+        AppLocale = saved;
+        QCOMPARE(line,
+            QStringLiteral("Включение источников:   И1:  I, А = 1,2  U, В = 2,0     И2:  I, А = 3,0  U, В = 4,0     "
+                           "И3:  I, А = 5,0  U, В = 7,0"));
+    }
+
+    void errorLabel_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("visible");
+        const QString lock = QStringLiteral("Измерения заблокированы пользователем\n");
+        QTest::newRow("no faults") << false << QString() << QString() << false;
+        QTest::newRow("faults") << false << "Ошибки"
+                                << "Ошибки" << true;
+        QTest::newRow("locked without faults") << true << QString() << lock << true;
+        QTest::newRow("locked with faults") << true << "Ошибки" << lock + "Ошибки" << true;
+    }
+
+    void errorLabel()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(bool, visible);
+        QWidget window;
+        auto* label = new QLabel(QStringLiteral("Ошибка"), &window);
+        window.show();
+        DeviceLocker.Locked = locked;
+        SetErrorLabelText(label, text);
+        DeviceLocker.Locked = false;
+        QCOMPARE(label->text(), shown);
+        QCOMPARE(label->isVisible(), visible);
     }
 
     void statusWindowGetsTheTexts()

@@ -1,0 +1,215 @@
+#include "resultgrids.h"
+
+#include "appconfigstruct.h"
+#include "testsscheduler.h"
+#include "teststep.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QTableWidget>
+
+#include <cmath>
+
+namespace {
+constexpr int FirstProgramStep = 3; // entries 0 to 2 are the scheduler's own
+constexpr int ChannelColumns = TResultsTable::ChannelCount;
+
+struct TPriority {
+    int Id;
+    int Value;
+};
+
+void ApplyPriorities(int priorities[ResultPriorityCount], std::initializer_list<TPriority> table)
+{
+    for (const TPriority& entry : table)
+        priorities[entry.Id] = entry.Value;
+}
+
+QTableWidgetItem* ItemAt(QTableWidget* grid, int row, int column)
+{
+    QTableWidgetItem* item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(row, column, item);
+    }
+    return item;
+}
+} // namespace
+
+bool FillStepGrid(QTableWidget* grid, TTestsScheduler* scheduler, bool follow, int* pendingRow)
+{
+    if (grid->columnCount() < 1)
+        grid->setColumnCount(1);
+    int row = 0;
+    for (int index = FirstProgramStep; index < scheduler->GetStepCount(); ++index) {
+        const TTestStep* step = scheduler->GetStep(index);
+        if (!step || !step->IsMeasurement())
+            continue;
+        if (row >= grid->rowCount())
+            grid->setRowCount(row + 1);
+        QTableWidgetItem* item = ItemAt(grid, row, 0);
+        item->setText(TestStepText(step));
+        const bool running = scheduler->IsRunning() && index == scheduler->CurrentStep;
+        item->setIcon(QIcon(running                          ? QStringLiteral(":/icons/onebit_20_lighting_red.png")
+                : step->Kind == TTestStep::StepKind_Measured ? QStringLiteral(":/icons/onebit_34_ok.png")
+                                                             : QStringLiteral(":/icons/onebit_empty.png")));
+        item->setData(GridIdRole, index);
+        if (follow && running && pendingRow)
+            *pendingRow = row;
+        ++row;
+    }
+    if (grid->currentRow() < 0 && grid->rowCount() > 0)
+        grid->setCurrentCell(0, 0);
+    return scheduler->GetMeasurementStepCount() > 1;
+}
+
+void SetResultPriorities(int testMode, int priorities[ResultPriorityCount])
+{
+    for (int id = 0; id < ResultPriorityCount; ++id)
+        priorities[id] = 4;
+    switch (testMode) {
+    case 1:
+        ApplyPriorities(priorities,
+            {{1, 3}, {3, 2}, {4, 7}, {5, 1}, {17, 3}, {18, 3}, {29, 7}, {50, 6}, {51, 5}, {52, 4}, {58, 6}, {59, 5},
+                {60, 4}});
+        break;
+    case 2:
+        ApplyPriorities(priorities, {{1, 4}, {3, 3}, {5, 5}, {17, 1}, {18, 1}, {62, 2}});
+        break;
+    case 3:
+        ApplyPriorities(priorities, {{1, 5}, {2, 5}, {6, 7}, {7, 6}, {8, 7}, {9, 6}, {10, 4}, {57, 6}});
+        break;
+    case 4:
+    case 9:
+    case 12:
+        ApplyPriorities(priorities,
+            {{1, 8}, {2, 8}, {3, 7}, {11, 1}, {12, 7}, {13, 8}, {14, 8}, {15, 8}, {40, 4}, {53, 5}, {54, 7}, {55, 6},
+                {67, 7}});
+        break;
+    case 5:
+        ApplyPriorities(priorities, {{1, 6}, {2, 6}, {3, 6}, {11, 7}, {16, 5}, {56, 7}});
+        break;
+    case 8:
+        ApplyPriorities(priorities, {{1, 7}, {25, 7}, {68, 7}});
+        break;
+    default:
+        break;
+    }
+}
+
+QString ResultValueText(int id, double value)
+{
+    const auto fixed = [value](int decimals) { return AppLocale.toString(value, 'f', decimals); };
+    switch (id) {
+    case 3:
+        return fixed(2);
+    case 4:
+    case 29:
+    case 50:
+    case 51:
+    case 52:
+    case 58:
+    case 59:
+    case 60:
+        return fixed(4);
+    case 5:
+    case 22:
+        return fixed(0);
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+        // An open winding reads as a huge resistance; a huge negative one is a fault worth seeing.
+        return value > 1000 ? QStringLiteral("∞") : fixed(6);
+    case 33:
+    case 35:
+    case 48:
+        return fixed(1);
+    case 57:
+        return std::fabs(value) > 90 ? QStringLiteral("∞") : fixed(3);
+    default:
+        return fixed(3);
+    }
+}
+
+QColor NormColour(double norm, double value)
+{
+    if (norm == 0)
+        return QColor(255, 255, 255);
+    if (norm < value || value < -norm)
+        return QColor(255, 208, 208);
+    return QColor(208, 255, 208);
+}
+
+void FillResultsGrid(QTableWidget* grid, const TResultsTable& table, TTestsScheduler* scheduler, int step,
+    const int priorities[ResultPriorityCount], int chosen)
+{
+    const TTestStep* entry = scheduler ? scheduler->GetStep(step) : nullptr;
+    if (!entry || !entry->IsMeasurement() || step >= TResultsTable::MaxRows || !table.RowHasData[step]) {
+        ClearResultsGrid(grid);
+        return;
+    }
+    if (grid->columnCount() < ChannelColumns + 1)
+        grid->setColumnCount(ChannelColumns + 1);
+    int row = 0;
+    for (int priority = MaxResultPriority; priority >= 0; --priority) {
+        for (int id = 1; id < ResultPriorityCount; ++id) {
+            if (table.Params[id].Id <= 0 || priorities[id] != priority)
+                continue;
+            if (row >= grid->rowCount())
+                grid->setRowCount(row + 1);
+            QTableWidgetItem* name = ItemAt(grid, row, 0);
+            name->setText(ResultParamName(id));
+            name->setData(GridIdRole, id);
+            const double norm = table.Params[id].Norm;
+            for (int channel = 0; channel < ChannelColumns; ++channel) {
+                QTableWidgetItem* cell = ItemAt(grid, row, channel + 1);
+                const double value = table.Values[step][id][channel];
+                cell->setText(table.Valid[step][id][channel] ? ResultValueText(id, value) : QString());
+                cell->setBackground(NormColour(norm, value));
+            }
+            if (chosen < 0)
+                chosen = id;
+            ++row;
+        }
+    }
+    grid->setRowCount(row);
+    if (row == 0)
+        return;
+    if (chosen > 0) {
+        for (int r = 0; r < row; ++r) {
+            if (grid->item(r, 0)->data(GridIdRole).toInt() == chosen) {
+                grid->setCurrentCell(r, 0);
+                break;
+            }
+        }
+    } else {
+        grid->setCurrentCell(0, 0);
+    }
+    grid->setColumnHidden(0, false);
+    QHeaderView* header = grid->horizontalHeader();
+    for (int channel = 0; channel < ChannelColumns; ++channel) {
+        const int column = channel + 1;
+        grid->setColumnHidden(column, !table.ChannelPresent[channel]);
+        if (!table.ChannelPresent[channel])
+            continue;
+        QTableWidgetItem* caption = grid->horizontalHeaderItem(column);
+        if (!caption) {
+            caption = new QTableWidgetItem;
+            grid->setHorizontalHeaderItem(column, caption);
+        }
+        caption->setText(table.ChannelName[channel]);
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+void ClearResultsGrid(QTableWidget* grid)
+{
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int column = 1; column < grid->columnCount(); ++column)
+            if (QTableWidgetItem* item = grid->item(row, column))
+                item->setText(QString());
+    for (int column = 1; column <= ChannelColumns && column < grid->columnCount(); ++column)
+        grid->setColumnHidden(column, true);
+}

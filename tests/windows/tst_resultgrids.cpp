@@ -1,0 +1,241 @@
+#include "appconfigstruct.h"
+#include "resultgrids.h"
+#include "resultstable.h"
+#include "testsscheduler.h"
+#include "teststep.h"
+
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+// The step grid and the results grid: priorities, value formats, norm colours, the chosen row.
+class TestResultGrids : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TResultsTable> Table;
+
+    // The reserved entries, then measurement entries with the given kinds and a pause between.
+    static void BuildProgram(TTestsScheduler& scheduler, std::initializer_list<int> kinds)
+    {
+        scheduler.ClearSteps(); // keeps the three reserved entries
+        int n = 0;
+        for (int kind : kinds) {
+            TTestStep* step = scheduler.AddStep(kind);
+            step->Title = QStringLiteral("Шаг %1").arg(++n);
+            step->TestMode = 1;
+            scheduler.AddStep(TTestStep::StepKind_Pause);
+        }
+        scheduler.AddStep(TTestStep::StepKind_FinalStop);
+    }
+
+    void ShowParam(int id, double norm = 0)
+    {
+        Table->Params[id].Id = id;
+        Table->Params[id].Norm = norm;
+    }
+
+    static QStringList Names(const QTableWidget& grid)
+    {
+        QStringList names;
+        for (int row = 0; row < grid.rowCount(); ++row)
+            names << grid.item(row, 0)->text();
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        Table = std::make_unique<TResultsTable>();
+        AppLocale = QLocale(QLocale::Russian, QLocale::Russia);
+        AppLocale.setNumberOptions(QLocale::OmitGroupSeparator);
+    }
+
+    void cleanup() { ResetAppLocale(); }
+
+    void stepGridListsMeasurementsAndFollows()
+    {
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        BuildProgram(scheduler,
+            {TTestStep::StepKind_Measured, TTestStep::StepKind_Measurement, TTestStep::StepKind_Measurement});
+        QTableWidget grid;
+        int pending = -1;
+        QVERIFY(FillStepGrid(&grid, &scheduler, true, &pending));
+        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(grid.item(0, 0)->text(), QStringLiteral("Шаг 1"));
+        QCOMPARE(grid.item(1, 0)->data(GridIdRole).toInt(), 5);
+        QCOMPARE(grid.item(2, 0)->data(GridIdRole).toInt(), 7);
+        QCOMPARE(grid.currentRow(), 0);
+        QCOMPARE(pending, -1); // not running: nothing to follow
+
+        scheduler.Running = true;
+        scheduler.CurrentStep = 7;
+        grid.setCurrentCell(1, 0);
+        QVERIFY(FillStepGrid(&grid, &scheduler, true, &pending));
+        QCOMPARE(pending, 2);
+        QCOMPARE(grid.currentRow(), 1); // the selection waits for the step's result
+        pending = -1;
+        FillStepGrid(&grid, &scheduler, false, &pending);
+        QCOMPARE(pending, -1);
+        scheduler.Running = false;
+
+        // A shorter program reuses rows and never removes any.
+        BuildProgram(scheduler, {TTestStep::StepKind_Measurement});
+        QVERIFY(!FillStepGrid(&grid, &scheduler, true, &pending));
+        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(grid.item(0, 0)->data(GridIdRole).toInt(), 3);
+    }
+
+    void valueFormats_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("current") << 1 << 1.23456 << "1,235";
+        QTest::newRow("phase") << 3 << 1.236 << "1,24";
+        QTest::newRow("turns ratio") << 4 << 10.123456 << "10,1235";
+        QTest::newRow("deviation") << 51 << -0.05 << "-0,0500";
+        QTest::newRow("vector group") << 5 << 11.2 << "11";
+        QTest::newRow("open winding") << 6 << 1500.0 << "∞";
+        QTest::newRow("negative resistance printed") << 8 << -1500.0 << "-1500,000000";
+        QTest::newRow("resistance") << 7 << 0.0123456 << "0,012346";
+        QTest::newRow("temperature") << 33 << 17.55 << "17,6";
+        QTest::newRow("phase difference off scale") << 57 << -90.5 << "∞";
+        QTest::newRow("phase difference") << 57 << 90.0 << "90,000";
+    }
+
+    void valueFormats()
+    {
+        QFETCH(int, id);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(ResultValueText(id, value), text);
+    }
+
+    void normColours_data()
+    {
+        QTest::addColumn<double>("norm");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QColor>("colour");
+        const QColor white(255, 255, 255), green(208, 255, 208), red(255, 208, 208);
+        QTest::newRow("no norm") << 0.0 << 100.0 << white;
+        QTest::newRow("at the lower bound") << 2.0 << -2.0 << green;
+        QTest::newRow("below") << 2.0 << -2.01 << red;
+        QTest::newRow("above") << 2.0 << 2.01 << red;
+        QTest::newRow("within") << 2.0 << 1.0 << green;
+    }
+
+    void normColours()
+    {
+        QFETCH(double, norm);
+        QFETCH(double, value);
+        QFETCH(QColor, colour);
+        QCOMPARE(NormColour(norm, value), colour);
+    }
+
+    void priorities_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("priority");
+        QTest::newRow("turns ratio by phase") << 1 << 4 << 7;
+        QTest::newRow("turns ratio vector group") << 1 << 5 << 1;
+        QTest::newRow("group check deviation") << 2 << 62 << 2;
+        QTest::newRow("resistance") << 3 << 6 << 7;
+        QTest::newRow("FRSL impedance") << 9 << 13 << 8;
+        QTest::newRow("high current power") << 12 << 11 << 1;
+        QTest::newRow("losses ratio") << 5 << 56 << 7;
+        QTest::newRow("DRM jump") << 8 << 68 << 7;
+        QTest::newRow("demagnetization keeps the default") << 10 << 1 << 4;
+        QTest::newRow("unlisted id") << 1 << 40 << 4;
+    }
+
+    void priorities()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, id);
+        QFETCH(int, priority);
+        int priorities[ResultPriorityCount];
+        SetResultPriorities(mode, priorities);
+        QCOMPARE(priorities[id], priority);
+    }
+
+    void resultsGridOrdersByPriorityAndColours()
+    {
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        BuildProgram(scheduler, {TTestStep::StepKind_Measured});
+        ShowParam(1);
+        ShowParam(29);
+        ShowParam(4, 2);
+        ShowParam(51);
+        Table->RowHasData[3] = true;
+        Table->ChannelPresent[0] = Table->ChannelPresent[1] = true;
+        Table->ChannelName[0] = QStringLiteral("AB/ab");
+        Table->Values[3][4][0] = -2.01;
+        Table->Valid[3][4][0] = true;
+        Table->Values[3][4][1] = 1.5; // present but not valid: empty text, coloured by the number
+        int priorities[ResultPriorityCount];
+        SetResultPriorities(1, priorities);
+        QTableWidget grid;
+        grid.show();
+        FillResultsGrid(&grid, *Table, &scheduler, 3, priorities, -1);
+        QCOMPARE(Names(grid),
+            QStringList({ResultParamName(4), ResultParamName(29), ResultParamName(51), ResultParamName(1)}));
+        QCOMPARE(grid.currentRow(), 0);
+        QCOMPARE(grid.item(0, 1)->text(), QStringLiteral("-2,0100"));
+        QCOMPARE(grid.item(0, 1)->background().color(), QColor(255, 208, 208));
+        QCOMPARE(grid.item(0, 2)->text(), QString());
+        QCOMPARE(grid.item(0, 2)->background().color(), QColor(208, 255, 208));
+        QCOMPARE(grid.item(1, 1)->background().color(), QColor(255, 255, 255));
+        QVERIFY(!grid.isColumnHidden(1));
+        QVERIFY(!grid.isColumnHidden(2));
+        QVERIFY(grid.isColumnHidden(3));
+        QCOMPARE(grid.horizontalHeaderItem(1)->text(), QStringLiteral("AB/ab"));
+
+        // The operator's parameter stays chosen; one the step lacks leaves the cell alone.
+        FillResultsGrid(&grid, *Table, &scheduler, 3, priorities, 51);
+        QCOMPARE(grid.currentRow(), 2);
+        grid.setCurrentCell(1, 0);
+        FillResultsGrid(&grid, *Table, &scheduler, 3, priorities, 60);
+        QCOMPARE(grid.currentRow(), 1);
+
+        // Fewer parameters drop the surplus rows.
+        Table->Params[29].Id = 0;
+        FillResultsGrid(&grid, *Table, &scheduler, 3, priorities, -1);
+        QCOMPARE(grid.rowCount(), 3);
+    }
+
+    void stepWithoutDataEmptiesTheGrid_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("no data yet") << 3;
+        QTest::newRow("not a measurement") << 4;
+        QTest::newRow("past the program") << 40;
+    }
+
+    void stepWithoutDataEmptiesTheGrid()
+    {
+        QFETCH(int, step);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        BuildProgram(scheduler, {TTestStep::StepKind_Measured});
+        ShowParam(1);
+        Table->RowHasData[3] = true;
+        Table->Valid[3][1][0] = true;
+        Table->ChannelPresent[0] = true;
+        int priorities[ResultPriorityCount];
+        SetResultPriorities(10, priorities);
+        QTableWidget grid;
+        FillResultsGrid(&grid, *Table, &scheduler, 3, priorities, -1);
+        QVERIFY(!grid.item(0, 1)->text().isEmpty());
+        Table->RowHasData[3] = step != 3;
+        FillResultsGrid(&grid, *Table, &scheduler, step, priorities, -1);
+        QCOMPARE(grid.rowCount(), 1);
+        QCOMPARE(grid.item(0, 0)->text(), ResultParamName(1));
+        QCOMPARE(grid.item(0, 1)->text(), QString());
+        QVERIFY(grid.isColumnHidden(1));
+    }
+};
+
+QTEST_MAIN(TestResultGrids)
+#include "tst_resultgrids.moc"
