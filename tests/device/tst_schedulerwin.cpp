@@ -313,6 +313,35 @@ private slots:
         QVERIFY(window.Accepted());
     }
 
+    // Only the emulated unit, which has no panel button, gets an on-screen one; it presses the button.
+    void emulatedUnitOffersAStartButton_data()
+    {
+        QTest::addColumn<int>("emulate");
+        QTest::newRow("real unit") << 0;
+        QTest::newRow("emulated unit") << 1;
+    }
+
+    void emulatedUnitOffersAStartButton()
+    {
+        QFETCH(int, emulate);
+        AppConfig.EmulateHardware = emulate;
+        TMeasurementSettingsStruct s;
+        s.TestMode = 1;
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 0;
+        window.Page->RefreshStep();
+        auto* button = window.Child<QToolButton>("toolButton_StartStop");
+        QCOMPARE(button->isVisible(), emulate != 0);
+        if (!emulate)
+            return;
+        Link->HardwareState = THardwareInterface::HardwareState_WaitButton;
+        button->click();
+        QVERIFY(window.Accepted());
+        AppConfig.EmulateHardware = 0;
+    }
+
     void stepsThatNeedNoWindowCloseIt()
     {
         TMeasurementSettingsStruct s;

@@ -1,5 +1,6 @@
 #include "testsschedulerwin.h"
 
+#include "appconfigstruct.h"
 #include "devicelocker.h"
 #include "deviceseams.h"
 #include "hardwareinterface.h"
@@ -57,7 +58,12 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     ShowTapFrames(false, false);
     ui->widget_Button->hide();
     ui->label_Warning->hide();
-    ui->toolButton_StartStop->hide();
+    // The emulated unit has no front-panel button, so its start dialog offers one on screen.
+    ui->toolButton_StartStop->setVisible(AppConfig.EmulateHardware != 0);
+    connect(ui->toolButton_StartStop, &QToolButton::clicked, this, [] {
+        if (HardwareInterface)
+            HardwareInterface->HandleStartButton();
+    });
 
     connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
     connect(ui->spinBox_NLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
