@@ -82,18 +82,3 @@ void TPageNorms::Connect(QObject* context) const
     }
 }
 
-TOLTCParamStruct PageOLTCParams()
-{
-    TOLTCParamStruct params;
-    params.NMS = 2000;
-    params.FMS = 7000;
-    params.Direction = TOLTCParamStruct::TLTCDirection(0);
-    return params;
-}
-
-void TakeOLTCParams(const TMeasurementSettingsStruct& settings, TOLTCParamStruct* params)
-{
-    params->NMS = settings.LTCPulse;
-    params->FMS = settings.LTCSwitch;
-    params->Direction = TOLTCParamStruct::TLTCDirection(0);
-}

@@ -32,7 +32,3 @@ struct TPageNorms {
     void Connect(QObject* context) const;
 };
 
-// The tap-changer parameters a page starts with: pulse 2000 ms, switching 7000 ms, no direction.
-TOLTCParamStruct PageOLTCParams();
-// Takes the pulse and switching time a test carries ("LTCPulse", "LTCSwitch"), no direction.
-void TakeOLTCParams(const TMeasurementSettingsStruct& settings, TOLTCParamStruct* params);

@@ -19,7 +19,7 @@ void Refuse(const QString& text)
 TSetupWin_DRM::TSetupWin_DRM(QWidget* parent)
     : TSetupMeasurementWinTemplate(parent)
     , ui(std::make_unique<Ui::TSetupWin_DRM>())
-    , OLTCParams(PageOLTCParams())
+    , OLTCParams(DefaultOLTCParams())
 {
     ui->setupUi(this);
     ConnectPageButtons();
@@ -97,7 +97,7 @@ void TSetupWin_DRM::SettingsToForm(TObjectLevel* object, const TMeasurementSetti
         SetTapBox(ui->spinBox_OLTCTap, nameplate, OLTCWinding, s.LTCPos);
         SetTapBox(ui->spinBox_OLTCStart, nameplate, OLTCWinding, s.OLTC0);
         SetTapBox(ui->spinBox_OLTCEnd, nameplate, OLTCWinding, s.OLTC1);
-        TakeOLTCParams(s, &OLTCParams);
+        OLTCParams = OLTCParamsOf(s);
         (s.OLTCReverse ? ui->radioButton_OLTCDirectionOn : ui->radioButton_OLTCDirectionOff)->setChecked(true);
     }
     (s.LTCStart == 1 ? ui->radioButton_StartCurrent : ui->radioButton_StartFree)->setChecked(true);

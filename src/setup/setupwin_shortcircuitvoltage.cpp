@@ -47,7 +47,7 @@ bool QDoubleListWidgetItem::operator<(const QListWidgetItem& other) const
 TSetupWin_ShortCircuitVoltage::TSetupWin_ShortCircuitVoltage(QWidget* parent)
     : TSetupMeasurementWinTemplate(parent)
     , ui(std::make_unique<Ui::TSetupWin_ShortCircuitVoltage>())
-    , OLTCParams(PageOLTCParams())
+    , OLTCParams(DefaultOLTCParams())
 {
     ui->setupUi(this);
     ConnectPageButtons();
@@ -165,7 +165,7 @@ void TSetupWin_ShortCircuitVoltage::ShowSettings(const TMeasurementSettingsStruc
     ui->toolButton_OLTCParams->setEnabled(oltc);
     SetTapBox(ui->spinBox_OLTCTap, object, object.OLTC, s.LTCPos);
     if (oltc)
-        TakeOLTCParams(s, &OLTCParams);
+        OLTCParams = OLTCParamsOf(s);
     const bool nltc = NLTCWinding >= 0;
     ui->label_NLTCTap->setVisible(nltc);
     ui->spinBox_NLTCTap->setVisible(nltc);
