@@ -43,8 +43,8 @@ int ExecTrackedMessageBox(QMessageBox* box)
 
 int ShowMessageResult(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText)
 {
-    auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok, nullptr,
-                                             Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    auto box = std::make_unique<QMessageBox>(
+        icon, title, text, QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     StyleMessageBox(box.get());
     StyleMessageBoxButton(box->button(QMessageBox::Ok), buttonText, QStringLiteral(":/icons/onebit_34_ok.png"));
     return ExecTrackedMessageBox(box.get());
@@ -55,14 +55,18 @@ void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& te
     ShowMessageResult(icon, title, text, buttonText);
 }
 
-bool AskYesNo(const QString& title, const QString& text)
+int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, nullptr,
-        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, nullptr, flags);
     StyleMessageBox(&box);
     StyleMessageBoxButton(
         box.button(QMessageBox::Yes), QStringLiteral("Да"), QStringLiteral(":/icons/onebit_34_ok.png"));
     StyleMessageBoxButton(
         box.button(QMessageBox::No), QStringLiteral("Нет"), QStringLiteral(":/icons/onebit_33_cancel.png"));
-    return ExecTrackedMessageBox(&box) == QMessageBox::Yes;
+    return ExecTrackedMessageBox(&box);
+}
+
+bool AskYesNo(const QString& title, const QString& text)
+{
+    return AskQuestion(title, text, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) == QMessageBox::Yes;
 }

@@ -1,0 +1,8 @@
+#include "questionbox.h"
+
+#include "messagebox.h"
+
+int QuestionBox(const QString& title, const QString& text)
+{
+    return AskQuestion(title, text, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// Modal Yes/No question of the result windows, kept above them; returns QMessageBox::Yes or
+// QMessageBox::No.
+int QuestionBox(const QString& title, const QString& text);
