@@ -1,6 +1,5 @@
 #include "programseams.h"
 
-#include "complexreport.h"
 #include "databaseseams.h"
 #include "deviceseams.h"
 #include "filedialog.h"
@@ -33,7 +32,5 @@ void InstallProgramSeams()
 QStringList SeamsStillToCome()
 {
     // Shrinks as the set-up pages, result tables, result windows and reports land.
-    return {
-        QString::fromUtf8(TResultsSeams::VibrationReports.Name()),
-    };
+    return {};
 }

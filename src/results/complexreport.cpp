@@ -131,11 +131,9 @@ bool BuildComplexReport(QWidget* parent, TObjectLevel* object, const TReportSele
                     leftOut.append(TestTypeCaption(7) + QStringLiteral(": диагностика недоступна"));
                     continue;
                 }
-                if (!diagnosis->Build(section, window, vibration[0], vibration[1], count > 2)) {
-                    ShowMessage(QMessageBox::Critical, QStringLiteral("Внимание!"),
-                        QStringLiteral("Ошибка при диагностике !"), QStringLiteral("OK"));
+                // The diagnosis has told the operator why, unless he declined it himself.
+                if (!diagnosis->Build(section, window, vibration[0], vibration[1], count > 2))
                     return false;
-                }
                 if (count == 2) {
                     complex = section;
                     saveType = 7;

@@ -21,8 +21,9 @@ class TVibrationDiagReport
 {
 public:
     virtual ~TVibrationDiagReport() = default;
-    // html := the report of the two measurements, its pictures added to the window; complexPart
-    // empties "{PLANT}" and "{OBJECT}". False when no report was made.
+    // Appends the report of the two measurements to html, its pictures added to the window;
+    // complexPart empties "{PLANT}" and "{OBJECT}". False, html unchanged, when no report was made;
+    // the operator has then been told why, or has declined the diagnosis himself.
     virtual bool Build(
         QString& html, TReportWin* window, TMeasurementLevel* first, TMeasurementLevel* second, bool complexPart)
         = 0;

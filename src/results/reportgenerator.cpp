@@ -216,6 +216,29 @@ QString ReportText(const QString& text)
     return text.toHtmlEscaped().replace(QLatin1Char('{'), QStringLiteral("&#123;"));
 }
 
+QString ReportPlantNames(TObjectLevel* object)
+{
+    QString plants;
+    TDBLevel* plant = object ? object->FindParentOfType(typeid(TPlantLevel)) : nullptr;
+    while (plant) {
+        plants.prepend(QStringLiteral(", ") + ReportText(plant->GetName()));
+        plant = plant->ParentLevel ? plant->ParentLevel->FindParentOfType(typeid(TPlantLevel)) : nullptr;
+    }
+    return plants.mid(2);
+}
+
+QString ReportObjectText(const TObjectLevel* object)
+{
+    if (!object)
+        return QString();
+    QString text = ReportText(object->GetName());
+    if (!object->Brand.isEmpty())
+        text += QStringLiteral("<br>Марка: ") + ReportText(object->Brand);
+    if (!object->FactoryNumber.isEmpty())
+        text += QStringLiteral("<br>Заводской номер: ") + ReportText(object->FactoryNumber);
+    return text;
+}
+
 QString ReportPictureTag(const QString& pictureName)
 {
     return QStringLiteral("<img src=\"") + pictureName + QStringLiteral("\" ") + ReportImageSize;
@@ -349,23 +372,8 @@ void TResultsTable::FillReportHeader(QString& html, int testMode)
         test = TestTypeCaption(testMode) + QLatin1Char(' ') + ReportWindingTitle(Settings, Object);
     html.replace(QStringLiteral("{TEST}"), test);
 
-    QString plants;
-    TDBLevel* plant = Object ? Object->FindParentOfType(typeid(TPlantLevel)) : nullptr;
-    while (plant) {
-        plants.prepend(QStringLiteral(", ") + ReportText(plant->GetName()));
-        plant = plant->ParentLevel ? plant->ParentLevel->FindParentOfType(typeid(TPlantLevel)) : nullptr;
-    }
-    html.replace(QStringLiteral("{PLANT}"), plants.mid(2));
-
-    QString object;
-    if (Object) {
-        object = ReportText(Object->GetName());
-        if (!Object->Brand.isEmpty())
-            object += QStringLiteral("<br>Марка: ") + ReportText(Object->Brand);
-        if (!Object->FactoryNumber.isEmpty())
-            object += QStringLiteral("<br>Заводской номер: ") + ReportText(Object->FactoryNumber);
-    }
-    html.replace(QStringLiteral("{OBJECT}"), object);
+    html.replace(QStringLiteral("{PLANT}"), ReportPlantNames(Object));
+    html.replace(QStringLiteral("{OBJECT}"), ReportObjectText(Object));
 
     const QDateTime first = Scheduler ? Scheduler->GetFirstMeasurementTime() : QDateTime::currentDateTime();
     html.replace(QStringLiteral("{DATE}"), AppLocale.toString(first, QLocale::ShortFormat));

@@ -3,6 +3,7 @@
 #include <QString>
 
 class TMeasurementSettingsStruct;
+class TObjectLevel;
 class TObjectParams;
 class TTestStep;
 
@@ -34,6 +35,10 @@ QString ReportTapPositionText(const TTestStep* step, const TObjectParams* object
 // A data text (names, captions, labels) made safe to stand inside report HTML: markup and
 // placeholders in it are shown as written.
 QString ReportText(const QString& text);
+// "{PLANT}" of a report: the plants above the transformer, the outermost first, joined by ", ".
+QString ReportPlantNames(TObjectLevel* object);
+// "{OBJECT}" of a report: the transformer's name, then its brand and factory number when given.
+QString ReportObjectText(const TObjectLevel* object);
 // "<img src=\"name\" " + ReportImageSize.
 QString ReportPictureTag(const QString& pictureName);
 // The closing sentence on a norm: whether the worst value exceeds it.

@@ -1,10 +1,12 @@
 #include "windowsservices.h"
 
+#include "complexreport.h"
 #include "databaseseams.h"
 #include "deviceseams.h"
 #include "devicetexts.h"
 #include "resultwin_measurement.h"
 #include "savemeasurementparamswin.h"
+#include "vibrationreport.h"
 
 namespace {
 class TWindowsFaultTexts : public TDeviceFaultTexts
@@ -34,6 +36,16 @@ public:
     }
     TSaveVibrationPage* CreateSaveVibrationParamsWin(QWidget*) override { return nullptr; }
 };
+
+class TVibrationReports : public TVibrationDiagReport
+{
+public:
+    bool Build(QString& html, TReportWin* window, TMeasurementLevel* first, TMeasurementLevel* second,
+        bool complexPart) override
+    {
+        return BuildVibrationDiagReport(html, window, first, second, complexPart);
+    }
+};
 } // namespace
 
 void InstallWindowsServices()
@@ -41,7 +53,9 @@ void InstallWindowsServices()
     static TWindowsFaultTexts faultTexts;
     static TResultWindows resultWindows;
     static TSaveDialogs saveDialogs;
+    static TVibrationReports vibrationReports;
     TDeviceSeams::FaultTexts.Fill(&faultTexts);
     TDatabaseSeams::ResultWins.Fill(&resultWindows);
     TDatabaseSeams::SaveDialogs.Fill(&saveDialogs);
+    TResultsSeams::VibrationReports.Fill(&vibrationReports);
 }

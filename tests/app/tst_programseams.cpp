@@ -1,8 +1,10 @@
 // The program's one installation of the seams between its subsystems: after it every seam is
 // filled, except those whose subsystem has not been built yet, and only those.
+#include "complexreport.h"
 #include "programseams.h"
 #include "seam.h"
 #include "seamscope.h"
+#include "windowsservices.h"
 
 #include <QtTest>
 
@@ -28,6 +30,15 @@ private slots:
         }
         for (const QString& name : toCome)
             QVERIFY2(names.contains(name), qPrintable(QStringLiteral("no seam named ") + name));
+    }
+
+    // The complex report takes its vibration section from the result windows' own installation.
+    void windowsServicesGiveTheComplexReportItsVibrationSection()
+    {
+        TSeamScope scope;
+        scope.EmptyAll();
+        InstallWindowsServices();
+        QVERIFY(TResultsSeams::VibrationReports.IsFilled());
     }
 };
 

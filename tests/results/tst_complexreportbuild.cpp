@@ -284,7 +284,8 @@ private slots:
         QTest::newRow("no diagnosis: section named")
             << 2 << true << 0 << true << "В отчёт не вошли:\nКонтроль прессовки обмоток: диагностика недоступна"
             << "rep_complex.odt";
-        QTest::newRow("failed diagnosis said") << 2 << true << 2 << false << "Ошибка при диагностике !" << QString();
+        // The diagnosis tells the operator why itself; the report adds no second message.
+        QTest::newRow("failed diagnosis abandons the report") << 2 << true << 2 << false << QString() << QString();
     }
     void vibrationRules()
     {
