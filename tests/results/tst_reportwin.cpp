@@ -3,6 +3,7 @@
 #include "filedialogdriver.h"
 #include "modaldriver.h"
 #include "reportwin.h"
+#include "reportwintestkit.h"
 #include "templatewin.h"
 
 #include <QDir>
@@ -33,32 +34,6 @@ QPixmap Chart()
     painter.setPen(Qt::red);
     painter.drawLine(0, 0, 630, 340);
     return picture;
-}
-
-// A report window in its frame, as the reports create it.
-struct TShownReport {
-    TShownReport()
-    {
-        Window = new TReportWin(Frame.ui.widgetBase);
-        Frame.SetContent(Window);
-    }
-    TTemplateWin Frame{nullptr};
-    TReportWin* Window = nullptr;
-};
-
-// Runs a tool and gives its standard output; a failing tool fails the test.
-QString Run(const QString& program, const QStringList& arguments, bool* ok)
-{
-    QProcess process;
-    process.start(program, arguments);
-    *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-void RequireTool(const QString& tool)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty())
-        QFAIL(qPrintable(tool + " is missing: run scripts/install-deps"));
 }
 
 // Answers the next report file dialog with a path and a filter.

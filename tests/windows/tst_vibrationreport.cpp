@@ -14,6 +14,7 @@
 #include "orvixdiag.h"
 #include "plantlevel.h"
 #include "reportwin.h"
+#include "reportwintestkit.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "vibrationpoint.h"
@@ -243,32 +244,6 @@ public:
     std::vector<std::unique_ptr<TMeasurementLevel>> Nodes;
 };
 
-// A report window in its frame, as the reports create it.
-struct TReportFrame {
-    TReportFrame()
-    {
-        Window = new TReportWin(Frame.ui.widgetBase);
-        Frame.SetContent(Window);
-    }
-    QImage Image(const QString& name) const
-    {
-        return Window->textBrowser->document()
-            ->resource(QTextDocument::ImageResource, QUrl(name))
-            .value<QPixmap>()
-            .toImage()
-            .convertToFormat(QImage::Format_ARGB32);
-    }
-    TTemplateWin Frame{nullptr};
-    TReportWin* Window = nullptr;
-};
-
-QString Run(const QString& program, const QStringList& arguments, bool* ok)
-{
-    QProcess process;
-    process.start(program, arguments);
-    *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 } // namespace
 
 class TestVibrationReport : public QObject
@@ -632,7 +607,7 @@ private slots:
         const auto [idle, load] = db.Pair();
         QVERIFY(idle && load);
         QVERIFY(AnswerWith(SampleResult()));
-        TReportFrame report;
+        TShownReport report;
         QString html = QStringLiteral("<p>earlier section</p>\n");
         TModalScript script({});
         QVERIFY(BuildVibrationDiagReport(html, report.Window, idle, load, false));
@@ -731,7 +706,7 @@ private slots:
         const auto [idle, load] = db.Pair(0, 4);
         QVERIFY(idle && load);
         QVERIFY(AnswerWith(SampleResult()));
-        TReportFrame report;
+        TShownReport report;
         QString html;
         QVERIFY(BuildVibrationDiagReport(html, report.Window, idle, load, false));
         const QMap<QString, QString> fields = Fields(html);
@@ -813,7 +788,7 @@ private slots:
         if (fault == QLatin1String("no template"))
             QVERIFY(QFile::remove(ProgramFile(QStringLiteral("report_vibration.html"))));
 
-        TReportFrame report;
+        TShownReport report;
         QString html = QStringLiteral("<p>kept</p>");
         QStringList texts;
         TModalScript script({ExpectMessage(&texts)});
@@ -907,8 +882,9 @@ private slots:
     {
         QFETCH(int, construction);
         QFETCH(int, points);
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QFAIL("pdftotext is missing: run scripts/install-deps");
+        RequireTool(QStringLiteral("pdftotext"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(UseLibrary(QStringLiteral(ORVIXDIAG_LIBRARY)));
         QVERIFY(UseRealTemplate());
         TVibrationFixture db;
