@@ -3,6 +3,7 @@
 // pictures; the reasons given when no report can be made; and a report of the real library and
 // template saved as PDF.
 #include "appconfigstruct.h"
+#include "complexreport.h"
 #include "constants.h"
 #include "diagbinding.h"
 #include "filedialogdriver.h"
@@ -15,11 +16,13 @@
 #include "plantlevel.h"
 #include "reportwin.h"
 #include "reportwintestkit.h"
+#include "seamscope.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "vibrationpoint.h"
 #include "vibrationpointlist.h"
 #include "vibrationreport.h"
+#include "windowsservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -832,6 +835,37 @@ private slots:
         QVERIFY(!BuildVibrationDiagReport(html, nullptr, idle, nullptr, false));
         script.Finish();
         QCOMPARE(html, QStringLiteral("<p>kept</p>"));
+    }
+
+    // The complex report of just the two vibration measurements is their diagnosis report, taken
+    // through the seam the result windows fill.
+    void complexReportTakesTheDiagnosis()
+    {
+        TSeamScope scope;
+        scope.EmptyAll();
+        InstallWindowsServices();
+        const QString complex = QStringLiteral("report_complex.html");
+        QFile::remove(ProgramFile(complex));
+        QVERIFY(QFile::copy(QDir(qEnvironmentVariable("QUELLON_PROGRAM_DIR")).filePath(complex), ProgramFile(complex)));
+        TVibrationFixture db;
+        const auto [idle, load] = db.Pair();
+        QVERIFY(AnswerWith(SampleResult()));
+        TReportSelection selection;
+        selection.insert(7, idle);
+        selection.insert(7, load);
+
+        QString shown;
+        QStringList images;
+        TModalScript script({ExpectModalOf<TReportWin>([&](TReportWin* window) {
+            shown = window->textBrowser->toPlainText();
+            images = window->ImageNames;
+            window->Frame->ui.toolButton_Cancel->click();
+        })});
+        QVERIFY(BuildComplexReport(nullptr, db.Object.get(), &selection));
+        script.Finish();
+        QVERIFY2(shown.contains(QStringLiteral("STATE=хорошее")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("PLANT=Подстанция <Север>")), qPrintable(shown));
+        QCOMPARE(images.size(), 4);
     }
 
     // Every placeholder and marker the report fills is in the real template, and the template
