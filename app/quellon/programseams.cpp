@@ -35,5 +35,8 @@ QStringList SeamsStillToCome()
     // Shrinks as the set-up pages, result tables, result windows and reports land.
     return {
         QString::fromUtf8(TResultsSeams::VibrationReports.Name()),
+        QString::fromUtf8(TDatabaseSeams::ResultWins.Name()) + QStringLiteral("/Cooling"),
+        QString::fromUtf8(TDatabaseSeams::ResultWins.Name()) + QStringLiteral("/User"),
+        QString::fromUtf8(TDatabaseSeams::ResultWins.Name()) + QStringLiteral("/Vibration"),
     };
 }
