@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -129,9 +130,13 @@ int TResultWin_DRM::SwitchingCountdown(int switchMs)
 
 bool TResultWin_DRM::OpenGLCurves()
 {
-    // The chart view fails on an OpenGL series where no context can be made (the offscreen
-    // platform); once known, the answer holds for the run of the program.
+    // The chart view fails showing an OpenGL series where no context can be made, and on the
+    // platforms without a screen, whose windows cannot take OpenGL content even with a context
+    // (offscreen beside an X display). Once known, the answer holds for the run of the program.
     static const bool available = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return false;
         QOpenGLContext context;
         return context.create();
     }();

@@ -54,7 +54,8 @@ public:
     // The countdown in whole seconds of a switching time; at least one tick, so that the end of
     // the switching is always reached.
     static int SwitchingCountdown(int switchMs);
-    // Whether curves can be drawn with OpenGL here: a context can be created.
+    // Whether curves can be drawn with OpenGL here: a screen platform on which a context can be
+    // created.
     static bool OpenGLCurves();
 
     int CurrentStepIndex() const;

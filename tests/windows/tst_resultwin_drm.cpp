@@ -7,8 +7,8 @@
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
-#include "drmcurves.h"
 #include "drmgraphcontrol.h"
+#include "drmwindowfixture.h"
 #include "gpiomemory.h"
 #include "graphfile.h"
 #include "graphfilewriter.h"
@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,57 +53,7 @@
 
 namespace {
 const QString Sep = QStringLiteral(" \u00BB ");
-constexpr int CurrentParam = 25; // the switching current, drawn as the waveform's phases
 using S = TTestsScheduler;
-
-// A DRM test of the on-load changer from position 5 to 7 and back: start confirmation, tap-changer
-// start, preliminary step, then the switchings 5►6, 6►7, 7►6 and 6►5.
-TMeasurementSettingsStruct DrmSweep()
-{
-    TMeasurementSettingsStruct s;
-    s.TestMode = TDevice::Test_DRM;
-    s.Phase = 0;
-    s.Windings = 0;
-    s.LTCChange = 1;
-    s.LTCAdjust = 1;
-    s.OLTC0 = 5;
-    s.OLTC1 = 7;
-    s.LTCPos = 5;
-    s.LTCPulse = 100;
-    s.LTCSwitch = 7000;
-    return s;
-}
-
-// Three phase currents of one second at 1000 Hz with a switching dip.
-QByteArray PhaseWaveform()
-{
-    TGraphFileWriter writer;
-    for (const int id : {GraphChannel_PhaseA, GraphChannel_PhaseB, GraphChannel_PhaseC})
-        writer.Float32(id, DrmLevelSteps(), 1, 0, 1000);
-    return writer.Bytes();
-}
-
-void SetResults(TMeasurementResultsStruct& results, double value)
-{
-    results.Averages = 1;
-    results.HVCH = 3;
-    results.HVVALUES = 1;
-    for (int channel = 0; channel < 3; ++channel) {
-        results.ChannelPresent[channel] = true;
-        results.Values[channel][0] = {CurrentParam, 0, value + channel};
-    }
-}
-
-void SetMarks(TTestStep* step, const QVector<double>& t1, const QVector<double>& ts)
-{
-    step->DRMTimesValid = true;
-    for (int phase = 0; phase < 3; ++phase) {
-        step->DRMTimes[4 * phase] = t1.at(phase);
-        step->DRMTimes[4 * phase + 1] = t1.at(phase) + 0.01;
-        step->DRMTimes[4 * phase + 2] = t1.at(phase) + 0.02;
-        step->DRMTimes[4 * phase + 3] = ts.at(phase);
-    }
-}
 
 QByteArray FileBytes(const QString& path)
 {
@@ -120,11 +71,6 @@ double SavedMark(const QString& path, int result, int index)
     return add.value(QStringLiteral("DRMTimes")).toArray().at(index).toDouble();
 }
 
-struct TSwitching {
-    int Prev;
-    int Pos;
-    int Group;
-};
 } // namespace
 
 class TestResultWinDrm : public QObject
@@ -207,35 +153,7 @@ class TestResultWinDrm : public QObject
         QVERIFY(!Program()->IsRunning());
     }
 
-    // A saved DRM measurement of the switchings, each with the phase waveform and marks, as a new
-    // node of the test.
-    TMeasurementLevel* WriteSaved(const QList<TSwitching>& switchings)
-    {
-        TTestsScheduler program(nullptr, nullptr, 0);
-        const QDateTime date(QDate(2026, 3, 1), QTime(10, 0, 0));
-        double value = 10;
-        for (const TSwitching& s : switchings) {
-            TTestStep* step = program.AddStep(TTestStep::StepKind_Measured);
-            DrmSweep().CopyTo(step);
-            step->Prev_OLTC_Pos = s.Prev;
-            step->LTCPos = s.Pos;
-            step->StepNumber = s.Group;
-            SetResults(step->Results(), value++);
-            step->Add_DateTime = date;
-            auto* file = new TGraphFile();
-            LoadGraphFileBytes(file, PhaseWaveform());
-            step->GraphFile = file;
-            SetMarks(step, {0.10, 0.12, 0.11}, {0.20, 0.22, 0.21});
-        }
-        TMeasurementSettingsStruct settings = DrmSweep();
-        const QString name = MakeMeasurementFileName(date, TDevice::Test_DRM);
-        if (!SaveMultiResultMeasurementFile(JoinPath(Test->Path, name), &settings, &program, QString(), date))
-            return nullptr;
-        Test->EnsureLoaded();
-        auto* node = new TMeasurementLevel(Test, name);
-        Test->AppendChild(node);
-        return node;
-    }
+    TMeasurementLevel* WriteSaved(const QList<TSwitching>& switchings) { return WriteSavedDrm(Test, switchings); }
 
     void OpenSaved(TMeasurementLevel* node)
     {
@@ -521,7 +439,7 @@ private slots:
         TMeasurementLevel* node = WriteSaved({{5, 6, 1}, {6, 5, 2}, {5, 6, 3}});
         QVERIFY(node);
         OpenSaved(node);
-        QCOMPARE(Window->CurrentParam(), CurrentParam);
+        QCOMPARE(Window->CurrentParam(), DrmCurrentParam);
         QVERIFY(Window->tabWidget_Data->isTabVisible(0));
         auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(Window->TapChart));
         QVERIFY(axis);
@@ -597,6 +515,22 @@ private slots:
         QVERIFY(!Window->WaveSeries[2]->isVisible());
         QVERIFY(Window->WaveSeries[1]->isVisible());
         QVERIFY(left()->isVisible());
+    }
+
+    // Without a screen the curves are drawn plainly, also where an X display would give an OpenGL
+    // context (the test suite's own), and the view shows them; the X11 test draws with OpenGL.
+    void curvesAreDrawnPlainlyWithoutAScreen()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        OpenSaved(node);
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        QVERIFY(!TResultWin_DRM::OpenGLCurves());
+        for (int phase = 0; phase < 3; ++phase)
+            QVERIFY(!Window->WaveSeries[phase]->useOpenGL());
+        Window->tabWidget_Data->setCurrentIndex(2);
+        Frame->show();
+        QVERIFY(!Window->WaveView->grab().isNull());
     }
 
     void closingSavedViewWithoutChangesAsksNothing()
