@@ -4,7 +4,6 @@
 #include "chartview.h"
 #include "constants.h"
 #include "datatable.h"
-#include "devicelocker.h"
 #include "drmgraphcontrol.h"
 #include "graphfile.h"
 #include "hardwareinterface.h"
@@ -451,25 +450,8 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
     MarksChanged = false;
     Object = static_cast<TObjectLevel*>(test->FindParentOfType(typeid(TObjectLevel)));
     test->CopyTo(&Settings);
-    if (Host) {
-        connect(Host->Buttons[TemplateButton_Ok], &QToolButton::clicked, this, &TResultWin_DRM::SaveMeasurement,
-            Qt::UniqueConnection);
-        connect(Host->Buttons[TemplateButton_Start], &QToolButton::clicked, this, &TResultWin_DRM::StartMeasurement,
-            Qt::UniqueConnection);
-        connect(Host->Buttons[TemplateButton_Stop], &QToolButton::clicked, this, &TResultWin_DRM::StopMeasurement,
-            Qt::UniqueConnection);
-        connect(Host->Buttons[TemplateButton_StartDown], &QToolButton::clicked, this,
-            &TResultWin_DRM::StartMeasurementDown, Qt::UniqueConnection);
-        connect(Host->Buttons[TemplateButton_StartSingle], &QToolButton::clicked, this,
-            &TResultWin_DRM::StartMeasurementSingle, Qt::UniqueConnection);
-        connect(Host->Buttons[TemplateButton_StopAndNext], &QToolButton::clicked, this,
-            &TResultWin_DRM::StopMeasurementAndNext, Qt::UniqueConnection);
-        Host->EnableButtons({TemplateButton_Scheme, TemplateButton_Stop, TemplateButton_Lock});
-        if (UnitStatusReceived())
-            Host->EnableButtons({TemplateButton_Start});
-        connect(&DeviceLocker, &TDeviceLocker::LockChanged, Host, &TTemplateWin::SetLocked, Qt::UniqueConnection);
-        Host->SetLocked(DeviceLocker.Locked);
-    }
+    if (Host)
+        ConnectRunButtons(Host, this);
     ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
     if (!Scheduler) {
         CreateScheduler();
@@ -565,16 +547,12 @@ void TResultWin_DRM::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoin
 
 int TResultWin_DRM::CurrentStepIndex() const
 {
-    const int row = tableWidget_LTC->currentRow();
-    const QTableWidgetItem* item = row < 0 ? nullptr : tableWidget_LTC->item(row, 0);
-    return item ? item->data(GridIdRole).toInt() : -1;
+    return GridRowId(tableWidget_LTC);
 }
 
 int TResultWin_DRM::CurrentParam() const
 {
-    const int row = tableWidget_Results->currentRow();
-    const QTableWidgetItem* item = row < 0 ? nullptr : tableWidget_Results->item(row, 0);
-    return item ? item->data(GridIdRole).toInt() : -1;
+    return GridRowId(tableWidget_Results);
 }
 
 TTestStep* TResultWin_DRM::CurrentEntry() const
@@ -820,30 +798,34 @@ void TResultWin_DRM::ResetViews()
 
 void TResultWin_DRM::StartMeasurement()
 {
-    // A new run's marks belong to no saved file yet.
-    Measurement = nullptr;
-    MarksChanged = false;
-    Table->ClearValues();
-    if (Scheduler)
-        Scheduler->StartMeasurement();
-    ResetViews();
+    StartRun(TTestsScheduler::RunMode_All);
 }
 
 void TResultWin_DRM::StartMeasurementDown()
 {
-    Measurement = nullptr;
-    MarksChanged = false;
-    if (Scheduler)
-        Scheduler->StartMeasurementDown(CurrentStepIndex());
-    ResetViews();
+    StartRun(TTestsScheduler::RunMode_Down);
 }
 
 void TResultWin_DRM::StartMeasurementSingle()
 {
+    StartRun(TTestsScheduler::RunMode_Single);
+}
+
+void TResultWin_DRM::StartRun(int mode)
+{
+    // A new run's marks belong to no saved file yet.
     Measurement = nullptr;
     MarksChanged = false;
-    if (Scheduler)
-        Scheduler->StartMeasurementSingle(CurrentStepIndex());
+    if (mode == TTestsScheduler::RunMode_All)
+        Table->ClearValues();
+    if (Scheduler) {
+        if (mode == TTestsScheduler::RunMode_Down)
+            Scheduler->StartMeasurementDown(CurrentStepIndex());
+        else if (mode == TTestsScheduler::RunMode_Single)
+            Scheduler->StartMeasurementSingle(CurrentStepIndex());
+        else
+            Scheduler->StartMeasurement();
+    }
     ResetViews();
 }
 
@@ -895,11 +877,8 @@ void TResultWin_DRM::ShowSettings()
 
 void TResultWin_DRM::onStartScheduler()
 {
-    if (!Host)
-        return;
-    Host->EnableButtons({TemplateButton_Stop});
-    Host->DisableButtons({TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle,
-        TemplateButton_Cancel, TemplateButton_Ok, TemplateButton_Report, TemplateButton_Lock});
+    if (Host)
+        ShowRunningButtons(Host);
 }
 
 void TResultWin_DRM::onStopScheduler()

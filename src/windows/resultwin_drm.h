@@ -188,6 +188,7 @@ private:
     QWidget* BuildControlPages();
     void CreateCharts();
     void CreateScheduler();
+    void StartRun(int mode);
     bool SelectedStepHasData() const;
     void RefreshSelectedStep();
     void SetTabShown(int index, bool shown);

@@ -31,6 +31,20 @@ bool UnitStatusReceived()
     return HardwareInterface && HardwareInterface->StatusReceived;
 }
 
+int GridRowId(const QTableWidget* grid)
+{
+    const int row = grid->currentRow();
+    const QTableWidgetItem* item = row < 0 ? nullptr : grid->item(row, 0);
+    return item ? item->data(Qt::UserRole).toInt() : -1;
+}
+
+void ShowRunningButtons(TTemplateWin* host)
+{
+    host->EnableButtons({TemplateButton_Stop});
+    host->DisableButtons({TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle,
+        TemplateButton_Cancel, TemplateButton_Ok, TemplateButton_Report, TemplateButton_Lock});
+}
+
 void KeepGridSelectionColours(QTableWidget* grid)
 {
     QPalette palette = grid->palette();

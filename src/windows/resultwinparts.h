@@ -1,14 +1,17 @@
 #pragma once
 
+#include "devicelocker.h"
+#include "templatewin.h"
+
 #include <QColor>
 #include <QString>
+#include <QToolButton>
 
 class QChart;
 class QFont;
 class QLabel;
 class QTabWidget;
 class QTableWidget;
-class QToolButton;
 class QWidget;
 class TMeasurementSettingsStruct;
 class TObjectLevel;
@@ -22,6 +25,9 @@ class TTestsScheduler;
 
 // Whether the unit link has received the unit's first status.
 bool UnitStatusReceived();
+
+// What the current row of a grid stands for: the user data of its first cell; -1 without a row.
+int GridRowId(const QTableWidget* grid);
 
 // Keeps the selected row marked while the grid has no focus.
 void KeepGridSelectionColours(QTableWidget* grid);
@@ -52,3 +58,27 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
 
 // Shows the settings read-only in the set-up page of the test's type, in a modal frame.
 void ShowSettingsReadOnly(QWidget* host, TTestLevel* test, TObjectLevel* object, TMeasurementSettingsStruct* settings);
+
+// A stepped window's run: the frame's Ok, Start, Stop, StartDown, StartSingle and StopAndNext
+// buttons go to the window's slots of the same names, the run's buttons are offered (Start once
+// the unit has answered) and the frame follows the operator-interface lock.
+template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* window)
+{
+    const auto wire = [host, window](int id, void (TWindow::*slot)()) {
+        QObject::connect(host->Buttons[id], &QToolButton::clicked, window, slot, Qt::UniqueConnection);
+    };
+    wire(TemplateButton_Ok, &TWindow::SaveMeasurement);
+    wire(TemplateButton_Start, &TWindow::StartMeasurement);
+    wire(TemplateButton_Stop, &TWindow::StopMeasurement);
+    wire(TemplateButton_StartDown, &TWindow::StartMeasurementDown);
+    wire(TemplateButton_StartSingle, &TWindow::StartMeasurementSingle);
+    wire(TemplateButton_StopAndNext, &TWindow::StopMeasurementAndNext);
+    host->EnableButtons({TemplateButton_Scheme, TemplateButton_Stop, TemplateButton_Lock});
+    if (UnitStatusReceived())
+        host->EnableButtons({TemplateButton_Start});
+    QObject::connect(&DeviceLocker, &TDeviceLocker::LockChanged, host, &TTemplateWin::SetLocked, Qt::UniqueConnection);
+    host->SetLocked(DeviceLocker.Locked);
+}
+
+// The frame while a run goes on: only Stop among the run's buttons.
+void ShowRunningButtons(TTemplateWin* host);
