@@ -212,6 +212,83 @@ private slots:
         QVERIFY(!MeasurementBusy);
     }
 
+    // A run through its entries as the operator sees it: the start button, the start position,
+    // the preliminary step, then a switching that waits for the operator, counts down, and shows
+    // the download of its waveform.
+    void runLeadsTheOperator()
+    {
+        OpenRun();
+        const auto shown = [](QWidget* widget) { return !widget->isHidden(); };
+        TTestsScheduler* program = Program();
+        Window->StartMeasurement();
+        QVERIFY(program->IsRunning());
+        QVERIFY(!Frame->Buttons[TemplateButton_Cancel]->isEnabled());
+        program->TimerTick();
+        QCOMPARE(Window->stackedWidget_Control->currentIndex(), 1);
+        QVERIFY(shown(Window->widget_Button));
+        Window->toolButton_StartStop->click();
+        QVERIFY(!program->Busy);
+
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 1);
+        QCOMPARE(Window->stackedWidget_Control->currentIndex(), 2);
+        QVERIFY(shown(Window->frame_OLTCPos));
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        Window->toolButton_Continue->click();
+
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 2);
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        QCOMPARE(Unit->Starts.size(), 1);
+        Status(DeviceState_Standby);
+        QVERIFY(!program->Busy);
+
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 3);
+        Status(DeviceState_Standby);
+        QCOMPARE(program->GetState(), S::DRMState_WaitUser);
+        QCOMPARE(Window->label_Title2->text(),
+            QStringLiteral("Измерение на\nпереключении РПН\nиз положения 5\nв положение 6"));
+        QVERIFY(shown(Window->toolButton_Continue));
+        Window->toolButton_Continue->click();
+        Status(DeviceState_Standby);
+        Unit->Pump();
+        QCOMPARE(Unit->Starts.size(), 2);
+        Status(DeviceState_Measuring);
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedLTC);
+        QVERIFY(shown(Window->progressBar_Pause));
+        QCOMPARE(Window->progressBar_Pause->value(), 7);
+        Ticks(7);
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedMeas);
+        Status(DeviceState_Standby);
+        TMeasurementResultsStruct results;
+        results.M_ID = program->GetStep(3)->Settings().M_ID;
+        SetResults(results, 10);
+        emit Link->onGetMeasurementResultsStruct(&results);
+        QVERIFY(program->IsGraphDownloading());
+        QVERIFY(Window->tableWidget_Results->rowCount() > 0);
+        emit Link->downloadProgress(300, 1000);
+        QVERIFY(shown(Window->progressBar_Download));
+        QCOMPARE(Window->progressBar_Download->value(), 30);
+        QByteArray bytes = PhaseWaveform();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        emit Link->onGetGraphResult(&buffer);
+        emit Link->downloadProgress(1000, 1000);
+        QVERIFY(!shown(Window->progressBar_Download));
+        Status(DeviceState_Standby);
+        QVERIFY(!program->Busy);
+
+        StopRun();
+        // Stopped: the marks of the measured switching are offered, the save too.
+        QCOMPARE(Window->stackedWidget_Control->currentIndex(), 3);
+        QVERIFY(Frame->Buttons[TemplateButton_Ok]->isEnabled());
+        QVERIFY(Frame->Buttons[TemplateButton_Cancel]->isEnabled());
+    }
+
     void stepControlsByKindAndState_data()
     {
         QTest::addColumn<int>("index"); // program entry, -1 none
