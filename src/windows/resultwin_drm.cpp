@@ -1193,14 +1193,21 @@ bool TResultWin_DRM::DrawWaveform(int param)
         QList<QPointF> points;
         if (rate > 0 && count > 0) {
             WaveDuration = std::max(WaveDuration, double(count - 1) / rate);
-            points.reserve(count);
+            points.resize(count);
+            QPointF* point = points.data();
+            double low = WaveYMin;
+            double high = WaveYMax;
             for (qint64 j = 0; j < count; ++j) {
                 const double value = GraphSampleReader(int(j));
-                points.append(QPointF(double(j) / rate, value));
-                if (!extra) {
-                    WaveYMin = std::min(WaveYMin, value);
-                    WaveYMax = std::max(WaveYMax, value);
-                }
+                point[j] = QPointF(double(j) / rate, value);
+                if (value < low)
+                    low = value;
+                if (value > high)
+                    high = value;
+            }
+            if (!extra) {
+                WaveYMin = low;
+                WaveYMax = high;
             }
             WaveTickMode = std::max<qint64>(WaveTickMode, count + 1);
         }
