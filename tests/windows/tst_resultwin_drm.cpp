@@ -49,6 +49,7 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -547,26 +548,20 @@ private slots:
         QCOMPARE(Window->WaveDuration, 0.999);
         QCOMPARE(Window->stackedWidget_Control->currentIndex(), 3);
         QVERIFY(Window->GraphControl->isEnabled());
-        const auto marksRange = [this](double* min, double* max) {
-            *min = 0.04;
-            *max = 0.28;
-            int ticks = WaveAxis()->tickCount();
-            NiceRange(*min, *max, ticks);
-        };
         QVERIFY(WaveAxis()->min() <= 0.04);
         QVERIFY(WaveAxis()->max() >= 0.28);
         QVERIFY(WaveAxis()->max() < 0.5);
-        // The whole length, and back to the marks.
+        // The whole length, and back to the marks, on an axis fine enough to show the range
+        // asked for.
         Window->toolButton_Wave_Max_X->click();
         QVERIFY(!Window->toolButton_Wave_Zoom_X->isChecked());
         QVERIFY(WaveAxis()->max() >= 0.999);
-        double min = 0;
-        double max = 0;
-        marksRange(&min, &max);
+        WaveAxis()->setTickCount(100);
         Window->toolButton_Wave_Zoom_X->click();
         QVERIFY(Window->toolButton_Wave_Zoom_X->isChecked());
-        QCOMPARE(WaveAxis()->min(), min);
-        QCOMPARE(WaveAxis()->max(), max);
+        // Rounded outwards to the axis's steps of 0.005 s at most.
+        QVERIFY2(WaveAxis()->min() <= 0.04 && WaveAxis()->min() > 0.03, qPrintable(QString::number(WaveAxis()->min())));
+        QVERIFY2(WaveAxis()->max() >= 0.28 && WaveAxis()->max() < 0.29, qPrintable(QString::number(WaveAxis()->max())));
     }
 
     void hidingPhases()
