@@ -32,5 +32,9 @@ void InstallProgramSeams()
 QStringList SeamsStillToCome()
 {
     // Shrinks as the set-up pages, result tables, result windows and reports land.
-    return {};
+    return {
+        QString::fromUtf8(TDatabaseSeams::ResultWins.Name()) + QStringLiteral("/Cooling"),
+        QString::fromUtf8(TDatabaseSeams::ResultWins.Name()) + QStringLiteral("/User"),
+        QString::fromUtf8(TDatabaseSeams::ResultWins.Name()) + QStringLiteral("/Vibration"),
+    };
 }

@@ -7,4 +7,6 @@
 void InstallProgramSeams();
 
 // The seams no subsystem fills yet; their functions tell the operator they are not available.
+// A result window not built yet is listed as the result-window seam's name, "/" and its kind
+// ("result windows/Cooling").
 QStringList SeamsStillToCome();

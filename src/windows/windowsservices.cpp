@@ -4,6 +4,7 @@
 #include "databaseseams.h"
 #include "deviceseams.h"
 #include "devicetexts.h"
+#include "resultwin_drm.h"
 #include "resultwin_measurement.h"
 #include "savemeasurementparamswin.h"
 #include "vibrationreport.h"
@@ -18,12 +19,17 @@ public:
 class TResultWindows : public TResultWinFactory
 {
 public:
-    // The cooling, DRM, user-defined and vibration windows come later: null for them.
+    // The cooling, user-defined and vibration windows come later: null for them.
     TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
     {
-        if (kind == TResultWinKind::Measurement)
+        switch (kind) {
+        case TResultWinKind::Measurement:
             return new TResultWin_Measurement(host);
-        return nullptr;
+        case TResultWinKind::DRM:
+            return new TResultWin_DRM(host);
+        default:
+            return nullptr;
+        }
     }
 };
 

@@ -119,7 +119,7 @@ void TTestsSchedulerWin::ShowRun()
     ui->widget_Button->hide();
 }
 
-void TTestsSchedulerWin::FitPositionRanges(TTestsScheduler* scheduler)
+void TTestsSchedulerWin::PositionMaxima(const TTestsScheduler* scheduler, int* oltc, int* nltc)
 {
     // The transformer's own tap count decides the range, stretched to every position the
     // program asks for, so that no step waits for a position the box cannot show.
@@ -145,8 +145,17 @@ void TTestsSchedulerWin::FitPositionRanges(TTestsScheduler* scheduler)
         oltcMaximum = std::max(oltcMaximum, step->LTCPos);
         nltcMaximum = std::max(nltcMaximum, step->PBVPos);
     }
-    ui->spinBox_OLTCTap->setRange(1, std::min(oltcMaximum, int(TObjectParams::MaxTaps)));
-    ui->spinBox_NLTCTap->setRange(1, std::min(nltcMaximum, int(TObjectParams::MaxTaps)));
+    *oltc = std::min(oltcMaximum, int(TObjectParams::MaxTaps));
+    *nltc = std::min(nltcMaximum, int(TObjectParams::MaxTaps));
+}
+
+void TTestsSchedulerWin::FitPositionRanges(TTestsScheduler* scheduler)
+{
+    int oltcMaximum = 0;
+    int nltcMaximum = 0;
+    PositionMaxima(scheduler, &oltcMaximum, &nltcMaximum);
+    ui->spinBox_OLTCTap->setRange(1, oltcMaximum);
+    ui->spinBox_NLTCTap->setRange(1, nltcMaximum);
 }
 
 void TTestsSchedulerWin::SetScheduler(TTestsScheduler* scheduler)

@@ -34,6 +34,10 @@ public:
     explicit TTestsSchedulerWin(QWidget* parent, int tickIntervalMs = DefaultTickIntervalMs);
     ~TTestsSchedulerWin() override;
 
+    // The highest positions the tap-changer boxes offer for a program: the transformer's tap
+    // count of each changer's winding, stretched to every position the program asks for.
+    static void PositionMaxima(const TTestsScheduler* scheduler, int* oltc, int* nltc);
+
     void SetScheduler(TTestsScheduler* scheduler);
     void RefreshStep();
     void GetPositions(int* oltc, int* nltc) const;

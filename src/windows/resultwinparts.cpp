@@ -1,0 +1,204 @@
+#include "resultwinparts.h"
+
+#include "chartview.h"
+#include "constants.h"
+#include "databaseseams.h"
+#include "devicetexts.h"
+#include "hardwareinterface.h"
+#include "resultcharts.h"
+#include "resultstable.h"
+#include "statusstruct.h"
+#include "templatewin.h"
+#include "testlevel.h"
+#include "testsscheduler.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <cmath>
+#include <memory>
+
+bool UnitStatusReceived()
+{
+    return HardwareInterface && HardwareInterface->StatusReceived;
+}
+
+int GridRowId(const QTableWidget* grid)
+{
+    const int row = grid->currentRow();
+    const QTableWidgetItem* item = row < 0 ? nullptr : grid->item(row, 0);
+    return item ? item->data(Qt::UserRole).toInt() : -1;
+}
+
+void ShowRunningButtons(TTemplateWin* host)
+{
+    host->EnableButtons({TemplateButton_Stop});
+    host->DisableButtons({TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle,
+        TemplateButton_Cancel, TemplateButton_Ok, TemplateButton_Report, TemplateButton_Lock});
+}
+
+void KeepGridSelectionColours(QTableWidget* grid)
+{
+    QPalette palette = grid->palette();
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Active, QPalette::Highlight));
+    palette.setBrush(
+        QPalette::Inactive, QPalette::HighlightedText, palette.brush(QPalette::Active, QPalette::HighlightedText));
+    grid->setPalette(palette);
+}
+
+void SetLabelTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(QStringLiteral("..."));
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(48, 48));
+    button->setCheckable(checkable);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    if (auto* layout = parent->layout())
+        layout->addWidget(button);
+    return button;
+}
+
+QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& caption, const QString& layoutName,
+    const QString& buttonsName)
+{
+    auto* page = new QWidget;
+    page->setObjectName(tabName);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* inner = new QHBoxLayout;
+    inner->setObjectName(layoutName);
+    outer->addLayout(inner);
+    auto* buttons = new QWidget(page);
+    buttons->setObjectName(buttonsName);
+    auto* buttonsLayout = new QVBoxLayout(buttons);
+    buttonsLayout->setSpacing(0);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(buttons);
+    tabs->addTab(page, caption);
+    return buttons;
+}
+
+void ShowDeviceStatus(QLabel* status, QLabel* error, const TStatusStruct* record, int averages)
+{
+    if (!UnitStatusReceived()) {
+        status->setText(HardwareInitNotice);
+        status->setMinimumSize(status->sizeHint());
+        status->show();
+        SetErrorLabelText(error, QString());
+        return;
+    }
+    if (!record) {
+        SetErrorLabelText(error, QString());
+        return;
+    }
+    status->setText(DeviceStatusLine(*record, record->Avrgs, averages));
+    SetErrorLabelText(error, record->Errors != 0 ? DeviceErrorsText(unsigned(record->Errors)) : QString());
+}
+
+void ShowSavedFaults(QLabel* error, unsigned errors)
+{
+    if (errors != 0) {
+        SetLabelTextColour(error, Qt::gray);
+        error->setText(DeviceErrorsText(errors));
+    }
+    error->setVisible(errors != 0);
+}
+
+unsigned SavedErrorWord(TTestsScheduler* program)
+{
+    for (int index = 3; program && index < program->GetStepCount(); ++index) {
+        const TTestStep* step = program->GetStep(index);
+        if (step && step->IsMeasurement())
+            return unsigned(step->Results().Errors);
+    }
+    return 0;
+}
+
+void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool rowHasData, double infinityLimit,
+    const QFont& font, double* min, double* max)
+{
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    auto* categories = new QBarCategoryAxis;
+    categories->setLabelsFont(font);
+    chart->addAxis(categories, Qt::AlignBottom);
+    auto* values = new QValueAxis;
+    values->setLabelsFont(font);
+    values->setTickCount(5);
+    chart->addAxis(values, Qt::AlignLeft);
+    for (int channel = 0; channel < TResultsTable::ChannelCount; ++channel)
+        if (table.ChannelPresent[channel])
+            categories->append(table.ChannelName[channel]);
+    bool any = false;
+    double low = 0;
+    double high = 0;
+    for (int channel = 0; channel < TResultsTable::ChannelCount; ++channel) {
+        if (!table.ChannelPresent[channel])
+            continue;
+        auto* set = new QBarSet(table.ChannelName[channel]);
+        set->setColor(ChannelColors[channel]);
+        set->setLabelColor(Qt::black);
+        set->setLabelFont(font);
+        if (rowHasData && table.Valid[row][param][channel]) {
+            double value = table.Value(row, param, channel);
+            // Reported as infinite: drawn as nothing.
+            if (infinityLimit > 0 && std::fabs(value) > infinityLimit)
+                value = 0;
+            set->append(value);
+            low = any ? std::min(low, value) : value;
+            high = any ? std::max(high, value) : value;
+            any = true;
+        }
+        auto* series = new QBarSeries;
+        series->append(set);
+        series->setLabelsVisible(true);
+        series->setLabelsPrecision(6);
+        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+        chart->addSeries(series);
+        series->attachAxis(values);
+    }
+    if (table.Params[param].Norm > 0)
+        DrawLimitLines(chart, -1, 6, table.Params[param].Norm);
+    if (!any) {
+        low = 0;
+        high = 1;
+    } else if (high == low) {
+        high = low == 0 ? low + 1 : low * 1.01;
+    }
+    *min = low;
+    *max = high;
+}
+
+void ShowSettingsReadOnly(QWidget* host, TTestLevel* test, TObjectLevel* object, TMeasurementSettingsStruct* settings)
+{
+    if (!test)
+        return;
+    auto frame = std::make_unique<TTemplateWin>(host);
+    TSetupPage* page = test->CreateSetupWin(frame->ui.widgetBase);
+    if (!page)
+        return;
+    frame->SetContent(page->PageWidget());
+    page->SettingsToForm(object, settings);
+    frame->SetReadOnly();
+    page->PageWidget()->adjustSize();
+    frame->exec();
+}

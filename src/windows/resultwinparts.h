@@ -1,0 +1,84 @@
+#pragma once
+
+#include "devicelocker.h"
+#include "templatewin.h"
+
+#include <QColor>
+#include <QString>
+#include <QToolButton>
+
+class QChart;
+class QFont;
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+class TMeasurementSettingsStruct;
+class TObjectLevel;
+class TResultsTable;
+class TStatusStruct;
+class TTestLevel;
+class TTestsScheduler;
+
+// Pieces that the stepped result windows share: form parts, the status labels, the bar chart of
+// one program row, the saved faults and the read-only view of the settings.
+
+// Whether the unit link has received the unit's first status.
+bool UnitStatusReceived();
+
+// What the current row of a grid stands for: the user data of its first cell; -1 without a row.
+int GridRowId(const QTableWidget* grid);
+
+// Keeps the selected row marked while the grid has no focus.
+void KeepGridSelectionColours(QTableWidget* grid);
+void SetLabelTextColour(QLabel* label, const QColor& colour);
+
+// A checkable or plain axis button of a chart tab: "..." beside a 48 × 48 icon.
+QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable);
+// Appends a chart tab: a horizontal layout (named layoutName) that gets the view first, and to
+// its right a column for the axis buttons, which is returned.
+QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& caption, const QString& layoutName,
+    const QString& buttonsName);
+
+// The status update of a result window: the start-up notice until the unit has answered; with a
+// record the state line and its faults; without one only the error label is renewed.
+// averages is the count of averages the test asks for.
+void ShowDeviceStatus(QLabel* status, QLabel* error, const TStatusStruct* record, int averages);
+// A saved measurement's faults: grey, without the lock notice, shown only when there are any.
+void ShowSavedFaults(QLabel* error, unsigned errors);
+// The error word stored with a saved program: that of its first measurement.
+unsigned SavedErrorWord(TTestsScheduler* program);
+
+// The bars of one parameter for one program row, one set per present channel in its phase
+// colour. A value above infinityLimit (when that is above 0) is drawn as 0. The value range goes
+// to *min and *max (0 to 1 without a value, widened when all values are equal). The series are
+// attached to the value axis only.
+void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool rowHasData, double infinityLimit,
+    const QFont& font, double* min, double* max);
+
+// Shows the settings read-only in the set-up page of the test's type, in a modal frame.
+void ShowSettingsReadOnly(QWidget* host, TTestLevel* test, TObjectLevel* object, TMeasurementSettingsStruct* settings);
+
+// A stepped window's run: the frame's Ok, Start, Stop, StartDown, StartSingle and StopAndNext
+// buttons go to the window's slots of the same names, the run's buttons are offered (Start once
+// the unit has answered) and the frame follows the operator-interface lock.
+template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* window)
+{
+    const auto wire = [host, window](int id, void (TWindow::*slot)()) {
+        QObject::connect(host->Buttons[id], &QToolButton::clicked, window, slot, Qt::UniqueConnection);
+    };
+    wire(TemplateButton_Ok, &TWindow::SaveMeasurement);
+    wire(TemplateButton_Start, &TWindow::StartMeasurement);
+    wire(TemplateButton_Stop, &TWindow::StopMeasurement);
+    wire(TemplateButton_StartDown, &TWindow::StartMeasurementDown);
+    wire(TemplateButton_StartSingle, &TWindow::StartMeasurementSingle);
+    wire(TemplateButton_StopAndNext, &TWindow::StopMeasurementAndNext);
+    host->EnableButtons({TemplateButton_Scheme, TemplateButton_Stop, TemplateButton_Lock});
+    if (UnitStatusReceived())
+        host->EnableButtons({TemplateButton_Start});
+    QObject::connect(&DeviceLocker, &TDeviceLocker::LockChanged, host, &TTemplateWin::SetLocked, Qt::UniqueConnection);
+    host->SetLocked(DeviceLocker.Locked);
+}
+
+// The frame while a run goes on: only Stop among the run's buttons.
+void ShowRunningButtons(TTemplateWin* host);

@@ -1,0 +1,727 @@
+// The DRM result window in its frame: the operator's controls through a tap-changer program, the
+// switching countdown, the charts and waveform of a step, and the writing back of moved marks.
+
+#include "appconfigstruct.h"
+#include "chart.h"
+#include "chartview.h"
+#include "constants.h"
+#include "databaseenv.h"
+#include "databaselevel.h"
+#include "drmgraphcontrol.h"
+#include "drmwindowfixture.h"
+#include "gpiomemory.h"
+#include "graphfile.h"
+#include "graphfilewriter.h"
+#include "hardwareinterface.h"
+#include "manualclock.h"
+#include "measurementfiles.h"
+#include "measurementlevel.h"
+#include "measurementresultsstruct.h"
+#include "modaldriver.h"
+#include "objectlevel.h"
+#include "resultsservices.h"
+#include "resultwin_drm.h"
+#include "savemeasurementparamswin.h"
+#include "schedulertestkit.h"
+#include "statusstruct.h"
+#include "templatewin.h"
+#include "testlevel.h"
+#include "testsscheduler.h"
+
+#include <QBuffer>
+#include <QCategoryAxis>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+const QString Sep = QStringLiteral(" \u00BB ");
+using S = TTestsScheduler;
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+double SavedMark(const QString& path, int result, int index)
+{
+    const QJsonObject json = QJsonDocument::fromJson(FileBytes(path)).object();
+    const QJsonObject add = json.value(QStringLiteral("RESULTS_%1").arg(result))
+                                .toObject()
+                                .value(QStringLiteral("RESULTSADD"))
+                                .toObject();
+    return add.value(QStringLiteral("DRMTimes")).toArray().at(index).toDouble();
+}
+
+} // namespace
+
+class TestResultWinDrm : public QObject
+{
+    Q_OBJECT
+
+    TManualClock Clock;
+    std::unique_ptr<THardwareInterface> Link;
+    std::unique_ptr<TSignalUnit> Unit;
+    std::unique_ptr<TDatabaseEnv> Env;
+    TTestLevel* Test = nullptr;
+    std::unique_ptr<TTemplateWin> Frame;
+    TResultWin_DRM* Window = nullptr;
+
+    void OpenFrame()
+    {
+        Frame = std::make_unique<TTemplateWin>();
+        Window = new TResultWin_DRM(Frame->ui.widgetBase);
+        Frame->SetContent(Window);
+    }
+
+    void OpenRun()
+    {
+        OpenFrame();
+        Window->SetTest(Test);
+        Link->StatusReceived = true;
+    }
+
+    TTestsScheduler* Program() const { return Window->Scheduler; }
+
+    void Status(int state)
+    {
+        TStatusStruct status;
+        status.Status = state;
+        emit Link->onGetStatusStruct(&status);
+    }
+
+    void Ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Window->CountdownTick();
+    }
+
+    // The running program at a measurement entry whose switching has just been made: the
+    // countdown runs out, the unit stops, its result and waveform arrive.
+    void MeasureEntry(int index, double value)
+    {
+        TTestsScheduler* program = Program();
+        program->Running = true;
+        program->Busy = true;
+        program->CurrentStep = index;
+        TTestStep* entry = program->GetStep(index);
+        entry->Settings().M_ID = quint16(40 + index);
+        Window->ShowStepControls(entry, S::DRMState_WaitStopedLTC);
+        Ticks(Window->SwitchingCountdown(entry->LTCSwitch));
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedMeas);
+        Status(DeviceState_Stopped);
+        QCOMPARE(program->GetState(), S::DRMState_WaitResult);
+        TMeasurementResultsStruct results;
+        results.M_ID = entry->Settings().M_ID;
+        SetResults(results, value);
+        emit Link->onGetMeasurementResultsStruct(&results);
+        QCOMPARE(program->GetState(), S::DRMState_WaitGraph);
+        QByteArray bytes = PhaseWaveform();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        emit Link->onGetGraphResult(&buffer);
+        QCOMPARE(program->GetState(), S::DRMState_Completed);
+        Status(DeviceState_Stopped);
+        QCOMPARE(program->GetState(), S::StartStopState_None);
+    }
+
+    // Ends the run as the unit does: stop asked, stop answered.
+    void StopRun()
+    {
+        Window->StopMeasurement();
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        Status(DeviceState_Stopped);
+        QVERIFY(!Program()->IsRunning());
+    }
+
+    TMeasurementLevel* WriteSaved(const QList<TSwitching>& switchings) { return WriteSavedDrm(Test, switchings); }
+
+    void OpenSaved(TMeasurementLevel* node)
+    {
+        OpenFrame();
+        Window->LoadMeasurement(node, nullptr);
+    }
+
+    QValueAxis* WaveAxis() const { return qobject_cast<QValueAxis*>(FirstHorizontalAxis(Window->WaveChart)); }
+
+private slots:
+    void initTestCase() { InstallResultsServices(); }
+
+    void init()
+    {
+        AppConfig.EmulateHardware = 0;
+        TResultWin_DRM::SchedulerTickMs = 0;
+        TResultWin_DRM::CountdownTickMs = 0;
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
+        HardwareInterface = Link.get();
+        Unit = std::make_unique<TSignalUnit>(Link.get());
+        Env = std::make_unique<TDatabaseEnv>();
+        Env->WriteSampleTree();
+        QVERIFY(Env->Open());
+        Test = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
+            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("DRM")));
+        QVERIFY(Test);
+        auto* object = static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel)));
+        static_cast<TObjectParams&>(*object) = MakeTransformer();
+        DrmSweep().CopyTo(Test);
+    }
+
+    void cleanup()
+    {
+        Frame.reset();
+        Window = nullptr;
+        Env.reset();
+        Unit.reset();
+        HardwareInterface = nullptr;
+        Link.reset();
+        TResultWin_DRM::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
+        TResultWin_DRM::CountdownTickMs = 1000;
+    }
+
+    void programFollowsTheTest()
+    {
+        OpenRun();
+        QVERIFY(MeasurementBusy);
+        QCOMPARE(Program()->GetStep(0)->Kind, int(TTestStep::StepKind_StartConfirm));
+        QCOMPARE(Program()->GetStep(1)->Kind, int(TTestStep::StepKind_TapSwitchStart));
+        QCOMPARE(Program()->GetStep(2)->Kind, int(TTestStep::StepKind_Preliminary));
+        QCOMPARE(Program()->GetMeasurementStepCount(), 4);
+        QVERIFY(Window->tableWidget_LTC->isEnabled());
+        // The changer's winding has 19 positions, not the form's 21.
+        QCOMPARE(Window->spinBox_OLTCTap->maximum(), 19);
+        Frame.reset();
+        QVERIFY(!MeasurementBusy);
+    }
+
+    // A run through its entries as the operator sees it: the start button, the start position,
+    // the preliminary step, then a switching that waits for the operator, counts down, and shows
+    // the download of its waveform.
+    void runLeadsTheOperator()
+    {
+        OpenRun();
+        const auto shown = [](QWidget* widget) { return !widget->isHidden(); };
+        TTestsScheduler* program = Program();
+        Window->StartMeasurement();
+        QVERIFY(program->IsRunning());
+        QVERIFY(!Frame->Buttons[TemplateButton_Cancel]->isEnabled());
+        program->TimerTick();
+        QCOMPARE(Window->stackedWidget_Control->currentIndex(), 1);
+        QVERIFY(shown(Window->widget_Button));
+        Window->toolButton_StartStop->click();
+        QVERIFY(!program->Busy);
+
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 1);
+        QCOMPARE(Window->stackedWidget_Control->currentIndex(), 2);
+        QVERIFY(shown(Window->frame_OLTCPos));
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        Window->toolButton_Continue->click();
+
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 2);
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        QCOMPARE(Unit->Starts.size(), 1);
+        Status(DeviceState_Standby);
+        QVERIFY(!program->Busy);
+
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 3);
+        Status(DeviceState_Standby);
+        QCOMPARE(program->GetState(), S::DRMState_WaitUser);
+        QCOMPARE(Window->label_Title2->text(),
+            QStringLiteral("Измерение на\nпереключении РПН\nиз положения 5\nв положение 6"));
+        QVERIFY(shown(Window->toolButton_Continue));
+        Window->toolButton_Continue->click();
+        Status(DeviceState_Standby);
+        Unit->Pump();
+        QCOMPARE(Unit->Starts.size(), 2);
+        Status(DeviceState_Measuring);
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedLTC);
+        QVERIFY(shown(Window->progressBar_Pause));
+        QCOMPARE(Window->progressBar_Pause->value(), 7);
+        Ticks(7);
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedMeas);
+        Status(DeviceState_Standby);
+        TMeasurementResultsStruct results;
+        results.M_ID = program->GetStep(3)->Settings().M_ID;
+        SetResults(results, 10);
+        emit Link->onGetMeasurementResultsStruct(&results);
+        QVERIFY(program->IsGraphDownloading());
+        QVERIFY(Window->tableWidget_Results->rowCount() > 0);
+        emit Link->downloadProgress(300, 1000);
+        QVERIFY(shown(Window->progressBar_Download));
+        QCOMPARE(Window->progressBar_Download->value(), 30);
+        QByteArray bytes = PhaseWaveform();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        emit Link->onGetGraphResult(&buffer);
+        emit Link->downloadProgress(1000, 1000);
+        QVERIFY(!shown(Window->progressBar_Download));
+        Status(DeviceState_Standby);
+        QVERIFY(!program->Busy);
+
+        StopRun();
+        // Stopped: the marks of the measured switching are offered, the save too.
+        QCOMPARE(Window->stackedWidget_Control->currentIndex(), 3);
+        QVERIFY(Frame->Buttons[TemplateButton_Ok]->isEnabled());
+        QVERIFY(Frame->Buttons[TemplateButton_Cancel]->isEnabled());
+    }
+
+    void stepControlsByKindAndState_data()
+    {
+        QTest::addColumn<int>("index"); // program entry, -1 none
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("shown"); // of: button, frame, continue, pause, title
+        QTest::addColumn<bool>("continueEnabled");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("none") << -1 << int(S::StartStopState_None) << 0 << "" << false << "";
+        QTest::newRow("start confirmation") << 0 << int(S::StartStopState_None) << 1 << "button title" << false << "";
+        QTest::newRow("tap-changer start at its position")
+            << 1 << int(S::StartStopState_None) << 2 << "frame continue title" << true << "";
+        QTest::newRow("switching waits for the operator")
+            << 3 << int(S::DRMState_WaitUser) << 2 << "continue title" << true
+            << "Измерение на\nпереключении РПН\nиз положения 5\nв положение 6";
+        QTest::newRow("switching counts down")
+            << 3 << int(S::DRMState_WaitStopedLTC) << 2 << "pause title" << false << "";
+        QTest::newRow("waveform download") << 3 << int(S::DRMState_WaitGraph) << 2 << "title" << false << "";
+    }
+
+    void stepControlsByKindAndState()
+    {
+        QFETCH(int, index);
+        QFETCH(int, state);
+        QFETCH(int, page);
+        QFETCH(QString, shown);
+        QFETCH(bool, continueEnabled);
+        QFETCH(QString, title);
+        OpenRun();
+        Window->stackedWidget_Control->setCurrentIndex(0);
+        Program()->CurrentStep = index;
+        Window->ShowStepControls(Program()->GetStep(index), S::TStateMachineStep(state));
+        QCOMPARE(Window->stackedWidget_Control->currentIndex(), page);
+        QStringList visible;
+        const QList<QPair<QString, QWidget*>> widgets = {{"button", Window->widget_Button},
+            {"frame", Window->frame_OLTCPos}, {"continue", Window->toolButton_Continue},
+            {"pause", Window->progressBar_Pause}, {"title", Window->label_Title2}};
+        for (const auto& [name, widget] : widgets)
+            if (!widget->isHidden())
+                visible << name;
+        QCOMPARE(visible.join(QLatin1Char(' ')), shown);
+        if (!Window->toolButton_Continue->isHidden())
+            QCOMPARE(Window->toolButton_Continue->isEnabled(), continueEnabled);
+        if (!title.isEmpty())
+            QCOMPARE(Window->label_Title2->text(), title);
+        Program()->CurrentStep = -1;
+    }
+
+    // The countdown lasts the switching time in whole seconds, at least one tick, and then ends
+    // the switching: the program goes on to wait for the unit's stop.
+    void countdownEndsTheSwitching_data()
+    {
+        QTest::addColumn<int>("switchMs");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("7000 ms") << 7000 << 7;
+        QTest::newRow("7999 ms") << 7999 << 7;
+        QTest::newRow("500 ms") << 500 << 1;
+    }
+
+    void countdownEndsTheSwitching()
+    {
+        QFETCH(int, switchMs);
+        QFETCH(int, seconds);
+        OpenRun();
+        Program()->CurrentStep = 3;
+        TTestStep* entry = Program()->GetStep(3);
+        entry->LTCSwitch = switchMs;
+        QSignalSpy steps(Program(), &TTestsScheduler::onStateMachineStepChanged);
+        Window->ShowStepControls(entry, S::DRMState_WaitStopedLTC);
+        QCOMPARE(Window->progressBar_Pause->maximum(), seconds);
+        QCOMPARE(Window->progressBar_Pause->value(), seconds);
+        Ticks(seconds - 1);
+        QCOMPARE(Window->progressBar_Pause->value(), 1);
+        QVERIFY(steps.isEmpty());
+        Ticks(1);
+        QCOMPARE(steps.size(), 1);
+        QCOMPARE(Program()->GetState(), S::DRMState_WaitStopedMeas);
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        Ticks(3);
+        QCOMPARE(steps.size(), 1);
+        Program()->CurrentStep = -1;
+    }
+
+    // A stop during the countdown is not undone by the countdown's end.
+    void stopDuringTheCountdownStays()
+    {
+        OpenRun();
+        Program()->Running = true;
+        Program()->CurrentStep = 3;
+        Window->ShowStepControls(Program()->GetStep(3), S::DRMState_WaitStopedLTC);
+        Ticks(2);
+        Window->StopMeasurement();
+        QCOMPARE(Program()->GetState(), S::StopState_StopCommand);
+        Ticks(10);
+        QCOMPARE(Program()->GetState(), S::StopState_StopCommand);
+        Program()->Running = false;
+    }
+
+    // The position buttons switch the changer one position, through the unit, within the range
+    // of the changer's winding; without a current entry they only count.
+    void positionButtons_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("commands");
+        QTest::newRow("up") << 1 << 5 << true << 6 << int(THardwareInterface::Request_LTCSwitchUp);
+        QTest::newRow("down") << 1 << 5 << false << 4 << int(THardwareInterface::Request_LTCSwitchDown);
+        QTest::newRow("up at the top") << 1 << 19 << true << 19 << -1;
+        QTest::newRow("down at the bottom") << 1 << 1 << false << 1 << -1;
+        QTest::newRow("no current entry") << -1 << 5 << true << 6 << -1;
+    }
+
+    void positionButtons()
+    {
+        QFETCH(int, current);
+        QFETCH(int, from);
+        QFETCH(bool, up);
+        QFETCH(int, to);
+        QFETCH(int, commands);
+        OpenRun();
+        Program()->OLTCPosition = from;
+        Window->ShowStepControls(Program()->GetStep(1), S::StartStopState_None);
+        Program()->CurrentStep = current;
+        QCOMPARE(Window->spinBox_OLTCTap->value(), from);
+        (up ? Window->toolButton_OLTCUp : Window->toolButton_OLTCDown)->click();
+        QCOMPARE(Window->spinBox_OLTCTap->value(), to);
+        QCOMPARE(Program()->OLTCPosition, to);
+        Unit->Pump();
+        QCOMPARE(Unit->LtcCommands, commands < 0 ? 0 : 1);
+        if (commands >= 0)
+            QCOMPARE(Unit->Answered, QList<int>{commands});
+        const bool counting = commands >= 0;
+        QCOMPARE(!Window->progressBar_Pause->isHidden(), counting);
+        QCOMPARE(Window->frame_OLTCPos->isEnabled(), !counting);
+        Program()->CurrentStep = -1;
+    }
+
+    // "Положение установлено" is offered only at the entry's position, and not while a switching
+    // counts down; it then lets the program go on.
+    void continueAtTheStartPosition()
+    {
+        OpenRun();
+        Program()->Running = true;
+        Program()->Busy = true;
+        Program()->CurrentStep = 1;
+        Program()->OLTCPosition = 4;
+        TTestStep* entry = Program()->GetStep(1);
+        QCOMPARE(entry->LTCPos, 5);
+        entry->LTCSwitch = 2000;
+        Window->ShowStepControls(entry, S::StartStopState_None);
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        Window->toolButton_OLTCUp->click();
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        Ticks(1);
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        Ticks(1);
+        // The changer has switched: the controls are back, at the entry's position.
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        Window->spinBox_OLTCTap->setValue(6);
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        Window->spinBox_OLTCTap->setValue(5);
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        Window->toolButton_Continue->click();
+        QVERIFY(!Program()->Busy);
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        // At a measurement entry the position box offers nothing to confirm.
+        Program()->CurrentStep = 3;
+        Window->spinBox_OLTCTap->setValue(6);
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        Program()->Running = false;
+        Program()->CurrentStep = -1;
+    }
+
+    void downloadBar_data()
+    {
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("downloading");
+        QTest::addColumn<int>("shownValue"); // -1 hidden
+        QTest::newRow("part") << qint64(450) << qint64(1000) << true << 45;
+        QTest::newRow("total 0") << qint64(450) << qint64(0) << true << -1;
+        QTest::newRow("nothing yet") << qint64(0) << qint64(1000) << true << -1;
+        QTest::newRow("complete") << qint64(1000) << qint64(1000) << true << -1;
+        QTest::newRow("not a waveform") << qint64(450) << qint64(1000) << false << -1;
+    }
+
+    void downloadBar()
+    {
+        QFETCH(qint64, received);
+        QFETCH(qint64, total);
+        QFETCH(bool, downloading);
+        QFETCH(int, shownValue);
+        OpenRun();
+        if (downloading) {
+            // Into the waveform download the way the program gets there.
+            TTestsScheduler* program = Program();
+            program->Running = true;
+            program->Busy = true;
+            program->CurrentStep = 3;
+            program->GetStep(3)->Settings().M_ID = 9;
+            program->LTCStopped();
+            Status(DeviceState_Stopped);
+            TMeasurementResultsStruct results;
+            results.M_ID = 9;
+            SetResults(results, 1);
+            emit Link->onGetMeasurementResultsStruct(&results);
+            QVERIFY(program->IsGraphDownloading());
+        }
+        Window->progressBar_Download->show();
+        emit Link->downloadProgress(received, total);
+        QCOMPARE(!Window->progressBar_Download->isHidden(), shownValue >= 0);
+        if (shownValue >= 0)
+            QCOMPARE(Window->progressBar_Download->value(), shownValue);
+        Program()->Running = false;
+        Program()->CurrentStep = -1;
+    }
+
+    // Switchings back and forth carry equal labels; each category keeps a label of its own.
+    void stepChartLabelsStayDistinct()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}, {6, 5, 2}, {5, 6, 3}});
+        QVERIFY(node);
+        OpenSaved(node);
+        QCOMPARE(Window->CurrentParam(), DrmCurrentParam);
+        QVERIFY(Window->tabWidget_Data->isTabVisible(0));
+        auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(Window->TapChart));
+        QVERIFY(axis);
+        QCOMPARE(axis->categoriesLabels(),
+            (QStringList{QStringLiteral("5►6"), QStringLiteral("6►5"), QStringLiteral("5►6 ")}));
+        QCOMPARE(Window->TapMin, 1);
+        QCOMPARE(Window->TapMax, 3);
+        QCOMPARE(Window->TapYMin, 10.0);
+        QCOMPARE(Window->TapYMax, 14.0);
+    }
+
+    void singleStepNumberHidesTheStepChart()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}, {6, 5, 1}});
+        QVERIFY(node);
+        OpenSaved(node);
+        QVERIFY(!Window->tabWidget_Data->isTabVisible(0));
+    }
+
+    // The waveform shows the switching: from the latest T1 to the earliest Ts of the phases
+    // shown, widened by that span on each side.
+    void zoomToTheMarks()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        OpenSaved(node);
+        QCOMPARE(Window->WaveChart->title(), QStringLiteral("Ток, мА"));
+        QCOMPARE(Window->WaveDuration, 0.999);
+        QCOMPARE(Window->stackedWidget_Control->currentIndex(), 3);
+        QVERIFY(Window->GraphControl->isEnabled());
+        QVERIFY(WaveAxis()->min() <= 0.04);
+        QVERIFY(WaveAxis()->max() >= 0.28);
+        QVERIFY(WaveAxis()->max() < 0.5);
+        // The whole length, and back to the marks, on an axis fine enough to show the range
+        // asked for.
+        Window->toolButton_Wave_Max_X->click();
+        QVERIFY(!Window->toolButton_Wave_Zoom_X->isChecked());
+        QVERIFY(WaveAxis()->max() >= 0.999);
+        WaveAxis()->setTickCount(100);
+        Window->toolButton_Wave_Zoom_X->click();
+        QVERIFY(Window->toolButton_Wave_Zoom_X->isChecked());
+        // Rounded outwards to the axis's steps of 0.005 s at most.
+        QVERIFY2(WaveAxis()->min() <= 0.04 && WaveAxis()->min() > 0.03, qPrintable(QString::number(WaveAxis()->min())));
+        QVERIFY2(WaveAxis()->max() >= 0.28 && WaveAxis()->max() < 0.29, qPrintable(QString::number(WaveAxis()->max())));
+    }
+
+    void hidingPhases()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        OpenSaved(node);
+        const auto left = [this] { return FirstVerticalAxis(Window->WaveChart); };
+        QToolButton* a = Window->GraphControl->ui.toolButton_A;
+        QToolButton* b = Window->GraphControl->ui.toolButton_B;
+        QToolButton* c = Window->GraphControl->ui.toolButton_C;
+        c->click();
+        QVERIFY(!Window->WaveSeries[2]->isVisible());
+        QVERIFY(Window->WaveSeries[0]->isVisible());
+        QVERIFY(left()->isVisible());
+        a->click();
+        b->click();
+        QVERIFY(!left()->isVisible());
+        b->click();
+        QVERIFY(left()->isVisible());
+        // Redrawn with C hidden: its curve stays hidden, the axis stays for B.
+        Window->UpdateWaveChart();
+        QVERIFY(!Window->WaveSeries[2]->isVisible());
+        QVERIFY(Window->WaveSeries[1]->isVisible());
+        QVERIFY(left()->isVisible());
+    }
+
+    // Without a screen the curves are drawn plainly, also where an X display would give an OpenGL
+    // context (the test suite's own), and the view shows them; the X11 test draws with OpenGL.
+    void curvesAreDrawnPlainlyWithoutAScreen()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        OpenSaved(node);
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        QVERIFY(!TResultWin_DRM::OpenGLCurves());
+        for (int phase = 0; phase < 3; ++phase)
+            QVERIFY(!Window->WaveSeries[phase]->useOpenGL());
+        Window->tabWidget_Data->setCurrentIndex(2);
+        Frame->show();
+        QVERIFY(!Window->WaveView->grab().isNull());
+    }
+
+    void closingSavedViewWithoutChangesAsksNothing()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        const QByteArray before = FileBytes(node->Path);
+        OpenSaved(node);
+        QVERIFY(!Frame->Buttons[TemplateButton_Ok]->isEnabled());
+        TModalScript none({});
+        QCloseEvent event;
+        Window->onCloseEvent(&event);
+        none.Finish();
+        QVERIFY(event.isAccepted());
+        QCOMPARE(FileBytes(node->Path), before);
+    }
+
+    // A mark moved in a saved view: closing asks whether to write it; "Нет" leaves the file as
+    // it was, "Да" writes the mark into it.
+    void closingSavedViewAsksForMovedMarks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("Нет") << "Нет" << false;
+        QTest::newRow("Да") << "Да" << true;
+    }
+
+    void closingSavedViewAsksForMovedMarks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, written);
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        const QByteArray before = FileBytes(node->Path);
+        OpenSaved(node);
+        emit Window->WaveView->onNewCursorValue(0, 0.15);
+        QVERIFY(Frame->Buttons[TemplateButton_Ok]->isEnabled());
+        QStringList texts;
+        TModalScript script({ExpectMessage(&texts, answer)});
+        QCloseEvent event;
+        Window->onCloseEvent(&event);
+        script.Finish();
+        QCOMPARE(texts, QStringList{QStringLiteral("Отметки времени DRM были изменены.\nСохранить замер ?")});
+        if (written) {
+            QCOMPARE(SavedMark(node->Path, 1, 0), 0.15);
+            QCOMPARE(SavedMark(node->Path, 1, 3), 0.20);
+        } else {
+            QCOMPARE(FileBytes(node->Path), before);
+        }
+    }
+
+    void okWritesMovedMarks()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}, {6, 7, 2}});
+        QVERIFY(node);
+        OpenSaved(node);
+        emit Window->WaveView->onNewCursorValue(3, 0.25);
+        Frame->Buttons[TemplateButton_Ok]->click();
+        QVERIFY(!Frame->Buttons[TemplateButton_Ok]->isEnabled());
+        QCOMPARE(SavedMark(node->Path, 1, 3), 0.25);
+        QCOMPARE(SavedMark(node->Path, 2, 3), 0.20);
+        TModalScript none({});
+        QCloseEvent event;
+        Window->onCloseEvent(&event);
+        none.Finish();
+    }
+
+    // After a run's save, marks moved are written into that file: by Ok, or when closing asks.
+    void marksMovedAfterARunsSave()
+    {
+        OpenRun();
+        Program()->StartMeasurement();
+        MeasureEntry(3, 10);
+        // The program moves on; the measured switching stays on screen.
+        Program()->TimerTick();
+        StopRun();
+        QVERIFY(Frame->Buttons[TemplateButton_Ok]->isEnabled());
+        TModalScript save({ExpectModalOf<TSaveMeasurementParamsWin>([](TSaveMeasurementParamsWin* page) {
+            page->plainTextEdit_Comment->setPlainText(QStringLiteral("Проверка"));
+            page->FrameWin->ui.toolButton_Ok->click();
+        })});
+        Frame->Buttons[TemplateButton_Ok]->click();
+        save.Finish();
+        QVERIFY(Window->Measurement);
+        const QString path = Window->Measurement->Path;
+        QVERIFY(QFileInfo(path).fileName().endsWith(QStringLiteral("_drm.json")));
+        QVERIFY(!Frame->Buttons[TemplateButton_Ok]->isEnabled());
+
+        // The marks found on download were written with the save.
+        Window->tableWidget_LTC->setCurrentCell(0, 0);
+        QCOMPARE(Window->stackedWidget_Control->currentIndex(), 3);
+        emit Window->WaveView->onNewCursorValue(1, 0.33);
+        QVERIFY(Frame->Buttons[TemplateButton_Ok]->isEnabled());
+        Frame->Buttons[TemplateButton_Ok]->click();
+        QCOMPARE(SavedMark(path, 1, 1), 0.33);
+        QCOMPARE(QJsonDocument::fromJson(FileBytes(path)).object().value(QStringLiteral("Comment")).toString(),
+            QStringLiteral("Проверка"));
+
+        emit Window->WaveView->onNewCursorValue(1, 0.34);
+        QStringList texts;
+        TModalScript ask({ExpectMessage(&texts, QStringLiteral("Да"))});
+        QCloseEvent event;
+        Window->onCloseEvent(&event);
+        ask.Finish();
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(SavedMark(path, 1, 1), 0.34);
+    }
+
+    void closingARunningWindowOnlyStopsIt()
+    {
+        OpenRun();
+        Program()->Running = true;
+        QCloseEvent event;
+        Window->onCloseEvent(&event);
+        QVERIFY(!event.isAccepted());
+        QCOMPARE(Program()->GetState(), S::StopState_StopCommand);
+        Program()->Running = false;
+    }
+};
+
+QTEST_MAIN(TestResultWinDrm)
+#include "tst_resultwin_drm.moc"
