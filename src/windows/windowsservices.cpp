@@ -4,7 +4,9 @@
 #include "deviceseams.h"
 #include "devicetexts.h"
 #include "resultwin_measurement.h"
+#include "resultwin_vibration.h"
 #include "savemeasurementparamswin.h"
+#include "savevibrationparamswin.h"
 
 namespace {
 class TWindowsFaultTexts : public TDeviceFaultTexts
@@ -16,12 +18,17 @@ public:
 class TResultWindows : public TResultWinFactory
 {
 public:
-    // The cooling, DRM, user-defined and vibration windows come later: null for them.
+    // The cooling, DRM and user-defined windows come later: null for them.
     TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
     {
-        if (kind == TResultWinKind::Measurement)
+        switch (kind) {
+        case TResultWinKind::Measurement:
             return new TResultWin_Measurement(host);
-        return nullptr;
+        case TResultWinKind::Vibration:
+            return new TResultWin_Vibration(host);
+        default:
+            return nullptr;
+        }
     }
 };
 
@@ -32,7 +39,10 @@ public:
     {
         return new TSaveMeasurementParamsWin(host);
     }
-    TSaveVibrationPage* CreateSaveVibrationParamsWin(QWidget*) override { return nullptr; }
+    TSaveVibrationPage* CreateSaveVibrationParamsWin(QWidget* host) override
+    {
+        return new TSaveVibrationParamsWin(host);
+    }
 };
 } // namespace
 

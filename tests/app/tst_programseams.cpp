@@ -1,10 +1,14 @@
 // The program's one installation of the seams between its subsystems: after it every seam is
 // filled, except those whose subsystem has not been built yet, and only those.
+#include "databaseseams.h"
 #include "programseams.h"
 #include "seam.h"
 #include "seamscope.h"
 
+#include <QWidget>
 #include <QtTest>
+
+#include <memory>
 
 class TestProgramSeams : public QObject
 {
@@ -26,8 +30,33 @@ private slots:
             else
                 QVERIFY2(seam->IsFilled(), qPrintable(name + QStringLiteral(" is left empty")));
         }
+        for (auto kind : {TResultWinKind::Measurement, TResultWinKind::Cooling, TResultWinKind::DRM,
+                 TResultWinKind::User, TResultWinKind::Vibration})
+            names.append(ResultWinSeamName(kind));
         for (const QString& name : toCome)
             QVERIFY2(names.contains(name), qPrintable(QStringLiteral("no seam named ") + name));
+    }
+
+    // The result-window seam is filled once; each kind of window lands on its own.
+    void everyResultWindowIsBuiltExceptThoseStillToCome()
+    {
+        TSeamScope scope;
+        scope.EmptyAll();
+        InstallProgramSeams();
+        const QStringList toCome = SeamsStillToCome();
+        TResultWinFactory* factory = TDatabaseSeams::ResultWins.RequireQuietly();
+        QVERIFY(factory);
+        for (auto kind : {TResultWinKind::Measurement, TResultWinKind::Cooling, TResultWinKind::DRM,
+                 TResultWinKind::User, TResultWinKind::Vibration}) {
+            const QString name = ResultWinSeamName(kind);
+            QWidget host;
+            TResultWindow* window = factory->CreateResultWin(kind, &host);
+            if (toCome.contains(name))
+                QVERIFY2(!window, qPrintable(name + QStringLiteral(" is built now: take it off the list")));
+            else
+                QVERIFY2(window && window->PageWidget()->parent() == &host,
+                    qPrintable(name + QStringLiteral(" is missing")));
+        }
     }
 };
 

@@ -1,0 +1,6 @@
+#pragma once
+
+class QWidget;
+class TMeasurementLevel;
+
+void ShowVibrationDiagReport(QWidget* frame, TMeasurementLevel* first, TMeasurementLevel* second);
