@@ -3,6 +3,7 @@
 #include "databaseenv.h"
 #include "databaselevel.h"
 #include "databasewin.h"
+#include "fakewaveform.h"
 #include "gpiomemory.h"
 #include "graphfilewriter.h"
 #include "hardwareinterface.h"
@@ -14,6 +15,7 @@
 #include "objectlevel.h"
 #include "resultwin_vibration.h"
 #include "savevibrationparamswin.h"
+#include "seamscope.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
@@ -668,6 +670,36 @@ private slots:
         QVERIFY(grown >= 4.2);
         Window->SelectPoint(0);
         QCOMPARE(Window->AxisY->max(), grown);
+    }
+
+    // The emulated unit answers the window's own requests: a point is measured from its demo
+    // waveform as the program does on the emulated instrument.
+    void measuresOnTheEmulatedUnit()
+    {
+        AppConfig.EmulateHardware = 1;
+        TFakeWaveformStore waveforms;
+        waveforms.DemoBytes
+            = TGraphFileWriter().Float32(GraphChannel_Vibration, Vibration(0), 1, 0, SampleRate).Bytes();
+        TSeamScope scope;
+        scope.Fill(TDeviceSeams::Waveforms, static_cast<TWaveformStore*>(&waveforms));
+        OpenWindow(2);
+        const auto pollAndDispatch = [this](const std::function<bool()>& done) {
+            for (int i = 0; i < 200 && !done(); ++i) {
+                Window->Tick();
+                for (int tick = 0; tick < THardwareInterface::TicksPerDispatch; ++tick)
+                    Link->Tick();
+            }
+            return done();
+        };
+        QVERIFY(pollAndDispatch([this] { return Enabled(TemplateButton_Start); }));
+        Frame->Buttons[TemplateButton_Start]->click();
+        Window->toolButton_Start->click();
+        QVERIFY(pollAndDispatch([this] { return At(TTestsScheduler::StartState_WaitUser); }));
+        const TVibrationPoint* point = Window->Points.Point(0);
+        QVERIFY(point->Readed);
+        QCOMPARE(point->Averages, 2);
+        QVERIFY(point->RMS > 0);
+        AppConfig.EmulateHardware = 0;
     }
 
     void closeRestoresTheIdleMask()

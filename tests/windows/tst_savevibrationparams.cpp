@@ -104,9 +104,8 @@ private slots:
         QVERIFY(Frame->Buttons[TemplateButton_Cancel]->isEnabled());
         QVERIFY(!Frame->Buttons[TemplateButton_Scheme]->isEnabled());
         QVERIFY(!Frame->Buttons[TemplateButton_Database]->isEnabled());
-        TModalScript script({ExpectModal([](QWidget* modal) {
-            static_cast<TTemplateWin*>(modal)->Buttons[TemplateButton_Cancel]->click();
-        })});
+        TModalScript script({ExpectModal(
+            [](QWidget* modal) { static_cast<TTemplateWin*>(modal)->Buttons[TemplateButton_Cancel]->click(); })});
         QCOMPARE(Frame->exec(), int(QDialog::Rejected));
         script.Finish();
     }
