@@ -381,6 +381,19 @@ private slots:
         QVERIFY(!Window->toolButton_Start->isEnabled());
     }
 
+    // A start the link refuses for a fault the unit reported ends the run at once instead of
+    // waiting for results that never come.
+    void refusedStartEndsTheRun()
+    {
+        OpenWindow(1);
+        StartFirstPoint();
+        Link->LastUnitErrors = DeviceError_CircuitOpen;
+        QVERIFY(RunUntil([this] { return Unit->Answered.contains(THardwareInterface::Request_Stop); }, 5));
+        QVERIFY(Unit->Starts.isEmpty());
+        QVERIFY(Enabled(TemplateButton_Start));
+        QVERIFY(!Window->toolButton_Start->isEnabled());
+    }
+
     // While a point is measured, touching another box does not move the current point: the
     // value lands where the sensor is. Between points a touch selects.
     void currentPointStaysWhileMeasured()
