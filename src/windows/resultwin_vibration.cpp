@@ -14,6 +14,7 @@
 #include "measurementresultsstruct.h"
 #include "messagebox.h"
 #include "objectlevel.h"
+#include "pageform.h"
 #include "questionbox.h"
 #include "savevibrationparamswin.h"
 #include "showschemewin.h"
@@ -48,13 +49,6 @@ constexpr int SchemeColumns = 1968;
 // Unit events the sequence waits for an answer before it gives a measurement up.
 constexpr int AnswerEvents = 5;
 
-QFont WindowFont(int points)
-{
-    QFont font(QStringLiteral("Liberation Sans"), points);
-    font.setBold(true);
-    return font;
-}
-
 void SetTextColour(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
@@ -86,7 +80,7 @@ QLabel* ValueLabel(QWidget* parent, const QString& name, int points, const QStri
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setFont(WindowFont(points));
+    label->setFont(ResultFont(points));
     label->setAlignment(alignment);
     return label;
 }
@@ -139,7 +133,7 @@ void TResultWin_Vibration::BuildForm()
     setWindowTitle(QStringLiteral("Контроль прессовки обмоток"));
     setWindowModality(Qt::WindowModal);
     resize(710, 482);
-    setFont(WindowFont(14));
+    setFont(ResultFont(14));
 
     auto* outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout_2"));
@@ -217,10 +211,10 @@ void TResultWin_Vibration::BuildForm()
 
     label_Status = new QLabel(QStringLiteral("Остановлено"), this);
     label_Status->setObjectName(QStringLiteral("label_Status"));
-    label_Status->setFont(WindowFont(10));
+    label_Status->setFont(ResultFont(10));
     label_Error = new QLabel(QStringLiteral("Ошибка"), this);
     label_Error->setObjectName(QStringLiteral("label_Error"));
-    label_Error->setFont(WindowFont(10));
+    label_Error->setFont(ResultFont(10));
     label_Error->setWordWrap(true);
     outer->addWidget(label_Status);
     outer->addWidget(label_Error);
@@ -740,13 +734,8 @@ void TResultWin_Vibration::UpdateSpectrumMax(const TVibrationPointList* points)
 
 void TResultWin_Vibration::ShowStatus(TStatusStruct* status)
 {
-    if (!StatusReceived()) {
-        label_Status->setText(HardwareInitNotice);
-        label_Status->setMinimumSize(label_Status->sizeHint());
-        label_Status->show();
-        SetErrorLabelText(label_Error, QString());
+    if (ShowHardwareInitNotice(label_Status, label_Error))
         return;
-    }
     if (!status) {
         label_Status->setText(QString());
         SetErrorLabelText(label_Error, QString());

@@ -1,24 +1,14 @@
 #include "savevibrationparamswin.h"
 
+#include "pageform.h"
 #include "templatewin.h"
 #include "vibrationpointlist.h"
 
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QSpacerItem>
 #include <QSpinBox>
-
-namespace {
-QFont PageFont(int points)
-{
-    QFont font(QStringLiteral("Liberation Sans"), points);
-    font.setBold(true);
-    return font;
-}
-} // namespace
 
 TSaveVibrationParamsWin::TSaveVibrationParamsWin(QWidget* parent)
     : QWidget(parent)
@@ -27,27 +17,15 @@ TSaveVibrationParamsWin::TSaveVibrationParamsWin(QWidget* parent)
     setWindowTitle(QStringLiteral("Параметры измерения трансформатора"));
     setWindowModality(Qt::WindowModal);
     resize(798, 541);
-    setFont(PageFont(14));
+    setFont(ResultFont(14));
 
-    auto* gridLayout = new QGridLayout(this);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scrollArea = new QScrollArea(this);
-    scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setFrameShape(QFrame::Box);
-    scrollArea->setFrameShadow(QFrame::Raised);
-    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea->setWidgetResizable(true);
-    gridLayout->addWidget(scrollArea, 0, 0);
-    auto* contents = new QWidget;
-    contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    QWidget* contents = AddScrollBody(this);
     auto* formLayout = new QFormLayout(contents);
     formLayout->setObjectName(QStringLiteral("formLayout"));
-    scrollArea->setWidget(contents);
 
     labelTitle = new QLabel(QStringLiteral("Параметры измерения трансформатора"), contents);
     labelTitle->setObjectName(QStringLiteral("labelTitle"));
-    labelTitle->setFont(PageFont(16));
+    labelTitle->setFont(ResultFont(16));
     formLayout->setWidget(0, QFormLayout::LabelRole, labelTitle);
 
     auto* loadLabel = new QLabel(QStringLiteral("Нагрузка трансформатора, %"), contents);
@@ -71,13 +49,9 @@ TSaveVibrationParamsWin::TSaveVibrationParamsWin(QWidget* parent)
     formLayout->setItem(
         5, QFormLayout::SpanningRole, new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    FrameWin = qobject_cast<TTemplateWin*>(window());
-    if (FrameWin) {
-        connect(FrameWin->ui.toolButton_Cancel, &QAbstractButton::clicked, FrameWin, &QDialog::reject);
-        connect(FrameWin->ui.toolButton_Ok, &QAbstractButton::clicked, FrameWin, &QDialog::accept);
-        FrameWin->EnableButtons({TemplateButton_Ok, TemplateButton_Cancel, TemplateButton_Keyboard});
+    FrameWin = TTemplateWin::ConnectOkCancel(this);
+    if (FrameWin)
         FrameWin->DisableButtons({TemplateButton_Database, TemplateButton_Scheme});
-    }
 }
 
 QString TSaveVibrationParamsWin::LoadText(int percent)
