@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testtypes.h"
+
 #include <QStringList>
 
 // Fills every seam between the subsystems with what the program has: the one place where later
@@ -7,6 +9,8 @@
 void InstallProgramSeams();
 
 // The seams no subsystem fills yet; their functions tell the operator they are not available.
-// A result window not built yet is listed as the result-window seam's name, "/" and its kind
-// ("result windows/Cooling").
 QStringList SeamsStillToCome();
+
+// The entry of SeamsStillToCome that stands for one kind of result window: the result-window
+// seam is filled once, and each kind lands on its own.
+QString ResultWinSeamName(TResultWinKind kind);

@@ -1,7 +1,9 @@
 #include "devicetexts.h"
 
 #include "appconfigstruct.h"
+#include "constants.h"
 #include "devicelocker.h"
+#include "hardwareinterface.h"
 #include "statusstruct.h"
 
 #include <QLabel>
@@ -102,4 +104,15 @@ void SetErrorLabelText(QLabel* label, const QString& text)
     const QString shown = DeviceLocker.Locked ? QStringLiteral("Измерения заблокированы пользователем\n") + text : text;
     label->setText(shown);
     label->setVisible(!shown.isEmpty());
+}
+
+bool ShowHardwareInitNotice(QLabel* statusLabel, QLabel* errorLabel)
+{
+    if (HardwareInterface && HardwareInterface->StatusReceived)
+        return false;
+    statusLabel->setText(HardwareInitNotice);
+    statusLabel->setMinimumSize(statusLabel->sizeHint());
+    statusLabel->show();
+    SetErrorLabelText(errorLabel, QString());
+    return true;
 }

@@ -20,3 +20,8 @@ QString DeviceStatusLine(const TStatusStruct& status, int done, int averages);
 // Puts a fault text into an error label, the lock notice in front while the interface is
 // locked; the label is shown only when it has text.
 void SetErrorLabelText(QLabel* label, const QString& text);
+
+// Until the unit link has received its first status, a result window's status label shows the
+// start-up notice and its error label no fault (the lock notice only); true then, and the
+// caller shows nothing else.
+bool ShowHardwareInitNotice(QLabel* statusLabel, QLabel* errorLabel);

@@ -5,6 +5,7 @@
 #include "measurementsettingsstruct.h"
 #include "normsstructfile.h"
 #include "normtemplates.h"
+#include "pageform.h"
 #include "setuphelpers.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,13 +28,6 @@ namespace {
 constexpr int FirstProgramStep = 3;
 constexpr Qt::Alignment CellAlignment = Qt::AlignRight | Qt::AlignVCenter;
 const char* const UserNormsText = "Заданные пользователем";
-
-QFont PageFont(int points)
-{
-    QFont font(QStringLiteral("Liberation Sans"), points);
-    font.setBold(true);
-    return font;
-}
 
 QDoubleSpinBox* NormSpinBox(QWidget* parent, const QString& name, double step)
 {
@@ -81,27 +74,15 @@ TSaveMeasurementParamsWin::TSaveMeasurementParamsWin(QWidget* parent)
     setWindowTitle(QStringLiteral("Параметры измерения"));
     setWindowModality(Qt::WindowModal);
     resize(798, 541);
-    setFont(PageFont(14));
+    setFont(ResultFont(14));
 
-    auto* gridLayout = new QGridLayout(this);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scrollArea = new QScrollArea(this);
-    scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setFrameShape(QFrame::Box);
-    scrollArea->setFrameShadow(QFrame::Raised);
-    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea->setWidgetResizable(true);
-    gridLayout->addWidget(scrollArea, 0, 0);
-    auto* contents = new QWidget;
-    contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    QWidget* contents = AddScrollBody(this);
     auto* verticalLayout = new QVBoxLayout(contents);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    scrollArea->setWidget(contents);
 
     labelTitle = new QLabel(QStringLiteral("Параметры измерения"), contents);
     labelTitle->setObjectName(QStringLiteral("labelTitle"));
-    labelTitle->setFont(PageFont(16));
+    labelTitle->setFont(ResultFont(16));
     labelTitle->setAlignment(Qt::AlignCenter);
     verticalLayout->addWidget(labelTitle);
 

@@ -6,7 +6,9 @@
 #include "devicetexts.h"
 #include "resultwin_drm.h"
 #include "resultwin_measurement.h"
+#include "resultwin_vibration.h"
 #include "savemeasurementparamswin.h"
+#include "savevibrationparamswin.h"
 #include "vibrationreport.h"
 
 namespace {
@@ -19,7 +21,7 @@ public:
 class TResultWindows : public TResultWinFactory
 {
 public:
-    // The cooling, user-defined and vibration windows come later: null for them.
+    // The cooling and user-defined windows come later: null for them.
     TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
     {
         switch (kind) {
@@ -27,6 +29,8 @@ public:
             return new TResultWin_Measurement(host);
         case TResultWinKind::DRM:
             return new TResultWin_DRM(host);
+        case TResultWinKind::Vibration:
+            return new TResultWin_Vibration(host);
         default:
             return nullptr;
         }
@@ -40,7 +44,10 @@ public:
     {
         return new TSaveMeasurementParamsWin(host);
     }
-    TSaveVibrationPage* CreateSaveVibrationParamsWin(QWidget*) override { return nullptr; }
+    TSaveVibrationPage* CreateSaveVibrationParamsWin(QWidget* host) override
+    {
+        return new TSaveVibrationParamsWin(host);
+    }
 };
 
 class TVibrationReports : public TVibrationDiagReport

@@ -5,9 +5,9 @@
 #include "programseams.h"
 #include "seam.h"
 #include "seamscope.h"
-#include "templatewin.h"
 #include "windowsservices.h"
 
+#include <QWidget>
 #include <QtTest>
 
 #include <memory>
@@ -32,39 +32,11 @@ private slots:
             else
                 QVERIFY2(seam->IsFilled(), qPrintable(name + QStringLiteral(" is left empty")));
         }
-        const QString resultWins = QString::fromUtf8(TDatabaseSeams::ResultWins.Name());
+        for (auto kind : {TResultWinKind::Measurement, TResultWinKind::Cooling, TResultWinKind::DRM,
+                 TResultWinKind::User, TResultWinKind::Vibration})
+            names.append(ResultWinSeamName(kind));
         for (const QString& name : toCome)
-            QVERIFY2(names.contains(name) || name.startsWith(resultWins + QLatin1Char('/')),
-                qPrintable(QStringLiteral("no seam named ") + name));
-    }
-
-    // The result-window seam is filled from the first window on; each kind is offered exactly when
-    // it is not listed as still to come.
-    void everyResultWindowIsMadeExceptThoseStillToCome_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("Measurement") << int(TResultWinKind::Measurement);
-        QTest::newRow("Cooling") << int(TResultWinKind::Cooling);
-        QTest::newRow("DRM") << int(TResultWinKind::DRM);
-        QTest::newRow("User") << int(TResultWinKind::User);
-        QTest::newRow("Vibration") << int(TResultWinKind::Vibration);
-    }
-
-    void everyResultWindowIsMadeExceptThoseStillToCome()
-    {
-        QFETCH(int, kind);
-        TSeamScope scope;
-        scope.EmptyAll();
-        InstallProgramSeams();
-        const QString name = QString::fromUtf8(TDatabaseSeams::ResultWins.Name()) + QLatin1Char('/')
-            + QString::fromLatin1(QTest::currentDataTag());
-        auto frame = std::make_unique<TTemplateWin>();
-        TResultWindow* window
-            = TDatabaseSeams::ResultWins.Require()->CreateResultWin(TResultWinKind(kind), frame->ui.widgetBase);
-        if (SeamsStillToCome().contains(name))
-            QVERIFY2(!window, qPrintable(name + QStringLiteral(" is made now: take it off the list")));
-        else
-            QVERIFY2(window, qPrintable(name + QStringLiteral(" is not made")));
+            QVERIFY2(names.contains(name), qPrintable(QStringLiteral("no seam named ") + name));
     }
 
     // The complex report takes its vibration section from the result windows' own installation.
@@ -74,6 +46,28 @@ private slots:
         scope.EmptyAll();
         InstallWindowsServices();
         QVERIFY(TResultsSeams::VibrationReports.IsFilled());
+    }
+
+    // The result-window seam is filled once; each kind of window lands on its own.
+    void everyResultWindowIsBuiltExceptThoseStillToCome()
+    {
+        TSeamScope scope;
+        scope.EmptyAll();
+        InstallProgramSeams();
+        const QStringList toCome = SeamsStillToCome();
+        TResultWinFactory* factory = TDatabaseSeams::ResultWins.RequireQuietly();
+        QVERIFY(factory);
+        for (auto kind : {TResultWinKind::Measurement, TResultWinKind::Cooling, TResultWinKind::DRM,
+                 TResultWinKind::User, TResultWinKind::Vibration}) {
+            const QString name = ResultWinSeamName(kind);
+            QWidget host;
+            TResultWindow* window = factory->CreateResultWin(kind, &host);
+            if (toCome.contains(name))
+                QVERIFY2(!window, qPrintable(name + QStringLiteral(" is built now: take it off the list")));
+            else
+                QVERIFY2(window && window->PageWidget()->parent() == &host,
+                    qPrintable(name + QStringLiteral(" is missing")));
+        }
     }
 };
 

@@ -1,0 +1,730 @@
+#include "appconfigstruct.h"
+#include "constants.h"
+#include "databaseenv.h"
+#include "databaselevel.h"
+#include "databasewin.h"
+#include "fakewaveform.h"
+#include "gpiomemory.h"
+#include "graphfilewriter.h"
+#include "hardwareinterface.h"
+#include "manualclock.h"
+#include "measurementfiles.h"
+#include "measurementlevel.h"
+#include "measurementresultsstruct.h"
+#include "modaldriver.h"
+#include "objectlevel.h"
+#include "resultwin_vibration.h"
+#include "savevibrationparamswin.h"
+#include "seamscope.h"
+#include "statusstruct.h"
+#include "templatewin.h"
+#include "testlevel.h"
+#include "vibrationspectrum.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+const QString Sep = QStringLiteral(" \u00BB ");
+constexpr quint64 SampleRate = 2560;
+
+// 1024 samples of a 100 Hz vibration (the main harmonic at 50 Hz) of the given amplitude.
+QVector<float> Vibration(double amplitude)
+{
+    QVector<float> samples(VibrationBlockSize);
+    for (int i = 0; i < samples.size(); ++i)
+        samples[i] = float(amplitude * std::sin(2 * M_PI * 100 * i / double(SampleRate)));
+    return samples;
+}
+
+// What the analysis makes of that vibration: the value a point gets from one waveform.
+double RmsOf(double amplitude)
+{
+    double harmonics[VibrationHarmonicCount] = {};
+    double rms = 0;
+    const QVector<float> samples = Vibration(amplitude);
+    if (!AnalyseVibration(samples.constData(), int(samples.size()), harmonics, &rms, double(SampleRate), 50))
+        return -1;
+    return rms;
+}
+
+// A unit behind the link's queue, answered at the signal level: a start makes it measure for
+// BusyAnswers replies; its waveform of start n is a vibration of amplitude n, behind a channel
+// the window must pass over.
+class TVibrationUnit
+{
+public:
+    explicit TVibrationUnit(THardwareInterface* link)
+        : Link(link)
+    { }
+
+    bool Pump()
+    {
+        if (Link->Queue.empty())
+            return false;
+        const auto queue = Link->Queue;
+        Link->Queue.clear();
+        for (const auto& entry : queue)
+            Answer(entry.first);
+        return true;
+    }
+
+    int BusyAnswers = 2;
+    int Errors = 0;
+    // The results of these starts (numbered from 1) carry another id; their waveforms never come.
+    QList<int> ForeignResultStarts;
+    QList<int> LostGraphStarts;
+    QList<int> Answered;
+    QList<quint16> Starts;
+    int Graphs = 0;
+
+private:
+    void Answer(int kind)
+    {
+        Answered.append(kind);
+        switch (kind) {
+        case THardwareInterface::Request_Start:
+            Starts.append(Link->CurrentSettings.M_ID);
+            Busy = BusyAnswers;
+            emit Link->onStartMeasurementHardware();
+            break;
+        case THardwareInterface::Request_Stop:
+            Busy = 0;
+            Link->MeasurementStopped();
+            break;
+        case THardwareInterface::Request_Status: {
+            Link->StatusReceived = true;
+            TStatusStruct status;
+            status.Status = Busy > 0 ? DeviceState_Vibration : DeviceState_Stopped;
+            status.Errors = Errors;
+            if (Busy > 0)
+                --Busy;
+            emit Link->onGetStatusStruct(&status);
+            break;
+        }
+        case THardwareInterface::Request_Results: {
+            TMeasurementResultsStruct results;
+            results.Status = Busy > 0 ? DeviceState_Vibration : DeviceState_Stopped;
+            results.Errors = Errors;
+            results.Averages = Busy > 0 || Starts.isEmpty() ? 0 : 1;
+            const quint16 id = Starts.isEmpty() ? 0 : Starts.last();
+            results.M_ID = ForeignResultStarts.contains(int(Starts.size())) ? quint16(id + 1) : id;
+            if (Busy > 0)
+                --Busy;
+            emit Link->onGetMeasurementResultsStruct(&results);
+            break;
+        }
+        case THardwareInterface::Request_Graph: {
+            if (LostGraphStarts.contains(int(Starts.size())))
+                break;
+            ++Graphs;
+            QByteArray bytes = TGraphFileWriter()
+                                   .Float32(GraphChannel_PhaseA, Vibration(100), 1, 0, SampleRate)
+                                   .Float32(GraphChannel_Vibration, Vibration(Starts.size()), 1, 0, SampleRate)
+                                   .Bytes();
+            QBuffer buffer(&bytes);
+            emit Link->onGetGraphResult(&buffer);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    THardwareInterface* Link;
+    int Busy = 0;
+};
+} // namespace
+
+// The vibration window in its frame over a four-point test of the fixture's transformer T1.
+class TestResultWinVibration : public QObject
+{
+    Q_OBJECT
+
+    TManualClock Clock;
+    std::unique_ptr<THardwareInterface> Link;
+    std::unique_ptr<TVibrationUnit> Unit;
+    std::unique_ptr<TDatabaseEnv> Env;
+    TTestLevel* Test = nullptr;
+    std::unique_ptr<TTemplateWin> Frame;
+    TResultWin_Vibration* Window = nullptr;
+
+    bool Enabled(int id) const { return Frame->Buttons[id]->isEnabled(); }
+
+    void OpenFrame()
+    {
+        Frame = std::make_unique<TTemplateWin>();
+        Window = new TResultWin_Vibration(Frame->ui.widgetBase);
+        Frame->SetContent(Window);
+    }
+
+    void OpenWindow(int averages)
+    {
+        Test->Averages = averages;
+        OpenFrame();
+        Window->SetTest(Test);
+    }
+
+    // Unit events until done holds: the window's poll, then the unit's answers.
+    bool RunUntil(const std::function<bool()>& done, int limit = 400)
+    {
+        for (int i = 0; i < limit && !done(); ++i) {
+            Window->Tick();
+            Unit->Pump();
+        }
+        return done();
+    }
+
+    bool At(TTestsScheduler::TStateMachineStep step) const { return Window->Step == step; }
+
+    // The frame's Start, and the window's button at the first point.
+    void StartFirstPoint()
+    {
+        QVERIFY(RunUntil([this] { return Enabled(TemplateButton_Start); }));
+        Frame->Buttons[TemplateButton_Start]->click();
+        QVERIFY(At(TTestsScheduler::StartState_WaitUser));
+        Window->toolButton_Start->click();
+        QVERIFY(At(TTestsScheduler::StartState_WaitStoped));
+    }
+
+    void Touch(QLineEdit* box)
+    {
+        QFocusEvent event(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(box, &event);
+    }
+
+    void SetPoint(int index, double rms, double mainHarmonic)
+    {
+        TVibrationPoint* point = Window->Points.Point(index);
+        point->Readed = true;
+        point->Averages = 3;
+        point->RMS = rms;
+        point->Spectrum[1] = mainHarmonic;
+    }
+
+    TMeasurementLevel* VibroMeasurement(int index)
+    {
+        Test->EnsureLoaded();
+        return dynamic_cast<TMeasurementLevel*>(Test->Children.value(index));
+    }
+
+    QStringList MeasurementFiles() const
+    {
+        return QDir(Test->Path).entryList({QStringLiteral("measurement_*.json")}, QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppLocale = QLocale(QLocale::Russian);
+        AppLocale.setNumberOptions(QLocale::OmitGroupSeparator);
+    }
+
+    void init()
+    {
+        AppConfig.EmulateHardware = 0;
+        TResultWin_Vibration::PollIntervalMs = 0;
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
+        HardwareInterface = Link.get();
+        Unit = std::make_unique<TVibrationUnit>(Link.get());
+        Env = std::make_unique<TDatabaseEnv>();
+        Env->WriteSampleTree();
+        QVERIFY(Env->Open());
+        Test = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
+            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("Vibro")));
+        QVERIFY(Test);
+        Test->TestMode = TDevice::Test_Vibration;
+        Test->TransformerConstruction = 0;
+        Test->Vibration_Points = 4;
+        auto* object = static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel)));
+        object->Frequency = 50;
+        object->PhasesMark = 0;
+    }
+
+    void cleanup()
+    {
+        Frame.reset();
+        Window = nullptr;
+        Env.reset();
+        Unit.reset();
+        HardwareInterface = nullptr;
+        Link.reset();
+        TResultWin_Vibration::PollIntervalMs = 1000;
+    }
+
+    // Nothing can run before the unit has answered once; its first status offers the run.
+    void runButtonsComeWithTheFirstStatus()
+    {
+        OpenWindow(1);
+        QVERIFY(MeasurementBusy);
+        QCOMPARE(Window->label_Status->text(), HardwareInitNotice);
+        QCOMPARE(Window->label_ValueUnits->text(), QStringLiteral("A ВН Верх"));
+        for (int id : {TemplateButton_Start, TemplateButton_Stop, TemplateButton_StartDown, TemplateButton_StartSingle})
+            QVERIFY(!Enabled(id));
+        QVERIFY(RunUntil([this] { return Link->StatusReceived; }));
+        for (int id : {TemplateButton_Start, TemplateButton_Stop, TemplateButton_StartDown, TemplateButton_StartSingle})
+            QVERIFY2(Enabled(id), qPrintable(QString::number(id)));
+        QCOMPARE(Window->label_Status->text(), QStringLiteral("Остановлено"));
+        // Closing the frame asks the unit to stop; the window gives the busy flag back.
+        Frame->reject();
+        QVERIFY(Link->Queue.count(THardwareInterface::Request_Stop) == 1);
+        Frame.reset();
+        QVERIFY(!MeasurementBusy);
+    }
+
+    // Each unit measurement of a point is a start, its results and its waveform; the point
+    // is done after "Averages" of them, above ten too, and holds the mean of the last ten.
+    void pointIsAveragedOverItsMeasurements_data()
+    {
+        QTest::addColumn<int>("averages");
+        QTest::addColumn<int>("averaged");
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("3") << 3 << 3;
+        QTest::newRow("12: done after twelve") << 12 << 10;
+    }
+
+    void pointIsAveragedOverItsMeasurements()
+    {
+        QFETCH(int, averages);
+        QFETCH(int, averaged);
+        OpenWindow(averages);
+        StartFirstPoint();
+        QVERIFY(RunUntil([this] { return At(TTestsScheduler::StartState_WaitUser); }));
+        QCOMPARE(Unit->Starts.size(), averages);
+        QCOMPARE(Unit->Graphs, averages);
+        // Every start draws an id of its own.
+        QCOMPARE(QSet<quint16>(Unit->Starts.begin(), Unit->Starts.end()).size(), averages);
+        const TVibrationPoint* point = Window->Points.Point(0);
+        QVERIFY(point->Readed);
+        QCOMPARE(point->Averages, averaged);
+        double expected = 0;
+        for (int start = averages - averaged + 1; start <= averages; ++start)
+            expected += RmsOf(start) / averaged;
+        QVERIFY(std::fabs(point->RMS - expected) < 1e-9 * expected);
+        QCOMPARE(Window->PointEdits[0]->text(), FormatVibrationValue(expected));
+        QCOMPARE(Window->label_Value->text(), FormatVibrationValue(expected));
+        QVERIFY(Window->Series->count() > 0);
+        // The first of four points: the operator goes on; the unit is not stopped.
+        QVERIFY(!Unit->Answered.contains(THardwareInterface::Request_Stop));
+        QVERIFY(Window->toolButton_Start->isEnabled());
+        QVERIFY(Window->toolButton_Next->isEnabled());
+        QCOMPARE(Window->toolButton_Start->text(), QStringLiteral("Начать\nизмерение\nв точке"));
+    }
+
+    // Results of another start leave the window waiting for its own; after five unit events
+    // the measurement counts as done without a value and is made again.
+    void resultsOfAnotherStartAreNotTaken()
+    {
+        OpenWindow(1);
+        Unit->ForeignResultStarts = {1};
+        StartFirstPoint();
+        QVERIFY(RunUntil([this] { return Unit->Starts.size() == 2; }));
+        QCOMPARE(Unit->Graphs, 0);
+        QVERIFY(!Window->Points.Point(0)->Readed);
+        QVERIFY(RunUntil([this] { return At(TTestsScheduler::StartState_WaitUser); }));
+        QCOMPARE(Unit->Graphs, 1);
+        QCOMPARE(Window->Points.Point(0)->Averages, 1);
+        QVERIFY(std::fabs(Window->Points.Point(0)->RMS - RmsOf(2)) < 1e-9);
+    }
+
+    // A waveform that does not come is given up after five events; a download under way
+    // holds the count.
+    void missingWaveformIsGivenUp()
+    {
+        OpenWindow(1);
+        Unit->LostGraphStarts = {1};
+        StartFirstPoint();
+        QVERIFY(RunUntil([this] { return At(TTestsScheduler::StartState_WaitGraph); }));
+        QCOMPARE(Window->WaitTicks, 4);
+        Window->Tick();
+        Unit->Pump();
+        QCOMPARE(Window->WaitTicks, 3);
+        emit Link->downloadProgress(10, 100);
+        QCOMPARE(Window->WaitTicks, 5);
+        QVERIFY(RunUntil([this] { return Unit->Starts.size() == 2; }));
+        QVERIFY(!Window->Points.Point(0)->Readed);
+        QVERIFY(RunUntil([this] { return At(TTestsScheduler::StartState_WaitUser); }));
+        QVERIFY(std::fabs(Window->Points.Point(0)->RMS - RmsOf(2)) < 1e-9);
+    }
+
+    // A fault that stops a run stops the unit and leaves the points as they were.
+    void faultStopsTheRun()
+    {
+        OpenWindow(3);
+        StartFirstPoint();
+        SetPoint(3, 2.5, 1);
+        QVERIFY(RunUntil([this] { return Window->Measuring; }));
+        Unit->Errors = DeviceError_Overheat;
+        QVERIFY(RunUntil([this] { return Unit->Answered.contains(THardwareInterface::Request_Stop); }, 3));
+        QVERIFY(!Window->Measuring);
+        QVERIFY(At(TTestsScheduler::StopState_WaitStoped));
+        QVERIFY(Window->label_Error->text().contains(QStringLiteral("Превышение температуры модулей или PFC")));
+        QVERIFY(!Window->Points.Point(0)->Readed);
+        QCOMPARE(Window->Points.Point(3)->RMS, 2.5);
+        QCOMPARE(Unit->Graphs, 0);
+        QVERIFY(Enabled(TemplateButton_Start));
+        QVERIFY(Enabled(TemplateButton_Ok));
+        QVERIFY(!Window->toolButton_Start->isEnabled());
+    }
+
+    // A start the link refuses for a fault the unit reported ends the run at once instead of
+    // waiting for results that never come.
+    void refusedStartEndsTheRun()
+    {
+        OpenWindow(1);
+        StartFirstPoint();
+        Link->LastUnitErrors = DeviceError_CircuitOpen;
+        QVERIFY(RunUntil([this] { return Unit->Answered.contains(THardwareInterface::Request_Stop); }, 5));
+        QVERIFY(Unit->Starts.isEmpty());
+        QVERIFY(Enabled(TemplateButton_Start));
+        QVERIFY(!Window->toolButton_Start->isEnabled());
+    }
+
+    // While a point is measured, touching another box does not move the current point: the
+    // value lands where the sensor is. Between points a touch selects.
+    void currentPointStaysWhileMeasured()
+    {
+        OpenWindow(1);
+        StartFirstPoint();
+        QVERIFY(!Window->toolButton_Next->isEnabled());
+        Touch(Window->PointEdits[2]);
+        QCOMPARE(Window->CurrentPoint, 0);
+        QVERIFY(RunUntil([this] { return At(TTestsScheduler::StartState_WaitGraph); }));
+        Touch(Window->PointEdits[2]);
+        QCOMPARE(Window->CurrentPoint, 0);
+        QVERIFY(RunUntil([this] { return At(TTestsScheduler::StartState_WaitUser); }));
+        QVERIFY(Window->Points.Point(0)->Readed);
+        QVERIFY(!Window->Points.Point(2)->Readed);
+        Touch(Window->PointEdits[2]);
+        QCOMPARE(Window->CurrentPoint, 2);
+        QCOMPARE(Window->label_ValueUnits->text(), QStringLiteral("a НН Верх"));
+    }
+
+    // The window's button during a measurement abandons the point without a stop to the unit.
+    void buttonAbandonsThePoint()
+    {
+        OpenWindow(0);
+        StartFirstPoint();
+        QVERIFY(RunUntil([this] { return Window->Points.Point(0)->Averages == 2; }));
+        Window->toolButton_Start->click();
+        QVERIFY(At(TTestsScheduler::StartState_WaitUser));
+        QCOMPARE(Window->CurrentPoint, 0);
+        const int starts = int(Unit->Starts.size());
+        QVERIFY(!RunUntil([this] { return Unit->Answered.contains(THardwareInterface::Request_Stop); }, 20));
+        QCOMPARE(Unit->Starts.size(), starts);
+        QCOMPARE(Window->Points.Point(0)->Averages, 2);
+    }
+
+    // The last point of a run stops the unit; then the save is offered.
+    void lastPointStopsTheUnit()
+    {
+        OpenWindow(1);
+        QVERIFY(RunUntil([this] { return Enabled(TemplateButton_StartSingle); }));
+        Window->toolButton_Prev->click();
+        QCOMPARE(Window->CurrentPoint, 3);
+        Window->toolButton_Next->click();
+        QCOMPARE(Window->CurrentPoint, 0);
+        Window->toolButton_Prev->click();
+        QVERIFY(!Enabled(TemplateButton_Ok));
+        Frame->Buttons[TemplateButton_StartSingle]->click();
+        QVERIFY(!Enabled(TemplateButton_Start));
+        QCOMPARE(Window->CurrentPoint, 3);
+        Window->toolButton_Start->click();
+        QVERIFY(RunUntil([this] { return Unit->Answered.contains(THardwareInterface::Request_Stop); }));
+        QVERIFY(Window->Points.Point(3)->Readed);
+        QVERIFY(Enabled(TemplateButton_Ok));
+        QVERIFY(Enabled(TemplateButton_Start));
+        QVERIFY(!Window->toolButton_Start->isEnabled());
+    }
+
+    // A save writes a new file every time: a later run of the same start time takes the next
+    // free second instead of writing over the first.
+    void saveNeverOverwrites()
+    {
+        OpenWindow(1);
+        for (int i = 0; i < 4; ++i)
+            SetPoint(i, 1.5 + i, 0.8);
+        Window->Settings.M_ID = 77;
+        Window->MeasurementTime = QDateTime(QDate(2025, 3, 3), QTime(10, 4, 5));
+        Frame->EnableButtons({TemplateButton_Ok});
+        Test->EnsureLoaded();
+        const int children = int(Test->Children.size());
+        const auto confirm = [](int load, const QString& comment) {
+            return ExpectModalOf<TSaveVibrationParamsWin>([load, comment](TSaveVibrationParamsWin* page) {
+                QCOMPARE(page->spinBox_Load->value(), 0);
+                page->spinBox_Load->setValue(load);
+                if (!comment.isEmpty())
+                    page->plainTextEdit_Comment->setPlainText(comment);
+                page->FrameWin->ui.toolButton_Ok->click();
+            });
+        };
+        {
+            TModalScript script({confirm(50, QString())});
+            Window->SaveMeasurement();
+            script.Finish();
+        }
+        QVERIFY(!Enabled(TemplateButton_Ok));
+        const QString first = JoinPath(Test->Path, QStringLiteral("measurement_20250303_100405_vibration.json"));
+        QVERIFY(QFile::exists(first));
+        QCOMPARE(Window->MeasurementNode, VibroMeasurement(children));
+        QCOMPARE(Window->MeasurementNode->Comment, QStringLiteral("Нагрузка 50%"));
+        QCOMPARE(Test->DateTime, Window->MeasurementTime);
+
+        Window->Points.LoadPercent = 0;
+        Frame->EnableButtons({TemplateButton_Ok});
+        {
+            TModalScript script({confirm(0, QStringLiteral("повтор"))});
+            Window->SaveMeasurement();
+            script.Finish();
+        }
+        const QString second = JoinPath(Test->Path, QStringLiteral("measurement_20250303_100406_vibration.json"));
+        QVERIFY(QFile::exists(second));
+        QCOMPARE(Test->Children.size(), children + 2);
+        QCOMPARE(Window->MeasurementNode->DateTime, QDateTime(QDate(2025, 3, 3), QTime(10, 4, 6)));
+
+        TMeasurementSettingsStruct settings;
+        TVibrationPointList points;
+        QString comment;
+        QVERIFY(LoadVibrationMeasurementFile(first, &settings, &points, &comment, nullptr));
+        QCOMPARE(points.LoadPercent, 50);
+        QCOMPARE(comment, QStringLiteral("Нагрузка 50%"));
+        QCOMPARE(points.Count(), 4);
+        QCOMPARE(points.Point(2)->RMS, 3.5);
+        // The file carries the test's settings, not the id of the window's last start.
+        QCOMPARE(settings.M_ID, Test->M_ID);
+        QVERIFY(LoadVibrationMeasurementFile(second, &settings, &points, &comment, nullptr));
+        QCOMPARE(points.LoadPercent, 0);
+        QCOMPARE(comment, QStringLiteral("повтор"));
+    }
+
+    // Doubtful points are asked about; No saves nothing and keeps the save offered.
+    void doubtfulPointsAreAskedAbout()
+    {
+        OpenWindow(1);
+        SetPoint(0, 1.5, 0.8);
+        SetPoint(2, 0.05, 0.8);
+        SetPoint(3, 1.5, 0.8);
+        Frame->EnableButtons({TemplateButton_Ok});
+        const QStringList before = MeasurementFiles();
+        QStringList texts;
+        {
+            TModalScript script({ExpectMessage(&texts, QStringLiteral("Нет"))});
+            Window->SaveMeasurement();
+            script.Finish();
+        }
+        QCOMPARE(texts,
+            QStringList{QStringLiteral("Некорректный замер для диагностики.\nТочки 2 не измерены.\n"
+                                       "В точках 3 низкое значение СКЗ вибрации.\nСохранить замер ?")});
+        QCOMPARE(MeasurementFiles(), before);
+        QVERIFY(Enabled(TemplateButton_Ok));
+    }
+
+    void nothingMeasuredOnlyDisablesTheSave()
+    {
+        OpenWindow(1);
+        Frame->EnableButtons({TemplateButton_Ok});
+        const QStringList before = MeasurementFiles();
+        TModalScript script({});
+        Window->SaveMeasurement();
+        script.Finish();
+        QVERIFY(!Enabled(TemplateButton_Ok));
+        QCOMPARE(MeasurementFiles(), before);
+    }
+
+    // A saved measurement is shown read-only; a second one is laid beside it for the report.
+    void viewAndCompare()
+    {
+        TMeasurementLevel* shown = VibroMeasurement(0);
+        QVERIFY(shown);
+        TVibrationPointList points;
+        QVERIFY(LoadVibrationMeasurementFile(shown->Path, shown, &points, nullptr, nullptr));
+        const QString secondPath = Env->WriteMeasurement(QStringLiteral("Plant A/T1/Vibro"),
+            QDateTime(QDate(2024, 3, 2), QTime(9, 0)), QStringLiteral("vibration"),
+            TDbFixture::VibrationFile(12, 0, QDateTime(QDate(2024, 3, 2), QTime(9, 0))));
+        auto* second = new TMeasurementLevel(Test, QFileInfo(secondPath).fileName());
+        Test->AppendChild(second);
+
+        OpenFrame();
+        Window->LoadMeasurement(shown, &points);
+        QCOMPARE(Window->Mode, int(TResultWin_Vibration::VibrationMode_View));
+        QVERIFY(!MeasurementBusy);
+        QCOMPARE(Window->PointEdits[0]->text(), QStringLiteral("0,3"));
+        QCOMPARE(Window->PointEdits[11]->text(), QString());
+        QCOMPARE(Window->LoadLabels[0]->text(), QStringLiteral("Нагрузка 80%"));
+        QVERIFY(Window->toolButton_Start->isHidden());
+        QVERIFY(Enabled(TemplateButton_ViewMeasurement));
+        QVERIFY(!Enabled(TemplateButton_Report));
+
+        // The report needs two measurements.
+        QStringList texts;
+        {
+            TModalScript script({ExpectMessage(&texts)});
+            Window->DiagReport();
+            script.Finish();
+        }
+        QCOMPARE(texts, QStringList{VibrationLoadHint});
+
+        // A measurement of another kind changes nothing.
+        auto* drm = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
+            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("DRM")));
+        QVERIFY(drm);
+        drm->EnsureLoaded();
+        Window->LoadSecondMeasurement(dynamic_cast<TMeasurementLevel*>(drm->Children.value(0)));
+        QCOMPARE(Window->Mode, int(TResultWin_Vibration::VibrationMode_View));
+
+        Window->LoadSecondMeasurement(second);
+        QCOMPARE(Window->Mode, int(TResultWin_Vibration::VibrationMode_Compare));
+        QCOMPARE(Window->SecondNode, second);
+        QVERIFY(Enabled(TemplateButton_Report));
+        QVERIFY(!Window->SecondPointEdits[11]->isHidden());
+        QVERIFY(Window->SecondPointEdits[12]->isHidden());
+        QCOMPARE(Window->SecondPointEdits[1]->text(), QString());
+        QCOMPARE(Window->LoadLabels[2]->text(), QStringLiteral("Нагрузка 0%"));
+        QVERIFY(!Window->label_Value2->isHidden());
+        // Both spectra are drawn, the second 20 Hz to the right.
+        QVERIFY(Window->SecondSeries->isVisible());
+        QCOMPARE(Window->Series->at(1).x(), 50.0);
+        QCOMPARE(Window->SecondSeries->at(1).x(), 70.0);
+        QCOMPARE(Window->SecondSeries->at(5).y(), 0.01);
+
+        // The report of a measurement beside itself is refused too.
+        Window->LoadSecondMeasurement(shown);
+        {
+            TModalScript script({ExpectMessage()});
+            Window->DiagReport();
+            script.Finish();
+        }
+    }
+
+    // The second measurement is chosen in a browser that cannot change the database.
+    void secondMeasurementIsPickedReadOnly()
+    {
+        TMeasurementLevel* shown = VibroMeasurement(0);
+        TVibrationPointList points;
+        QVERIFY(LoadVibrationMeasurementFile(shown->Path, shown, &points, nullptr, nullptr));
+        OpenFrame();
+        Window->LoadMeasurement(shown, &points);
+        bool readOnly = false;
+        int mode = -1;
+        TModalScript script({ExpectModalOf<TDatabaseWin>([&](TDatabaseWin* browser) {
+            readOnly = browser->IsReadOnly();
+            mode = browser->Mode();
+            browser->reject();
+        })});
+        Frame->Buttons[TemplateButton_ViewMeasurement]->click();
+        script.Finish();
+        QVERIFY(readOnly);
+        QCOMPARE(mode, int(DatabaseWinMode_View));
+        QCOMPARE(Window->Mode, int(TResultWin_Vibration::VibrationMode_View));
+    }
+
+    // A measurement with no transformer above it is shown in notation 0 at 50 Hz.
+    void withoutTransformer()
+    {
+        TMeasurementLevel node(nullptr, QString());
+        node.TestMode = TDevice::Test_Vibration;
+        node.TransformerConstruction = 0;
+        node.Vibration_Points = 4;
+        TVibrationPointList points;
+        points.Resize(4);
+        points.Point(0)->Readed = true;
+        points.Point(0)->Averages = 1;
+        points.Point(0)->Spectrum[0] = 0.5;
+        OpenFrame();
+        Window->LoadMeasurement(&node, &points);
+        QVERIFY(!Window->Object);
+        QCOMPARE(Window->label_ValueUnits->text(), QStringLiteral("A ВН Верх"));
+        QCOMPARE(Window->Series->at(1).x(), 50.0);
+        QCOMPARE(Window->Series->at(2).y(), 0.5);
+    }
+
+    // A file may name more points than the window has boxes.
+    void atMostTwentyPoints()
+    {
+        Test->Vibration_Points = 24;
+        OpenWindow(1);
+        QCOMPARE(Window->Points.Count(), 20);
+        QVERIFY(Window->PointEdits[19]);
+        Window->CurrentPoint = 19;
+        Window->toolButton_Next->click();
+        QCOMPARE(Window->CurrentPoint, 0);
+    }
+
+    void boxesAndSpectrumScale()
+    {
+        OpenWindow(1);
+        Window->widget_Scheme->setGeometry(0, 0, 400, 200);
+        Window->LayoutPoints();
+        QCOMPARE(Window->PointEdits[0]->geometry(), QRect(128, 0, 65, 37));
+        QCOMPARE(Window->PointEdits[3]->geometry(), QRect(208, 163, 65, 37));
+        QCOMPARE(Window->LoadLabels[0]->x(), 8);
+
+        // The amplitude axis grows with the largest line shown and does not shrink again.
+        SetPoint(0, 1, 0.3);
+        SetPoint(1, 1, 4.2);
+        Window->SelectPoint(0);
+        QCOMPARE(Window->AxisY->max(), 1.0);
+        Window->SelectPoint(1);
+        const double grown = Window->AxisY->max();
+        QVERIFY(grown >= 4.2);
+        Window->SelectPoint(0);
+        QCOMPARE(Window->AxisY->max(), grown);
+    }
+
+    // The emulated unit answers the window's own requests: a point is measured from its demo
+    // waveform as the program does on the emulated instrument.
+    void measuresOnTheEmulatedUnit()
+    {
+        AppConfig.EmulateHardware = 1;
+        TFakeWaveformStore waveforms;
+        waveforms.DemoBytes
+            = TGraphFileWriter().Float32(GraphChannel_Vibration, Vibration(0), 1, 0, SampleRate).Bytes();
+        TSeamScope scope;
+        scope.Fill(TDeviceSeams::Waveforms, static_cast<TWaveformStore*>(&waveforms));
+        OpenWindow(2);
+        const auto pollAndDispatch = [this](const std::function<bool()>& done) {
+            for (int i = 0; i < 200 && !done(); ++i) {
+                Window->Tick();
+                for (int tick = 0; tick < THardwareInterface::TicksPerDispatch; ++tick)
+                    Link->Tick();
+            }
+            return done();
+        };
+        QVERIFY(pollAndDispatch([this] { return Enabled(TemplateButton_Start); }));
+        Frame->Buttons[TemplateButton_Start]->click();
+        Window->toolButton_Start->click();
+        QVERIFY(pollAndDispatch([this] { return At(TTestsScheduler::StartState_WaitUser); }));
+        const TVibrationPoint* point = Window->Points.Point(0);
+        QVERIFY(point->Readed);
+        QCOMPARE(point->Averages, 2);
+        QVERIFY(point->RMS > 0);
+        AppConfig.EmulateHardware = 0;
+    }
+
+    void closeRestoresTheIdleMask()
+    {
+        OpenWindow(1);
+        Link->ErrorMask = 0;
+        QCloseEvent event;
+        Window->onCloseEvent(&event);
+        QVERIFY(event.isAccepted());
+        QCOMPARE(Link->ErrorMask, ErrorMask_Idle);
+    }
+};
+
+QTEST_MAIN(TestResultWinVibration)
+#include "tst_resultwin_vibration.moc"
