@@ -37,3 +37,8 @@ QStringList SeamsStillToCome()
         QString::fromUtf8(TResultsSeams::VibrationReports.Name()),
     };
 }
+
+QList<TResultWinKind> ResultWinsStillToCome()
+{
+    return {TResultWinKind::DRM, TResultWinKind::User, TResultWinKind::Vibration};
+}

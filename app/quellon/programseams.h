@@ -1,5 +1,8 @@
 #pragma once
 
+#include "testtypes.h"
+
+#include <QList>
 #include <QStringList>
 
 // Fills every seam between the subsystems with what the program has: the one place where later
@@ -8,3 +11,6 @@ void InstallProgramSeams();
 
 // The seams no subsystem fills yet; their functions tell the operator they are not available.
 QStringList SeamsStillToCome();
+
+// The result windows not built yet: the result-window seam is filled, yet gives none of these.
+QList<TResultWinKind> ResultWinsStillToCome();

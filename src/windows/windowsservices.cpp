@@ -3,6 +3,7 @@
 #include "databaseseams.h"
 #include "deviceseams.h"
 #include "devicetexts.h"
+#include "resultwin_cooling.h"
 #include "resultwin_measurement.h"
 #include "savemeasurementparamswin.h"
 
@@ -16,12 +17,17 @@ public:
 class TResultWindows : public TResultWinFactory
 {
 public:
-    // The cooling, DRM, user-defined and vibration windows come later: null for them.
+    // The DRM, user-defined and vibration windows come later: null for them.
     TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
     {
-        if (kind == TResultWinKind::Measurement)
+        switch (kind) {
+        case TResultWinKind::Measurement:
             return new TResultWin_Measurement(host);
-        return nullptr;
+        case TResultWinKind::Cooling:
+            return new TResultWin_Cooling(host);
+        default:
+            return nullptr;
+        }
     }
 };
 
