@@ -603,10 +603,11 @@ TTestStep* TTestsScheduler::BuildCooling(const TMeasurementSettingsStruct& setti
     // n measurements take 2n - 1 entries beside the three reserved ones and the final stop.
     const int capacity = (MaxProgramSteps - 3) / 2;
     int count = 1;
-    if (interval > 0 && total > 0)
-        count += int(std::min(std::floor(total / interval + 1e-9), double(capacity)));
-    count = std::min(count, capacity);
-    const int pauseMs = int(std::min(std::round(interval * 1000), double(std::numeric_limits<int>::max())));
+    int pauseMs = 0;
+    if (interval > 0 && total > 0) {
+        count = std::min(1 + int(std::min(std::floor(total / interval + 1e-9), double(capacity))), capacity);
+        pauseMs = int(std::min(std::round(interval * 1000), double(std::numeric_limits<int>::max())));
+    }
 
     TLastStep last;
     for (int i = 0; i < count; ++i) {
