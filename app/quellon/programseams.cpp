@@ -40,7 +40,6 @@ QStringList SeamsStillToCome()
 {
     // Shrinks as the set-up pages, result tables, result windows and reports land.
     return {
-        ResultWinSeamName(TResultWinKind::Cooling),
         ResultWinSeamName(TResultWinKind::User),
     };
 }

@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -86,10 +87,14 @@ void SetLabelColour(QLabel* label, const QColor& colour)
 int TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
 
 TResultWin_Measurement::TResultWin_Measurement(QWidget* parent)
+    : TResultWin_Measurement(parent, TLayout::Generic)
+{ }
+
+TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
     : QWidget(parent)
     , Table(std::make_unique<TResultsTable>())
 {
-    BuildForm();
+    BuildForm(layout);
     Host = qobject_cast<TTemplateWin*>(window());
     for (int& priority : Priorities)
         priority = 4;
@@ -98,15 +103,20 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent)
     TapView = new ChartView(TapChart, this);
     BarChart = new Chart;
     BarView = new ChartView(BarChart, this);
-    FrslChart = new Chart;
-    FrslView = new ChartView(FrslChart, this);
+    if (layout == TLayout::Generic) {
+        FrslChart = new Chart;
+        FrslView = new ChartView(FrslChart, this);
+    }
     for (ChartView* view : {TapView, BarView, FrslView})
-        SetupChartView(view, Host ? static_cast<QWidget*>(Host) : this);
+        if (view)
+            SetupChartView(view, Host ? static_cast<QWidget*>(Host) : this);
     TapView->EnableTouch();
-    FrslView->EnableTouch();
     findChild<QHBoxLayout*>(QStringLiteral("layout_Graph"))->insertWidget(0, TapView, 1);
     findChild<QHBoxLayout*>(QStringLiteral("layout_Hist"))->insertWidget(0, BarView, 1);
-    findChild<QHBoxLayout*>(QStringLiteral("layout_FRSL"))->insertWidget(0, FrslView, 1);
+    if (FrslView) {
+        FrslView->EnableTouch();
+        findChild<QHBoxLayout*>(QStringLiteral("layout_FRSL"))->insertWidget(0, FrslView, 1);
+    }
 
     const auto pairHandler = [](QToolButton* button, int checkedMode, auto apply) {
         return [button, checkedMode, apply] { apply(ClickedMode(button, checkedMode)); };
@@ -119,21 +129,23 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent)
         pairHandler(toolButton_Hist_Max_Min, 1, [this](int mode) { SetBarAxisMode(mode); }));
     connect(toolButton_Hist_Max_0, &QToolButton::clicked, this,
         pairHandler(toolButton_Hist_Max_0, 2, [this](int mode) { SetBarAxisMode(mode); }));
-    connect(toolButton_FRSL_Max_Min, &QToolButton::clicked, this,
-        pairHandler(toolButton_FRSL_Max_Min, 1, [this](int mode) { SetFrslAxisMode(mode); }));
-    connect(toolButton_FRSL_Max_0, &QToolButton::clicked, this,
-        pairHandler(toolButton_FRSL_Max_0, 2, [this](int mode) { SetFrslAxisMode(mode); }));
     connect(toolButton_Graph_Max_X, &QToolButton::clicked, this, [this] {
         auto* axis = qobject_cast<QBarCategoryAxis*>(FirstHorizontalAxis(TapChart));
         if (axis && TapFirst != 0)
             axis->setRange(QString::number(TapFirst - 1), QString::number(TapLast + 1));
     });
-    connect(toolButton_FRSL_Max_X, &QToolButton::clicked, this, [this] {
-        if (FrslXMin > 0) {
-            SetHorizontalAxisRange(FrslChart, 0, FrslXMin, FrslXMax);
-            FrslView->SetXRange(FrslXMin, FrslXMax);
-        }
-    });
+    if (FrslChart) {
+        connect(toolButton_FRSL_Max_Min, &QToolButton::clicked, this,
+            pairHandler(toolButton_FRSL_Max_Min, 1, [this](int mode) { SetFrslAxisMode(mode); }));
+        connect(toolButton_FRSL_Max_0, &QToolButton::clicked, this,
+            pairHandler(toolButton_FRSL_Max_0, 2, [this](int mode) { SetFrslAxisMode(mode); }));
+        connect(toolButton_FRSL_Max_X, &QToolButton::clicked, this, [this] {
+            if (FrslXMin > 0) {
+                SetHorizontalAxisRange(FrslChart, 0, FrslXMin, FrslXMax);
+                FrslView->SetXRange(FrslXMin, FrslXMax);
+            }
+        });
+    }
 
     if (Host) {
         connect(
@@ -167,8 +179,9 @@ TResultWin_Measurement::~TResultWin_Measurement()
         MeasurementBusy = false;
 }
 
-void TResultWin_Measurement::BuildForm()
+void TResultWin_Measurement::BuildForm(TLayout layout)
 {
+    const bool panel = layout == TLayout::ControlPanel;
     setObjectName(QStringLiteral("TResultWin_Measurement"));
     setWindowModality(Qt::WindowModal);
     resize(852, 544);
@@ -182,12 +195,9 @@ void TResultWin_Measurement::BuildForm()
 
     auto* data = new QWidget(this);
     data->setObjectName(QStringLiteral("widget_Data"));
-    auto* dataLayout = new QHBoxLayout(data);
-    dataLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    dataLayout->setContentsMargins(0, 0, 0, 0);
     tableWidget_LTC = new QTableWidget(data);
     tableWidget_LTC->setObjectName(QStringLiteral("tableWidget_LTC"));
-    tableWidget_LTC->setMaximumWidth(200);
+    tableWidget_LTC->setMaximumWidth(panel ? 240 : 200);
     tableWidget_LTC->setFrameShape(QFrame::StyledPanel);
     tableWidget_LTC->setFrameShadow(QFrame::Sunken);
     tableWidget_LTC->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -200,9 +210,6 @@ void TResultWin_Measurement::BuildForm()
     tableWidget_Results->setObjectName(QStringLiteral("tableWidget_Results"));
     tableWidget_Results->setSelectionMode(QAbstractItemView::SingleSelection);
     tableWidget_Results->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dataLayout->addWidget(tableWidget_LTC);
-    dataLayout->addWidget(tableWidget_Results, 1);
-    chartLayout->addWidget(data);
 
     tabWidget_Data = new QTabWidget(this);
     tabWidget_Data->setObjectName(QStringLiteral("tabWidget_Data"));
@@ -238,14 +245,20 @@ void TResultWin_Measurement::BuildForm()
         QStringLiteral("widget_Hist"), QStringLiteral("verticalLayout"));
     toolButton_Hist_Max_Min = AxisButton(hist, QStringLiteral("toolButton_Hist_Max_Min"), maxMin, true);
     toolButton_Hist_Max_0 = AxisButton(hist, QStringLiteral("toolButton_Hist_Max_0"), max0, true);
-    QWidget* frsl = chartTab(QStringLiteral("tab_FRSL"), QStringLiteral("FRSL"), QStringLiteral("layout_FRSL"),
-        QStringLiteral("widget_FRSL"), QStringLiteral("verticalLayout_3"));
-    toolButton_FRSL_Max_Min = AxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_Min"), maxMin, true);
-    toolButton_FRSL_Max_0 = AxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_0"), max0, true);
-    toolButton_FRSL_Max_X = AxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_X"), maxX, false);
-    for (QWidget* buttons : {graph, hist, frsl})
+    QWidget* frsl = nullptr;
+    if (!panel) {
+        frsl = chartTab(QStringLiteral("tab_FRSL"), QStringLiteral("FRSL"), QStringLiteral("layout_FRSL"),
+            QStringLiteral("widget_FRSL"), QStringLiteral("verticalLayout_3"));
+        toolButton_FRSL_Max_Min = AxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_Min"), maxMin, true);
+        toolButton_FRSL_Max_0 = AxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_0"), max0, true);
+        toolButton_FRSL_Max_X = AxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_X"), maxX, false);
+    }
+    for (QWidget* buttons : {graph, hist, frsl}) {
+        if (!buttons)
+            continue;
         for (QToolButton* button : buttons->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
             buttons->layout()->addWidget(button);
+    }
 
     auto* dataTab = new QWidget;
     dataTab->setObjectName(QStringLiteral("tab_Data"));
@@ -259,7 +272,29 @@ void TResultWin_Measurement::BuildForm()
     tableWidget_Data->setSelectionBehavior(QAbstractItemView::SelectRows);
     dataTabLayout->addWidget(tableWidget_Data, 0, 0);
     tabWidget_Data->addTab(dataTab, QStringLiteral("Данные"));
-    chartLayout->addWidget(tabWidget_Data);
+
+    if (panel) {
+        // Two by two: the grids above, the control panel under the step grid beside the tabs.
+        auto* dataLayout = new QGridLayout(data);
+        dataLayout->setObjectName(QStringLiteral("gridLayout"));
+        dataLayout->setContentsMargins(0, 0, 0, 0);
+        stackedWidget_Control = new QStackedWidget(data);
+        stackedWidget_Control->setObjectName(QStringLiteral("stackedWidget_Control"));
+        stackedWidget_Control->setMaximumWidth(240);
+        dataLayout->addWidget(tableWidget_LTC, 0, 0);
+        dataLayout->addWidget(tableWidget_Results, 0, 1);
+        dataLayout->addWidget(stackedWidget_Control, 1, 0);
+        dataLayout->addWidget(tabWidget_Data, 1, 1);
+        chartLayout->addWidget(data);
+    } else {
+        auto* dataLayout = new QHBoxLayout(data);
+        dataLayout->setObjectName(QStringLiteral("horizontalLayout"));
+        dataLayout->setContentsMargins(0, 0, 0, 0);
+        dataLayout->addWidget(tableWidget_LTC);
+        dataLayout->addWidget(tableWidget_Results, 1);
+        chartLayout->addWidget(data);
+        chartLayout->addWidget(tabWidget_Data);
+    }
 
     label_Status = new QLabel(QStringLiteral("Остановлено"), this);
     label_Status->setObjectName(QStringLiteral("label_Status"));
@@ -328,7 +363,7 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
     label_Error->hide();
     UpdateStatus(nullptr);
     tabWidget_Data->setCurrentIndex(TabHist);
-    if (Host && StatusReceived() && Program->GetMeasurementStepCount() > 1)
+    if (Host && OffersStepStarts() && StatusReceived() && Program->GetMeasurementStepCount() > 1)
         Host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
 }
 
@@ -338,7 +373,7 @@ void TResultWin_Measurement::LoadMeasurement(TMeasurementLevelBase* node, TVibra
     Object = static_cast<TObjectLevel*>(node->FindParentOfType(typeid(TObjectLevel)));
     CreateScheduler(false);
     LoadMeasurementFile(node->Path, &Settings, Program, nullptr, nullptr);
-    Program->SetNominalVoltages();
+    CorrectLoadedProgram();
     Table->Fill(Object, Program, &Settings);
     UpdateStepGrid();
     UpdatePriorities();
@@ -519,6 +554,8 @@ void TResultWin_Measurement::UpdateBarChart()
 
 void TResultWin_Measurement::UpdateFrslChart()
 {
+    if (!FrslChart)
+        return;
     if (!Table->IsFrsl) {
         SetTabShown(TabFrsl, false);
         return;
@@ -625,8 +662,21 @@ void TResultWin_Measurement::StopMeasurementAndNext()
 
 void TResultWin_Measurement::SaveMeasurement()
 {
-    if (SaveSteppedMeasurement(Host ? static_cast<QWidget*>(Host) : this, Program, &Settings, Test) && Host)
+    const auto corrections
+        = [this](TTestsScheduler*, const TMeasurementSettingsStruct& confirmed) { CorrectProgramForSave(confirmed); };
+    if (SaveSteppedMeasurement(Host ? static_cast<QWidget*>(Host) : this, Program, &Settings, Test, corrections)
+        && Host)
         Host->DisableButtons({TemplateButton_Ok});
+}
+
+void TResultWin_Measurement::CorrectProgramForSave(const TMeasurementSettingsStruct& confirmed)
+{
+    ApplyStepCorrections(Program, confirmed);
+}
+
+void TResultWin_Measurement::CorrectLoadedProgram()
+{
+    Program->SetNominalVoltages();
 }
 
 void TResultWin_Measurement::ShowSchemeBtn()
@@ -668,7 +718,7 @@ void TResultWin_Measurement::EnableRunStarts()
     if (!Host || !StatusReceived())
         return;
     Host->EnableButtons({TemplateButton_Start});
-    if (Program && Program->GetMeasurementStepCount() > 1)
+    if (Program && OffersStepStarts() && Program->GetMeasurementStepCount() > 1)
         Host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
 }
 
@@ -716,6 +766,7 @@ void TResultWin_Measurement::onGetResult(TMeasurementResultsStruct* aResult)
         Table->StoreResults(row, aResult);
         Table->PropagateRow(row);
         Table->CalcDerivedRow(row);
+        ResultStored(row);
         if (Host)
             Host->EnableButtons({TemplateButton_StopAndNext});
         if (Follow && PendingRow >= 0 && PendingRow < tableWidget_LTC->rowCount()) {

@@ -11,6 +11,7 @@ class Chart;
 class ChartView;
 class QCloseEvent;
 class QLabel;
+class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -35,7 +36,7 @@ public:
 
     int CurrentStepIndex() const;
     int CurrentParam() const;
-    void UpdatePriorities();
+    virtual void UpdatePriorities();
     void UpdateStepGrid();
     void FillResults();
     void UpdateTapChart();
@@ -61,6 +62,7 @@ public:
     TTestsScheduler* Program = nullptr; // a child of the frame
     TMeasurementSettingsStruct Settings;
 
+    QStackedWidget* stackedWidget_Control = nullptr; // the control panel's form only
     QTableWidget* tableWidget_LTC = nullptr;
     QTableWidget* tableWidget_Results = nullptr;
     QTabWidget* tabWidget_Data = nullptr;
@@ -115,8 +117,24 @@ public slots:
     void onStepChanged(int current_step);
     void onGetStatus(TStatusStruct* aStatusStruct);
 
+protected:
+    // The generic form, or the one whose control panel sits under the step grid, beside the
+    // tabs, and which has no FRSL tab.
+    enum class TLayout { Generic, ControlPanel };
+    TResultWin_Measurement(QWidget* parent, TLayout layout);
+
+    // What windows on this machinery do differently:
+    // whether StartDown and StartSingle are offered for a program of several measurements;
+    virtual bool OffersStepStarts() const { return true; }
+    // what follows a result stored in its row of the table;
+    virtual void ResultStored(int row) { Q_UNUSED(row) }
+    // the program's corrections before a save, with the settings the operator confirmed;
+    virtual void CorrectProgramForSave(const TMeasurementSettingsStruct& confirmed);
+    // and those of a program read from a measurement file.
+    virtual void CorrectLoadedProgram();
+
 private:
-    void BuildForm();
+    void BuildForm(TLayout layout);
     void CreateScheduler(bool connectSignals);
     bool SelectedStepHasData() const;
     void ShowSelectedStep();

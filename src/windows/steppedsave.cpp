@@ -13,8 +13,16 @@
 
 #include <exception>
 
-TMeasurementLevel* SaveSteppedMeasurement(
-    QWidget* host, TTestsScheduler* program, TMeasurementSettingsStruct* settings, TTestLevel* test)
+void ApplyStepCorrections(TTestsScheduler* program, const TMeasurementSettingsStruct& settings)
+{
+    program->SetNominalVoltages();
+    program->SetNorms(settings);
+    if (settings.TestMode == 3)
+        program->RecalcResistanceToRefTemp();
+}
+
+TMeasurementLevel* SaveSteppedMeasurement(QWidget* host, TTestsScheduler* program, TMeasurementSettingsStruct* settings,
+    TTestLevel* test, const TSaveCorrections& corrections)
 {
     if (!program || !test || program->GetResultStepCount() == 0)
         return nullptr;
@@ -29,10 +37,8 @@ TMeasurementLevel* SaveSteppedMeasurement(
         if (page->GetSteps(program, &comment, settings))
             break;
     }
-    program->SetNominalVoltages();
-    program->SetNorms(*settings);
-    if (settings->TestMode == 3)
-        program->RecalcResistanceToRefTemp();
+    if (corrections)
+        corrections(program, *settings);
     test->EnsureLoaded();
 
     QDateTime time = program->GetFirstMeasurementTime();

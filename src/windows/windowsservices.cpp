@@ -4,6 +4,7 @@
 #include "databaseseams.h"
 #include "deviceseams.h"
 #include "devicetexts.h"
+#include "resultwin_cooling.h"
 #include "resultwin_drm.h"
 #include "resultwin_measurement.h"
 #include "resultwin_vibration.h"
@@ -21,12 +22,14 @@ public:
 class TResultWindows : public TResultWinFactory
 {
 public:
-    // The cooling and user-defined windows come later: null for them.
+    // The user-defined window comes later: null for it.
     TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
     {
         switch (kind) {
         case TResultWinKind::Measurement:
             return new TResultWin_Measurement(host);
+        case TResultWinKind::Cooling:
+            return new TResultWin_Cooling(host);
         case TResultWinKind::DRM:
             return new TResultWin_DRM(host);
         case TResultWinKind::Vibration:

@@ -57,8 +57,13 @@ private slots:
         const QStringList toCome = SeamsStillToCome();
         TResultWinFactory* factory = TDatabaseSeams::ResultWins.RequireQuietly();
         QVERIFY(factory);
-        for (auto kind : {TResultWinKind::Measurement, TResultWinKind::Cooling, TResultWinKind::DRM,
-                 TResultWinKind::User, TResultWinKind::Vibration}) {
+        const QList<QPair<TResultWinKind, QString>> kinds = {
+            {TResultWinKind::Measurement, QStringLiteral("TResultWin_Measurement")},
+            {TResultWinKind::Cooling, QStringLiteral("TResultWin_Cooling")},
+            {TResultWinKind::DRM, QStringLiteral("TResultWin_DRM")},
+            {TResultWinKind::User, QStringLiteral("TResultWin_User")},
+            {TResultWinKind::Vibration, QStringLiteral("TResultWin_Vibration")}};
+        for (const auto& [kind, windowClass] : kinds) {
             const QString name = ResultWinSeamName(kind);
             QWidget host;
             TResultWindow* window = factory->CreateResultWin(kind, &host);
@@ -67,6 +72,8 @@ private slots:
             else
                 QVERIFY2(window && window->PageWidget()->parent() == &host,
                     qPrintable(name + QStringLiteral(" is missing")));
+            if (window)
+                QCOMPARE(window->PageWidget()->objectName(), windowClass);
         }
     }
 };

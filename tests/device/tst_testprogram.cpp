@@ -43,6 +43,9 @@ QStringList Describe(const TTestsScheduler& scheduler)
         case TTestStep::StepKind_FinalStop:
             lines << QStringLiteral("F %1").arg(TestStepText(step));
             break;
+        case TTestStep::StepKind_Pause:
+            lines << QStringLiteral("W %1").arg(TestStepText(step));
+            break;
         default:
             lines << QStringLiteral("? %1").arg(step->Kind);
             break;
@@ -250,8 +253,18 @@ private slots:
                                              << Lines("C|SS Переключите РПН в положение: 1|P Включение источников|"
                                                       "F Остановка");
 
+        TMeasurementSettingsStruct cooling;
+        cooling.TestMode = 11;
+        cooling.Phase = 1;
+        cooling.Cooling_Interval = 25;
+        cooling.Cooling_TotalTime = 1;
+        QTest::newRow("cooling, every 25 s for a minute: rows of their own")
+            << cooling << true
+            << Lines("C|-|-|M t11 p1 @1 1 #1|W Пауза 25000 мс|M t11 p1 @1 2 #2|W Пауза 25000 мс|M t11 p1 @1 3 #3|"
+                     "F Остановка");
+
         TMeasurementSettingsStruct other;
-        for (int mode : {7, 11, 20, 21, 256, 6}) {
+        for (int mode : {7, 20, 21, 256, 6}) {
             other.TestMode = mode;
             QTest::newRow(qPrintable(QStringLiteral("no steps of its own: %1").arg(mode)))
                 << other << true << Lines("C|-|-|F Остановка");

@@ -96,6 +96,7 @@ public:
     TTestStep* BuildShortCircuit(const TMeasurementSettingsStruct& settings);
     TTestStep* BuildPhases(const TMeasurementSettingsStruct& settings);
     TTestStep* BuildDrm(const TMeasurementSettingsStruct& settings);
+    TTestStep* BuildCooling(const TMeasurementSettingsStruct& settings);
 
     // ---- run control ----
     bool StartMeasurement();

@@ -7,8 +7,10 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -108,6 +110,9 @@ void TTestsScheduler::BuildProgram(TMeasurementSettingsStruct* test)
             break;
         case TDevice::Test_DRM:
             BuildDrm(*test);
+            break;
+        case TDevice::Test_Cooling:
+            BuildCooling(*test);
             break;
         default:
             break;
@@ -585,5 +590,39 @@ TTestStep* TTestsScheduler::BuildDrm(const TMeasurementSettingsStruct& settings)
         if (step->LTCActive != 0)
             step->LTCActive = rising ? 2 : 1;
     } while (p != c.OLTC0);
+    return last.Step;
+}
+
+TTestStep* TTestsScheduler::BuildCooling(const TMeasurementSettingsStruct& settings)
+{
+    // A measurement at once and then one after every interval until the total time is over,
+    // a pause of one interval before each; an interval or total time that is not positive
+    // leaves the one measurement.
+    const double interval = settings.Cooling_Interval;
+    const double total = settings.Cooling_TotalTime * 60;
+    // n measurements take 2n - 1 entries beside the three reserved ones and the final stop.
+    const int capacity = (MaxProgramSteps - 3) / 2;
+    int count = 1;
+    int pauseMs = 0;
+    if (interval > 0 && total > 0) {
+        count = std::min(1 + int(std::min(std::floor(total / interval + 1e-9), double(capacity))), capacity);
+        pauseMs = int(std::min(std::round(interval * 1000), double(std::numeric_limits<int>::max())));
+    }
+
+    TLastStep last;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            TTestStep* pause = last(AddStep(TTestStep::StepKind_Pause));
+            if (!pause)
+                break;
+            pause->PauseMs = pauseMs;
+        }
+        TTestStep* step = last(AddMeasurement(settings));
+        if (!step)
+            break;
+        // Every measurement is a row of its own, numbered in turn.
+        step->StepNumber = 0;
+        step->Title = (step->Title.trimmed() + QLatin1Char(' ') + QString::number(i + 1)).trimmed();
+    }
     return last.Step;
 }

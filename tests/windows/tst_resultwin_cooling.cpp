@@ -1,0 +1,347 @@
+#include "appconfigstruct.h"
+#include "constants.h"
+#include "databaseenv.h"
+#include "databaselevel.h"
+#include "gpiomemory.h"
+#include "hardwareinterface.h"
+#include "manualclock.h"
+#include "measurementlevel.h"
+#include "measurementresultsstruct.h"
+#include "modaldriver.h"
+#include "objectlevel.h"
+#include "resultwin_cooling.h"
+#include "savemeasurementparamswin.h"
+#include "schedulertestkit.h"
+#include "statusstruct.h"
+#include "templatewin.h"
+#include "testlevel.h"
+#include "testsscheduler.h"
+#include "testsschedulerwin.h"
+
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString Sep = QStringLiteral(" \u00BB ");
+
+QJsonObject FirstResultAdd(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    return json.value(QStringLiteral("RESULTS_1")).toObject().value(QStringLiteral("RESULTSADD")).toObject();
+}
+} // namespace
+
+// The cooling result window in its frame over a cooling test of a transformer, run against the
+// signal-level unit with the scheduler ticked by hand and the pauses timed on a manual clock.
+class TestResultWinCooling : public QObject
+{
+    Q_OBJECT
+
+    TManualClock Clock;      // the link's
+    TManualClock PauseClock; // the window's
+    std::unique_ptr<THardwareInterface> Link;
+    std::unique_ptr<TDatabaseEnv> Env;
+    TTestLevel* Test = nullptr;
+    std::unique_ptr<TTemplateWin> Frame;
+    TResultWin_Cooling* Window = nullptr;
+
+    QString EnabledSet(const TTemplateWin* frame) const
+    {
+        QStringList ids;
+        for (int id : {TemplateButton_Scheme, TemplateButton_TestConfig, TemplateButton_Ok, TemplateButton_Cancel,
+                 TemplateButton_Start, TemplateButton_Stop, TemplateButton_Report, TemplateButton_StartSingle,
+                 TemplateButton_StartDown, TemplateButton_StopAndNext})
+            if (frame->Buttons[id]->isEnabled())
+                ids << QString::number(id);
+        return ids.join(QLatin1Char(' '));
+    }
+
+    void OpenWindow(double interval, double totalMinutes)
+    {
+        Test->Cooling_Interval = interval;
+        Test->Cooling_TotalTime = totalMinutes;
+        Frame = std::make_unique<TTemplateWin>();
+        Window = new TResultWin_Cooling(Frame->ui.widgetBase);
+        Window->Clock = PauseClock.Function();
+        Frame->SetContent(Window);
+        Window->SetTest(Test);
+    }
+
+    void SendStatus()
+    {
+        Link->StatusReceived = true;
+        TStatusStruct status;
+        status.Status = DeviceState_Stopped;
+        emit Link->onGetStatusStruct(&status);
+    }
+
+    // Ticks the program against the unit until the run is over.
+    static void RunToEnd(TTestsScheduler* program, TSignalUnit& unit)
+    {
+        for (int tick = 0; tick < 400 && program->IsRunning(); ++tick) {
+            program->TimerTick();
+            for (int round = 0; round < 20 && unit.Pump(); ++round) { }
+        }
+        QVERIFY(!program->IsRunning());
+    }
+
+    // Saves through the frame's Ok button, the dialog confirmed as it stands; the new file.
+    QString SaveWithOk()
+    {
+        const qsizetype before = Test->Children.size();
+        TModalScript script({ExpectModalOf<TSaveMeasurementParamsWin>(
+            [](TSaveMeasurementParamsWin* page) { page->FrameWin->ui.toolButton_Ok->click(); })});
+        Frame->Buttons[TemplateButton_Ok]->click();
+        script.Finish();
+        if (Test->Children.size() != before + 1)
+            return QString();
+        return Test->Children.last()->Path;
+    }
+
+private slots:
+    void init()
+    {
+        AppConfig.EmulateHardware = 0;
+        TResultWin_Measurement::SchedulerTickMs = 0;
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
+        HardwareInterface = Link.get();
+        Env = std::make_unique<TDatabaseEnv>();
+        Env->WriteSampleTree();
+        Env->WriteTest(QStringLiteral("Plant A/T1/Cooling"), QStringLiteral("Cooling"), TDevice::Test_Cooling);
+        QVERIFY(Env->Open());
+        Test = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
+            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("Cooling")));
+        QVERIFY(Test);
+        auto* object = static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel)));
+        static_cast<TObjectParams&>(*object) = MakeTransformer();
+    }
+
+    void cleanup()
+    {
+        Frame.reset();
+        Window = nullptr;
+        Env.reset();
+        HardwareInterface = nullptr;
+        Link.reset();
+        TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
+    }
+
+    void formHasTheControlPanelAndNoFrslTab()
+    {
+        OpenWindow(30, 30);
+        QCOMPARE(Window->objectName(), QStringLiteral("TResultWin_Cooling"));
+        QCOMPARE(Window->tabWidget_Data->count(), 3);
+        QCOMPARE(Window->tabWidget_Data->widget(2)->objectName(), QStringLiteral("tab_Data"));
+        QVERIFY(!Window->findChild<QWidget*>(QStringLiteral("tab_FRSL")));
+        QCOMPARE(Window->stackedWidget_Control->currentWidget(), Window->page_Params);
+        QCOMPARE(Window->tabWidget_Data->currentIndex(), 1);
+        QCOMPARE(Window->spinBox_Time->value(), 120);
+        QCOMPARE(Window->doubleSpinBox_Temp0->value(), 20.0);
+    }
+
+    // The program measures at once and after every interval until the total time is over, a
+    // pause between two measurements, and never holds more entries than the results table rows.
+    void programFromIntervalAndTotalTime_data()
+    {
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<double>("totalMinutes");
+        QTest::addColumn<int>("measurements");
+        QTest::addColumn<int>("restMinutes");
+        QTest::newRow("every 30 s for 30 min") << 30.0 << 30.0 << 61 << 30;
+        QTest::newRow("every 70 s for 10 min, the last interval short") << 70.0 << 10.0 << 9 << 10;
+        QTest::newRow("interval longer than the total time") << 600.0 << 5.0 << 1 << 0;
+        QTest::newRow("no interval") << 0.0 << 30.0 << 1 << 0;
+        QTest::newRow("every 10 s for 120 min: as many as the table holds") << 10.0 << 120.0 << 198 << 33;
+    }
+
+    void programFromIntervalAndTotalTime()
+    {
+        QFETCH(double, interval);
+        QFETCH(double, totalMinutes);
+        QFETCH(int, measurements);
+        QFETCH(int, restMinutes);
+        OpenWindow(interval, totalMinutes);
+        const TTestsScheduler* program = Window->Scheduler();
+        QCOMPARE(program->GetStepCount(), 3 + 2 * measurements - 1 + 1);
+        QVERIFY(program->GetStepCount() <= TResultsTable::MaxRows);
+        QCOMPARE(Window->Results().RowCount, program->GetStepCount());
+        QStringList titles;
+        for (int i = 0; i < 2 * measurements - 1; ++i) {
+            const TTestStep* step = program->GetStep(3 + i);
+            if (i % 2 == 0) {
+                QCOMPARE(step->Kind, int(TTestStep::StepKind_Measurement));
+                QCOMPARE(step->Settings().TestMode, int(TDevice::Test_Cooling));
+                titles << step->Title;
+            } else {
+                QCOMPARE(step->Kind, int(TTestStep::StepKind_Pause));
+                QCOMPARE(step->PauseMs, qRound(interval * 1000));
+            }
+        }
+        QCOMPARE(program->GetStep(program->GetStepCount() - 1)->Kind, int(TTestStep::StepKind_FinalStop));
+        // Every measurement is a row of its own: none shares another's results.
+        QCOMPARE(titles.removeDuplicates(), 0);
+        QCOMPARE(program->HasSingleStepNumber(), measurements == 1);
+
+        QCOMPARE(Window->tableWidget_LTC->rowCount(), measurements);
+        QCOMPARE(Window->tableWidget_LTC->isHidden(), measurements == 1);
+        if (measurements == 1)
+            QVERIFY(!Window->tabWidget_Data->isTabVisible(0));
+        QCOMPARE(Window->progressBar_Rest->value(), restMinutes);
+        QCOMPARE(Window->progressBar_Rest->maximum(), qMax(1, restMinutes));
+        QCOMPARE(Window->progressBar_Pause->value(), 0);
+        QCOMPARE(Window->progressBar_Pause->maximum(), measurements > 1 ? qRound(interval) : 1);
+    }
+
+    // A measured row lists current, resistance and temperature first, then every other
+    // parameter in ascending order, whatever the test type's own priorities would be.
+    void resultsGridListsCurrentResistanceTemperatureFirst()
+    {
+        OpenWindow(30, 1);
+        SendStatus();
+        TTestsScheduler* program = Window->Scheduler();
+        program->Running = true;
+        program->CurrentStep = 3;
+        program->GetStep(3)->Settings().M_ID = 7;
+        TMeasurementResultsStruct result;
+        result.M_ID = 7;
+        result.Averages = 1;
+        result.HVCH = 1;
+        result.HVVALUES = 5;
+        result.ChannelPresent[0] = true;
+        const int ids[] = {ResultParam_Temperature, 2, ResultParam_ResistanceRk, 12, ResultParam_Current};
+        for (int i = 0; i < 5; ++i)
+            result.Values[0][i] = {ids[i], 1, 10.0 + i};
+        Window->onGetResult(&result);
+        program->Running = false;
+
+        QList<int> listed;
+        for (int row = 0; row < Window->tableWidget_Results->rowCount(); ++row)
+            listed << Window->tableWidget_Results->item(row, 0)->data(Qt::UserRole).toInt();
+        QVERIFY(listed.size() > 5);
+        QCOMPARE(
+            listed.mid(0, 3), (QList<int>{ResultParam_Current, ResultParam_ResistanceRk, ResultParam_Temperature}));
+        const QList<int> rest = listed.mid(3);
+        QVERIFY(std::is_sorted(rest.begin(), rest.end()));
+        QVERIFY(rest.contains(2) && rest.contains(12));
+        QCOMPARE(Window->CurrentParam(), int(ResultParam_Current));
+    }
+
+    // The pause bar counts the pause under way down by the clock; the other bar shows the
+    // minutes of pauses still ahead.
+    void barsCountThePauseAndTheMinutesLeft()
+    {
+        OpenWindow(45, 1.5); // three measurements, two pauses of 45 s
+        SendStatus();
+        QCOMPARE(Window->progressBar_Pause->maximum(), 45);
+        QCOMPARE(Window->progressBar_Rest->value(), 2);
+        TTestsScheduler* program = Window->Scheduler();
+        TSchedulerOperator operatorAtWindow(program);
+        TSignalUnit unit(Link.get());
+        QList<int> seen; // pause and rest at the start of a pause, and 40 s into it
+        int lastPause = -1;
+        operatorAtWindow.On(TTestStep::StepKind_Pause, [&] {
+            if (program->CurrentStep == lastPause)
+                return;
+            lastPause = program->CurrentStep;
+            seen << Window->progressBar_Pause->value() << Window->progressBar_Rest->value();
+            PauseClock.Advance(40000);
+            SendStatus();
+            seen << Window->progressBar_Pause->value() << Window->progressBar_Rest->value();
+            program->Window()->findChild<QToolButton*>(QStringLiteral("toolButton_Run"))->click();
+        });
+        Frame->Buttons[TemplateButton_Start]->click();
+        RunToEnd(program, unit);
+        QCOMPARE(program->GetResultStepCount(), 3);
+        QCOMPARE(seen, (QList<int>{45, 2, 5, 1, 45, 1, 5, 1}));
+        QCOMPARE(Window->progressBar_Pause->value(), 0);
+        QCOMPARE(Window->progressBar_Rest->value(), 0);
+    }
+
+    // A run offers neither StartDown nor StartSingle. Its save writes the operator's extras into
+    // the first result, also over a 0 an earlier save stored there; the saved measurement shows
+    // them again read-only, without the bars and the status line.
+    void extrasSavedWithTheFirstResultAndShownAgain()
+    {
+        OpenWindow(30, 0.5); // two measurements
+        QCOMPARE(EnabledSet(Frame.get()), QStringLiteral("3 10 12"));
+        SendStatus();
+        QCOMPARE(EnabledSet(Frame.get()), QStringLiteral("3 10 11 12"));
+        TTestsScheduler* program = Window->Scheduler();
+        TSchedulerOperator operatorAtWindow(program);
+        TSignalUnit unit(Link.get());
+
+        Frame->Buttons[TemplateButton_Start]->click();
+        RunToEnd(program, unit);
+        QCOMPARE(program->GetResultStepCount(), 2);
+        QCOMPARE(EnabledSet(Frame.get()), QStringLiteral("3 9 10 11 12 18"));
+        Window->spinBox_Time->setValue(0);
+        Window->doubleSpinBox_Temp0->setValue(-5.5);
+        const QString first = SaveWithOk();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!Frame->Buttons[TemplateButton_Ok]->isEnabled());
+        QJsonObject add = FirstResultAdd(first);
+        QCOMPARE(add.value(QStringLiteral("Add_CoolingStartPeriod")).toInt(-1), 0);
+        QCOMPARE(add.value(QStringLiteral("Add_CoolingTempLiquid")).toDouble(), -5.5);
+
+        Frame->Buttons[TemplateButton_Start]->click();
+        RunToEnd(program, unit);
+        QVERIFY(!EnabledSet(Frame.get()).contains(QStringLiteral("22")));
+        Window->spinBox_Time->setValue(300);
+        Window->doubleSpinBox_Temp0->setValue(12.5);
+        const QString second = SaveWithOk();
+        QVERIFY(!second.isEmpty());
+        QVERIFY(second != first);
+        add = FirstResultAdd(second);
+        QCOMPARE(add.value(QStringLiteral("Add_CoolingStartPeriod")).toInt(), 300);
+        QCOMPARE(add.value(QStringLiteral("Add_CoolingTempLiquid")).toDouble(), 12.5);
+
+        auto* node = dynamic_cast<TMeasurementLevel*>(Test->Children.last());
+        QVERIFY(node);
+        TTemplateWin viewFrame;
+        auto* view = new TResultWin_Cooling(viewFrame.ui.widgetBase);
+        viewFrame.SetContent(view);
+        view->LoadMeasurement(node, nullptr);
+        QCOMPARE(view->spinBox_Time->value(), 300);
+        QCOMPARE(view->doubleSpinBox_Temp0->value(), 12.5);
+        const int firstRow = view->Scheduler()->GetFirstResultStep();
+        QCOMPARE(view->Results().RowLabel[firstRow], QStringLiteral("05:00"));
+        QVERIFY(view->progressBar_Pause->isHidden());
+        QVERIFY(view->progressBar_Rest->isHidden());
+        QVERIFY(view->label_Status->isHidden());
+        QCOMPARE(EnabledSet(&viewFrame), QStringLiteral("3 8 10 18"));
+    }
+
+    // A file whose first result has no start period keeps the boxes at their defaults.
+    void measurementWithoutExtrasKeepsTheDefaults()
+    {
+        const QDateTime date = QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7));
+        const QString path = Env->WriteMeasurement(QStringLiteral("Plant A/T1/Cooling"), date,
+            QStringLiteral("cooling"), TDbFixture::MultiResultFile(TDevice::Test_Cooling, {1.0, 2.0}, date));
+        TMeasurementLevel node(Test, QFileInfo(path).fileName());
+        TTemplateWin viewFrame;
+        auto* view = new TResultWin_Cooling(viewFrame.ui.widgetBase);
+        viewFrame.SetContent(view);
+        view->LoadMeasurement(&node, nullptr);
+        QCOMPARE(view->Scheduler()->GetResultStepCount(), 2);
+        QCOMPARE(view->spinBox_Time->value(), 120);
+        QCOMPARE(view->doubleSpinBox_Temp0->value(), 20.0);
+    }
+};
+
+QTEST_MAIN(TestResultWinCooling)
+#include "tst_resultwin_cooling.moc"
