@@ -30,10 +30,20 @@ void InstallProgramSeams()
     TDatabaseSeams::FileDialog.Fill(&fileDialog);
 }
 
+QString ResultWinSeamName(TResultWinKind kind)
+{
+    static const char* const words[] = {"measurement", "cooling", "DRM", "user", "vibration"};
+    return QString::fromUtf8(TDatabaseSeams::ResultWins.Name()) + QStringLiteral(": ")
+        + QString::fromLatin1(words[int(kind)]);
+}
+
 QStringList SeamsStillToCome()
 {
-    // Shrinks as the set-up pages, result tables, result windows and reports land.
+    // Shrinks as the result windows and reports land.
     return {
         QString::fromUtf8(TResultsSeams::VibrationReports.Name()),
+        ResultWinSeamName(TResultWinKind::Cooling),
+        ResultWinSeamName(TResultWinKind::DRM),
+        ResultWinSeamName(TResultWinKind::Vibration),
     };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testtypes.h"
+
 #include <QStringList>
 
 // Fills every seam between the subsystems with what the program has: the one place where later
@@ -8,3 +10,7 @@ void InstallProgramSeams();
 
 // The seams no subsystem fills yet; their functions tell the operator they are not available.
 QStringList SeamsStillToCome();
+
+// How SeamsStillToCome names a kind of result window that the filled result-window seam does not
+// make yet: "result windows: " and the kind's word.
+QString ResultWinSeamName(TResultWinKind kind);

@@ -4,6 +4,7 @@
 #include "deviceseams.h"
 #include "devicetexts.h"
 #include "resultwin_measurement.h"
+#include "resultwin_user.h"
 #include "savemeasurementparamswin.h"
 
 namespace {
@@ -16,12 +17,17 @@ public:
 class TResultWindows : public TResultWinFactory
 {
 public:
-    // The cooling, DRM, user-defined and vibration windows come later: null for them.
+    // The cooling, DRM and vibration windows come later: null for them.
     TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
     {
-        if (kind == TResultWinKind::Measurement)
+        switch (kind) {
+        case TResultWinKind::Measurement:
             return new TResultWin_Measurement(host);
-        return nullptr;
+        case TResultWinKind::User:
+            return new TResultWin_User(host);
+        default:
+            return nullptr;
+        }
     }
 };
 
