@@ -480,6 +480,47 @@ private slots:
         QCOMPARE(shownMode, 258);
     }
 
+    // On the emulated unit the window starts through the start dialog's own button, shows the
+    // run's readings, saves them and shows the saved measurement again.
+    void runsSavesAndReopensOnTheEmulatedUnit()
+    {
+        AppConfig.EmulateHardware = 1;
+        const auto driveLinkUntil = [this](const std::function<bool()>& done) {
+            for (int tick = 0; tick < 2000 && !done(); ++tick)
+                Link->Tick();
+            return done();
+        };
+        OpenWindow();
+        Window->Tick();
+        QVERIFY(driveLinkUntil([this] { return Link->StatusReceived; }));
+        QVERIFY(Enabled(TemplateButton_Start));
+        TModalScript script({ExpectModalOf<TTestsSchedulerWin>([](TTestsSchedulerWin* page) {
+            auto* button = page->findChild<QToolButton*>(QStringLiteral("toolButton_StartStop"));
+            QVERIFY(button && !button->isHidden());
+            button->click();
+        })});
+        Frame->Buttons[TemplateButton_Start]->click();
+        script.Finish();
+        QVERIFY(driveLinkUntil([this] { return Window->Measuring; }));
+        Window->Tick();
+        QVERIFY(driveLinkUntil([this] { return Enabled(TemplateButton_Ok); }));
+        QCOMPARE(Window->Results.M_ID, Test->M_ID);
+        const QString voltage = DataCell(0, 1);
+        const QString value = CalcValue(0);
+        QVERIFY(!voltage.isEmpty() && !value.isEmpty());
+
+        Save(QStringLiteral("эмуляция"));
+        TMeasurementLevel* node = LastMeasurement();
+        QVERIFY(node);
+        QCOMPARE(node->Comment, QStringLiteral("эмуляция"));
+        Frame.reset();
+        QVERIFY(!MeasurementBusy);
+        NewWindow();
+        Window->LoadMeasurement(node, nullptr);
+        QCOMPARE(DataCell(0, 1), voltage);
+        QCOMPARE(CalcValue(0), value);
+    }
+
     // An accepted choice is sorted, stored in the user settings file and shown; a cancelled one
     // changes nothing; an empty one leaves no row.
     void chooserChoiceIsStoredAndShown()
