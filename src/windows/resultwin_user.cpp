@@ -52,6 +52,10 @@ int TResultWin_User::TickIntervalMs = TResultWin_User::DefaultTickIntervalMs;
 TResultWin_User::TResultWin_User(QWidget* parent)
     : QWidget(parent)
 {
+    // A save offers the temperatures the operator confirmed last.
+    ResultsAdd.Add_TempAir = LastTempAir;
+    ResultsAdd.Add_TempRef = LastTempRef;
+    ResultsAdd.Add_TempObj = LastTempObj;
     BuildForm();
     Frame = qobject_cast<TTemplateWin*>(window());
     if (Frame) {

@@ -366,6 +366,8 @@ private slots:
     // operator confirmed; no save writes over a file; the newer record can be saved next.
     void saveWritesTheRecordShownAtOk()
     {
+        LastTempAir = 17.5;
+        LastTempObj = 31;
         OpenWindow();
         SendStatus(DeviceState_Stopped);
         StartRun();
@@ -390,6 +392,9 @@ private slots:
         QVERIFY(first);
         QVERIFY(!taken.contains(QFileInfo(first->Path).fileName()));
         QCOMPARE(first->Comment, QStringLiteral("первое"));
+        // The temperatures confirmed last were offered and kept.
+        QCOMPARE(first->ResultsAdd.Add_TempAir, 17.5);
+        QCOMPARE(first->ResultsAdd.Add_TempObj, 31.0);
         QCOMPARE(first->Results.Channels[0].UA, 230000.0);
         QCOMPARE(first->M_ID, Test->M_ID);
         QCOMPARE(first->TestMode, int(TDevice::Test_User));
