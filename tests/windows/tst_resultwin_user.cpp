@@ -290,11 +290,15 @@ private slots:
         QCOMPARE(CalcValue(0), Fixed6(115));
         QVERIFY(Enabled(TemplateButton_Ok));
 
-        // A second start takes a new id: late results of the first run are foreign now.
+        // A second start reuses the start dialog and takes a new id: late results of the first
+        // run are foreign now.
         const quint16 first = Test->M_ID;
+        TTemplateWin* dialog = Window->StartDialogFrame();
+        QVERIFY(dialog);
         Link->MeasurementStopped();
         QVERIFY(!Window->Measuring);
         StartRun();
+        QCOMPARE(Window->StartDialogFrame(), dialog);
         QVERIFY(Test->M_ID != first);
         QCOMPARE(CalcValue(0), QString());
         foreign.M_ID = first;
