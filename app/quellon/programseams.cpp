@@ -38,8 +38,6 @@ QString ResultWinSeamName(TResultWinKind kind)
 
 QStringList SeamsStillToCome()
 {
-    // Shrinks as the set-up pages, result tables, result windows and reports land.
-    return {
-        ResultWinSeamName(TResultWinKind::User),
-    };
+    // Every seam has its subsystem; a seam added before its subsystem is listed here.
+    return {};
 }

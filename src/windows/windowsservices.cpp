@@ -7,6 +7,7 @@
 #include "resultwin_cooling.h"
 #include "resultwin_drm.h"
 #include "resultwin_measurement.h"
+#include "resultwin_user.h"
 #include "resultwin_vibration.h"
 #include "savemeasurementparamswin.h"
 #include "savevibrationparamswin.h"
@@ -22,7 +23,6 @@ public:
 class TResultWindows : public TResultWinFactory
 {
 public:
-    // The user-defined window comes later: null for it.
     TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
     {
         switch (kind) {
@@ -34,6 +34,8 @@ public:
             return new TResultWin_DRM(host);
         case TResultWinKind::Vibration:
             return new TResultWin_Vibration(host);
+        case TResultWinKind::User:
+            return new TResultWin_User(host);
         default:
             return nullptr;
         }

@@ -143,6 +143,7 @@ bool TSignalUnit::Pump()
             break;
         case THardwareInterface::Request_Results: {
             TMeasurementResultsStruct results;
+            static_cast<TMeasurementDataStruct&>(results) = Data;
             results.Status = Busy > 0 ? DeviceState_Measuring : DeviceState_Stopped;
             results.Errors = Errors;
             results.M_ID = Id;

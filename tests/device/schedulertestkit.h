@@ -3,6 +3,7 @@
 // Shared by the scheduler tests: a transformer, test settings, an operator that answers the
 // scheduler's control window, and a unit that answers the link's queue at the signal level.
 
+#include "measurementdatastruct.h"
 #include "measurementsettingsstruct.h"
 #include "objectparams.h"
 #include "teststep.h"
@@ -69,6 +70,8 @@ public:
 
     int MeasuringAnswers = 2;
     int Errors = 0;
+    // The channel readings every results reply carries ("counter" 0: none).
+    TMeasurementDataStruct Data;
     QList<int> Answered; // request kinds in order
     QList<quint16> Starts;
     int LtcCommands = 0;
