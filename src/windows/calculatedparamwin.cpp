@@ -1,7 +1,8 @@
 #include "calculatedparamwin.h"
 
 #include "constants.h"
-#include "resultwinhelpers.h"
+#include "pageform.h"
+#include "resultwinparts.h"
 #include "templatewin.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ void TCalculatedParamWin::BuildForm()
     setObjectName(QStringLiteral("TCalculatedParamWin"));
     setWindowModality(Qt::WindowModal);
     resize(808, 454);
-    setFont(ResultWinFont(14));
+    setFont(ResultFont(14));
     setWindowTitle(QStringLiteral("Вычисляемый параметр"));
 
     auto* layout = new QVBoxLayout(this);
@@ -109,7 +110,7 @@ void TCalculatedParamWin::BuildForm()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("Вычисляемый параметр"), this);
     title->setObjectName(QStringLiteral("labelTitle"));
-    title->setFont(ResultWinFont(16));
+    title->setFont(ResultFont(16));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 

@@ -11,7 +11,8 @@
 #include "measurementfiles.h"
 #include "measurementlevel.h"
 #include "objectlevel.h"
-#include "resultwinhelpers.h"
+#include "pageform.h"
+#include "resultwinparts.h"
 #include "savemeasurementparamswin.h"
 #include "setupwin_usermeasurement.h"
 #include "showschemewin.h"
@@ -88,14 +89,14 @@ void TResultWin_User::BuildForm()
     setObjectName(QStringLiteral("TResultWin_User"));
     setWindowModality(Qt::WindowModal);
     resize(808, 591);
-    setFont(ResultWinFont(14));
+    setFont(ResultFont(14));
     setWindowTitle(QStringLiteral("Текущие данные измерения"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
     label_Title = new QLabel(QStringLiteral("Текущие данные измерения"), this);
     label_Title->setObjectName(QStringLiteral("label_Title"));
-    label_Title->setFont(ResultWinFont(16));
+    label_Title->setFont(ResultFont(16));
     label_Title->setAlignment(Qt::AlignCenter);
     layout->addWidget(label_Title);
 
@@ -108,7 +109,7 @@ void TResultWin_User::BuildForm()
 
     labelTitle_2 = new QLabel(QStringLiteral("Расчетные данные"), this);
     labelTitle_2->setObjectName(QStringLiteral("labelTitle_2"));
-    labelTitle_2->setFont(ResultWinFont(15));
+    labelTitle_2->setFont(ResultFont(15));
     labelTitle_2->setAlignment(Qt::AlignCenter);
     layout->addWidget(labelTitle_2);
 
@@ -145,10 +146,10 @@ void TResultWin_User::BuildForm()
 
     label_Status = new QLabel(QStringLiteral("Остановлено"), this);
     label_Status->setObjectName(QStringLiteral("label_Status"));
-    label_Status->setFont(ResultWinFont(10));
+    label_Status->setFont(ResultFont(10));
     label_Error = new QLabel(QStringLiteral("Ошибка"), this);
     label_Error->setObjectName(QStringLiteral("label_Error"));
-    label_Error->setFont(ResultWinFont(10));
+    label_Error->setFont(ResultFont(10));
     label_Error->setWordWrap(true);
     layout->addWidget(label_Status);
     layout->addWidget(label_Error);
@@ -193,7 +194,7 @@ void TResultWin_User::SetTest(TTestLevel* test)
     BusySet = true;
     Object = test->Object();
     SetSettings(test, test);
-    SetLabelColour(label_Error, Qt::red);
+    SetLabelTextColour(label_Error, Qt::red);
     label_Error->hide();
     UpdateStatus(nullptr);
     if (Frame) {
@@ -392,7 +393,7 @@ void TResultWin_User::onGetStatusStruct(TStatusStruct* aStatusStruct)
 
 void TResultWin_User::UpdateStatus(TStatusStruct* status)
 {
-    ShowUnitStatus(label_Status, label_Error, status, Test ? Test->Averages : Settings.Averages);
+    ShowDeviceStatus(label_Status, label_Error, status, Test ? Test->Averages : Settings.Averages);
 }
 
 void TResultWin_User::onGetMeasurementResultsStruct(TMeasurementResultsStruct* aMeasurementResultsStruct)
@@ -491,7 +492,7 @@ void TResultWin_User::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoi
     label_Status->hide();
     const unsigned errors = unsigned(Results.Errors);
     if (errors != 0) {
-        SetLabelColour(label_Error, Qt::gray);
+        SetLabelTextColour(label_Error, Qt::gray);
         label_Error->setText(DeviceErrorsText(errors));
     }
     label_Error->setVisible(errors != 0);

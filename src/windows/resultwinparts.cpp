@@ -45,13 +45,17 @@ void ShowRunningButtons(TTemplateWin* host)
         TemplateButton_Cancel, TemplateButton_Ok, TemplateButton_Report, TemplateButton_Lock});
 }
 
-void KeepGridSelectionColours(QTableWidget* grid)
+QPalette SelectionKeepingPalette(QPalette palette)
 {
-    QPalette palette = grid->palette();
     palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Active, QPalette::Highlight));
     palette.setBrush(
         QPalette::Inactive, QPalette::HighlightedText, palette.brush(QPalette::Active, QPalette::HighlightedText));
-    grid->setPalette(palette);
+    return palette;
+}
+
+void KeepGridSelectionColours(QTableWidget* grid)
+{
+    grid->setPalette(SelectionKeepingPalette(grid->palette()));
 }
 
 void SetLabelTextColour(QLabel* label, const QColor& colour)

@@ -10,6 +10,7 @@
 class QChart;
 class QFont;
 class QLabel;
+class QPalette;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
@@ -29,6 +30,9 @@ bool UnitStatusReceived();
 // What the current row of a grid stands for: the user data of its first cell; -1 without a row.
 int GridRowId(const QTableWidget* grid);
 
+// The palette with its inactive selection colours made the active ones, so that a selection
+// keeps its colours while the widget has no focus.
+QPalette SelectionKeepingPalette(QPalette palette);
 // Keeps the selected row marked while the grid has no focus.
 void KeepGridSelectionColours(QTableWidget* grid);
 void SetLabelTextColour(QLabel* label, const QColor& colour);
