@@ -8,6 +8,7 @@
 #include "databaselevel.h"
 #include "endtoendkit.h"
 #include "filedialogdriver.h"
+#include "gridtexts.h"
 #include "hardwareinterface.h"
 #include "mainmenuwin.h"
 #include "measurementlevel.h"
@@ -17,6 +18,7 @@
 #include "resultgrids.h"
 #include "resultwin_measurement.h"
 #include "savemeasurementparamswin.h"
+#include "schedulertestkit.h"
 #include "setupmeasurementwintemplate.h"
 #include "templatewin.h"
 #include "testlevel.h"
@@ -64,37 +66,16 @@ template <typename T> T* Find(QWidget* root, const char* name)
     return widget;
 }
 
-// Three-phase, two windings, an on-load tap changer of 19 positions on the HV winding.
+// The scheduler tests' transformer without its off-circuit changer: the on-load changer of 19
+// positions on the HV winding is the only one.
 QJsonObject Nameplate()
 {
-    TObjectParams p;
-    p.Windings = 2;
-    p.OLTC = 0;
-    p.CountTaps[0] = 19;
-    p.NominalTap[0] = 10;
-    p.PhaseVoltage[0] = 110;
-    p.PhaseVoltage[2] = 10;
-    for (int tap = 1; tap <= 19; ++tap)
-        p.TapVoltages[0][tap - 1] = 110000 * (1 + 0.0178 * (10 - tap));
-    p.UpdateTerminalNames();
+    TObjectParams p = MakeTransformer();
+    p.NLTC = -1;
+    p.CountTaps[2] = 0;
     QJsonObject json;
     p.SaveToJSON(json);
     return json.value(QStringLiteral("OBJECT")).toObject();
-}
-
-// Texts of a grid's shown cells, row by row.
-QStringList GridTexts(const QTableWidget* grid)
-{
-    QStringList rows;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < grid->columnCount(); ++column) {
-            const QTableWidgetItem* item = grid->item(row, column);
-            cells << (item && !grid->isColumnHidden(column) ? item->text() : QString());
-        }
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
 }
 
 // The results grid of every step-grid row, selected in turn.

@@ -6,6 +6,7 @@
 #include "databaselevel.h"
 #include "devicetexts.h"
 #include "gpiomemory.h"
+#include "gridtexts.h"
 #include "hardwareinterface.h"
 #include "manualclock.h"
 #include "measurementlevel.h"
@@ -83,21 +84,6 @@ class TestResultWinMeasurement : public QObject
         if (!Link->StatusReceived)
             SendStatus(DeviceState_Stopped);
         (button ? button : Frame->Buttons[TemplateButton_Start])->click();
-    }
-
-    // Texts of a grid, row by row, cells separated by "|".
-    static QStringList GridTexts(const QTableWidget* grid)
-    {
-        QStringList rows;
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < grid->columnCount(); ++column) {
-                const QTableWidgetItem* item = grid->item(row, column);
-                cells << (item && !grid->isColumnHidden(column) ? item->text() : QString());
-            }
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
     }
 
     // Saves through the frame's Ok button, answering the save dialog with Ok.
