@@ -199,6 +199,7 @@ private slots:
         QList<bool> followed;    // the step grid stood on the measuring entry at each result
         QStringList statusLines; // the status line at each result
         QStringList dataCells;   // HV A voltage of the data table at each result
+        bool remoteAsked = false;
         bool busyDuringRun = false;
         QStringList positionsSwitched;
         const auto answerControlWindow = [&](TTestsSchedulerWin* page) {
@@ -239,8 +240,11 @@ private slots:
                          followed << (window->CurrentStepIndex() == scheduler->CurrentStep);
                          statusLines << window->label_Status->text();
                          dataCells << window->tableWidget_Data->item(0, 1)->text();
-                         if (program.RemoteReplies.isEmpty())
+                         // The remote side asks for the instrument while the run goes on.
+                         if (!remoteAsked) {
+                             remoteAsked = true;
                              program.SendRemote(QStringLiteral("LOCK, E2E-PC"));
+                         }
                      });
                      // The unit's first status offers the start.
                      QVERIFY(QTest::qWaitFor([frame] { return frame->ui.toolButton_Start->isEnabled(); }, StepLimitMs));
