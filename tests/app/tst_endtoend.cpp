@@ -5,6 +5,7 @@
 // as PDF.
 
 #include "appconfigstruct.h"
+#include "chart.h"
 #include "databaselevel.h"
 #include "endtoendkit.h"
 #include "filedialogdriver.h"
@@ -199,6 +200,7 @@ private slots:
         QList<bool> followed;    // the step grid stood on the measuring entry at each result
         QStringList statusLines; // the status line at each result
         QStringList dataCells;   // HV A voltage of the data table at each result
+        QList<int> barSeries;    // bars drawn at each result
         bool remoteAsked = false;
         bool busyDuringRun = false;
         QStringList positionsSwitched;
@@ -240,6 +242,7 @@ private slots:
                          followed << (window->CurrentStepIndex() == scheduler->CurrentStep);
                          statusLines << window->label_Status->text();
                          dataCells << window->tableWidget_Data->item(0, 1)->text();
+                         barSeries << int(window->BarChart->series().size());
                          // The remote side asks for the instrument while the run goes on.
                          if (!remoteAsked) {
                              remoteAsked = true;
@@ -289,6 +292,7 @@ private slots:
         QVERIFY(followed.size() >= 3);
         QVERIFY(!statusLines.filter(QStringLiteral("Измерение")).isEmpty());
         QVERIFY(!dataCells.contains(QString()));
+        QCOMPARE(barSeries.count(6), barSeries.size()); // one bar per channel of the emulated unit
         QVERIFY(busyDuringRun);
         QVERIFY(!MeasurementBusy);
 
