@@ -23,6 +23,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -130,9 +131,10 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
     connect(toolButton_Hist_Max_0, &QToolButton::clicked, this,
         pairHandler(toolButton_Hist_Max_0, 2, [this](int mode) { SetBarAxisMode(mode); }));
     connect(toolButton_Graph_Max_X, &QToolButton::clicked, this, [this] {
-        auto* axis = qobject_cast<QBarCategoryAxis*>(FirstHorizontalAxis(TapChart));
+        // The tap chart's positions lie on a value-based category axis.
+        auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(TapChart));
         if (axis && TapFirst != 0)
-            axis->setRange(QString::number(TapFirst - 1), QString::number(TapLast + 1));
+            axis->setRange(TapFirst - 1, TapLast + 1);
     });
     if (FrslChart) {
         connect(toolButton_FRSL_Max_Min, &QToolButton::clicked, this,

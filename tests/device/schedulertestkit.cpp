@@ -43,6 +43,8 @@ TMeasurementSettingsStruct TurnsRatioSweep(int from, int to, int phase)
     s.OLTC0 = from;
     s.OLTC1 = to;
     s.LTCPos = from;
+    // As every set-up page writes it: the off-circuit changer's box never shows 0.
+    s.PBVPos = 1;
     s.LTCSwitch = 1000;
     return s;
 }
@@ -109,6 +111,10 @@ void TSchedulerOperator::Default(const TTestStep* step)
             return;
         }
         spin->setValue(step->LTCPos);
+        // The off-circuit changer is switched by hand; the window asks for its position too once
+        // the settings are fitted to a transformer that has one on the tested windings.
+        if (auto* nltc = page->findChild<QSpinBox*>(QStringLiteral("spinBox_NLTCTap")))
+            nltc->setValue(step->PBVPos);
     }
     page->findChild<QToolButton*>(QStringLiteral("toolButton_Run"))->click();
 }
@@ -152,10 +158,11 @@ bool TSignalUnit::Pump()
                 ++Averages;
             }
             results.Averages = Averages;
+            results.Avrgs = Averages;
             results.HVCH = 1;
             results.HVVALUES = 1;
             results.ChannelPresent[0] = true;
-            results.Values[0][0] = {1, 1, double(Id)};
+            results.Values[0][0] = {1, 1, ValueOf ? ValueOf(Starts.size()) : double(Id)};
             emit Link->onGetMeasurementResultsStruct(&results);
             break;
         }

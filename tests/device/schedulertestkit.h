@@ -29,7 +29,8 @@ TMeasurementSettingsStruct TurnsRatioSweep(int from, int to, int phase = 1);
 // Answers the control window whenever its frame is open: by default the start button at the start
 // confirmation and Run otherwise; at tap-changer steps it first brings the position box to the
 // step's position, with the position buttons (one press at a time, waiting while a switching counts
-// down) or, without them, by typing. A handler set for a step kind replaces the default.
+// down) or, without them, by typing; the off-circuit changer's position is always typed. A handler
+// set for a step kind replaces the default.
 class TSchedulerOperator : public QObject
 {
     Q_OBJECT
@@ -72,6 +73,9 @@ public:
     int Errors = 0;
     // The channel readings every results reply carries ("counter" 0: none).
     TMeasurementDataStruct Data;
+    // The value of the results (type 1 on channel 0) of the n-th start, from 1; empty: the
+    // start's measurement id, which tells the starts apart.
+    std::function<double(int start)> ValueOf;
     QList<int> Answered; // request kinds in order
     QList<quint16> Starts;
     int LtcCommands = 0;

@@ -183,6 +183,10 @@ private:
         // Frames are shown modally when they are built, yet only the window on top of the modal
         // stack is the one a modal loop runs for.
         const QVariant answered = window->property(AnsweredProperty);
+        // An offer overtaken by a later one of the same window (its return to the top, offered
+        // before the showing was) is stale.
+        if (opening < window->property(OpeningProperty).toInt())
+            return;
         if (!window->isVisible() || QApplication::activeModalWidget() != window
             || (answered.isValid() && answered.toInt() == opening))
             return;

@@ -31,10 +31,15 @@ TModalExpectation ExpectModal(std::function<void(QWidget* modal)> action, const 
 // A modal window of a kind (a frame's page or the window class itself), answered by the action.
 template <typename T> TModalExpectation ExpectModalOf(std::function<void(T*)> action)
 {
+    // A window's own page only: a frame opened over another one is the other's child, and its
+    // page must not answer for the frame below.
     auto find = [](QWidget* modal) -> T* {
         if (auto self = qobject_cast<T*>(modal))
             return self;
-        return modal->findChild<T*>();
+        for (T* page : modal->findChildren<T*>())
+            if (page->window() == modal)
+                return page;
+        return nullptr;
     };
     return {QString::fromLatin1(T::staticMetaObject.className()),
         [find](QWidget* modal) { return find(modal) != nullptr; },

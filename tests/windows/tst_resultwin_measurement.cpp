@@ -1,25 +1,39 @@
 #include "appconfigstruct.h"
+#include "chart.h"
+#include "chartview.h"
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
+#include "devicetexts.h"
 #include "gpiomemory.h"
+#include "gridtexts.h"
 #include "hardwareinterface.h"
 #include "manualclock.h"
+#include "measurementlevel.h"
 #include "measurementresultsstruct.h"
+#include "modaldriver.h"
 #include "objectlevel.h"
 #include "resultwin_measurement.h"
+#include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsscheduler.h"
+#include "teststep.h"
 
+#include <QCategoryAxis>
+#include <QChart>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QValueAxis>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,6 +47,7 @@ class TestResultWinMeasurement : public QObject
 
     TManualClock Clock;
     std::unique_ptr<THardwareInterface> Link;
+    std::unique_ptr<TSignalUnit> Unit;
     std::unique_ptr<TDatabaseEnv> Env;
     TTestLevel* Test = nullptr;
     std::unique_ptr<TTemplateWin> Frame;
@@ -40,15 +55,67 @@ class TestResultWinMeasurement : public QObject
 
     bool Enabled(int id) const { return Frame->Buttons[id]->isEnabled(); }
 
-    QString EnabledSet() const
+    // The ids of the window's buttons that are enabled, ascending.
+    static QString EnabledSet(const TTemplateWin& frame)
     {
         QStringList ids;
-        for (int id :
-            {TemplateButton_Ok, TemplateButton_Cancel, TemplateButton_Start, TemplateButton_Stop, TemplateButton_Report,
-                TemplateButton_StartSingle, TemplateButton_StartDown, TemplateButton_StopAndNext})
-            if (Enabled(id))
+        for (int id : {TemplateButton_Scheme, TemplateButton_TestConfig, TemplateButton_Ok, TemplateButton_Cancel,
+                 TemplateButton_Start, TemplateButton_Stop, TemplateButton_Database, TemplateButton_Lock,
+                 TemplateButton_Report, TemplateButton_StartSingle, TemplateButton_StartDown,
+                 TemplateButton_StopAndNext})
+            if (frame.Buttons[id]->isEnabled())
                 ids << QString::number(id);
         return ids.join(QLatin1Char(' '));
+    }
+    QString EnabledSet() const { return EnabledSet(*Frame); }
+
+    TTestsScheduler* Program() const { return Window->Scheduler(); }
+    bool Running() const { return Program()->IsRunning(); }
+    // The program index the scheduler is at while it measures, else -1.
+    int MeasuringEntry() const
+    {
+        const TTestStep* step = Program()->GetCurrentStep();
+        return Running() && step && step->IsMeasurement() ? Program()->CurrentStep : -1;
+    }
+
+    // Starts the whole program with the frame's button, the unit having reported itself idle.
+    void Start(QToolButton* button = nullptr)
+    {
+        if (!Link->StatusReceived)
+            SendStatus(DeviceState_Stopped);
+        (button ? button : Frame->Buttons[TemplateButton_Start])->click();
+    }
+
+    // Saves through the frame's Ok button, answering the save dialog with Ok.
+    TMeasurementLevel* SaveWithOk()
+    {
+        const int before = Test->Children.size();
+        TModalScript script({ExpectModalOf<TSaveMeasurementParamsWin>(
+            [](TSaveMeasurementParamsWin* page) { page->FrameWin->ui.toolButton_Ok->click(); })});
+        Frame->Buttons[TemplateButton_Ok]->click();
+        script.Finish();
+        return Test->Children.size() == before + 1 ? dynamic_cast<TMeasurementLevel*>(Test->Children.last()) : nullptr;
+    }
+
+    // Clicks the results-grid row of a parameter, as the operator picks what the charts draw.
+    bool PickParam(int id)
+    {
+        QTableWidget* grid = Window->tableWidget_Results;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (grid->item(row, 0)->data(GridIdRole).toInt() == id) {
+                grid->setCurrentCell(row, 0);
+                emit grid->cellClicked(row, 0);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The operator's click on a row of the step grid.
+    void ClickStep(int row)
+    {
+        Window->tableWidget_LTC->setCurrentCell(row, 0);
+        emit Window->tableWidget_LTC->cellClicked(row, 0);
     }
 
     void OpenWindow()
@@ -57,6 +124,17 @@ class TestResultWinMeasurement : public QObject
         Window = new TResultWin_Measurement(Frame->ui.widgetBase);
         Frame->SetContent(Window);
         Window->SetTest(Test);
+    }
+
+    // What the scheduler's timer does, with the unit answering everything queued in between,
+    // until the condition holds; the operator answers the control window meanwhile.
+    bool TickUntil(const std::function<bool()>& done, int maxTicks = 400)
+    {
+        for (int tick = 0; tick < maxTicks && !done(); ++tick) {
+            Window->Scheduler()->TimerTick();
+            for (int round = 0; round < 20 && Unit->Pump(); ++round) { }
+        }
+        return done();
     }
 
     void SendStatus(int state)
@@ -74,6 +152,7 @@ private slots:
         TResultWin_Measurement::SchedulerTickMs = 0;
         Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
         HardwareInterface = Link.get();
+        Unit = std::make_unique<TSignalUnit>(Link.get());
         Env = std::make_unique<TDatabaseEnv>();
         Env->WriteSampleTree();
         QVERIFY(Env->Open());
@@ -91,6 +170,7 @@ private slots:
         Window = nullptr;
         Env.reset();
         HardwareInterface = nullptr;
+        Unit.reset();
         Link.reset();
         TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
     }
@@ -102,11 +182,11 @@ private slots:
         OpenWindow();
         QVERIFY(MeasurementBusy);
         QCOMPARE(Window->label_Status->text(), HardwareInitNotice);
-        QCOMPARE(EnabledSet(), QStringLiteral("10 12"));
+        QCOMPARE(EnabledSet(), QStringLiteral("3 10 12 15"));
         QVERIFY(!Window->tableWidget_LTC->isHidden());
         QCOMPARE(Window->tableWidget_LTC->rowCount(), 3);
         SendStatus(DeviceState_Stopped);
-        QCOMPARE(EnabledSet(), QStringLiteral("10 11 12 22 23"));
+        QCOMPARE(EnabledSet(), QStringLiteral("3 10 11 12 15 22 23"));
         QCOMPARE(Window->label_Status->text(), QStringLiteral("Остановлено"));
         Frame.reset();
         QVERIFY(!MeasurementBusy);
@@ -139,6 +219,217 @@ private slots:
         QCOMPARE(Window->CurrentStepIndex(), 3);
         QVERIFY(Window->tableWidget_Results->rowCount() > 0);
         program->Running = false;
+    }
+
+    // A whole sweep of three positions: the buttons of each moment, the step grid selecting each
+    // step once its result has come, the results grid and status line following, and the save.
+    void wholeRunFollowsEachStepAndSaves()
+    {
+        OpenWindow();
+        TSchedulerOperator operatorAtWindow(Program());
+        QObject watch;
+        QStringList atResult;     // the button set at each accepted result
+        QStringList atStepChange; // ... and at each step change
+        QList<bool> followed;     // the step grid stood on the measuring entry
+        QStringList statusLines;
+        connect(Program(), &TTestsScheduler::onGetResult, &watch, [&] {
+            if (MeasuringEntry() < 0)
+                return;
+            atResult << EnabledSet();
+            followed << (Window->CurrentStepIndex() == MeasuringEntry());
+            statusLines << Window->label_Status->text();
+        });
+        connect(Program(), &TTestsScheduler::onStepChanged, &watch, [&](int step) {
+            if (step >= 0 && Running())
+                atStepChange << EnabledSet();
+        });
+
+        Start();
+        QVERIFY(Running());
+        QCOMPARE(EnabledSet(), QStringLiteral("3 12"));
+        QVERIFY(TickUntil([this] { return !Running(); }));
+
+        QCOMPARE(Program()->GetResultStepCount(), 3);
+        QCOMPARE(Unit->Starts.size(), 3);
+        QVERIFY(!atResult.isEmpty());
+        QCOMPARE(atResult.count(QStringLiteral("3 12 24")), atResult.size());
+        QCOMPARE(atStepChange.filter(QStringLiteral("24")), QStringList());
+        QVERIFY(!followed.contains(false));
+        // The unit's count of averages reaches the status line while it measures.
+        QVERIFY(
+            !statusLines
+                 .filter(QRegularExpression(QStringLiteral("^Измерение:\t(Измерений: \\d+|Усреднений: \\d+ / \\d+)$")))
+                 .isEmpty());
+        // The grid ends on the last step, with its value in the HV A column.
+        QCOMPARE(Window->tableWidget_LTC->currentRow(), 2);
+        PickParam(1);
+        const int last = Window->CurrentStepIndex();
+        QCOMPARE(Window->tableWidget_Results->item(Window->tableWidget_Results->currentRow(), 1)->text(),
+            AppLocale.toString(Program()->GetStep(last)->Results().Values[0][0].VALUE, 'f', 3));
+        QCOMPARE(EnabledSet(), QStringLiteral("3 9 10 11 12 15 18 22 23"));
+
+        TMeasurementLevel* node = SaveWithOk();
+        QVERIFY(node);
+        QVERIFY(QFileInfo::exists(node->Path));
+        QCOMPARE(EnabledSet(), QStringLiteral("3 10 11 12 15 18 22 23"));
+    }
+
+    // The operator's pick of a step holds while the run goes on; the next start follows again.
+    // StartDown keeps the earlier results, Start clears them.
+    void operatorsPickHoldsUntilTheNextStart()
+    {
+        OpenWindow();
+        TSchedulerOperator operatorAtWindow(Program());
+        const auto entryOfRow
+            = [this](int row) { return Window->tableWidget_LTC->item(row, 0)->data(GridIdRole).toInt(); };
+        Start();
+        QVERIFY(TickUntil([&] { return MeasuringEntry() == entryOfRow(1); }));
+        ClickStep(0);
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QCOMPARE(Program()->GetResultStepCount(), 3);
+        QCOMPARE(Window->tableWidget_LTC->currentRow(), 0);
+
+        const int first = entryOfRow(0);
+        ClickStep(1);
+        Start(Frame->Buttons[TemplateButton_StartDown]);
+        QVERIFY(Running());
+        QVERIFY(Window->Results().Valid[first][1][0]);
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QCOMPARE(Unit->Starts.size(), 5);
+        QVERIFY(Window->Results().Valid[first][1][0]);
+
+        Start();
+        QVERIFY(Window->Follow);
+        QVERIFY(!Window->Results().Valid[first][1][0]);
+        // A step not measured in this run shows no values (looked at without a click).
+        Window->tableWidget_LTC->setCurrentCell(2, 0);
+        for (const QString& row : GridTexts(Window->tableWidget_Results))
+            QVERIFY2(row.section(QLatin1Char('|'), 1).remove(QLatin1Char('|')).isEmpty(), qPrintable(row));
+        QVERIFY(TickUntil(
+            [&] { return MeasuringEntry() == entryOfRow(2) && Window->Results().Valid[entryOfRow(2)][1][0]; }));
+        QCOMPARE(Window->tableWidget_LTC->currentRow(), 2);
+        QVERIFY(TickUntil([this] { return !Running(); }));
+    }
+
+    // Closing during a run stops the unit and keeps the window; closed again it goes.
+    void closeDuringARunStopsInstead()
+    {
+        OpenWindow();
+        Frame->show();
+        TSchedulerOperator operatorAtWindow(Program());
+        Start();
+        QVERIFY(TickUntil([this] { return MeasuringEntry() >= 0 && Enabled(TemplateButton_StopAndNext); }));
+        QVERIFY(!Frame->close());
+        QVERIFY(Frame->isVisible());
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QVERIFY(Unit->Answered.contains(THardwareInterface::Request_Stop));
+        QCOMPARE(Program()->GetResultStepCount(), 1);
+        QCOMPARE(EnabledSet(), QStringLiteral("3 9 10 11 12 15 18 22 23"));
+        Link->ErrorMask = 0;
+        Frame->Buttons[TemplateButton_Cancel]->click();
+        QVERIFY(!Frame->isVisible());
+        QCOMPARE(Link->ErrorMask, ErrorMask_Idle);
+    }
+
+    // A saved measurement shown again: the same grids, only Scheme, TestConfig, Report and
+    // Cancel, no busy flag, and the stored faults in grey.
+    void savedMeasurementIsShownReadOnly()
+    {
+        OpenWindow();
+        TSchedulerOperator operatorAtWindow(Program());
+        Start();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        const unsigned faults = DeviceError_MeasuringBoard | DeviceError_EmergencyButton;
+        for (int i = 3; i < Program()->GetStepCount(); ++i)
+            Program()->GetStep(i)->Results().Errors = int(faults);
+        QStringList live;
+        for (int row = 0; row < Window->tableWidget_LTC->rowCount(); ++row) {
+            ClickStep(row);
+            live << GridTexts(Window->tableWidget_Results).join(QLatin1Char('\n'));
+        }
+        TMeasurementLevel* node = SaveWithOk();
+        QVERIFY(node);
+        Frame.reset();
+        QVERIFY(!MeasurementBusy);
+
+        TTemplateWin view;
+        auto* shown = new TResultWin_Measurement(view.ui.widgetBase);
+        view.SetContent(shown);
+        shown->LoadMeasurement(node, nullptr);
+        QVERIFY(!MeasurementBusy);
+        // The lock toggle is the frame's own.
+        QCOMPARE(EnabledSet(view), QStringLiteral("3 8 10 15 18"));
+        QVERIFY(shown->label_Status->isHidden());
+        QVERIFY(!shown->label_Error->isHidden());
+        QCOMPARE(shown->label_Error->text(), DeviceErrorsText(faults));
+        QCOMPARE(shown->label_Error->palette().color(QPalette::WindowText), QColor(Qt::gray));
+        QCOMPARE(shown->tableWidget_LTC->rowCount(), live.size());
+        for (int row = 0; row < live.size(); ++row) {
+            shown->tableWidget_LTC->setCurrentCell(row, 0);
+            QCOMPARE(GridTexts(shown->tableWidget_Results).join(QLatin1Char('\n')), live[row]);
+        }
+    }
+
+    void axisButtonsChooseTheValueScale_data()
+    {
+        QTest::addColumn<QString>("chart");
+        QTest::newRow("tap chart") << QStringLiteral("Graph");
+        QTest::newRow("bar chart") << QStringLiteral("Hist");
+    }
+
+    // Max_0 (the start) takes zero in, Max_Min spans the data, neither checked spans it too; the
+    // buttons are a pair, and the mode holds for later refreshes.
+    void axisButtonsChooseTheValueScale()
+    {
+        QFETCH(QString, chart);
+        Unit->ValueOf = [](int start) { return 100.0 + start; };
+        OpenWindow();
+        TSchedulerOperator operatorAtWindow(Program());
+        Start();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QVERIFY(PickParam(1));
+        QChart* target = chart == QLatin1String("Graph") ? static_cast<QChart*>(Window->TapChart)
+                                                         : static_cast<QChart*>(Window->BarChart);
+        auto* maxMin = Window->findChild<QToolButton*>(QStringLiteral("toolButton_%1_Max_Min").arg(chart));
+        auto* max0 = Window->findChild<QToolButton*>(QStringLiteral("toolButton_%1_Max_0").arg(chart));
+        const auto axis = [target] { return qobject_cast<QValueAxis*>(FirstVerticalAxis(target)); };
+        const auto checks = [&] { return QPair<bool, bool>(maxMin->isChecked(), max0->isChecked()); };
+        QVERIFY(axis());
+        QCOMPARE(checks(), qMakePair(false, true));
+        QCOMPARE(axis()->min(), 0.0);
+        QVERIFY(axis()->max() >= 101);
+
+        maxMin->click();
+        QCOMPARE(checks(), qMakePair(true, false));
+        QVERIFY(axis()->min() > 90 && axis()->min() <= 101);
+        const QPair<double, double> spanned(axis()->min(), axis()->max());
+        maxMin->click();
+        QCOMPARE(checks(), qMakePair(false, false));
+        QCOMPARE(qMakePair(axis()->min(), axis()->max()), spanned);
+        max0->click();
+        QCOMPARE(checks(), qMakePair(false, true));
+        QCOMPARE(axis()->min(), 0.0);
+        maxMin->click();
+        ClickStep(1);
+        QCOMPARE(checks(), qMakePair(true, false));
+        QVERIFY(axis()->min() > 90);
+    }
+
+    // Max_X gives the tap chart back the full range of the positions after a zoom.
+    void fullRangeButtonRestoresTheTapAxis()
+    {
+        OpenWindow();
+        TSchedulerOperator operatorAtWindow(Program());
+        Start();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QVERIFY(PickParam(1));
+        auto* axis = qobject_cast<QValueAxis*>(FirstHorizontalAxis(Window->TapChart));
+        QVERIFY(axis);
+        const QPair<double, double> full(axis->min(), axis->max());
+        QCOMPARE(full, qMakePair(double(Window->TapFirst - 1), double(Window->TapLast + 1)));
+        axis->setRange(full.first + 1, full.first + 1.5);
+        Window->toolButton_Graph_Max_X->click();
+        QCOMPARE(qMakePair(axis->min(), axis->max()), full);
     }
 
     void closeWhenIdleRestoresTheIdleMask()

@@ -1,0 +1,112 @@
+#include "endtoendkit.h"
+
+#include "appconfigstruct.h"
+#include "databaselevel.h"
+#include "hardwareinterface.h"
+#include "mainmenuwin.h"
+#include "programseams.h"
+#include "remotecontrol.h"
+#include "tcpclientserver.h"
+#include "templatewin.h"
+#include "usersettingsstruct.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+namespace {
+// Copies a directory tree; false on the first file that cannot be copied.
+bool CopyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir source(from);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(source.relativeFilePath(path));
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+TEndToEndProgram::TEndToEndProgram()
+    : PreviousDir(QDir::currentPath())
+{
+    // The menu's frame is the program's only top-level window only in the real program.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+TEndToEndProgram::~TEndToEndProgram()
+{
+    // The frame goes first: the remote channel is released before its client closes, so that the
+    // client's leaving does not rebuild a database that is being closed.
+    delete Frame;
+    Frame = nullptr;
+    Menu = nullptr;
+    delete Remote;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir::setCurrent(PreviousDir);
+    AppConfig = TAppConfigStruct();
+    UserSettings = TUserSettingsStruct();
+}
+
+bool TEndToEndProgram::Start()
+{
+    if (!Work.IsValid() || !Db.IsValid())
+        return false;
+    Work.WriteJson(QStringLiteral("config.json"),
+        QJsonObject{{QStringLiteral("DeviceVersion"), 100}, {QStringLiteral("EmulateHardware"), 1},
+            {QStringLiteral("IsRemoteDB"), true}, {QStringLiteral("DBPath"), Db.DatabaseDir()}});
+    // The emulated unit answers "graph" with "./GraphVibration.bin".
+    const QString demo
+        = QDir(qEnvironmentVariable("QUELLON_PROGRAM_DIR")).filePath(QStringLiteral("GraphVibration.bin"));
+    if (!QFile::copy(demo, Work.FilePath(QStringLiteral("GraphVibration.bin"))))
+        return false;
+    if (!QDir::setCurrent(Work.Path()))
+        return false;
+
+    InstallProgramSeams();
+    Frame = new TTemplateWin(nullptr);
+    TMainMenuOptions options;
+    options.ProgramDir = Work.Path();
+    options.RemotePort = 0; // any free port
+    Menu = new TMainMenuWin(Frame->ui.widgetBase, options);
+    Frame->SetContent(Menu);
+    Frame->show();
+    return HardwareInterface && RemoteServer && RemoteServer->Port() != 0;
+}
+
+void TEndToEndProgram::SendRemote(const QString& command)
+{
+    if (!Remote) {
+        Remote = new QTcpSocket;
+        connect(
+            Remote, &QTcpSocket::readyRead, this, [this] { RemoteReplies << QString::fromUtf8(Remote->readAll()); });
+        Remote->connectToHost(QHostAddress::LocalHost, RemoteServer ? RemoteServer->Port() : 0);
+    }
+    Remote->write(command.toUtf8());
+}
+
+QString TEndToEndProgram::Keep(const QString& name, const QStringList& files) const
+{
+    const QString root = qEnvironmentVariable("QUELLON_E2E_KEEP");
+    if (root.isEmpty())
+        return QString();
+    const QString target = QDir(root).filePath(name);
+    QDir(target).removeRecursively();
+    if (!QDir().mkpath(target) || !CopyTree(Db.DatabaseDir(), QDir(target).filePath(QStringLiteral("database"))))
+        return QString();
+    for (const QString& file : files)
+        QFile::copy(file, QDir(target).filePath(QFileInfo(file).fileName()));
+    return target;
+}
