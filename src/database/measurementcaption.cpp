@@ -1,0 +1,261 @@
+#include "measurementcaption.h"
+
+#include "measurementfiles.h"
+
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace {
+constexpr qint64 ChunkSize = 64 * 1024;
+// A caption value longer than this is no comment an operator typed; it is skipped unread.
+constexpr int MaxCaptionValue = 1024 * 1024;
+// Keys are compared only up to this length; longer ones are none of the caption's.
+constexpr int MaxKeyLength = 64;
+// The longest number or literal kept; a longer one does not read as a number anyway.
+constexpr int MaxScalarLength = 64;
+
+// One JSON token (a string with its quotes, a number, true, ...) as the JSON reader gives it;
+// undefined when it does not parse.
+QJsonValue Decode(const QByteArray& token)
+{
+    if (token.isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + token + ']', &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        return QJsonValue(QJsonValue::Undefined);
+    return document.array().at(0);
+}
+
+bool IsDelimiter(int c)
+{
+    return c < 0 || c == ',' || c == '}' || c == ']' || c == ':' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Walks the file in chunks; nesting is counted, never recursed into, so neither a deep nor a long
+// body costs more than the chunk.
+class TCaptionScanner
+{
+public:
+    explicit TCaptionScanner(QIODevice* file)
+        : File(file)
+    { }
+
+    // The next byte; -1 at the end of the file, on a read error and past the size bound.
+    int Get()
+    {
+        if (Pos == Chunk.size() && !Fill())
+            return -1;
+        return uchar(Chunk.at(Pos++));
+    }
+
+    int GetPastSpace()
+    {
+        for (;;) {
+            const int c = Get();
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                return c;
+        }
+    }
+
+    void SkipByteOrderMark()
+    {
+        if (Pos == Chunk.size() && !Fill())
+            return;
+        if (Chunk.mid(Pos, 3) == QByteArray("\xEF\xBB\xBF"))
+            Pos += 3;
+    }
+
+    // A string whose opening quote was read. Its raw text with both quotes goes into text (when
+    // given) while it is at most limit bytes long; a longer one leaves text empty. False when the
+    // file ends inside it.
+    bool String(QByteArray* text, int limit)
+    {
+        bool keep = text != nullptr;
+        if (keep)
+            *text = QByteArray(1, '"');
+        bool escaped = false;
+        for (;;) {
+            if (Pos == Chunk.size() && !Fill())
+                return false;
+            const char* data = Chunk.constData();
+            const int size = int(Chunk.size());
+            int i = Pos;
+            for (; i < size; ++i) {
+                const char c = data[i];
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    break;
+            }
+            const bool closed = i < size;
+            const int end = closed ? i + 1 : size;
+            if (keep && text->size() + (end - Pos) > limit) {
+                keep = false;
+                text->clear();
+            }
+            if (keep)
+                text->append(data + Pos, end - Pos);
+            Pos = end;
+            if (closed)
+                return true;
+        }
+    }
+
+    // A value whose first byte was read: a string or a scalar goes into text as its raw token
+    // (empty when too long), an object or an array is skipped. False where the structure breaks.
+    bool Value(int first, QByteArray* text)
+    {
+        text->clear();
+        if (first == '"')
+            return String(text, MaxCaptionValue);
+        if (first == '{' || first == '[')
+            return SkipContainer();
+        if (IsDelimiter(first))
+            return false;
+        text->append(char(first));
+        for (;;) {
+            const int c = Get();
+            if (IsDelimiter(c)) {
+                if (c >= 0)
+                    --Pos; // the delimiter belongs to the enclosing object
+                return true;
+            }
+            if (text->size() < MaxScalarLength)
+                text->append(char(c));
+        }
+    }
+
+    bool SkipValue(int first)
+    {
+        if (first == '"')
+            return String(nullptr, 0);
+        QByteArray scalar;
+        return Value(first, &scalar);
+    }
+
+    // The members of an object whose "{" was read: visit (key, first byte of the value) consumes
+    // each value. False where the structure breaks.
+    template <typename Visit> bool Members(Visit visit)
+    {
+        int c = GetPastSpace();
+        if (c == '}')
+            return true;
+        for (;;) {
+            QByteArray key;
+            if (c != '"' || !String(&key, MaxKeyLength + 2) || GetPastSpace() != ':')
+                return false;
+            if (!visit(KeyName(key), GetPastSpace()))
+                return false;
+            c = GetPastSpace();
+            if (c == '}')
+                return true;
+            if (c != ',')
+                return false;
+            c = GetPastSpace();
+        }
+    }
+
+private:
+    bool Fill()
+    {
+        if (Read >= MaxMeasurementFileSize)
+            return false;
+        Chunk = File->read(qMin(ChunkSize, MaxMeasurementFileSize - Read));
+        Pos = 0;
+        Read += Chunk.size();
+        return !Chunk.isEmpty();
+    }
+
+    bool SkipContainer()
+    {
+        int depth = 1;
+        bool inString = false;
+        bool escaped = false;
+        for (;;) {
+            if (Pos == Chunk.size() && !Fill())
+                return false;
+            const char* data = Chunk.constData();
+            const int size = int(Chunk.size());
+            for (int i = Pos; i < size; ++i) {
+                const char c = data[i];
+                if (inString) {
+                    if (escaped)
+                        escaped = false;
+                    else if (c == '\\')
+                        escaped = true;
+                    else if (c == '"')
+                        inString = false;
+                } else if (c == '"') {
+                    inString = true;
+                } else if (c == '{' || c == '[') {
+                    ++depth;
+                } else if ((c == '}' || c == ']') && --depth == 0) {
+                    Pos = i + 1;
+                    return true;
+                }
+            }
+            Pos = size;
+        }
+    }
+
+    // A key as the JSON reader names it; the raw token (empty when too long) is only decoded
+    // when it holds an escape.
+    static QByteArray KeyName(const QByteArray& token)
+    {
+        if (token.size() < 2)
+            return QByteArray();
+        if (!token.contains('\\'))
+            return token.mid(1, token.size() - 2);
+        return Decode(token).toString().toUtf8();
+    }
+
+    QIODevice* File;
+    QByteArray Chunk;
+    int Pos = 0;
+    qint64 Read = 0;
+};
+} // namespace
+
+TMeasurementCaption ReadMeasurementCaption(QIODevice* file)
+{
+    TMeasurementCaption caption;
+    TCaptionScanner scan(file);
+    scan.SkipByteOrderMark();
+    if (scan.GetPastSpace() != '{')
+        return caption;
+    // As in a parsed object, a key given twice counts with its last value.
+    QJsonValue comment;
+    QJsonValue methodId;
+    QByteArray token;
+    scan.Members([&](const QByteArray& key, int first) {
+        if (key == "Comment") {
+            const bool done = scan.Value(first, &token);
+            comment = Decode(token);
+            return done;
+        }
+        if (key == "RESULTS") {
+            caption.HasResults = false;
+            methodId = QJsonValue();
+            if (first != '{')
+                return scan.SkipValue(first);
+            // Counts only when whole: a parsed file that breaks there has no results either.
+            caption.HasResults = scan.Members([&](const QByteArray& inner, int innerFirst) {
+                if (inner != "METHODID")
+                    return scan.SkipValue(innerFirst);
+                const bool done = scan.Value(innerFirst, &token);
+                methodId = Decode(token);
+                return done;
+            });
+            return caption.HasResults;
+        }
+        return scan.SkipValue(first);
+    });
+    caption.Comment = comment.isString() ? comment.toString() : QString();
+    caption.MethodId = caption.HasResults && methodId.isDouble() ? methodId.toInt() : 0;
+    return caption;
+}
