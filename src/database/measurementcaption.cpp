@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <array>
+#include <cstring>
+
 namespace {
 constexpr qint64 ChunkSize = 64 * 1024;
 // A caption value longer than this is no comment an operator typed; it is skipped unread.
@@ -27,6 +30,29 @@ QJsonValue Decode(const QByteArray& token)
     if (error.error != QJsonParseError::NoError || document.array().size() != 1)
         return QJsonValue(QJsonValue::Undefined);
     return document.array().at(0);
+}
+
+// Where the string that data[i] lies in ends: the index of its closing quote, or size when the
+// chunk ends first (escaped then says whether the chunk ended on a backslash).
+int StringEnd(const char* data, int i, int size, bool* escaped)
+{
+    for (;;) {
+        if (i >= size)
+            return size;
+        if (*escaped) {
+            *escaped = false;
+            ++i;
+            continue;
+        }
+        const char* from = data + i;
+        const auto quote = static_cast<const char*>(std::memchr(from, '"', size_t(size - i)));
+        const char* stop = quote ? quote : data + size;
+        const auto slash = static_cast<const char*>(std::memchr(from, '\\', size_t(stop - from)));
+        if (!slash)
+            return quote ? int(quote - data) : size;
+        i = int(slash - data) + 1;
+        *escaped = true;
+    }
 }
 
 bool IsDelimiter(int c)
@@ -82,16 +108,7 @@ public:
                 return false;
             const char* data = Chunk.constData();
             const int size = int(Chunk.size());
-            int i = Pos;
-            for (; i < size; ++i) {
-                const char c = data[i];
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    break;
-            }
+            const int i = StringEnd(data, Pos, size, &escaped);
             const bool closed = i < size;
             const int end = closed ? i + 1 : size;
             if (keep && text->size() + (end - Pos) > limit) {
@@ -173,6 +190,13 @@ private:
 
     bool SkipContainer()
     {
+        // The bytes that matter outside strings; everything else is passed over.
+        static const std::array<bool, 256> structural = [] {
+            std::array<bool, 256> table{};
+            for (const char c : {'"', '{', '}', '[', ']'})
+                table[uchar(c)] = true;
+            return table;
+        }();
         int depth = 1;
         bool inString = false;
         bool escaped = false;
@@ -181,21 +205,25 @@ private:
                 return false;
             const char* data = Chunk.constData();
             const int size = int(Chunk.size());
-            for (int i = Pos; i < size; ++i) {
-                const char c = data[i];
+            int i = Pos;
+            while (i < size) {
                 if (inString) {
-                    if (escaped)
-                        escaped = false;
-                    else if (c == '\\')
-                        escaped = true;
-                    else if (c == '"')
+                    i = StringEnd(data, i, size, &escaped);
+                    if (i < size) {
                         inString = false;
-                } else if (c == '"') {
+                        ++i;
+                    }
+                    continue;
+                }
+                const uchar c = uchar(data[i++]);
+                if (!structural[c])
+                    continue;
+                if (c == '"') {
                     inString = true;
                 } else if (c == '{' || c == '[') {
                     ++depth;
-                } else if ((c == '}' || c == ']') && --depth == 0) {
-                    Pos = i + 1;
+                } else if (--depth == 0) {
+                    Pos = i;
                     return true;
                 }
             }

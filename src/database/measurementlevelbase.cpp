@@ -32,7 +32,7 @@ TMeasurementLevelBase::TMeasurementLevelBase(
     HasCaption = true;
     QFile file;
     // A file too large to be read shows no caption either; opening it says why.
-    if (Path.isEmpty() || !OpenDiskFile(&file, DiskPath()) || file.size() > MaxMeasurementFileSize)
+    if (Path.isEmpty() || !OpenDiskFile(&file, DiskPath(), QIODevice::ReadOnly) || file.size() > MaxMeasurementFileSize)
         return;
     const TMeasurementCaption caption = ReadMeasurementCaption(&file);
     Comment = caption.Comment;
