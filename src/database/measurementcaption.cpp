@@ -103,11 +103,9 @@ public:
         if (keep)
             *text = QByteArray(1, '"');
         bool escaped = false;
-        for (;;) {
-            if (Pos == Chunk.size() && !Fill())
-                return false;
-            const char* data = Chunk.constData();
-            const int size = int(Chunk.size());
+        const char* data = nullptr;
+        int size = 0;
+        while (Available(&data, &size)) {
             const int i = StringEnd(data, Pos, size, &escaped);
             const bool closed = i < size;
             const int end = closed ? i + 1 : size;
@@ -121,6 +119,7 @@ public:
             if (closed)
                 return true;
         }
+        return false;
     }
 
     // A value whose first byte was read: a string or a scalar goes into text as its raw token
@@ -178,6 +177,16 @@ public:
     }
 
 private:
+    // The current chunk, read on when it is used up; false at the end of what may be read.
+    bool Available(const char** data, int* size)
+    {
+        if (Pos == Chunk.size() && !Fill())
+            return false;
+        *data = Chunk.constData();
+        *size = int(Chunk.size());
+        return true;
+    }
+
     bool Fill()
     {
         if (Read >= MaxMeasurementFileSize)
@@ -200,11 +209,9 @@ private:
         int depth = 1;
         bool inString = false;
         bool escaped = false;
-        for (;;) {
-            if (Pos == Chunk.size() && !Fill())
-                return false;
-            const char* data = Chunk.constData();
-            const int size = int(Chunk.size());
+        const char* data = nullptr;
+        int size = 0;
+        while (Available(&data, &size)) {
             int i = Pos;
             while (i < size) {
                 if (inString) {
@@ -229,6 +236,7 @@ private:
             }
             Pos = size;
         }
+        return false;
     }
 
     // A key as the JSON reader names it; the raw token (empty when too long) is only decoded
