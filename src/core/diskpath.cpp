@@ -35,20 +35,28 @@ QList<TDiskEntry> ListDiskDirectory(const QByteArray& directory)
     return entries;
 }
 
-bool OpenDiskFile(QFile* file, const QByteArray& path)
+bool OpenDiskFile(QFile* file, const QByteArray& path, QIODevice::OpenMode mode)
 {
     const QString name = QFile::decodeName(path);
     if (QFile::encodeName(name) == path) {
         file->setFileName(name);
-        return file->open(QIODevice::ReadOnly | QIODevice::Text);
+        return file->open(mode);
     }
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    if (file->open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
+    if (file->open(fd, mode, QFileDevice::AutoCloseHandle))
         return true;
     ::close(fd);
     return false;
+}
+
+QByteArray DiskDirectory(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
 qint64 DiskFileSize(const QByteArray& path)

@@ -5,6 +5,7 @@
 // database lists and reads them through their raw bytes instead.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -22,8 +23,11 @@ struct TDiskEntry {
 // The entries of a directory without "." and "..", hidden ones (a leading ".") and entries that
 // are neither a directory nor a regular file once links are followed.
 QList<TDiskEntry> ListDiskDirectory(const QByteArray& directory);
-// Opens a file for reading by its path on disk.
-bool OpenDiskFile(QFile* file, const QByteArray& path);
+// Opens a file for reading by its path on disk; as text unless told otherwise (a waveform is binary).
+bool OpenDiskFile(
+    QFile* file, const QByteArray& path, QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Text);
+// The directory part of a path on disk ("." for a bare name).
+QByteArray DiskDirectory(const QByteArray& path);
 // The size of a file on disk, -1 when there is none.
 qint64 DiskFileSize(const QByteArray& path);
 bool DiskFileExists(const QByteArray& path);

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "dblevel.h"
+#include "diskpath.h"
 #include "measurementresultsaddstruct.h"
 #include "measurementresultsstruct.h"
 #include "measurementsettingsstruct.h"
@@ -114,16 +115,42 @@ bool ParseMeasurementFileName(const QString& fileName, int* testType, QDateTime*
     return true;
 }
 
-bool ReadMeasurementJson(const QString& fileName, QJsonObject* json)
+namespace {
+bool ReadJsonAt(const QByteArray& diskPath, QJsonObject* json)
 {
-    QFile file(fileName);
+    QFile file;
     QJsonDocument document;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxMeasurementFileSize)
+    if (OpenDiskFile(&file, diskPath) && file.size() <= MaxMeasurementFileSize)
         document = QJsonDocument::fromJson(file.read(MaxMeasurementFileSize + 1));
     if (!document.isObject())
         return false;
     *json = document.object();
     return true;
+}
+
+bool LoadVibrationJson(const QJsonObject& json, TMeasurementSettingsStruct* settings, TVibrationPointList* points,
+    QString* comment, QDateTime* saved)
+{
+    settings->LoadFromJSON(json);
+    // The count comes from the file; a damaged one must not size the list beyond reason.
+    if (points)
+        points->LoadPointsFromJSON(json, qBound(0, settings->Vibration_Points, MaxVibrationPoints));
+    if (saved)
+        *saved = ReadJsonDateTime(json, QStringLiteral("SaveDateTime"));
+    if (comment)
+        *comment = ReadJsonString(json, QStringLiteral("Comment"));
+    return true;
+}
+} // namespace
+
+bool ReadMeasurementJson(const QString& fileName, QJsonObject* json)
+{
+    return ReadJsonAt(QFile::encodeName(fileName), json);
+}
+
+bool ReadMeasurementJson(const TDBLevel* measurement, QJsonObject* json)
+{
+    return measurement && ReadJsonAt(measurement->DiskPath(), json);
 }
 
 bool WriteMeasurementFile(const QString& fileName, const QJsonObject& json)
@@ -169,18 +196,15 @@ bool SaveVibrationMeasurementFile(const QString& fileName, TMeasurementSettingsS
 bool LoadVibrationMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings,
     TVibrationPointList* points, QString* comment, QDateTime* saved)
 {
-    if (!settings)
-        return false;
     QJsonObject json;
-    if (!ReadMeasurementJson(fileName, &json))
-        return false;
-    settings->LoadFromJSON(json);
-    // The count comes from the file; a damaged one must not size the list beyond reason.
-    if (points)
-        points->LoadPointsFromJSON(json, qBound(0, settings->Vibration_Points, MaxVibrationPoints));
-    if (saved)
-        *saved = ReadJsonDateTime(json, QStringLiteral("SaveDateTime"));
-    if (comment)
-        *comment = ReadJsonString(json, QStringLiteral("Comment"));
-    return true;
+    return settings && ReadMeasurementJson(fileName, &json)
+        && LoadVibrationJson(json, settings, points, comment, saved);
+}
+
+bool LoadVibrationMeasurementFile(const TDBLevel* measurement, TMeasurementSettingsStruct* settings,
+    TVibrationPointList* points, QString* comment, QDateTime* saved)
+{
+    QJsonObject json;
+    return settings && ReadMeasurementJson(measurement, &json)
+        && LoadVibrationJson(json, settings, points, comment, saved);
 }

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
+class TDBLevel;
 class TMeasurementResultsAddStruct;
 class TMeasurementResultsStruct;
 class TMeasurementSettingsStruct;
@@ -40,11 +41,11 @@ bool SaveMultiResultMeasurementFile(const QString& fileName, TMeasurementSetting
 bool SaveVibrationMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings,
     TVibrationPointList* points, const QString& comment, const QDateTime& date);
 
-// Rebuilds the program from a measurement file of any of the first two forms; false when the
-// file cannot be opened (nothing is changed then).
 // Reads a measurement file as a JSON object; false when it cannot be opened, is larger than
 // MaxMeasurementFileSize or does not parse.
 bool ReadMeasurementJson(const QString& fileName, QJsonObject* json);
+// Rebuilds the program from a measurement file of any of the first two forms; false when the
+// file cannot be read (nothing is changed then).
 bool LoadMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings, TTestsScheduler* program,
     QString* comment, QDateTime* saved);
 bool LoadVibrationMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings,
@@ -54,3 +55,12 @@ bool LoadVibrationMeasurementFile(const QString& fileName, TMeasurementSettingsS
 bool SaveStepGraphFile(TTestStep* step, const QString& measurementFileName, const QDateTime& date, int index);
 // Reads a step's waveform file (a bare "graph_*.bin" name in the measurement's directory).
 bool LoadStepGraphFile(TTestStep* step, const QString& measurementFileName);
+
+// The same readers for a measurement node of the tree: they open its files through the node's
+// path on disk, which its Path does not reach where a directory's name is not valid UTF-8.
+bool ReadMeasurementJson(const TDBLevel* measurement, QJsonObject* json);
+bool LoadMeasurementFile(const TDBLevel* measurement, TMeasurementSettingsStruct* settings, TTestsScheduler* program,
+    QString* comment, QDateTime* saved);
+bool LoadVibrationMeasurementFile(const TDBLevel* measurement, TMeasurementSettingsStruct* settings,
+    TVibrationPointList* points, QString* comment, QDateTime* saved);
+bool LoadStepGraphFile(TTestStep* step, const TDBLevel* measurement);

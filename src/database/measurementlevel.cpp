@@ -31,7 +31,7 @@ TMeasurementLevel::TMeasurementLevel(
 
 bool TMeasurementLevel::View()
 {
-    if (RefuseTooLargeFile())
+    if (!RequireRecord())
         return false;
     TDatabaseTreeLock lock;
     const TTestTypeInfo* type = FindTestType(TestMode);
@@ -39,8 +39,7 @@ bool TMeasurementLevel::View()
     TVibrationPointList points;
     TVibrationPointList* shownPoints = nullptr;
     if (kind == TResultWinKind::Vibration) {
-        if (!LoadVibrationMeasurementFile(Path, this, &points, nullptr, nullptr))
-        {
+        if (!LoadVibrationMeasurementFile(this, this, &points, nullptr, nullptr)) {
             ShowUnreadableFile();
             return false;
         }

@@ -5,6 +5,7 @@
 #include "databaseseams.h"
 #include "databasetreelock.h"
 #include "deviceseams.h"
+#include "diskpath.h"
 #include "measurementfiles.h"
 #include "measurementlevel.h"
 #include "nodeframe.h"
@@ -48,7 +49,9 @@ bool SaveStepGraphFile(TTestStep* step, const QString& measurementFileName, cons
     return SafeSaveFile(QDir(MeasurementDirectory(measurementFileName)).filePath(step->GraphFileName), bytes);
 }
 
-bool LoadStepGraphFile(TTestStep* step, const QString& measurementFileName)
+namespace {
+// measurementDiskPath: the measurement file's path on disk; the waveform lies beside it.
+bool LoadStepGraphAt(TTestStep* step, const QByteArray& measurementDiskPath)
 {
     if (!step)
         return false;
@@ -60,11 +63,13 @@ bool LoadStepGraphFile(TTestStep* step, const QString& measurementFileName)
             return false;
         step->GraphFile = waveforms->CreateGraphFile();
     }
-    if (!step->GraphFile || measurementFileName.isEmpty() || step->GraphFileName.isEmpty())
+    if (!step->GraphFile || measurementDiskPath.isEmpty() || step->GraphFileName.isEmpty())
         return false;
     // A name from a file is used only as a bare waveform name inside the measurement's directory.
-    QFile file(QDir(MeasurementDirectory(measurementFileName)).filePath(step->GraphFileName));
-    if (!IsGraphFileName(step->GraphFileName) || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!IsGraphFileName(step->GraphFileName)
+        || !OpenDiskFile(&file, DiskDirectory(measurementDiskPath) + '/' + QFile::encodeName(step->GraphFileName),
+            QIODevice::ReadOnly)) {
         step->GraphFileName.clear();
         return false;
     }
@@ -74,6 +79,56 @@ bool LoadStepGraphFile(TTestStep* step, const QString& measurementFileName)
         return false;
     }
     return step->GraphFile->LoadBytes(bytes);
+}
+
+bool LoadProgramJson(const QJsonObject& json, TMeasurementSettingsStruct* settings, TTestsScheduler* program,
+    QString* comment, QDateTime* saved)
+{
+    if (program) {
+        const int count = ReadJsonInt(json, QStringLiteral("RESULTS_COUNT"));
+        program->ClearSteps();
+        for (int i = 1; i <= qMax(count, 1); ++i) {
+            const QJsonValue value = json.value(QStringLiteral("RESULTS_%1").arg(i));
+            QJsonObject source;
+            if (value.isObject())
+                source = value.toObject();
+            else if (i == 1)
+                source = json; // a single-result file reads as one result
+            else
+                break;
+            TTestStep* step = program->AddStep(TTestStep::StepKind_Measured);
+            if (!step)
+                break;
+            step->Settings().LoadFromJSON(source);
+            step->Results().LoadFromJSON(source);
+            AddedResults(step).LoadFromJSON(source);
+            step->Title = ReadJsonString(source, QStringLiteral("Title"));
+            step->StepNumber = ReadJsonInt(source, QStringLiteral("Group"));
+        }
+    }
+    if (settings)
+        settings->LoadFromJSON(json);
+    if (saved)
+        *saved = ReadJsonDateTime(json, QStringLiteral("SaveDateTime"));
+    if (comment)
+        *comment = ReadJsonString(json, QStringLiteral("Comment"));
+    if (program)
+        program->NumberSteps();
+    return true;
+}
+} // namespace
+
+bool LoadStepGraphFile(TTestStep* step, const QString& measurementFileName)
+{
+    // A relative name is taken in the current directory, as QFileInfo took it.
+    return LoadStepGraphAt(step,
+        measurementFileName.isEmpty() ? QByteArray()
+                                      : QFile::encodeName(QFileInfo(measurementFileName).absoluteFilePath()));
+}
+
+bool LoadStepGraphFile(TTestStep* step, const TDBLevel* measurement)
+{
+    return LoadStepGraphAt(step, measurement && !measurement->Path.isEmpty() ? measurement->DiskPath() : QByteArray());
 }
 
 bool SaveMultiResultMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* settings,
@@ -112,50 +167,31 @@ bool LoadMeasurementFile(const QString& fileName, TMeasurementSettingsStruct* se
 {
     // A file that does not parse loads as nothing, so that an edit never writes over it.
     QJsonObject json;
-    if (!ReadMeasurementJson(fileName, &json))
-        return false;
-    if (program) {
-        const int count = ReadJsonInt(json, QStringLiteral("RESULTS_COUNT"));
-        program->ClearSteps();
-        for (int i = 1; i <= qMax(count, 1); ++i) {
-            const QJsonValue value = json.value(QStringLiteral("RESULTS_%1").arg(i));
-            QJsonObject source;
-            if (value.isObject())
-                source = value.toObject();
-            else if (i == 1)
-                source = json; // a single-result file reads as one result
-            else
-                break;
-            TTestStep* step = program->AddStep(TTestStep::StepKind_Measured);
-            if (!step)
-                break;
-            step->Settings().LoadFromJSON(source);
-            step->Results().LoadFromJSON(source);
-            AddedResults(step).LoadFromJSON(source);
-            step->Title = ReadJsonString(source, QStringLiteral("Title"));
-            step->StepNumber = ReadJsonInt(source, QStringLiteral("Group"));
-        }
-    }
-    if (settings)
-        settings->LoadFromJSON(json);
-    if (saved)
-        *saved = ReadJsonDateTime(json, QStringLiteral("SaveDateTime"));
-    if (comment)
-        *comment = ReadJsonString(json, QStringLiteral("Comment"));
-    if (program)
-        program->NumberSteps();
-    return true;
+    return ReadMeasurementJson(fileName, &json) && LoadProgramJson(json, settings, program, comment, saved);
+}
+
+bool LoadMeasurementFile(const TDBLevel* measurement, TMeasurementSettingsStruct* settings, TTestsScheduler* program,
+    QString* comment, QDateTime* saved)
+{
+    QJsonObject json;
+    return ReadMeasurementJson(measurement, &json) && LoadProgramJson(json, settings, program, comment, saved);
 }
 
 bool TMeasurementLevel::Edit()
 {
     TDatabaseTreeLock lock;
+    // A rewritten file is read again when the records are next needed.
+    const auto rewritten = [this](bool saved) {
+        if (saved)
+            ForgetRecord();
+        return saved;
+    };
     auto object = static_cast<TObjectLevel*>(FindParentOfType(typeid(TObjectLevel)));
     // A scratch program, never shown and without timers of its own.
     TTestsScheduler program(ParentWidget(), object, 0);
     TMeasurementSettingsStruct settings;
     QString comment;
-    if (!LoadMeasurementFile(Path, &settings, &program, &comment, nullptr)) {
+    if (!LoadMeasurementFile(this, &settings, &program, &comment, nullptr)) {
         ShowUnreadableFile();
         return false;
     }
@@ -165,7 +201,7 @@ bool TMeasurementLevel::Edit()
         if (!dialogs)
             return false;
         TVibrationPointList points;
-        if (!LoadVibrationMeasurementFile(Path, &settings, &points, &comment, nullptr)) {
+        if (!LoadVibrationMeasurementFile(this, &settings, &points, &comment, nullptr)) {
             ShowUnreadableFile();
             return false;
         }
@@ -180,7 +216,7 @@ bool TMeasurementLevel::Edit()
                 return false;
             if (page->GetVibrationParams(&points, &comment)) {
                 Comment = comment;
-                return SaveVibrationMeasurementFile(Path, &settings, &points, comment, DateTime);
+                return rewritten(SaveVibrationMeasurementFile(Path, &settings, &points, comment, DateTime));
             }
         }
     }
@@ -205,6 +241,6 @@ bool TMeasurementLevel::Edit()
         if (settings.TestMode == TDevice::Test_WindingResistance)
             program.RecalcResistanceToRefTemp();
         Comment = comment;
-        return SaveMultiResultMeasurementFile(Path, &settings, &program, comment, DateTime);
+        return rewritten(SaveMultiResultMeasurementFile(Path, &settings, &program, comment, DateTime));
     }
 }

@@ -145,7 +145,7 @@ bool BuildComplexReport(QWidget* parent, TObjectLevel* object, const TReportSele
             if (!IsReportTypeMatch(measurement->TestMode, type))
                 continue;
             auto program = std::make_unique<TTestsScheduler>(frame.get(), object, 0);
-            if (!LoadMeasurementFile(measurement->Path, &ReportSettings, program.get(), nullptr, nullptr)) {
+            if (!LoadMeasurementFile(measurement, &ReportSettings, program.get(), nullptr, nullptr)) {
                 leftOut.append(SectionName(type, measurement) + QStringLiteral(": файл измерения не читается"));
                 continue;
             }

@@ -2,75 +2,12 @@
 
 #include "measurementsettingsstruct.h"
 #include "messagebox.h"
-#include "normsstructfile.h"
-#include "normtemplates.h"
 #include "objectparams.h"
 #include "setuphelpers.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QFileInfo>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QtGlobal>
-
-namespace {
-void EnableBoxes(bool enable, QDoubleSpinBox* box0, QDoubleSpinBox* box1)
-{
-    for (QDoubleSpinBox* box : {box0, box1}) {
-        if (box)
-            box->setEnabled(enable);
-    }
-}
-} // namespace
-
-void ShowNormChoice(
-    QComboBox* combo, int testMode, const TNormsStruct& norms, QDoubleSpinBox* box0, QDoubleSpinBox* box1)
-{
-    combo->clear();
-    combo->addItem(QStringLiteral("Не используются"));
-    combo->addItem(QStringLiteral("Заданные пользователем"));
-    FillNormsComboBox(NormsProgramDir(), testMode, combo);
-    FillNormsComboBox(NormsBaseDir(), testMode, combo);
-    combo->setCurrentIndex(0);
-    combo->setEnabled(combo->count() > 1);
-    const int found = qMax(0, combo->findText(norms.Name, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    EnableBoxes(found > 0, box0, box1);
-    if (norms.TestMode == testMode)
-        ApplyNormsToSpinBoxes(testMode, &norms, box0, box1, nullptr);
-    combo->setCurrentIndex(found);
-}
-
-void ShowChosenNorms(QComboBox* combo, int index, QDoubleSpinBox* box0, QDoubleSpinBox* box1)
-{
-    EnableBoxes(index > 0, box0, box1);
-    if (index <= NormChoice_UserDefined)
-        return;
-    const QString path = combo->itemData(index).toString();
-    TNormsStructFile file;
-    if (!path.isEmpty() && QFileInfo::exists(path) && file.LoadFromFile(path))
-        ApplyNormsToSpinBoxes(file.TestMode, &file, box0, box1, nullptr);
-}
-
-void MarkNormsUserDefined(QComboBox* combo)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(NormChoice_UserDefined);
-}
-
-void ReadNormChoice(
-    const QComboBox* combo, int testMode, TNormsStruct* norms, QDoubleSpinBox* box0, QDoubleSpinBox* box1)
-{
-    if (combo->currentIndex() <= 0) {
-        norms->TestMode = 0;
-        norms->Name.clear();
-        return;
-    }
-    norms->TestMode = testMode;
-    norms->Name = combo->currentText();
-    ReadNormsFromSpinBoxes(testMode, norms, box0, box1, nullptr);
-}
 
 void SetTapBox(QSpinBox* box, const TObjectParams& nameplate, int winding, int position)
 {

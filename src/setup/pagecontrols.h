@@ -5,35 +5,13 @@
 #include <initializer_list>
 
 class QAbstractButton;
-class QComboBox;
-class QDoubleSpinBox;
 class QSpinBox;
 class QWidget;
 class TMeasurementSettingsStruct;
-class TNormsStruct;
 class TObjectParams;
 
-// Controls that several set-up pages share: the norm choice list, the tap-position boxes and
-// the tap-changer switching parameters.
-
-// Entry 1 of every norm choice list: limits typed by the operator.
-constexpr int NormChoice_UserDefined = 1;
-
-// Fills the norm choice of a page: "Не используются", "Заданные пользователем", then the
-// templates of the type from the program directory and from "base". The boxes given are enabled
-// when an entry of that name exists past entry 0, the stored limits are shown when they belong
-// to the type, and last that entry (entry 0 when there is none) becomes current.
-void ShowNormChoice(
-    QComboBox* combo, int testMode, const TNormsStruct& norms, QDoubleSpinBox* box0, QDoubleSpinBox* box1);
-// A new entry was chosen: the boxes are enabled past entry 0, and a template's limits are shown
-// when its file is still there and loads; otherwise the boxes keep their values.
-void ShowChosenNorms(QComboBox* combo, int index, QDoubleSpinBox* box0, QDoubleSpinBox* box1);
-// An edited limit: the choice becomes "Заданные пользователем" without loading anything.
-void MarkNormsUserDefined(QComboBox* combo);
-// The norms as the choice says: entry 0 (or none) clears the type and the name and keeps the
-// limits; any other entry gives the type, the entry's text and the limits in the boxes.
-void ReadNormChoice(
-    const QComboBox* combo, int testMode, TNormsStruct* norms, QDoubleSpinBox* box0, QDoubleSpinBox* box1);
+// Controls that several set-up pages share: the tap-position boxes and the tap-changer switching
+// parameters (the norm and tap rows as a whole are in pagerows.h).
 
 // A tap-position box showing a position; its range ends at the tap count of the winding when the
 // winding (0 to 2) has taps, and stays as it is otherwise.

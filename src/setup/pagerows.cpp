@@ -7,6 +7,7 @@
 #include "objectparams.h"
 #include "setuphelpers.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 #include <QSpinBox>
 
 namespace {
-constexpr int Choice_UserDefined = 1;
 constexpr int Choice_FirstTemplate = 2;
 } // namespace
 
@@ -53,32 +53,86 @@ void TPageNorms::Read(int testMode, TNormsStruct* norms) const
     ReadNormsFromSpinBoxes(testMode, norms, Boxes[0], Boxes[1], Boxes[2]);
 }
 
+void TPageNorms::ShowChosen(int index) const
+{
+    for (QDoubleSpinBox* box : Boxes) {
+        if (box)
+            box->setEnabled(index > 0);
+    }
+    if (!Combo || index < Choice_FirstTemplate)
+        return;
+    const QString path = Combo->itemData(index).toString();
+    if (!QFileInfo::exists(path))
+        return;
+    TNormsStructFile file;
+    if (file.LoadFromFile(path))
+        ApplyNormsToSpinBoxes(file.TestMode, &file, Boxes[0], Boxes[1], Boxes[2]);
+}
+
+void TPageNorms::MarkUserDefined() const
+{
+    if (!Combo)
+        return;
+    const QSignalBlocker blocker(Combo);
+    Combo->setCurrentIndex(UserDefined);
+}
+
 void TPageNorms::Connect(QObject* context) const
 {
     if (!Combo)
         return;
     const TPageNorms row = *this;
-    QObject::connect(Combo, qOverload<int>(&QComboBox::currentIndexChanged), context, [row](int index) {
-        for (QDoubleSpinBox* box : row.Boxes) {
-            if (box)
-                box->setEnabled(index > 0);
-        }
-        if (index < Choice_FirstTemplate)
-            return;
-        const QString path = row.Combo->itemData(index).toString();
-        if (!QFileInfo::exists(path))
-            return;
-        TNormsStructFile file;
-        if (file.LoadFromFile(path))
-            ApplyNormsToSpinBoxes(file.TestMode, &file, row.Boxes[0], row.Boxes[1], row.Boxes[2]);
-    });
+    QObject::connect(
+        Combo, qOverload<int>(&QComboBox::currentIndexChanged), context, [row](int index) { row.ShowChosen(index); });
     for (QDoubleSpinBox* box : Boxes) {
-        if (!box)
-            continue;
-        QObject::connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), context, [combo = Combo] {
-            const QSignalBlocker blocker(combo);
-            combo->setCurrentIndex(Choice_UserDefined);
-        });
+        if (box)
+            QObject::connect(
+                box, qOverload<double>(&QDoubleSpinBox::valueChanged), context, [row] { row.MarkUserDefined(); });
     }
 }
 
+void TPageTapRows::Show(const TObjectParams& nameplate, const TMeasurementSettingsStruct& settings, int oltcWinding,
+    int nltcWinding, TOLTCParamStruct* params) const
+{
+    // Hidden or not, the position boxes hold the positions the test came with: they are written back.
+    SetTapBox(OLTCTap, nameplate, nameplate.OLTC, settings.LTCPos);
+    SetTapBox(NLTCTap, nameplate, nameplate.NLTC, settings.PBVPos);
+    if (oltcWinding >= 0) {
+        (settings.LTCActive == 0 ? OLTCManual : OLTCAuto)->setChecked(true);
+        SetTapBox(OLTCStart, nameplate, oltcWinding, settings.OLTC0);
+        SetTapBox(OLTCEnd, nameplate, oltcWinding, settings.OLTC1);
+        *params = OLTCParamsOf(settings);
+    }
+    NLTCTap->setEnabled(nltcWinding >= 0);
+    if (nltcWinding >= 0) {
+        SetTapBox(NLTCStart, nameplate, nltcWinding, settings.OLTC0);
+        SetTapBox(NLTCEnd, nameplate, nltcWinding, settings.OLTC1);
+    }
+}
+
+bool TPageTapRows::ReadRange(
+    bool oltcRange, bool nltcRange, const TOLTCParamStruct& params, TMeasurementSettingsStruct* settings) const
+{
+    if (oltcRange) {
+        settings->LTCActive = OLTCAuto->isChecked() ? 1 : 0;
+        settings->OLTC0 = OLTCStart->value();
+        settings->OLTC1 = OLTCEnd->value();
+        PutOLTCParams(params, settings);
+        settings->LTCChange = 1;
+        return true;
+    }
+    if (nltcRange) {
+        settings->OLTC0 = NLTCStart->value();
+        settings->OLTC1 = NLTCEnd->value();
+        settings->LTCChange = 2;
+        return true;
+    }
+    return false;
+}
+
+bool TPageTapRows::CheckPositions(bool oltcRange, bool nltcRange) const
+{
+    if (oltcRange && !CheckTapInRange(OLTCTap, OLTCStart, OLTCEnd, true))
+        return false;
+    return !nltcRange || CheckTapInRange(NLTCTap, NLTCStart, NLTCEnd, false);
+}

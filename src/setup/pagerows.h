@@ -5,6 +5,7 @@
 
 #include <array>
 
+class QAbstractButton;
 class QComboBox;
 class QDoubleSpinBox;
 class QObject;
@@ -13,8 +14,12 @@ class TMeasurementSettingsStruct;
 class TNormsStruct;
 class TObjectParams;
 
-// The norm row of a set-up page: the choice list "comboBox_Norms" and up to three limit boxes.
+// The norm row of a set-up page: the choice list "comboBox_Norms" and up to three limit boxes
+// (a box a page does not show is left null).
 struct TPageNorms {
+    // Entry 1 of every choice: limits typed by the operator.
+    static constexpr int UserDefined = 1;
+
     QComboBox* Combo = nullptr;
     std::array<QDoubleSpinBox*, 3> Boxes{};
 
@@ -27,8 +32,42 @@ struct TPageNorms {
     // the limits; another entry gives the type, the entry's text and the boxes' limits.
     void Read(int testMode, TNormsStruct* norms) const;
     // A newly chosen entry enables the boxes past entry 0 and shows a template's limits when its
-    // file is still there and loads; an edited limit makes the choice "Заданные пользователем"
-    // without loading anything.
+    // file is still there and loads; otherwise the boxes keep their values.
+    void ShowChosen(int index) const;
+    // An edited limit: the choice becomes "Заданные пользователем" without loading anything.
+    void MarkUserDefined() const;
+    // Both of the above, for the choice and every box, as long as context lives.
     void Connect(QObject* context) const;
 };
 
+// The tap-changer rows of a page that steps through positions: the present position of either
+// changer and the range of the one being stepped, with the on-load changer's automation.
+struct TPageTapRows {
+    QSpinBox* OLTCTap = nullptr;
+    QSpinBox* NLTCTap = nullptr;
+    QAbstractButton* OLTCAuto = nullptr;
+    QAbstractButton* OLTCManual = nullptr;
+    QSpinBox* OLTCStart = nullptr;
+    QSpinBox* OLTCEnd = nullptr;
+    QSpinBox* NLTCStart = nullptr;
+    QSpinBox* NLTCEnd = nullptr;
+
+    // The rows of a form that names its widgets as the stepping pages do.
+    template <typename TForm> static TPageTapRows Of(const TForm& form)
+    {
+        return {form.spinBox_OLTCTap, form.spinBox_NLTCTap, form.radioButton_OLTCAuto, form.radioButton_OLTCManual,
+            form.spinBox_OLTCStart, form.spinBox_OLTCEnd, form.spinBox_NLTCStart, form.spinBox_NLTCEnd};
+    }
+
+    // Shows the stored positions, and the range and automation of a changer that sits on a tested
+    // winding (oltcWinding, nltcWinding; -1 none); the on-load changer's timing goes to params.
+    void Show(const TObjectParams& nameplate, const TMeasurementSettingsStruct& settings, int oltcWinding,
+        int nltcWinding, TOLTCParamStruct* params) const;
+    // Writes the range of the changer being stepped (the on-load one first) with its "LTCChange";
+    // false, writing nothing, when neither is.
+    bool ReadRange(
+        bool oltcRange, bool nltcRange, const TOLTCParamStruct& params, TMeasurementSettingsStruct* settings) const;
+    // The present position of the changer being stepped lies in its range; the page's message
+    // when it does not.
+    bool CheckPositions(bool oltcRange, bool nltcRange) const;
+};

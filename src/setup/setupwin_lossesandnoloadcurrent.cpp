@@ -3,6 +3,7 @@
 #include "objectlevel.h"
 #include "oltcparamswin.h"
 #include "pagecontrols.h"
+#include "pagerows.h"
 #include "setuphelpers.h"
 #include "testlevel.h"
 #include "ui_setupwin_lossesandnoloadcurrent.h"
@@ -37,6 +38,11 @@ TSetupWin_LossesAndNoLoadCurrent::TSetupWin_LossesAndNoLoadCurrent(QWidget* pare
 }
 
 TSetupWin_LossesAndNoLoadCurrent::~TSetupWin_LossesAndNoLoadCurrent() = default;
+
+TPageNorms TSetupWin_LossesAndNoLoadCurrent::NormRow() const
+{
+    return {ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1}};
+}
 
 void TSetupWin_LossesAndNoLoadCurrent::InitSetupWin(
     TObjectLevel* object, TTestLevel* test, const QString& name, const QString& comment)
@@ -126,7 +132,7 @@ void TSetupWin_LossesAndNoLoadCurrent::SettingsToForm(TObjectLevel* object, cons
 
     ui->label_Norms0->setText(NormCaption(PageType, 0));
     ui->label_Norms1->setText(NormCaption(PageType, 1));
-    ShowNormChoice(ui->comboBox_Norms, PageType, s, ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1);
+    NormRow().Show(PageType, s);
 }
 
 void TSetupWin_LossesAndNoLoadCurrent::CheckedWindings()
@@ -145,13 +151,13 @@ void TSetupWin_LossesAndNoLoadCurrent::DoOLTCParams()
 
 void TSetupWin_LossesAndNoLoadCurrent::NormsChanged(int currentIndex)
 {
-    ShowChosenNorms(ui->comboBox_Norms, currentIndex, ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1);
+    NormRow().ShowChosen(currentIndex);
 }
 
 void TSetupWin_LossesAndNoLoadCurrent::onNormChanged(double d)
 {
     Q_UNUSED(d)
-    MarkNormsUserDefined(ui->comboBox_Norms);
+    NormRow().MarkUserDefined();
 }
 
 bool TSetupWin_LossesAndNoLoadCurrent::FormToSettings(TMeasurementSettingsStruct* out, QString* name, QString* comment)
@@ -208,7 +214,7 @@ bool TSetupWin_LossesAndNoLoadCurrent::FormToSettings(TMeasurementSettingsStruct
     }
 
     s.Averages = ui->radioButton_Measure->isChecked() ? ui->spinBox_Avg->value() : 0;
-    ReadNormChoice(ui->comboBox_Norms, PageType, out, ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1);
+    NormRow().Read(PageType, out);
     if (comment)
         *comment = ui->plainTextEdit_Comment->toPlainText();
     return true;

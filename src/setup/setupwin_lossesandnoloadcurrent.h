@@ -3,6 +3,8 @@
 #include "oltcparamstruct.h"
 #include "setupmeasurementwintemplate.h"
 
+struct TPageNorms;
+
 #include <memory>
 
 namespace Ui {
@@ -37,5 +39,6 @@ public slots:
 
 private:
     void ConnectForm();
+    TPageNorms NormRow() const;
     bool Connected = false;
 };

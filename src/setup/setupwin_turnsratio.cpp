@@ -4,6 +4,7 @@
 #include "objectlevel.h"
 #include "oltcparamswin.h"
 #include "pagecontrols.h"
+#include "pagerows.h"
 #include "setuphelpers.h"
 #include "testlevel.h"
 #include "ui_setupwin_turnsratio.h"
@@ -45,6 +46,13 @@ TSetupWin_TurnsRatio::TSetupWin_TurnsRatio(QWidget* parent)
 }
 
 TSetupWin_TurnsRatio::~TSetupWin_TurnsRatio() = default;
+
+TPageNorms TSetupWin_TurnsRatio::NormRow() const
+{
+    // The vector group has one limit only.
+    return {
+        ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, PageType() == VectorGroup ? nullptr : ui->doubleSpinBox_Norms1}};
+}
 
 int TSetupWin_TurnsRatio::PageType() const
 {
@@ -175,21 +183,8 @@ void TSetupWin_TurnsRatio::SettingsToForm(TObjectLevel* object, const TMeasureme
             ui->radioButton_LTCChange_None->setChecked(true);
     }
 
-    // Hidden or not, the position boxes hold the positions the test came with: they are written back.
-    SetTapBox(ui->spinBox_OLTCTap, plate, plate.OLTC, s.LTCPos);
-    SetTapBox(ui->spinBox_NLTCTap, plate, plate.NLTC, s.PBVPos);
-    if (oltc) {
-        (s.LTCActive == 0 ? ui->radioButton_OLTCManual : ui->radioButton_OLTCAuto)->setChecked(true);
-        SetTapBox(ui->spinBox_OLTCStart, plate, OLTCWinding, s.OLTC0);
-        SetTapBox(ui->spinBox_OLTCEnd, plate, OLTCWinding, s.OLTC1);
-        OLTCParams = OLTCParamsOf(s);
-    }
-    ui->spinBox_NLTCTap->setEnabled(nltc);
+    TPageTapRows::Of(*ui).Show(plate, s, OLTCWinding, NLTCWinding, &OLTCParams);
     ui->frame_NLTCDiap->setEnabled(nltc);
-    if (nltc) {
-        SetTapBox(ui->spinBox_NLTCStart, plate, NLTCWinding, s.OLTC0);
-        SetTapBox(ui->spinBox_NLTCEnd, plate, NLTCWinding, s.OLTC1);
-    }
 
     (s.Averages != 0 ? ui->radioButton_Measure : ui->radioButton_Generate)->setChecked(true);
     ui->spinBox_Avg->setEnabled(s.Averages != 0);
@@ -199,8 +194,7 @@ void TSetupWin_TurnsRatio::SettingsToForm(TObjectLevel* object, const TMeasureme
     ui->label_Norms0->setText(NormCaption(type, 0));
     ui->label_Norms1->setText(NormCaption(type, 1));
     ui->doubleSpinBox_Norms1->setVisible(type != VectorGroup);
-    ShowNormChoice(ui->comboBox_Norms, type, s, ui->doubleSpinBox_Norms0,
-        type == VectorGroup ? nullptr : ui->doubleSpinBox_Norms1);
+    NormRow().Show(type, s);
 
     Checked3Phase();
     EnableOLTCControls(oltc);
@@ -261,23 +255,19 @@ bool TSetupWin_TurnsRatio::CheckTapPositions()
 {
     if (PageType() == VectorGroup)
         return true;
-    if (OLTCWinding >= 0 && ui->radioButton_LTCChange_OLTC->isChecked()
-        && !CheckTapInRange(ui->spinBox_OLTCTap, ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd, true))
-        return false;
-    return !(NLTCWinding >= 0 && ui->radioButton_LTCChange_NLTC->isChecked())
-        || CheckTapInRange(ui->spinBox_NLTCTap, ui->spinBox_NLTCStart, ui->spinBox_NLTCEnd, false);
+    return TPageTapRows::Of(*ui).CheckPositions(OLTCWinding >= 0 && ui->radioButton_LTCChange_OLTC->isChecked(),
+        NLTCWinding >= 0 && ui->radioButton_LTCChange_NLTC->isChecked());
 }
 
 void TSetupWin_TurnsRatio::NormsChanged(int currentIndex)
 {
-    ShowChosenNorms(ui->comboBox_Norms, currentIndex, ui->doubleSpinBox_Norms0,
-        PageType() == VectorGroup ? nullptr : ui->doubleSpinBox_Norms1);
+    NormRow().ShowChosen(currentIndex);
 }
 
 void TSetupWin_TurnsRatio::onNormChanged(double d)
 {
     Q_UNUSED(d)
-    MarkNormsUserDefined(ui->comboBox_Norms);
+    NormRow().MarkUserDefined();
 }
 
 bool TSetupWin_TurnsRatio::FormToSettings(TMeasurementSettingsStruct* out, QString* name, QString* comment)
@@ -351,21 +341,11 @@ bool TSetupWin_TurnsRatio::FormToSettings(TMeasurementSettingsStruct* out, QStri
             s.OLTC1 = s.LTCPos;
         }
     }
-    if (type != VectorGroup && oltcRange) {
-        s.LTCActive = ui->radioButton_OLTCAuto->isChecked() ? 1 : 0;
-        s.OLTC0 = ui->spinBox_OLTCStart->value();
-        s.OLTC1 = ui->spinBox_OLTCEnd->value();
-        PutOLTCParams(OLTCParams, &s);
-        s.LTCChange = 1;
-    } else if (type != VectorGroup && nltcRange) {
-        s.OLTC0 = ui->spinBox_NLTCStart->value();
-        s.OLTC1 = ui->spinBox_NLTCEnd->value();
-        s.LTCChange = 2;
-    }
+    if (type != VectorGroup)
+        TPageTapRows::Of(*ui).ReadRange(oltcRange, nltcRange, OLTCParams, &s);
 
     s.Averages = ui->radioButton_Measure->isChecked() ? ui->spinBox_Avg->value() : 0;
-    ReadNormChoice(ui->comboBox_Norms, type, out, ui->doubleSpinBox_Norms0,
-        type == VectorGroup ? nullptr : ui->doubleSpinBox_Norms1);
+    NormRow().Read(type, out);
     if (comment)
         *comment = ui->plainTextEdit_Comment->toPlainText();
     return true;

@@ -3,6 +3,8 @@
 #include "oltcparamstruct.h"
 #include "setupmeasurementwintemplate.h"
 
+struct TPageNorms;
+
 #include <memory>
 
 namespace Ui {
@@ -51,6 +53,7 @@ private:
     void ConnectForm();
     // 1 or 2: the type whose rules the page follows.
     int PageType() const;
+    TPageNorms NormRow() const;
     bool Connected = false;
 };
 

@@ -4,6 +4,7 @@
 #include "objectlevel.h"
 #include "oltcparamswin.h"
 #include "pagecontrols.h"
+#include "pagerows.h"
 #include "setuphelpers.h"
 #include "testlevel.h"
 #include "ui_setupwin_windingresistance.h"
@@ -46,6 +47,11 @@ TSetupWin_WindingResistance::TSetupWin_WindingResistance(QWidget* parent)
 }
 
 TSetupWin_WindingResistance::~TSetupWin_WindingResistance() = default;
+
+TPageNorms TSetupWin_WindingResistance::NormRow() const
+{
+    return {ui->comboBox_Norms, {ui->doubleSpinBox_Norms0}};
+}
 
 void TSetupWin_WindingResistance::InitSetupWin(
     TObjectLevel* object, TTestLevel* test, const QString& name, const QString& comment)
@@ -130,21 +136,8 @@ void TSetupWin_WindingResistance::SettingsToForm(TObjectLevel* object, const TMe
     SetWidgetsVisible(oltc,
         {ui->label_OLTCPos, ui->frame_OLTCPos, ui->label_OLTCAuto, ui->frame_OLTCAuto, ui->label_OLTCDiap,
             ui->frame_OLTCDiap});
-    // Hidden or not, the position boxes hold the positions the test came with: they are written back.
-    SetTapBox(ui->spinBox_OLTCTap, plate, plate.OLTC, s.LTCPos);
-    SetTapBox(ui->spinBox_NLTCTap, plate, plate.NLTC, s.PBVPos);
-    if (oltc) {
-        (s.LTCActive == 0 ? ui->radioButton_OLTCManual : ui->radioButton_OLTCAuto)->setChecked(true);
-        SetTapBox(ui->spinBox_OLTCStart, plate, OLTCWinding, s.OLTC0);
-        SetTapBox(ui->spinBox_OLTCEnd, plate, OLTCWinding, s.OLTC1);
-        OLTCParams = OLTCParamsOf(s);
-    }
     SetWidgetsVisible(nltc, {ui->label_NLTCTap, ui->spinBox_NLTCTap, ui->label_NLTCDiap, ui->frame_NLTCDiap});
-    ui->spinBox_NLTCTap->setEnabled(nltc);
-    if (nltc) {
-        SetTapBox(ui->spinBox_NLTCStart, plate, NLTCWinding, s.OLTC0);
-        SetTapBox(ui->spinBox_NLTCEnd, plate, NLTCWinding, s.OLTC1);
-    }
+    TPageTapRows::Of(*ui).Show(plate, s, OLTCWinding, NLTCWinding, &OLTCParams);
 
     ui->radioButton_SrcOnOff->setEnabled(oltc);
     ui->radioButton_SrcAlways->setEnabled(oltc);
@@ -168,7 +161,7 @@ void TSetupWin_WindingResistance::SettingsToForm(TObjectLevel* object, const TMe
         ui->spinBox_Avg->setValue(s.Averages);
 
     ui->label_Norms0->setText(NormCaption(PageType, 0));
-    ShowNormChoice(ui->comboBox_Norms, PageType, s, ui->doubleSpinBox_Norms0, nullptr);
+    NormRow().Show(PageType, s);
 
     TypeChanged(ui->comboBox_Type->currentIndex());
     EnableOLTCControls(oltc);
@@ -301,20 +294,18 @@ void TSetupWin_WindingResistance::EnableOLTCControls(bool enable)
 
 bool TSetupWin_WindingResistance::CheckTapPositions()
 {
-    if (OLTCWinding >= 0 && !CheckTapInRange(ui->spinBox_OLTCTap, ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd, true))
-        return false;
-    return NLTCWinding < 0 || CheckTapInRange(ui->spinBox_NLTCTap, ui->spinBox_NLTCStart, ui->spinBox_NLTCEnd, false);
+    return TPageTapRows::Of(*ui).CheckPositions(OLTCWinding >= 0, NLTCWinding >= 0);
 }
 
 void TSetupWin_WindingResistance::NormsChanged(int currentIndex)
 {
-    ShowChosenNorms(ui->comboBox_Norms, currentIndex, ui->doubleSpinBox_Norms0, nullptr);
+    NormRow().ShowChosen(currentIndex);
 }
 
 void TSetupWin_WindingResistance::onNormChanged(double d)
 {
     Q_UNUSED(d)
-    MarkNormsUserDefined(ui->comboBox_Norms);
+    NormRow().MarkUserDefined();
 }
 
 bool TSetupWin_WindingResistance::FormToSettings(TMeasurementSettingsStruct* out, QString* name, QString* comment)
@@ -381,17 +372,7 @@ bool TSetupWin_WindingResistance::FormToSettings(TMeasurementSettingsStruct* out
     s.PBVPos = ui->spinBox_NLTCTap->value();
     s.LTCActive = 0;
 
-    if (OLTCWinding >= 0) {
-        s.LTCActive = ui->radioButton_OLTCAuto->isChecked() ? 1 : 0;
-        s.OLTC0 = ui->spinBox_OLTCStart->value();
-        s.OLTC1 = ui->spinBox_OLTCEnd->value();
-        PutOLTCParams(OLTCParams, &s);
-        s.LTCChange = 1;
-    } else if (NLTCWinding >= 0) {
-        s.OLTC0 = ui->spinBox_NLTCStart->value();
-        s.OLTC1 = ui->spinBox_NLTCEnd->value();
-        s.LTCChange = 2;
-    } else {
+    if (!TPageTapRows::Of(*ui).ReadRange(OLTCWinding >= 0, NLTCWinding >= 0, OLTCParams, &s)) {
         s.OLTC0 = s.LTCPos;
         s.OLTC1 = s.LTCPos;
         s.LTCActive = 0;
@@ -418,7 +399,7 @@ bool TSetupWin_WindingResistance::FormToSettings(TMeasurementSettingsStruct* out
     if (s.R_mode == 1)
         s.Averages = 0;
 
-    ReadNormChoice(ui->comboBox_Norms, PageType, out, ui->doubleSpinBox_Norms0, nullptr);
+    NormRow().Read(PageType, out);
     if (comment)
         *comment = ui->plainTextEdit_Comment->toPlainText();
     return true;

@@ -3,6 +3,8 @@
 #include "oltcparamstruct.h"
 #include "setupmeasurementwintemplate.h"
 
+struct TPageNorms;
+
 #include <memory>
 
 namespace Ui {
@@ -53,6 +55,7 @@ protected:
 
 private:
     void ConnectForm();
+    TPageNorms NormRow() const;
     int CurrentPhase() const;
     // The rated current of the winding in the page's settings when it is a usable limit.
     double RatedCurrentLimit() const;

@@ -384,6 +384,11 @@ private slots:
             QVERIFY(measurement);
             QCOMPARE(measurement->TestMode, listedType);
             QCOMPARE(measurement->DateTime, At("2024-01-31T23:59:59"));
+            // Reading the records later keeps what the listing showed.
+            QVERIFY(measurement->LoadRecord());
+            QCOMPARE(measurement->Results.METHODID, 258);
+            QCOMPARE(measurement->TestMode, listedType);
+            QCOMPARE(measurement->DateTime, At("2024-01-31T23:59:59"));
         }
     }
 

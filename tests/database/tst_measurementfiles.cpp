@@ -4,6 +4,7 @@
 #include "dbtestkit.h"
 #include "deviceseams.h"
 #include "fakewaveform.h"
+#include "measurementcaption.h"
 #include "measurementfiles.h"
 #include "measurementlevel.h"
 #include "modaldriver.h"
@@ -15,6 +16,7 @@
 #include "testsscheduler.h"
 #include "vibrationpointlist.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +24,8 @@
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 const QString Sep = QStringLiteral(" \u00BB ");
@@ -410,6 +414,50 @@ private slots:
         QVERIFY(!Fake(second->GraphFile)->HasBuffer);
     }
 
+    // A directory written by another system may carry a name that is not valid UTF-8. The shown
+    // path of such a measurement, with its replacement characters, reaches no file: its file and
+    // waveforms are read through the path it was listed with.
+    void filesBelowANameThatIsNotUtf8AreReadThroughTheNode()
+    {
+        TDatabaseEnv env;
+        const QDateTime date = At("2024-01-31T23:59:59");
+        const QString graph = TDbFixture::GraphFileName(date, 1);
+        const QByteArray waveform = TDbFixture::WaveformBytes(2, 16, 7);
+        env.WriteObject("P/T", "T");
+        env.WriteTest("P/T/DRM", "DRM", 8);
+        env.WriteMeasurement("P/T/DRM", date, "drm", TDbFixture::MultiResultFile(8, {5.0}, date, "odd", {graph}));
+        env.WriteGraphFile("P/T/DRM", date, 1, waveform);
+        env.WriteTest("P/T/Vibro", "Vibro", 7);
+        env.WriteMeasurement("P/T/Vibro", date, "vibration", TDbFixture::VibrationFile(3, 40, date));
+        const QByteArray base = QFile::encodeName(env.Base());
+        const QByteArray rawPlant("P\xff");
+        QCOMPARE(::rename((base + "/P").constData(), (base + '/' + rawPlant).constData()), 0);
+        QVERIFY(env.Open());
+        TDBLevel* transformer = DatabaseRoot->Child(0)->FindChildByName(QFile::decodeName(rawPlant))->Child(0);
+        auto drm = dynamic_cast<TMeasurementLevel*>(transformer->FindChildByName("DRM")->Child(0));
+        QVERIFY(drm);
+        QCOMPARE(drm->Comment, QStringLiteral("odd"));
+
+        TTestsScheduler program(nullptr, nullptr, 0);
+        QVERIFY(!LoadMeasurementFile(drm->Path, nullptr, &program, nullptr, nullptr));
+        QVERIFY(LoadMeasurementFile(drm, nullptr, &program, nullptr, nullptr));
+        TTestStep* step = program.GetStep(3);
+        QVERIFY(step);
+        QCOMPARE(step->GraphFileName, graph);
+        QVERIFY(!LoadStepGraphFile(step, drm->Path));
+        step->GraphFileName = graph;
+        QVERIFY(LoadStepGraphFile(step, drm));
+        QCOMPARE(Fake(step->GraphFile)->Bytes, waveform);
+        QVERIFY(drm->LoadRecord());
+
+        TDBLevel* vibration = transformer->FindChildByName("Vibro")->Child(0);
+        TMeasurementSettingsStruct settings;
+        TVibrationPointList points;
+        QVERIFY(LoadVibrationMeasurementFile(vibration, &settings, &points, nullptr, nullptr));
+        QCOMPARE(points.Count(), 3);
+        QCOMPARE(points.LoadPercent, 40);
+    }
+
     void waveformNamesMustBeBareGraphNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -512,6 +560,81 @@ private slots:
         QCOMPARE(readPoints.Count(), MaxVibrationPoints);
     }
 
+    // The listing reads the caption of every measurement file in one pass over its text, without
+    // building its JSON. Where the file is valid JSON the caption must be what the parsed file
+    // says; a body that would not parse still gives what precedes its break.
+    void captionOfAMeasurementFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<bool>("hasResults");
+        QTest::addColumn<int>("methodId");
+        QTest::newRow("comment after the body, nested keys ignored")
+            << QByteArray(R"({"RESULTS_1": {"Comment": "inner", "RESULTS": {"METHODID": 8},
+                 "x": [1, {"y": )"
+                          "\"}]\\\"{[\""
+                          R"(}, -2.5e3, null]}, "RESULTS_COUNT": 1, "Comment": "outer"})")
+            << true << "outer" << false << 0;
+        QTest::newRow("single result, escapes")
+            << QByteArray("{\"Comment\":\"a\\u00e9\\n\\\"q\\\"\\\\\","
+                          "\"RESULTS\":{\"HVCH\":{\"METHODID\":1},\"METHODID\":21}}")
+            << true << "a\u00e9\n\"q\"\\" << true << 21;
+        QTest::newRow("escaped key") << QByteArray(R"({"Comm\u0065nt": "escaped key"})") << true << "escaped key"
+                                     << false << 0;
+        QTest::newRow("mistyped values") << QByteArray(R"({"Comment": 5, "RESULTS": {"METHODID": "8"}})") << true << ""
+                                         << true << 0;
+        QTest::newRow("results not an object")
+            << QByteArray(R"({"RESULTS": [{"METHODID": 8}], "Comment": "c"})") << true << "c" << false << 0;
+        QTest::newRow("empty object") << QByteArray("  {\n}\n") << true << "" << false << 0;
+        const QByteArray longText = QByteArray(200000, 'a').replace(QByteArray(10, 'a'), QByteArray("\\\"{[\\\\}]a"));
+        QTest::newRow("body across many chunks")
+            << (R"({"RESULTS_1": {"Title": ")" + longText + R"("}, "Comment": "after it"})") << true << "after it"
+            << false << 0;
+        QTest::newRow("comment across many chunks")
+            << (R"({"Comment": ")" + longText + R"("})") << true
+            << QJsonDocument::fromJson("[\"" + longText + "\"]").array().at(0).toString() << false << 0;
+        QTest::newRow("damaged body") << QByteArray(
+            R"({"Comment": "kept", "RESULTS_1": {"RESULTS": {"METHODID": 3, "HVVALUES": 1.2.3}, "x": tru}})")
+                                      << false << "kept" << false << 0;
+        QTest::newRow("damaged body before the comment")
+            << QByteArray(R"({"RESULTS_1": {"Averages": 01x, "y": [,]}, "Comment": "kept"})") << false << "kept"
+            << false << 0;
+        QTest::newRow("cut off in the body")
+            << QByteArray(R"({"Comment": "kept", "RESULTS": {"METHODID": 21}, "RESULTS_1": {"Averages": 1)") << false
+            << "kept" << true << 21;
+        QTest::newRow("cut off inside the results")
+            << QByteArray(R"({"Comment": "kept", "RESULTS": {"METHODID": 21, "HVCH": )") << false << "kept" << false
+            << 0;
+        QTest::newRow("structure broken before the comment")
+            << QByteArray(R"({"RESULTS_1" 5, "Comment": "lost"})") << false << "" << false << 0;
+        QTest::newRow("not an object") << QByteArray(R"([{"Comment": "no"}])") << false << "" << false << 0;
+        QTest::newRow("binary") << QByteArray("\x00\xff{\"Comment\": \"no\"}", 19) << false << "" << false << 0;
+    }
+    void captionOfAMeasurementFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, valid);
+        QFETCH(QString, comment);
+        QFETCH(bool, hasResults);
+        QFETCH(int, methodId);
+        QBuffer file(&content);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const TMeasurementCaption caption = ReadMeasurementCaption(&file);
+        QCOMPARE(caption.Comment, comment);
+        QCOMPARE(caption.HasResults, hasResults);
+        QCOMPARE(caption.MethodId, methodId);
+
+        const QJsonDocument parsed = QJsonDocument::fromJson(content);
+        QCOMPARE(parsed.isObject(), valid);
+        if (valid) {
+            const QJsonObject json = parsed.object();
+            QCOMPARE(caption.Comment, ReadJsonString(json, "Comment"));
+            QCOMPARE(caption.HasResults, json.value("RESULTS").isObject());
+            QCOMPARE(caption.MethodId, ReadJsonInt(json.value("RESULTS").toObject(), "METHODID"));
+        }
+    }
+
     void measurementNodes()
     {
         TDatabaseEnv env;
@@ -529,6 +652,10 @@ private slots:
         auto single = dynamic_cast<TMeasurementLevel*>(user->Child(0));
         QCOMPARE(single->LevelName, TestTypeCaption(21));
         QCOMPARE(single->Comment, QStringLiteral("single"));
+        // Listing read the caption alone; the records follow on first use and leave it as it is.
+        QVERIFY(!single->RecordLoaded());
+        QCOMPARE(single->Results.Averages, 0);
+        QVERIFY(single->LoadRecord());
         QCOMPARE(single->Results.Averages, 1);
 
         // Read on its own, a node takes "SaveDateTime" and the temperatures last entered.
@@ -658,18 +785,27 @@ private slots:
 
     // A file that does not parse or is too large to read is refused, and an edit writes nothing
     // over it (before, it loaded as an empty program and was replaced by an empty measurement).
+    // A file that does not parse or is too large to read is refused when it is opened, and
+    // nothing writes over it (before, it loaded as an empty program and was replaced by an empty
+    // measurement). Listing does not parse it: a damaged body still shows the comment.
     void unreadableFileIsNeitherLoadedNorOverwritten_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("damaged") << QByteArray("{\"RESULTS_COUNT\": 1, \"RESULTS_1\": {");
+        QTest::addColumn<QString>("listedComment");
+        QTest::newRow("damaged") << QByteArray("{\"RESULTS_COUNT\": 1, \"RESULTS_1\": {") << "";
+        QTest::newRow("damaged body") << QByteArray(R"({"Comment": "kept", "RESULTS_COUNT": 1,
+                 "RESULTS_1": {"RESULTS": {"METHODID": 21, "HVVALUES": 1.2.3}}})")
+                                      << "kept";
         QTest::newRow("too large") << QByteArray("{\"Comment\": \"") + QByteArray(MaxMeasurementFileSize, 'x')
-                + QByteArray("\"}");
+                + QByteArray("\"}") << "";
     }
 
     void unreadableFileIsNeitherLoadedNorOverwritten()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, listedComment);
         Seams->Fill<TSaveDialogFactory>(TDatabaseSeams::SaveDialogs, &StandInDialogs);
+        Seams->Fill<TResultWinFactory>(TDatabaseSeams::ResultWins, &StandInDialogs);
         TDatabaseEnv env;
         env.WriteSampleTree();
         env.WriteTest("Plant A/T1/U1", "U1", 21);
@@ -680,13 +816,22 @@ private slots:
         QVERIFY(test);
         auto measurement = dynamic_cast<TMeasurementLevel*>(test->Child(0));
         QVERIFY(measurement);
+        QCOMPARE(measurement->Comment, listedComment);
         TMeasurementSettingsStruct settings;
         QVERIFY(!LoadMeasurementFile(measurement->Path, &settings, nullptr, nullptr, nullptr));
+        const QString unreadable = "Не могу прочитать файл " + measurement->Path;
         QStringList told;
         RunModalSteps({AnswerMessage(&told)});
         QVERIFY(!measurement->Edit());
-        QCOMPARE(told, QStringList{"Не могу прочитать файл " + measurement->Path});
+        RunModalSteps({AnswerMessage(&told)});
+        QVERIFY(!measurement->View());
+        QCOMPARE(told, (QStringList{unreadable, unreadable}));
+        QVERIFY(ViewLog.Kinds.isEmpty());
+        QVERIFY(!measurement->RecordLoaded());
+        QVERIFY(!measurement->Save());
+        QCOMPARE(measurement->Comment, listedComment);
         QCOMPARE(env.ReadFile("Plant A/T1/U1/" + name), content);
+        QVERIFY(!QFileInfo::exists(env.Path("Plant A/T1/U1/" + name + ".bad")));
     }
 
     void editOfVibrationKeepsItsForm()

@@ -1,6 +1,7 @@
 #include "measurementsettingsstruct.h"
 
 #include "objectparams.h"
+#include "testtypes.h"
 
 #include <QJsonArray>
 
@@ -8,10 +9,22 @@
 #include <iterator>
 
 namespace {
+using T = TDevice;
+
+// Test types that measure one winding, chosen by "Windings".
 bool IsOneWindingTest(int testMode)
 {
-    return testMode == 3 || testMode == 5 || testMode == 8;
+    return testMode == T::Test_WindingResistance || testMode == T::Test_LossesAndNoLoadCurrent
+        || testMode == T::Test_DRM;
 }
+
+// Test types whose program may step through the positions of an off-circuit (NLTC) or an on-load
+// (OLTC) changer on a tested winding; DRM steps the on-load changer only.
+const std::initializer_list<int> NLTCSteppingTests = {T::Test_TurnsRatio, T::Test_WindingResistance,
+    T::Test_ShortCircuitVoltage, T::Test_LossesAndNoLoadCurrent, T::Test_FRSL, T::Test_ShortCircuitVoltageHighSCC};
+const std::initializer_list<int> OLTCSteppingTests
+    = {T::Test_TurnsRatio, T::Test_WindingResistance, T::Test_ShortCircuitVoltage, T::Test_LossesAndNoLoadCurrent,
+        T::Test_DRM, T::Test_FRSL, T::Test_ShortCircuitVoltageHighSCC};
 
 int SelectedWinding(int windings)
 {
@@ -30,8 +43,9 @@ bool In(int value, std::initializer_list<int> set)
 
 bool IsPairTest(int testMode)
 {
-    return testMode == 1 || testMode == 2 || testMode == 4 || testMode == 9 || testMode == 12
-        || (testMode >= 256 && testMode <= 264);
+    return testMode == T::Test_TurnsRatio || testMode == T::Test_VectorGroup || testMode == T::Test_ShortCircuitVoltage
+        || testMode == T::Test_FRSL || testMode == T::Test_ShortCircuitVoltageHighSCC
+        || (testMode >= T::Test_UserFirstMode && testMode <= T::Test_UserLastMode);
 }
 
 void TMeasurementSettingsStruct::LoadFromJSON(const QJsonObject& parent)
@@ -271,28 +285,33 @@ void TMeasurementSettingsStruct::SetGroupsFromObject(const TObjectParams* object
     LVGroup = object->VectorGroup[b];
 }
 
+void TMeasurementSettingsStruct::TestedWindings(int* first, int* second) const
+{
+    *first = -1;
+    *second = -1;
+    if (IsPairTest(TestMode)) {
+        if (!WindingPairWindings(Windings, first, second)) {
+            *first = 0;
+            *second = 2;
+        }
+    } else if (TestMode == T::Test_WindingResistance || TestMode == T::Test_DRM) {
+        const int w = SelectedWinding(Windings);
+        if (HVLVTest == 0)
+            *first = w;
+        else if (HVLVTest == 1)
+            *second = w;
+    } else if (TestMode == T::Test_LossesAndNoLoadCurrent) {
+        *second = Windings == 1 ? 1 : 2;
+    } else if (TestMode == T::Test_Demagnetization) {
+        *first = Windings == 1 ? 1 : 0;
+    }
+}
+
 void TMeasurementSettingsStruct::GetNominalVoltages(const TObjectParams* object, double* first, double* second) const
 {
     int a = -1;
     int b = -1;
-    if (object) {
-        if (IsPairTest(TestMode)) {
-            if (!WindingPairWindings(Windings, &a, &b)) {
-                a = 0;
-                b = 2;
-            }
-        } else if (TestMode == 3 || TestMode == 8) {
-            const int w = SelectedWinding(Windings);
-            if (HVLVTest == 0)
-                a = w;
-            else if (HVLVTest == 1)
-                b = w;
-        } else if (TestMode == 5) {
-            b = Windings == 1 ? 1 : 2;
-        } else if (TestMode == 10) {
-            a = Windings == 1 ? 1 : 0;
-        }
-    }
+    TestedWindings(&a, &b);
     const int tap = LTCChange == 2 ? PBVPos : LTCPos;
     if (first)
         *first = object ? object->GetTapVoltage(a, tap) : 0.0;
@@ -304,7 +323,7 @@ void TMeasurementSettingsStruct::FitToObject(const TObjectParams* object)
 {
     if (!object)
         return;
-    if (TestMode == 1 || TestMode == 2) {
+    if (TestMode == T::Test_TurnsRatio || TestMode == T::Test_VectorGroup) {
         if (object->Phases == 1)
             TrType = 1;
     } else {
@@ -315,9 +334,9 @@ void TMeasurementSettingsStruct::FitToObject(const TObjectParams* object)
 
     const bool nltcOnTested = ChangerOnTestedWindings(object->NLTC);
     const bool oltcOnTested = ChangerOnTestedWindings(object->OLTC);
-    if (nltcOnTested && In(TestMode, {1, 3, 4, 5, 9, 12}))
+    if (nltcOnTested && In(TestMode, NLTCSteppingTests))
         LTCAdjust |= 2;
-    if (oltcOnTested && In(TestMode, {1, 3, 4, 5, 8, 9, 12}))
+    if (oltcOnTested && In(TestMode, OLTCSteppingTests))
         LTCAdjust |= 1;
 
     const auto reset = [this] {
@@ -331,11 +350,11 @@ void TMeasurementSettingsStruct::FitToObject(const TObjectParams* object)
         LTCActive = 0;
         break;
     case 1:
-        if (!(In(TestMode, {1, 3, 4, 5, 8, 9, 12}) && oltcOnTested))
+        if (!(In(TestMode, OLTCSteppingTests) && oltcOnTested))
             reset();
         break;
     case 2:
-        if (In(TestMode, {1, 3, 4, 5, 9, 12}) && nltcOnTested)
+        if (In(TestMode, NLTCSteppingTests) && nltcOnTested)
             LTCActive = 0; // an off-circuit changer is never switched by the unit
         else
             reset();
@@ -348,7 +367,8 @@ void TMeasurementSettingsStruct::FitToObject(const TObjectParams* object)
     SetGroupsFromObject(object);
 
     // Values typed on the short-circuit page stay when all three are given.
-    const bool typed = (TestMode == 4 || TestMode == 12) && HVV != 0 && LVV != 0 && HVC != 0;
+    const bool typed = (TestMode == T::Test_ShortCircuitVoltage || TestMode == T::Test_ShortCircuitVoltageHighSCC)
+        && HVV != 0 && LVV != 0 && HVC != 0;
     if (!typed) {
         HVV = 0;
         LVV = 0;
@@ -356,11 +376,11 @@ void TMeasurementSettingsStruct::FitToObject(const TObjectParams* object)
         HVC = object->PhaseCurrent[0];
     }
 
-    if (TestMode == 8) {
+    if (TestMode == T::Test_DRM) {
         Averages = 1;
         PowerOnMode = 1;
     }
-    if (TestMode == 7) {
+    if (TestMode == T::Test_Vibration) {
         if (TransformerConstruction == 0)
             Vibration_Points = 4;
         else if (TransformerConstruction == 1 || TransformerConstruction == 2)

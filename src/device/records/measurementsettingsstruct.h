@@ -30,6 +30,10 @@ public:
     void CopyTo(TMeasurementSettingsStruct* out) const;
     // Nominal voltages of the windings under test at the record's tap position.
     void GetNominalVoltages(const TObjectParams* object, double* first, double* second) const;
+    // The first and second winding whose nominal voltages the test reads (-1 none): the pair of a
+    // pair test, the chosen winding on the measured side for winding resistance and DRM, the
+    // supplied winding of the no-load and demagnetization tests.
+    void TestedWindings(int* first, int* second) const;
 
     // Used entries of the frequency table, within the table.
     int UsedFreqTableLen() const { return qBound(0, FRSL_FreqTableLen, FreqTableSize); }

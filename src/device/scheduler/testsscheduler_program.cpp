@@ -23,34 +23,6 @@ bool In(int value, std::initializer_list<int> set)
     return false;
 }
 
-int SelectedWinding(int windings)
-{
-    return windings == 1 ? 1 : windings == 2 ? 2 : 0;
-}
-
-// The first and second winding under test whose nominal voltages a step carries (-1 none).
-void TestedWindings(const TMeasurementSettingsStruct& s, int* a, int* b)
-{
-    *a = -1;
-    *b = -1;
-    if (IsPairTest(s.TestMode)) {
-        if (!WindingPairWindings(s.Windings, a, b)) {
-            *a = 0;
-            *b = 2;
-        }
-    } else if (s.TestMode == TDevice::Test_WindingResistance || s.TestMode == TDevice::Test_DRM) {
-        const int w = SelectedWinding(s.Windings);
-        if (s.HVLVTest == 0)
-            *a = w;
-        else if (s.HVLVTest == 1)
-            *b = w;
-    } else if (s.TestMode == TDevice::Test_LossesAndNoLoadCurrent) {
-        *b = s.Windings == 1 ? 1 : 2;
-    } else if (s.TestMode == TDevice::Test_Demagnetization) {
-        *a = s.Windings == 1 ? 1 : 0;
-    }
-}
-
 int CurrentPositionOf(const TMeasurementSettingsStruct& s)
 {
     return s.LTCChange == 2 ? s.PBVPos : s.LTCPos;
@@ -262,7 +234,7 @@ void TTestsScheduler::SetNominalVoltages()
         }
         int a = -1;
         int b = -1;
-        TestedWindings(step, &a, &b);
+        step.TestedWindings(&a, &b);
         const auto voltage = [&](int winding) -> double {
             if (winding < 0)
                 return 0;
