@@ -101,7 +101,7 @@ bool IsDrmEntry(const TTestStep* entry)
 TGraphFile* ParsedWaveform(TTestStep* entry, const TMeasurementLevel* measurement)
 {
     if (!entry->GraphFile)
-        LoadStepGraphFile(entry, measurement ? measurement->Path : QString());
+        LoadStepGraphFile(entry, measurement);
     TGraphFile* file = StepGraphFile(entry);
     if (!file || !file->Buffer)
         return nullptr;
@@ -512,7 +512,7 @@ void TResultWin_DRM::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoin
     }
     if (!Scheduler)
         Scheduler = new TTestsScheduler(Host ? static_cast<QWidget*>(Host) : this, Object, 0);
-    LoadMeasurementFile(node->Path, &Settings, Scheduler, nullptr, nullptr);
+    LoadMeasurementFile(node, &Settings, Scheduler, nullptr, nullptr);
     Table->Fill(Object, Scheduler, &Settings);
     {
         const QSignalBlocker blocker(tableWidget_LTC);

@@ -374,7 +374,7 @@ void TResultWin_Measurement::LoadMeasurement(TMeasurementLevelBase* node, TVibra
     Test = static_cast<TTestLevel*>(node->FindParentOfType(typeid(TTestLevel)));
     Object = static_cast<TObjectLevel*>(node->FindParentOfType(typeid(TObjectLevel)));
     CreateScheduler(false);
-    LoadMeasurementFile(node->Path, &Settings, Program, nullptr, nullptr);
+    LoadMeasurementFile(node, &Settings, Program, nullptr, nullptr);
     CorrectLoadedProgram();
     Table->Fill(Object, Program, &Settings);
     UpdateStepGrid();

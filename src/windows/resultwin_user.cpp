@@ -478,10 +478,11 @@ void TResultWin_User::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoi
     Object = static_cast<TObjectLevel*>(node->FindParentOfType(typeid(TObjectLevel)));
     // The measurement is shown as it was made: with the settings stored in its file, which may
     // differ from the test's since. The node's own type is the one of its file name, "user".
+    node->LoadRecord();
     TMeasurementSettingsStruct stored;
     node->CopyTo(&stored);
     QJsonObject json;
-    if (ReadMeasurementJson(node->Path, &json))
+    if (ReadMeasurementJson(node, &json))
         stored.LoadFromJSON(json);
     SetSettings(static_cast<TTestLevel*>(node->FindParentOfType(typeid(TTestLevel))), &stored);
     Results = node->Results;

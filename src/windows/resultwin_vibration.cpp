@@ -485,7 +485,7 @@ void TResultWin_Vibration::LoadSecondMeasurement(TMeasurementLevel* node)
         return;
     TMeasurementSettingsStruct settings;
     TVibrationPointList points;
-    if (!LoadVibrationMeasurementFile(node->Path, &settings, &points, nullptr, nullptr))
+    if (!LoadVibrationMeasurementFile(node, &settings, &points, nullptr, nullptr))
         return;
     SecondSettings = settings;
     SecondPoints = points;

@@ -307,7 +307,7 @@ bool BuildVibrationDiagReport(
     TVibrationPointList firstPoints;
     TVibrationPointList secondPoints;
     for (const auto& [node, points] : {std::make_pair(first, &firstPoints), std::make_pair(second, &secondPoints)}) {
-        if (!LoadVibrationMeasurementFile(node->Path, &settings, points, nullptr, nullptr)) {
+        if (!LoadVibrationMeasurementFile(node, &settings, points, nullptr, nullptr)) {
             RefuseReport(
                 QStringLiteral("Не удалось прочитать файл измерения\n") + QDir::toNativeSeparators(node->Path));
             return false;

@@ -315,7 +315,7 @@ private slots:
         StartRun();
         Unit->Data = TMeasurementDataStruct();
         Poll();
-        QCOMPARE(Window->Results.Avrgs, 0);
+        QCOMPARE(Window->Results.counter, 0);
         QCOMPARE(Window->Results.M_ID, Test->M_ID);
         QVERIFY(Window->ResultsAdd.Add_DateTime.isValid());
         QCOMPARE(DataCell(0, 1), QString());
