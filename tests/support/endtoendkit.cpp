@@ -1,9 +1,12 @@
 #include "endtoendkit.h"
 
 #include "appconfigstruct.h"
+#include "constants.h"
 #include "databaselevel.h"
+#include "databasewin.h"
 #include "hardwareinterface.h"
 #include "mainmenuwin.h"
+#include "objectparams.h"
 #include "programseams.h"
 #include "remotecontrol.h"
 #include "tcpclientserver.h"
@@ -16,8 +19,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpSocket>
+#include <QTreeView>
 
 namespace {
 // Copies a directory tree; false on the first file that cannot be copied.
@@ -58,6 +64,17 @@ TEndToEndProgram::~TEndToEndProgram()
     QDir::setCurrent(PreviousDir);
     AppConfig = TAppConfigStruct();
     UserSettings = TUserSettingsStruct();
+}
+
+bool TEndToEndProgram::SelectAtStart(const QString& plantName, const QString& objectName) const
+{
+    QFile settings(QDir(Db.DatabaseDir()).filePath(QStringLiteral("user_settings.json")));
+    if (!settings.open(QIODevice::WriteOnly))
+        return false;
+    const QString path = QStringLiteral(" \u00BB ") + ProductName + QStringLiteral(" \u00BB ") + plantName
+        + QStringLiteral(" \u00BB ") + objectName;
+    const QJsonObject json{{QStringLiteral("DeviceVersion"), 100}, {QStringLiteral("SelectedObjectPath"), path}};
+    return settings.write(QJsonDocument(json).toJson()) > 0;
 }
 
 bool TEndToEndProgram::Start()
@@ -109,4 +126,38 @@ QString TEndToEndProgram::Keep(const QString& name, const QStringList& files) co
     for (const QString& file : files)
         QFile::copy(file, QDir(target).filePath(QFileInfo(file).fileName()));
     return target;
+}
+
+QJsonObject NameplateJson(TObjectParams params)
+{
+    QJsonObject json;
+    params.SaveToJSON(json);
+    return json.value(QStringLiteral("OBJECT")).toObject();
+}
+
+bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent, int depth)
+{
+    QTreeView* tree = browser->ui.treeViewDB;
+    QAbstractItemModel* model = tree->model();
+    if (parent.isValid())
+        tree->expand(parent);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        tree->setCurrentIndex(index);
+        if (browser->CurrentLevel() == node)
+            return true;
+        if (depth < 6 && SelectNode(browser, node, index, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+QString PdfText(const QString& path)
+{
+    QProcess tool;
+    tool.start(
+        QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }

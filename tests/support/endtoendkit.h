@@ -8,11 +8,17 @@
 #include "dbfixture.h"
 #include "tempprogramdir.h"
 
+#include <QJsonObject>
+#include <QModelIndex>
 #include <QObject>
 #include <QStringList>
+#include <QWidget>
 
 class QTcpSocket;
+class TDBLevel;
+class TDatabaseWin;
 class TMainMenuWin;
+class TObjectParams;
 class TTemplateWin;
 
 class TEndToEndProgram : public QObject
@@ -26,6 +32,10 @@ public:
 
     // The database the configuration names; written before Start.
     TDbFixture Db;
+
+    // The operator's last choice, as the program keeps it in the database directory: this
+    // transformer of this plant is selected when the program starts. Written before Start.
+    bool SelectAtStart(const QString& plantName, const QString& objectName) const;
 
     // Writes the configuration, puts the demonstration waveform into the working directory, makes
     // it current and shows the main menu; false when a file could not be written.
@@ -48,3 +58,21 @@ private:
     QString PreviousDir;
     QTcpSocket* Remote = nullptr;
 };
+
+// The widget of this object name below root; warns when there is none.
+template <typename T> T* Find(QWidget* root, const char* name)
+{
+    T* widget = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    if (!widget)
+        qWarning("widget %s not found", name);
+    return widget;
+}
+
+// The "OBJECT" part of a transformer's file for these nameplate data.
+QJsonObject NameplateJson(TObjectParams params);
+
+// Makes the browser's current row the one of the node, opening the tree on the way.
+bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent = QModelIndex(), int depth = 0);
+
+// The text of a PDF file as pdftotext reads it; empty when it cannot.
+QString PdfText(const QString& path);
