@@ -283,7 +283,9 @@ private slots:
         QVERIFY2(!text.isEmpty(), qPrintable(pdf));
         for (const QString& piece : {QStringLiteral("Контроль прессовки обмоток"), PlantName, ObjectName,
                  QStringLiteral("Марка: ОМ-1250/10"), QStringLiteral("Заводской номер: 4711"),
-                 QStringLiteral("(Холостой ход)"), QStringLiteral("(Под нагрузкой 100%)")})
+                 QStringLiteral("(Холостой ход)"), QStringLiteral("(Под нагрузкой 100%)"),
+                 // the points' values of both measurements
+                 measured.first(), beside.last()})
             QVERIFY2(text.contains(piece), qPrintable(piece + QLatin1Char('\n') + text));
         QVERIFY2(
             QRegularExpression(QStringLiteral("Состояние прессовки обмоток: (хорошее|удовлетворительное|недопустимое)"))
