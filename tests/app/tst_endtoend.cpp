@@ -90,10 +90,7 @@ private slots:
     void turnsRatioOverThreeTapsFromTheMainMenu()
     {
         TEndToEndProgram program;
-        const QString objectPath = PlantName + QLatin1Char('/') + ObjectName;
-        program.Db.WritePlant(PlantName);
-        program.Db.WriteObject(objectPath, ObjectName, QString(), Nameplate());
-        QVERIFY(program.SelectAtStart(PlantName, ObjectName));
+        QVERIFY(!program.AddSelectedTransformer(PlantName, ObjectName, Nameplate()).isEmpty());
         QVERIFY(program.Start());
         TTemplateWin* menu = program.Frame;
         QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
@@ -280,37 +277,32 @@ private slots:
         QStringList reopened;
         QList<int> settingsShown;
         {
-            TModalScript script({ExpectModalOf<TDatabaseWin>([saved](TDatabaseWin* browser) {
-                                     if (SelectNode(browser, saved))
-                                         browser->ui.toolButton_Ok->click();
-                                     else
-                                         browser->reject();
-                                 }),
-                ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* shown) {
-                    TTemplateWin* frame = shown->Host;
-                    QVERIFY(!frame->ui.toolButton_Start->isEnabled());
-                    QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
-                    QVERIFY(!MeasurementBusy);
-                    reopened = ResultsPerStep(shown);
-                    frame->ui.toolButton_TestConfig->click();
-                    frame->ui.toolButton_Report->click();
-                    frame->ui.toolButton_Cancel->click();
-                }),
-                ExpectModal(
-                    [&settingsShown](QWidget* frame) {
-                        settingsShown = {Find<QSpinBox>(frame, "spinBox_OLTCStart")->value(),
-                            Find<QSpinBox>(frame, "spinBox_OLTCEnd")->value()};
-                        QVERIFY(!qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->isEnabled());
-                        qobject_cast<TTemplateWin*>(frame)->reject();
-                    },
-                    QStringLiteral("settings, read-only")),
-                ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
-                ExpectModalOf<QFileDialog>([pdf](QFileDialog* dialog) {
-                    dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
-                    dialog->selectFile(pdf);
-                    AcceptUntilClosed(dialog);
-                }),
-                ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
+            TModalScript script(
+                {OpenInBrowser(saved), ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* shown) {
+                     TTemplateWin* frame = shown->Host;
+                     QVERIFY(!frame->ui.toolButton_Start->isEnabled());
+                     QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
+                     QVERIFY(!MeasurementBusy);
+                     reopened = ResultsPerStep(shown);
+                     frame->ui.toolButton_TestConfig->click();
+                     frame->ui.toolButton_Report->click();
+                     frame->ui.toolButton_Cancel->click();
+                 }),
+                    ExpectModal(
+                        [&settingsShown](QWidget* frame) {
+                            settingsShown = {Find<QSpinBox>(frame, "spinBox_OLTCStart")->value(),
+                                Find<QSpinBox>(frame, "spinBox_OLTCEnd")->value()};
+                            QVERIFY(!qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->isEnabled());
+                            qobject_cast<TTemplateWin*>(frame)->reject();
+                        },
+                        QStringLiteral("settings, read-only")),
+                    ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
+                    ExpectModalOf<QFileDialog>([pdf](QFileDialog* dialog) {
+                        dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
+                        dialog->selectFile(pdf);
+                        AcceptUntilClosed(dialog);
+                    }),
+                    ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
             menu->ui.toolButton_ViewMeasurement->click();
             script.Finish();
         }

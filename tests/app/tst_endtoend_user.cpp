@@ -76,10 +76,7 @@ private slots:
     void userMeasurementFromTheMainMenu()
     {
         TEndToEndProgram program;
-        program.Db.WritePlant(PlantName);
-        program.Db.WriteObject(
-            PlantName + QLatin1Char('/') + ObjectName, ObjectName, QString(), NameplateJson(TObjectParams()));
-        QVERIFY(program.SelectAtStart(PlantName, ObjectName));
+        QVERIFY(!program.AddSelectedTransformer(PlantName, ObjectName, NameplateJson(TObjectParams())).isEmpty());
         QVERIFY(program.Start());
         QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
         QVERIFY(!DatabaseRoot->CurrentTest);
@@ -176,19 +173,13 @@ private slots:
         QStringList reopenedCalc;
         bool startOffered = true;
         {
-            TModalScript script({ExpectModalOf<TDatabaseWin>([saved](TDatabaseWin* browser) {
-                                     if (SelectNode(browser, saved))
-                                         browser->ui.toolButton_Ok->click();
-                                     else
-                                         browser->reject();
+            TModalScript script({OpenInBrowser(saved), ExpectModalOf<TResultWin_User>([&](TResultWin_User* shown) {
+                                     QVERIFY(!shown->Live);
+                                     startOffered = shown->Frame->ui.toolButton_Start->isEnabled();
+                                     reopenedData = GridTexts(shown->tableWidget_Data);
+                                     reopenedCalc = GridTexts(shown->tableWidget_Calc);
+                                     shown->Frame->ui.toolButton_Cancel->click();
                                  }),
-                ExpectModalOf<TResultWin_User>([&](TResultWin_User* shown) {
-                    QVERIFY(!shown->Live);
-                    startOffered = shown->Frame->ui.toolButton_Start->isEnabled();
-                    reopenedData = GridTexts(shown->tableWidget_Data);
-                    reopenedCalc = GridTexts(shown->tableWidget_Calc);
-                    shown->Frame->ui.toolButton_Cancel->click();
-                }),
                 ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
             program.Frame->ui.toolButton_ViewMeasurement->click();
             script.Finish();

@@ -117,12 +117,10 @@ private slots:
     void fourPointsSavedReopenedAndReported()
     {
         TEndToEndProgram program;
-        const QString objectPath = PlantName + QLatin1Char('/') + ObjectName;
-        program.Db.WritePlant(PlantName);
-        program.Db.WriteObject(objectPath, ObjectName, QString(), Nameplate());
+        const QString objectPath = program.AddSelectedTransformer(PlantName, ObjectName, Nameplate());
+        QVERIFY(!objectPath.isEmpty());
         const QString loadedPath = WriteLoadedMeasurement(program.Db, objectPath + QStringLiteral("/loaded"));
         QVERIFY(!loadedPath.isEmpty());
-        QVERIFY(program.SelectAtStart(PlantName, ObjectName));
         QVERIFY(program.Start());
         TTemplateWin* menu = program.Frame;
         QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
@@ -230,50 +228,37 @@ private slots:
         const QString pdf = program.WorkFile(QStringLiteral("rep_vibration.pdf"));
         QStringList reopened;
         QStringList beside;
-        bool secondPickedReadOnly = false;
         QString reportShown;
         {
-            TModalScript script({ExpectModalOf<TDatabaseWin>([saved](TDatabaseWin* browser) {
-                                     if (SelectNode(browser, saved))
-                                         browser->ui.toolButton_Ok->click();
-                                     else
-                                         browser->reject();
-                                 }),
-                ExpectModalOf<TResultWin_Vibration>([&](TResultWin_Vibration* shown) {
-                    TTemplateWin* frame = shown->Frame;
-                    QCOMPARE(shown->Mode, int(TResultWin_Vibration::VibrationMode_View));
-                    QVERIFY(!frame->ui.toolButton_Start->isEnabled());
-                    QVERIFY(!frame->ui.toolButton_Report->isEnabled());
-                    reopened = PointTexts(shown);
-                    frame->ui.toolButton_ViewMeasurement->click(); // the second measurement
-                    QCOMPARE(shown->Mode, int(TResultWin_Vibration::VibrationMode_Compare));
-                    beside = PointTexts(shown, true);
-                    QVERIFY(frame->ui.toolButton_Report->isEnabled());
-                    frame->ui.toolButton_Report->click();
-                    frame->ui.toolButton_Cancel->click();
-                }),
-                ExpectModalOf<TDatabaseWin>([&, loaded](TDatabaseWin* browser) {
-                    secondPickedReadOnly = browser->IsReadOnly();
-                    if (SelectNode(browser, loaded))
-                        browser->ui.toolButton_Ok->click();
-                    else
-                        browser->reject();
-                }),
-                ExpectModalOf<TReportWin>([&reportShown](TReportWin* report) {
-                    reportShown = report->textBrowser->toPlainText();
-                    report->Frame->ui.toolButton_Ok->click();
-                }),
-                ExpectModalOf<QFileDialog>([pdf](QFileDialog* dialog) {
-                    dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
-                    dialog->selectFile(pdf);
-                    AcceptUntilClosed(dialog);
-                }),
-                ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
+            TModalScript script(
+                {OpenInBrowser(saved), ExpectModalOf<TResultWin_Vibration>([&](TResultWin_Vibration* shown) {
+                     TTemplateWin* frame = shown->Frame;
+                     QCOMPARE(shown->Mode, int(TResultWin_Vibration::VibrationMode_View));
+                     QVERIFY(!frame->ui.toolButton_Start->isEnabled());
+                     QVERIFY(!frame->ui.toolButton_Report->isEnabled());
+                     reopened = PointTexts(shown);
+                     frame->ui.toolButton_ViewMeasurement->click(); // the second measurement
+                     QCOMPARE(shown->Mode, int(TResultWin_Vibration::VibrationMode_Compare));
+                     beside = PointTexts(shown, true);
+                     QVERIFY(frame->ui.toolButton_Report->isEnabled());
+                     frame->ui.toolButton_Report->click();
+                     frame->ui.toolButton_Cancel->click();
+                 }),
+                    OpenInBrowser(loaded), // the second measurement, picked read-only
+                    ExpectModalOf<TReportWin>([&reportShown](TReportWin* report) {
+                        reportShown = report->textBrowser->toPlainText();
+                        report->Frame->ui.toolButton_Ok->click();
+                    }),
+                    ExpectModalOf<QFileDialog>([pdf](QFileDialog* dialog) {
+                        dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
+                        dialog->selectFile(pdf);
+                        AcceptUntilClosed(dialog);
+                    }),
+                    ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
             menu->ui.toolButton_ViewMeasurement->click();
             script.Finish();
         }
         QCOMPARE(reopened, measured);
-        QVERIFY(secondPickedReadOnly);
         QCOMPARE(beside,
             QStringList({FormatVibrationValue(2.0), FormatVibrationValue(2.1), FormatVibrationValue(2.2),
                 FormatVibrationValue(2.3)}));

@@ -66,15 +66,19 @@ TEndToEndProgram::~TEndToEndProgram()
     UserSettings = TUserSettingsStruct();
 }
 
-bool TEndToEndProgram::SelectAtStart(const QString& plantName, const QString& objectName) const
+QString TEndToEndProgram::AddSelectedTransformer(
+    const QString& plantName, const QString& objectName, const QJsonObject& nameplate) const
 {
+    const QString objectPath = plantName + QLatin1Char('/') + objectName;
+    Db.WritePlant(plantName);
+    Db.WriteObject(objectPath, objectName, QString(), nameplate);
     QFile settings(QDir(Db.DatabaseDir()).filePath(QStringLiteral("user_settings.json")));
     if (!settings.open(QIODevice::WriteOnly))
-        return false;
+        return QString();
     const QString path = QStringLiteral(" \u00BB ") + ProductName + QStringLiteral(" \u00BB ") + plantName
         + QStringLiteral(" \u00BB ") + objectName;
     const QJsonObject json{{QStringLiteral("DeviceVersion"), 100}, {QStringLiteral("SelectedObjectPath"), path}};
-    return settings.write(QJsonDocument(json).toJson()) > 0;
+    return settings.write(QJsonDocument(json).toJson()) > 0 ? objectPath : QString();
 }
 
 bool TEndToEndProgram::Start()
@@ -150,6 +154,16 @@ bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& 
             return true;
     }
     return false;
+}
+
+TModalExpectation OpenInBrowser(const TDBLevel* node)
+{
+    return ExpectModalOf<TDatabaseWin>([node](TDatabaseWin* browser) {
+        if (SelectNode(browser, node))
+            browser->ui.toolButton_Ok->click();
+        else
+            browser->reject();
+    });
 }
 
 QString PdfText(const QString& path)

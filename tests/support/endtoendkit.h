@@ -6,6 +6,7 @@
 // remote-control channel on a free port.
 
 #include "dbfixture.h"
+#include "modaldriver.h"
 #include "tempprogramdir.h"
 
 #include <QJsonObject>
@@ -33,9 +34,11 @@ public:
     // The database the configuration names; written before Start.
     TDbFixture Db;
 
-    // The operator's last choice, as the program keeps it in the database directory: this
-    // transformer of this plant is selected when the program starts. Written before Start.
-    bool SelectAtStart(const QString& plantName, const QString& objectName) const;
+    // A plant with one transformer of these nameplate data, which is the operator's last choice
+    // (kept in the database directory), so selected when the program starts. Written before
+    // Start; gives the transformer's path below the database's base, empty when it failed.
+    QString AddSelectedTransformer(
+        const QString& plantName, const QString& objectName, const QJsonObject& nameplate) const;
 
     // Writes the configuration, puts the demonstration waveform into the working directory, makes
     // it current and shows the main menu; false when a file could not be written.
@@ -73,6 +76,9 @@ QJsonObject NameplateJson(TObjectParams params);
 
 // Makes the browser's current row the one of the node, opening the tree on the way.
 bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent = QModelIndex(), int depth = 0);
+
+// The database browser, answered by opening this node; refused when the node is not in it.
+TModalExpectation OpenInBrowser(const TDBLevel* node);
 
 // The text of a PDF file as pdftotext reads it; empty when it cannot.
 QString PdfText(const QString& path);
