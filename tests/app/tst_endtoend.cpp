@@ -8,7 +8,6 @@
 #include "chart.h"
 #include "databaselevel.h"
 #include "endtoendkit.h"
-#include "filedialogdriver.h"
 #include "gridtexts.h"
 #include "hardwareinterface.h"
 #include "mainmenuwin.h"
@@ -32,7 +31,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -297,12 +295,7 @@ private slots:
                         },
                         QStringLiteral("settings, read-only")),
                     ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
-                    ExpectModalOf<QFileDialog>([pdf](QFileDialog* dialog) {
-                        dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
-                        dialog->selectFile(pdf);
-                        AcceptUntilClosed(dialog);
-                    }),
-                    ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
+                    SavePdfAs(pdf), ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
             menu->ui.toolButton_ViewMeasurement->click();
             script.Finish();
         }

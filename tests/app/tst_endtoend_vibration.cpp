@@ -8,7 +8,6 @@
 #include "databaselevel.h"
 #include "databasewin.h"
 #include "endtoendkit.h"
-#include "filedialogdriver.h"
 #include "mainmenuwin.h"
 #include "measurementfiles.h"
 #include "measurementlevel.h"
@@ -26,7 +25,6 @@
 #include "vibrationpointlist.h"
 #include "vibrationpoints.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -249,12 +247,7 @@ private slots:
                         reportShown = report->textBrowser->toPlainText();
                         report->Frame->ui.toolButton_Ok->click();
                     }),
-                    ExpectModalOf<QFileDialog>([pdf](QFileDialog* dialog) {
-                        dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
-                        dialog->selectFile(pdf);
-                        AcceptUntilClosed(dialog);
-                    }),
-                    ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
+                    SavePdfAs(pdf), ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
             menu->ui.toolButton_ViewMeasurement->click();
             script.Finish();
         }

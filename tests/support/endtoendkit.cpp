@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "databaselevel.h"
 #include "databasewin.h"
+#include "filedialogdriver.h"
 #include "hardwareinterface.h"
 #include "mainmenuwin.h"
 #include "objectparams.h"
@@ -163,6 +164,15 @@ TModalExpectation OpenInBrowser(const TDBLevel* node)
             browser->ui.toolButton_Ok->click();
         else
             browser->reject();
+    });
+}
+
+TModalExpectation SavePdfAs(const QString& path)
+{
+    return ExpectModalOf<QFileDialog>([path](QFileDialog* dialog) {
+        dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
+        dialog->selectFile(path);
+        AcceptUntilClosed(dialog);
     });
 }
 

@@ -80,5 +80,8 @@ bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& 
 // The database browser, answered by opening this node; refused when the node is not in it.
 TModalExpectation OpenInBrowser(const TDBLevel* node);
 
+// The file dialog of a report's save, answered with this PDF file.
+TModalExpectation SavePdfAs(const QString& path);
+
 // The text of a PDF file as pdftotext reads it; empty when it cannot.
 QString PdfText(const QString& path);
