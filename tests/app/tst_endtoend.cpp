@@ -8,7 +8,6 @@
 #include "chart.h"
 #include "databaselevel.h"
 #include "endtoendkit.h"
-#include "filedialogdriver.h"
 #include "gridtexts.h"
 #include "hardwareinterface.h"
 #include "mainmenuwin.h"
@@ -32,7 +31,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,14 +57,6 @@ const QString PlantName = QStringLiteral("Подстанция Северная"
 const QString ObjectName = QStringLiteral("Т-2");
 const QString Comment = QStringLiteral("Проверка e2e");
 
-template <typename T> T* Find(QWidget* root, const char* name)
-{
-    T* widget = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    if (!widget)
-        qWarning("widget %s not found", name);
-    return widget;
-}
-
 // The scheduler tests' transformer without its off-circuit changer: the on-load changer of 19
 // positions on the HV winding is the only one.
 QJsonObject Nameplate()
@@ -74,9 +64,7 @@ QJsonObject Nameplate()
     TObjectParams p = MakeTransformer();
     p.NLTC = -1;
     p.CountTaps[2] = 0;
-    QJsonObject json;
-    p.SaveToJSON(json);
-    return json.value(QStringLiteral("OBJECT")).toObject();
+    return NameplateJson(p);
 }
 
 // The results grid of every step-grid row, selected in turn.
@@ -90,34 +78,6 @@ QStringList ResultsPerStep(TResultWin_Measurement* window)
     }
     return steps;
 }
-
-// Makes the browser's current row the one of the node, opening the tree on the way.
-bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent = QModelIndex(), int depth = 0)
-{
-    QTreeView* tree = browser->ui.treeViewDB;
-    QAbstractItemModel* model = tree->model();
-    if (parent.isValid())
-        tree->expand(parent);
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        tree->setCurrentIndex(index);
-        if (browser->CurrentLevel() == node)
-            return true;
-        if (depth < 6 && SelectNode(browser, node, index, depth + 1))
-            return true;
-    }
-    return false;
-}
-
-QString PdfText(const QString& path)
-{
-    QProcess tool;
-    tool.start(
-        QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -128,18 +88,7 @@ private slots:
     void turnsRatioOverThreeTapsFromTheMainMenu()
     {
         TEndToEndProgram program;
-        const QString objectPath = PlantName + QLatin1Char('/') + ObjectName;
-        program.Db.WritePlant(PlantName);
-        program.Db.WriteObject(objectPath, ObjectName, QString(), Nameplate());
-        // The operator's last choice, as the program keeps it: the transformer.
-        QFile settings(QDir(program.Db.DatabaseDir()).filePath(QStringLiteral("user_settings.json")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(QJsonDocument(
-            QJsonObject{{QStringLiteral("DeviceVersion"), 100},
-                {QStringLiteral("SelectedObjectPath"),
-                    QStringLiteral(" \u00BB Quellon \u00BB ") + PlantName + QStringLiteral(" \u00BB ") + ObjectName}})
-                           .toJson());
-        settings.close();
+        QVERIFY(!program.AddSelectedTransformer(PlantName, ObjectName, Nameplate()).isEmpty());
         QVERIFY(program.Start());
         TTemplateWin* menu = program.Frame;
         QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
@@ -326,37 +275,27 @@ private slots:
         QStringList reopened;
         QList<int> settingsShown;
         {
-            TModalScript script({ExpectModalOf<TDatabaseWin>([saved](TDatabaseWin* browser) {
-                                     if (SelectNode(browser, saved))
-                                         browser->ui.toolButton_Ok->click();
-                                     else
-                                         browser->reject();
-                                 }),
-                ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* shown) {
-                    TTemplateWin* frame = shown->Host;
-                    QVERIFY(!frame->ui.toolButton_Start->isEnabled());
-                    QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
-                    QVERIFY(!MeasurementBusy);
-                    reopened = ResultsPerStep(shown);
-                    frame->ui.toolButton_TestConfig->click();
-                    frame->ui.toolButton_Report->click();
-                    frame->ui.toolButton_Cancel->click();
-                }),
-                ExpectModal(
-                    [&settingsShown](QWidget* frame) {
-                        settingsShown = {Find<QSpinBox>(frame, "spinBox_OLTCStart")->value(),
-                            Find<QSpinBox>(frame, "spinBox_OLTCEnd")->value()};
-                        QVERIFY(!qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->isEnabled());
-                        qobject_cast<TTemplateWin*>(frame)->reject();
-                    },
-                    QStringLiteral("settings, read-only")),
-                ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
-                ExpectModalOf<QFileDialog>([pdf](QFileDialog* dialog) {
-                    dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
-                    dialog->selectFile(pdf);
-                    AcceptUntilClosed(dialog);
-                }),
-                ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
+            TModalScript script(
+                {OpenInBrowser(saved), ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* shown) {
+                     TTemplateWin* frame = shown->Host;
+                     QVERIFY(!frame->ui.toolButton_Start->isEnabled());
+                     QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
+                     QVERIFY(!MeasurementBusy);
+                     reopened = ResultsPerStep(shown);
+                     frame->ui.toolButton_TestConfig->click();
+                     frame->ui.toolButton_Report->click();
+                     frame->ui.toolButton_Cancel->click();
+                 }),
+                    ExpectModal(
+                        [&settingsShown](QWidget* frame) {
+                            settingsShown = {Find<QSpinBox>(frame, "spinBox_OLTCStart")->value(),
+                                Find<QSpinBox>(frame, "spinBox_OLTCEnd")->value()};
+                            QVERIFY(!qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->isEnabled());
+                            qobject_cast<TTemplateWin*>(frame)->reject();
+                        },
+                        QStringLiteral("settings, read-only")),
+                    ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
+                    SavePdfAs(pdf), ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
             menu->ui.toolButton_ViewMeasurement->click();
             script.Finish();
         }

@@ -1,9 +1,13 @@
 #include "endtoendkit.h"
 
 #include "appconfigstruct.h"
+#include "constants.h"
 #include "databaselevel.h"
+#include "databasewin.h"
+#include "filedialogdriver.h"
 #include "hardwareinterface.h"
 #include "mainmenuwin.h"
+#include "objectparams.h"
 #include "programseams.h"
 #include "remotecontrol.h"
 #include "tcpclientserver.h"
@@ -16,8 +20,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpSocket>
+#include <QTreeView>
 
 namespace {
 // Copies a directory tree; false on the first file that cannot be copied.
@@ -58,6 +65,21 @@ TEndToEndProgram::~TEndToEndProgram()
     QDir::setCurrent(PreviousDir);
     AppConfig = TAppConfigStruct();
     UserSettings = TUserSettingsStruct();
+}
+
+QString TEndToEndProgram::AddSelectedTransformer(
+    const QString& plantName, const QString& objectName, const QJsonObject& nameplate) const
+{
+    const QString objectPath = plantName + QLatin1Char('/') + objectName;
+    Db.WritePlant(plantName);
+    Db.WriteObject(objectPath, objectName, QString(), nameplate);
+    QFile settings(QDir(Db.DatabaseDir()).filePath(QStringLiteral("user_settings.json")));
+    if (!settings.open(QIODevice::WriteOnly))
+        return QString();
+    const QString path = QStringLiteral(" \u00BB ") + ProductName + QStringLiteral(" \u00BB ") + plantName
+        + QStringLiteral(" \u00BB ") + objectName;
+    const QJsonObject json{{QStringLiteral("DeviceVersion"), 100}, {QStringLiteral("SelectedObjectPath"), path}};
+    return settings.write(QJsonDocument(json).toJson()) > 0 ? objectPath : QString();
 }
 
 bool TEndToEndProgram::Start()
@@ -109,4 +131,57 @@ QString TEndToEndProgram::Keep(const QString& name, const QStringList& files) co
     for (const QString& file : files)
         QFile::copy(file, QDir(target).filePath(QFileInfo(file).fileName()));
     return target;
+}
+
+QJsonObject NameplateJson(TObjectParams params)
+{
+    QJsonObject json;
+    params.SaveToJSON(json);
+    return json.value(QStringLiteral("OBJECT")).toObject();
+}
+
+bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent, int depth)
+{
+    QTreeView* tree = browser->ui.treeViewDB;
+    QAbstractItemModel* model = tree->model();
+    if (parent.isValid())
+        tree->expand(parent);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        tree->setCurrentIndex(index);
+        if (browser->CurrentLevel() == node)
+            return true;
+        if (depth < 6 && SelectNode(browser, node, index, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+TModalExpectation OpenInBrowser(const TDBLevel* node)
+{
+    return ExpectModalOf<TDatabaseWin>([node](TDatabaseWin* browser) {
+        if (SelectNode(browser, node))
+            browser->ui.toolButton_Ok->click();
+        else
+            browser->reject();
+    });
+}
+
+TModalExpectation SavePdfAs(const QString& path)
+{
+    return ExpectModalOf<QFileDialog>([path](QFileDialog* dialog) {
+        dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
+        dialog->selectFile(path);
+        AcceptUntilClosed(dialog);
+    });
+}
+
+QString PdfText(const QString& path)
+{
+    QProcess tool;
+    tool.start(
+        QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }
