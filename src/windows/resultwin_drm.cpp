@@ -11,6 +11,7 @@
 #include "measurementlevel.h"
 #include "measurementresultsstruct.h"
 #include "objectlevel.h"
+#include "pageform.h"
 #include "questionbox.h"
 #include "resultcharts.h"
 #include "resultparams.h"
@@ -59,13 +60,6 @@ constexpr int PageMarks = 3;
 constexpr int WaveSlots = 4;
 constexpr int ExtraSlot = 3;
 const QColor ExtraColour(0, 0, 128);
-
-QFont WindowFont(int points)
-{
-    QFont font(QStringLiteral("Liberation Sans"), points);
-    font.setBold(true);
-    return font;
-}
 
 QToolButton* StepButton(
     QWidget* parent, const QString& name, const QString& text, const QString& tip, const QString& icon)
@@ -204,7 +198,7 @@ void TResultWin_DRM::BuildForm()
     setObjectName(QStringLiteral("TResultWin_DRM"));
     setWindowModality(Qt::WindowModal);
     resize(739, 531);
-    setFont(WindowFont(14));
+    setFont(ResultFont(14));
     setWindowTitle(QStringLiteral("Результаты измерения DRM"));
 
     auto* chartLayout = new QVBoxLayout(this);
@@ -290,11 +284,11 @@ void TResultWin_DRM::BuildForm()
 
     label_Status = new QLabel(QStringLiteral("Остановлено"), this);
     label_Status->setObjectName(QStringLiteral("label_Status"));
-    label_Status->setFont(WindowFont(10));
+    label_Status->setFont(ResultFont(10));
     chartLayout->addWidget(label_Status);
     label_Error = new QLabel(QStringLiteral("Ошибка"), this);
     label_Error->setObjectName(QStringLiteral("label_Error"));
-    label_Error->setFont(WindowFont(10));
+    label_Error->setFont(ResultFont(10));
     label_Error->setWordWrap(true);
     chartLayout->addWidget(label_Error);
 }
@@ -398,24 +392,17 @@ void TResultWin_DRM::CreateCharts()
     findChild<QHBoxLayout*>(QStringLiteral("layout_Hist"))->insertWidget(0, BarView, 1);
     findChild<QHBoxLayout*>(QStringLiteral("layout_Wave"))->insertWidget(0, WaveView, 1);
 
-    const auto modeOf = [](QToolButton* button, int checkedMode) { return button->isChecked() ? checkedMode : 0; };
-    connect(toolButton_Graph_Max_Min, &QToolButton::clicked, this,
-        [this, modeOf] { SetTapAxisMode(modeOf(toolButton_Graph_Max_Min, 1)); });
-    connect(toolButton_Graph_Max_0, &QToolButton::clicked, this,
-        [this, modeOf] { SetTapAxisMode(modeOf(toolButton_Graph_Max_0, 2)); });
+    ConnectAxisModeButtons(
+        this, toolButton_Graph_Max_Min, toolButton_Graph_Max_0, [this](int mode) { SetTapAxisMode(mode); });
     connect(toolButton_Graph_Max_X, &QToolButton::clicked, this, [this] {
         auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(TapChart));
         if (axis && TapMin != 0)
             axis->setRange(TapMin - 1, TapMax + 1);
     });
-    connect(toolButton_Hist_Max_Min, &QToolButton::clicked, this,
-        [this, modeOf] { SetBarAxisMode(modeOf(toolButton_Hist_Max_Min, 1)); });
-    connect(toolButton_Hist_Max_0, &QToolButton::clicked, this,
-        [this, modeOf] { SetBarAxisMode(modeOf(toolButton_Hist_Max_0, 2)); });
-    connect(toolButton_Wave_Max_Min, &QToolButton::clicked, this,
-        [this, modeOf] { SetWaveAxisMode(modeOf(toolButton_Wave_Max_Min, 1)); });
-    connect(toolButton_Wave_Max_0, &QToolButton::clicked, this,
-        [this, modeOf] { SetWaveAxisMode(modeOf(toolButton_Wave_Max_0, 2)); });
+    ConnectAxisModeButtons(
+        this, toolButton_Hist_Max_Min, toolButton_Hist_Max_0, [this](int mode) { SetBarAxisMode(mode); });
+    ConnectAxisModeButtons(
+        this, toolButton_Wave_Max_Min, toolButton_Wave_Max_0, [this](int mode) { SetWaveAxisMode(mode); });
     connect(toolButton_Wave_Max_X, &QToolButton::clicked, this, &TResultWin_DRM::onMaxX);
     connect(toolButton_Wave_Zoom_X, &QToolButton::clicked, this, &TResultWin_DRM::onZoomX);
 }
@@ -988,17 +975,13 @@ void TResultWin_DRM::SetTabShown(int index, bool shown)
 void TResultWin_DRM::SetTapAxisMode(int mode)
 {
     TapAxisMode = mode;
-    SetValueAxisMode(TapChart, TapAxisMode, TapYMin, TapYMax);
-    toolButton_Graph_Max_Min->setChecked(TapAxisMode == 1);
-    toolButton_Graph_Max_0->setChecked(TapAxisMode == 2);
+    ShowAxisMode(TapChart, mode, TapYMin, TapYMax, toolButton_Graph_Max_Min, toolButton_Graph_Max_0);
 }
 
 void TResultWin_DRM::SetWaveAxisMode(int mode)
 {
     WaveAxisMode = mode;
-    SetValueAxisMode(WaveChart, WaveAxisMode, WaveYMin, WaveYMax);
-    toolButton_Wave_Max_Min->setChecked(WaveAxisMode == 1);
-    toolButton_Wave_Max_0->setChecked(WaveAxisMode == 2);
+    ShowAxisMode(WaveChart, mode, WaveYMin, WaveYMax, toolButton_Wave_Max_Min, toolButton_Wave_Max_0);
 }
 
 void TResultWin_DRM::UpdateTapChart()
@@ -1102,9 +1085,7 @@ void TResultWin_DRM::UpdateBarChart()
 void TResultWin_DRM::SetBarAxisMode(int mode)
 {
     BarAxisMode = mode;
-    SetValueAxisMode(BarChart, mode, BarYMin, BarYMax);
-    toolButton_Hist_Max_Min->setChecked(mode == 1);
-    toolButton_Hist_Max_0->setChecked(mode == 2);
+    ShowAxisMode(BarChart, mode, BarYMin, BarYMax, toolButton_Hist_Max_Min, toolButton_Hist_Max_0);
 }
 
 void TResultWin_DRM::UpdateWaveChart()

@@ -80,7 +80,7 @@ QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QSt
 }
 
 QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& caption, const QString& layoutName,
-    const QString& buttonsName)
+    const QString& buttonsName, const QString& buttonsLayoutName)
 {
     auto* page = new QWidget;
     page->setObjectName(tabName);
@@ -92,11 +92,30 @@ QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& ca
     auto* buttons = new QWidget(page);
     buttons->setObjectName(buttonsName);
     auto* buttonsLayout = new QVBoxLayout(buttons);
+    if (!buttonsLayoutName.isEmpty())
+        buttonsLayout->setObjectName(buttonsLayoutName);
     buttonsLayout->setSpacing(0);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(buttons);
     tabs->addTab(page, caption);
     return buttons;
+}
+
+void ConnectAxisModeButtons(QObject* context, QToolButton* maxMin, QToolButton* max0, std::function<void(int)> apply)
+{
+    const auto wire = [context, &apply](QToolButton* button, int mode) {
+        QObject::connect(
+            button, &QToolButton::clicked, context, [button, mode, apply] { apply(button->isChecked() ? mode : 0); });
+    };
+    wire(maxMin, 1);
+    wire(max0, 2);
+}
+
+void ShowAxisMode(QChart* chart, int mode, double min, double max, QToolButton* maxMin, QToolButton* max0)
+{
+    SetValueAxisMode(chart, mode, min, max);
+    maxMin->setChecked(mode == 1);
+    max0->setChecked(mode == 2);
 }
 
 void ShowDeviceStatus(QLabel* status, QLabel* error, const TStatusStruct* record, int averages)

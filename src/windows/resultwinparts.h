@@ -7,6 +7,8 @@
 #include <QString>
 #include <QToolButton>
 
+#include <functional>
+
 class QChart;
 class QFont;
 class QLabel;
@@ -40,9 +42,16 @@ void SetLabelTextColour(QLabel* label, const QColor& colour);
 // A checkable or plain axis button of a chart tab: "..." beside a 48 × 48 icon.
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable);
 // Appends a chart tab: a horizontal layout (named layoutName) that gets the view first, and to
-// its right a column for the axis buttons, which is returned.
+// its right a column for the axis buttons, which is returned; its layout is named
+// buttonsLayoutName when one is given.
 QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& caption, const QString& layoutName,
-    const QString& buttonsName);
+    const QString& buttonsName, const QString& buttonsLayoutName = QString());
+
+// The value-axis mode of a chart's Max_Min (1) and Max_0 (2) buttons; 0 leaves the axis free.
+// A click on either gives apply its mode when it is now checked, else 0.
+void ConnectAxisModeButtons(QObject* context, QToolButton* maxMin, QToolButton* max0, std::function<void(int)> apply);
+// Sets the chart's value axis for the mode over min to max and checks the button of the mode.
+void ShowAxisMode(QChart* chart, int mode, double min, double max, QToolButton* maxMin, QToolButton* max0);
 
 // The status update of a result window: the start-up notice until the unit has answered; with a
 // record the state line and its faults; without one only the error label is renewed.
