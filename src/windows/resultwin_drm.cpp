@@ -156,9 +156,7 @@ TResultWin_DRM::TResultWin_DRM(QWidget* parent)
     connect(tableWidget_Results, &QTableWidget::cellClicked, this, &TResultWin_DRM::onCellClicked_ID);
 
     if (Host) {
-        QToolButton* ok = Host->Buttons[TemplateButton_Ok];
-        ok->setIcon(QIcon(QStringLiteral(":/icons/onebit_save_file.png")));
-        ok->setToolTip(QStringLiteral("Сохранить измерение"));
+        ShowOkAsSave(Host->Buttons[TemplateButton_Ok]);
         Host->EnableButtons({TemplateButton_Cancel});
         Host->DisableButtons({TemplateButton_Database, TemplateButton_Ok});
     }
@@ -267,11 +265,7 @@ void TResultWin_DRM::BuildForm()
     dataTab->setObjectName(QStringLiteral("tab_Data"));
     auto* dataTabLayout = new QVBoxLayout(dataTab);
     dataTabLayout->setContentsMargins(0, 0, 0, 0);
-    tableWidget_Data = new QTableWidget(dataTab);
-    tableWidget_Data->setObjectName(QStringLiteral("tableWidget_Data"));
-    tableWidget_Data->setMinimumHeight(230);
-    tableWidget_Data->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableWidget_Data->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget_Data = NewDataTable(dataTab);
     dataTabLayout->addWidget(tableWidget_Data);
     tabWidget_Data->addTab(dataTab, QStringLiteral("Данные"));
     tabWidget_Data->setCurrentIndex(TabWave);
@@ -282,15 +276,7 @@ void TResultWin_DRM::BuildForm()
     grid->addWidget(tabWidget_Data, 1, 1);
     chartLayout->addWidget(data);
 
-    label_Status = new QLabel(QStringLiteral("Остановлено"), this);
-    label_Status->setObjectName(QStringLiteral("label_Status"));
-    label_Status->setFont(ResultFont(10));
-    chartLayout->addWidget(label_Status);
-    label_Error = new QLabel(QStringLiteral("Ошибка"), this);
-    label_Error->setObjectName(QStringLiteral("label_Error"));
-    label_Error->setFont(ResultFont(10));
-    label_Error->setWordWrap(true);
-    chartLayout->addWidget(label_Error);
+    AddStatusLabels(this, chartLayout, &label_Status, &label_Error);
 }
 
 QWidget* TResultWin_DRM::BuildControlPages()
@@ -471,9 +457,7 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
     UpdateStepGrid();
     UpdatePriorities();
     FillResults();
-    UpdateTapChart();
-    UpdateBarChart();
-    UpdateWaveChart();
+    UpdateCharts();
     SetupDataTable(tableWidget_Data, test);
     SetLabelTextColour(label_Error, Qt::red);
     label_Error->hide();
@@ -506,17 +490,12 @@ void TResultWin_DRM::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoin
         UpdateStepGrid();
         UpdatePriorities();
         FillResults();
-        UpdateTapChart();
-        UpdateBarChart();
-        UpdateWaveChart();
+        UpdateCharts();
         SetupDataTable(tableWidget_Data, node);
-        if (SelectedStepHasData()) {
-            const TTestStep* entry = CurrentEntry();
-            DecorateDataTable(tableWidget_Data, entry);
-            FillDataTable(tableWidget_Data, entry->Results().METHODID, entry);
-        } else {
+        if (SelectedStepHasData())
+            ShowStepData(tableWidget_Data, CurrentEntry());
+        else
             ClearDataTable(tableWidget_Data);
-        }
         SelectControlPage(0);
         label_Status->hide();
         ShowSavedFaults(label_Error, SavedErrorWord(Scheduler));
@@ -577,18 +556,12 @@ void TResultWin_DRM::RefreshSelectedStep()
 {
     if (SelectedStepHasData()) {
         FillResults();
-        const TTestStep* entry = CurrentEntry();
-        DecorateDataTable(tableWidget_Data, entry);
-        FillDataTable(tableWidget_Data, entry->Results().METHODID, entry);
+        ShowStepData(tableWidget_Data, CurrentEntry());
     } else {
         ClearResultsGrid(tableWidget_Results);
         ClearDataTable(tableWidget_Data);
     }
-    UpdateTapChart();
-    UpdateBarChart();
-    WaveFrom = 0;
-    WaveTo = 0;
-    UpdateWaveChart();
+    UpdateCharts(true);
 }
 
 void TResultWin_DRM::UpdateStatus(TStatusStruct* status)
@@ -773,11 +746,7 @@ void TResultWin_DRM::ResetViews()
     UpdatePriorities();
     ClearResultsGrid(tableWidget_Results);
     ClearDataTable(tableWidget_Data);
-    UpdateTapChart();
-    UpdateBarChart();
-    WaveFrom = 0;
-    WaveTo = 0;
-    UpdateWaveChart();
+    UpdateCharts(true);
     if (stackedWidget_Control->currentIndex() != PageStart)
         stackedWidget_Control->setCurrentIndex(PageStart);
     ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
@@ -917,9 +886,7 @@ void TResultWin_DRM::onGetResult(TMeasurementResultsStruct* aResult)
             PendingRow = -1;
         }
         FillResults();
-        UpdateTapChart();
-        UpdateBarChart();
-        UpdateWaveChart();
+        UpdateCharts();
         DecorateDataTable(tableWidget_Data, entry);
         FillDataTable(tableWidget_Data, entry->TestMode, aResult);
     }
@@ -959,9 +926,7 @@ void TResultWin_DRM::onCellClicked_ID(int, int)
         WaveFrom = axis->min();
         WaveTo = axis->max();
     }
-    UpdateTapChart();
-    UpdateBarChart();
-    UpdateWaveChart();
+    UpdateCharts();
 }
 
 // ---- charts ----
@@ -970,6 +935,18 @@ void TResultWin_DRM::SetTabShown(int index, bool shown)
 {
     if (tabWidget_Data->isTabVisible(index) != shown)
         tabWidget_Data->setTabVisible(index, shown);
+}
+
+void TResultWin_DRM::UpdateCharts(bool wholeWave)
+{
+    // Another step's waveform is shown whole at first.
+    if (wholeWave) {
+        WaveFrom = 0;
+        WaveTo = 0;
+    }
+    UpdateTapChart();
+    UpdateBarChart();
+    UpdateWaveChart();
 }
 
 void TResultWin_DRM::SetTapAxisMode(int mode)
@@ -1330,11 +1307,7 @@ void TResultWin_DRM::onCloseEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    event->accept();
-    if (HardwareInterface)
-        HardwareInterface->ErrorMask = ErrorMask_Idle;
-    if (Host)
-        Host->reject();
+    CloseResultFrame(event, Host);
     if (!MarksHaveFile())
         return;
     if (TimeMarksChanged())

@@ -185,11 +185,7 @@ void TResultWin_Measurement::BuildForm(TLayout layout)
     auto* dataTabLayout = new QGridLayout(dataTab);
     dataTabLayout->setObjectName(QStringLiteral("gridLayout_Data"));
     dataTabLayout->setContentsMargins(0, 0, 0, 0);
-    tableWidget_Data = new QTableWidget(dataTab);
-    tableWidget_Data->setObjectName(QStringLiteral("tableWidget_Data"));
-    tableWidget_Data->setMinimumHeight(230);
-    tableWidget_Data->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableWidget_Data->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget_Data = NewDataTable(dataTab);
     dataTabLayout->addWidget(tableWidget_Data, 0, 0);
     tabWidget_Data->addTab(dataTab, QStringLiteral("Данные"));
 
@@ -216,15 +212,7 @@ void TResultWin_Measurement::BuildForm(TLayout layout)
         chartLayout->addWidget(tabWidget_Data);
     }
 
-    label_Status = new QLabel(QStringLiteral("Остановлено"), this);
-    label_Status->setObjectName(QStringLiteral("label_Status"));
-    label_Status->setFont(ResultFont(10));
-    label_Error = new QLabel(QStringLiteral("Ошибка"), this);
-    label_Error->setObjectName(QStringLiteral("label_Error"));
-    label_Error->setFont(ResultFont(10));
-    label_Error->setWordWrap(true);
-    chartLayout->addWidget(label_Status);
-    chartLayout->addWidget(label_Error);
+    AddStatusLabels(this, chartLayout, &label_Status, &label_Error);
 }
 
 void TResultWin_Measurement::CreateScheduler(bool connectSignals)
@@ -249,9 +237,7 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
     Object = static_cast<TObjectLevel*>(test->FindParentOfType(typeid(TObjectLevel)));
     test->CopyTo(&Settings);
     if (Host) {
-        QToolButton* ok = Host->Buttons[TemplateButton_Ok];
-        ok->setIcon(QIcon(QStringLiteral(":/icons/onebit_save_file.png")));
-        ok->setToolTip(QStringLiteral("Сохранить измерение"));
+        ShowOkAsSave(Host->Buttons[TemplateButton_Ok]);
         ConnectRunButtons(Host, this);
     }
     CreateScheduler(true);
@@ -342,9 +328,7 @@ void TResultWin_Measurement::ShowSelectedStep()
         return;
     }
     FillResults();
-    const TTestStep* step = Program->GetStep(CurrentStepIndex());
-    DecorateDataTable(tableWidget_Data, step);
-    FillDataTable(tableWidget_Data, step->Results().METHODID, step);
+    ShowStepData(tableWidget_Data, Program->GetStep(CurrentStepIndex()));
 }
 
 void TResultWin_Measurement::UpdateCharts()
@@ -502,11 +486,7 @@ void TResultWin_Measurement::onCloseEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    event->accept();
-    if (HardwareInterface)
-        HardwareInterface->ErrorMask = ErrorMask_Idle;
-    if (Host)
-        Host->reject();
+    CloseResultFrame(event, Host);
 }
 
 void TResultWin_Measurement::EnableRunStarts()

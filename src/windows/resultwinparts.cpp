@@ -3,18 +3,22 @@
 #include "chartview.h"
 #include "constants.h"
 #include "databaseseams.h"
+#include "datatable.h"
 #include "devicetexts.h"
 #include "hardwareinterface.h"
+#include "pageform.h"
 #include "resultcharts.h"
 #include "resultstable.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsscheduler.h"
+#include "teststep.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
@@ -63,6 +67,50 @@ void SetLabelTextColour(QLabel* label, const QColor& colour)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+void AddStatusLabels(QWidget* window, QBoxLayout* layout, QLabel** status, QLabel** error)
+{
+    *status = new QLabel(QStringLiteral("Остановлено"), window);
+    (*status)->setObjectName(QStringLiteral("label_Status"));
+    (*status)->setFont(ResultFont(10));
+    *error = new QLabel(QStringLiteral("Ошибка"), window);
+    (*error)->setObjectName(QStringLiteral("label_Error"));
+    (*error)->setFont(ResultFont(10));
+    (*error)->setWordWrap(true);
+    layout->addWidget(*status);
+    layout->addWidget(*error);
+}
+
+QTableWidget* NewDataTable(QWidget* parent)
+{
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(QStringLiteral("tableWidget_Data"));
+    table->setMinimumHeight(230);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return table;
+}
+
+void ShowStepData(QTableWidget* table, const TTestStep* step)
+{
+    DecorateDataTable(table, step);
+    FillDataTable(table, step->Results().METHODID, step);
+}
+
+void ShowOkAsSave(QToolButton* ok)
+{
+    ok->setIcon(QIcon(QStringLiteral(":/icons/onebit_save_file.png")));
+    ok->setToolTip(QStringLiteral("Сохранить измерение"));
+}
+
+void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame)
+{
+    event->accept();
+    if (HardwareInterface)
+        HardwareInterface->ErrorMask = ErrorMask_Idle;
+    if (frame)
+        frame->reject();
 }
 
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable)
@@ -120,13 +168,8 @@ void ShowAxisMode(QChart* chart, int mode, double min, double max, QToolButton* 
 
 void ShowDeviceStatus(QLabel* status, QLabel* error, const TStatusStruct* record, int averages)
 {
-    if (!UnitStatusReceived()) {
-        status->setText(HardwareInitNotice);
-        status->setMinimumSize(status->sizeHint());
-        status->show();
-        SetErrorLabelText(error, QString());
+    if (ShowHardwareInitNotice(status, error))
         return;
-    }
     if (!record) {
         SetErrorLabelText(error, QString());
         return;

@@ -9,7 +9,9 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QChart;
+class QCloseEvent;
 class QFont;
 class QLabel;
 class QPalette;
@@ -21,6 +23,7 @@ class TObjectLevel;
 class TResultsTable;
 class TStatusStruct;
 class TTestLevel;
+class TTestStep;
 class TTestsScheduler;
 
 // Pieces that the stepped result windows share: form parts, the status labels, the bar chart of
@@ -38,6 +41,20 @@ QPalette SelectionKeepingPalette(QPalette palette);
 // Keeps the selected row marked while the grid has no focus.
 void KeepGridSelectionColours(QTableWidget* grid);
 void SetLabelTextColour(QLabel* label, const QColor& colour);
+
+// The status and error labels under a result window's body, "label_Status" and the word-wrapped
+// "label_Error" in the windows' bold font at 10 points, appended to layout in that order.
+void AddStatusLabels(QWidget* window, QBoxLayout* layout, QLabel** status, QLabel** error);
+// The live data table of a result window, "tableWidget_Data": at least 230 high, one row
+// selected at a time.
+QTableWidget* NewDataTable(QWidget* parent);
+// A measured step's readings in the data table, marked for its settings.
+void ShowStepData(QTableWidget* table, const TTestStep* step);
+// The frame's Ok as the save of a measurement: its icon and tip.
+void ShowOkAsSave(QToolButton* ok);
+// The close of a result window's frame once nothing runs: the event taken, the unit's error
+// mask back to idle and the frame rejected (when there is one).
+void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame);
 
 // A checkable or plain axis button of a chart tab: "..." beside a 48 × 48 icon.
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable);
