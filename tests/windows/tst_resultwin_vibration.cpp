@@ -16,6 +16,7 @@
 #include "resultwin_vibration.h"
 #include "resultwinrig.h"
 #include "savevibrationparamswin.h"
+#include "schedulertestkit.h"
 #include "seamscope.h"
 #include "statusstruct.h"
 #include "templatewin.h"
@@ -74,13 +75,7 @@ public:
 
     bool Pump()
     {
-        if (Link->Queue.empty())
-            return false;
-        const auto queue = Link->Queue;
-        Link->Queue.clear();
-        for (const auto& entry : queue)
-            Answer(entry.first);
-        return true;
+        return AnswerLinkQueue(Link, [this](int kind) { Answer(kind); });
     }
 
     int BusyAnswers = 2;
