@@ -145,15 +145,7 @@ TResultWin_DRM::TResultWin_DRM(QWidget* parent)
     SetResultPriorities(0, Priorities);
     CreateCharts();
 
-    if (Host) {
-        connect(Host->Buttons[TemplateButton_Scheme], &QToolButton::clicked, this, &TResultWin_DRM::ShowSchemeBtn);
-        connect(Host, &TTemplateWin::onCloseEvent, this, &TResultWin_DRM::onCloseEvent);
-        connect(Host->Buttons[TemplateButton_Cancel], &QToolButton::clicked, Host, &QWidget::close);
-        connect(Host->Buttons[TemplateButton_Report], &QToolButton::clicked, this, [this] { Table->ShowReport(Host); });
-    }
-    connect(tableWidget_LTC, &QTableWidget::currentCellChanged, this, &TResultWin_DRM::onCellChanged_GridLTC);
-    connect(tableWidget_LTC, &QTableWidget::cellClicked, this, &TResultWin_DRM::onCellClicked_GridLTC);
-    connect(tableWidget_Results, &QTableWidget::cellClicked, this, &TResultWin_DRM::onCellClicked_ID);
+    ConnectFrameAndGrids(Host, this, Table.get());
 
     if (Host) {
         ShowOkAsSave(Host->Buttons[TemplateButton_Ok]);
@@ -500,12 +492,8 @@ void TResultWin_DRM::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoin
         label_Status->hide();
         ShowSavedFaults(label_Error, SavedErrorWord(Scheduler));
         tabWidget_Data->setCurrentIndex(TabHist);
-        if (Host) {
-            QToolButton* config = Host->Buttons[TemplateButton_TestConfig];
-            connect(config, &QToolButton::clicked, this, &TResultWin_DRM::ShowSettings, Qt::UniqueConnection);
-            config->setToolTip(QStringLiteral("Просмотр параметров измерения"));
-            Host->EnableButtons({TemplateButton_Scheme, TemplateButton_TestConfig, TemplateButton_Report});
-        }
+        if (Host)
+            OfferSavedViewButtons(Host, this);
     }
 }
 
@@ -547,9 +535,7 @@ void TResultWin_DRM::FillResults()
 
 bool TResultWin_DRM::SelectedStepHasData() const
 {
-    const int index = CurrentStepIndex();
-    const TTestStep* entry = CurrentEntry();
-    return entry && entry->IsMeasurement() && index < TResultsTable::MaxRows && Table->RowHasData[index];
+    return StepRowHasData(Scheduler, *Table, CurrentStepIndex());
 }
 
 void TResultWin_DRM::RefreshSelectedStep()
@@ -877,14 +863,9 @@ void TResultWin_DRM::onGetResult(TMeasurementResultsStruct* aResult)
     TTestStep* entry = Scheduler ? Scheduler->GetCurrentStep() : nullptr;
     if (entry && entry->IsMeasurement() && entry->Settings().M_ID == aResult->M_ID && aResult->Averages != 0) {
         const int row = Scheduler->CurrentStep;
-        Table->StoreResults(row, aResult);
-        Table->PropagateRow(row);
-        Table->CalcDerivedRow(row);
+        StoreResultRow(*Table, row, aResult);
         UpdateStepGrid();
-        if (Follow && PendingRow >= 0 && PendingRow < tableWidget_LTC->rowCount()) {
-            tableWidget_LTC->setCurrentCell(PendingRow, 0);
-            PendingRow = -1;
-        }
+        FollowPendingRow(tableWidget_LTC, Follow, &PendingRow);
         FillResults();
         UpdateCharts();
         DecorateDataTable(tableWidget_Data, entry);

@@ -93,18 +93,11 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
         });
     }
 
+    ConnectFrameAndGrids(Host, this, Table.get());
     if (Host) {
-        connect(
-            Host->Buttons[TemplateButton_Scheme], &QToolButton::clicked, this, &TResultWin_Measurement::ShowSchemeBtn);
-        connect(Host, &TTemplateWin::onCloseEvent, this, &TResultWin_Measurement::onCloseEvent);
-        connect(Host->Buttons[TemplateButton_Cancel], &QToolButton::clicked, Host, &QWidget::close);
-        connect(Host->Buttons[TemplateButton_Report], &QToolButton::clicked, this, [this] { Table->ShowReport(Host); });
         Host->EnableButtons({TemplateButton_Cancel});
         Host->DisableButtons({TemplateButton_Database});
     }
-    connect(tableWidget_LTC, &QTableWidget::currentCellChanged, this, &TResultWin_Measurement::onCellChanged_GridLTC);
-    connect(tableWidget_LTC, &QTableWidget::cellClicked, this, &TResultWin_Measurement::onCellClicked_GridLTC);
-    connect(tableWidget_Results, &QTableWidget::cellClicked, this, &TResultWin_Measurement::onCellClicked_ID);
 
     tableWidget_LTC->setHorizontalHeaderLabels({QStringLiteral("Измерение")});
     tableWidget_LTC->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -275,12 +268,8 @@ void TResultWin_Measurement::LoadMeasurement(TMeasurementLevelBase* node, TVibra
     label_Status->hide();
     ShowSavedFaults(label_Error, SavedErrorWord(Program));
     tabWidget_Data->setCurrentIndex(TabHist);
-    if (Host) {
-        QToolButton* config = Host->Buttons[TemplateButton_TestConfig];
-        connect(config, &QToolButton::clicked, this, &TResultWin_Measurement::ShowSettings);
-        config->setToolTip(QStringLiteral("Просмотр параметров измерения"));
-        Host->EnableButtons({TemplateButton_Scheme, TemplateButton_TestConfig, TemplateButton_Report});
-    }
+    if (Host)
+        OfferSavedViewButtons(Host, this);
 }
 
 int TResultWin_Measurement::CurrentStepIndex() const
@@ -315,9 +304,7 @@ void TResultWin_Measurement::FillResults()
 
 bool TResultWin_Measurement::SelectedStepHasData() const
 {
-    const int index = CurrentStepIndex();
-    const TTestStep* step = Program ? Program->GetStep(index) : nullptr;
-    return step && step->IsMeasurement() && index < TResultsTable::MaxRows && Table->RowHasData[index];
+    return StepRowHasData(Program, *Table, CurrentStepIndex());
 }
 
 void TResultWin_Measurement::ShowSelectedStep()
@@ -536,16 +523,11 @@ void TResultWin_Measurement::onGetResult(TMeasurementResultsStruct* aResult)
     TTestStep* entry = Program ? Program->GetCurrentStep() : nullptr;
     if (entry && entry->IsMeasurement() && entry->Settings().M_ID == aResult->M_ID && aResult->Averages != 0) {
         const int row = Program->CurrentStep;
-        Table->StoreResults(row, aResult);
-        Table->PropagateRow(row);
-        Table->CalcDerivedRow(row);
+        StoreResultRow(*Table, row, aResult);
         ResultStored(row);
         if (Host)
             Host->EnableButtons({TemplateButton_StopAndNext});
-        if (Follow && PendingRow >= 0 && PendingRow < tableWidget_LTC->rowCount()) {
-            tableWidget_LTC->setCurrentCell(PendingRow, 0);
-            PendingRow = -1;
-        }
+        FollowPendingRow(tableWidget_LTC, Follow, &PendingRow);
         FillResults();
         UpdateCharts();
         DecorateDataTable(tableWidget_Data, entry);

@@ -42,6 +42,27 @@ int GridRowId(const QTableWidget* grid)
     return item ? item->data(Qt::UserRole).toInt() : -1;
 }
 
+bool StepRowHasData(TTestsScheduler* program, const TResultsTable& table, int index)
+{
+    const TTestStep* step = program ? program->GetStep(index) : nullptr;
+    return step && step->IsMeasurement() && index < TResultsTable::MaxRows && table.RowHasData[index];
+}
+
+void StoreResultRow(TResultsTable& table, int row, TMeasurementResultsStruct* result)
+{
+    table.StoreResults(row, result);
+    table.PropagateRow(row);
+    table.CalcDerivedRow(row);
+}
+
+void FollowPendingRow(QTableWidget* grid, bool follow, int* pendingRow)
+{
+    if (follow && *pendingRow >= 0 && *pendingRow < grid->rowCount()) {
+        grid->setCurrentCell(*pendingRow, 0);
+        *pendingRow = -1;
+    }
+}
+
 void ShowRunningButtons(TTemplateWin* host)
 {
     host->EnableButtons({TemplateButton_Stop});

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "devicelocker.h"
+#include "resultstable.h"
 #include "templatewin.h"
 
 #include <QColor>
 #include <QString>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <functional>
@@ -20,7 +22,7 @@ class QTableWidget;
 class QWidget;
 class TMeasurementSettingsStruct;
 class TObjectLevel;
-class TResultsTable;
+class TMeasurementResultsStruct;
 class TStatusStruct;
 class TTestLevel;
 class TTestStep;
@@ -109,6 +111,41 @@ template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* 
     QObject::connect(&DeviceLocker, &TDeviceLocker::LockChanged, host, &TTemplateWin::SetLocked, Qt::UniqueConnection);
     host->SetLocked(DeviceLocker.Locked);
 }
+
+// A stepped window's frame and grids: Scheme, the frame's close, Cancel and Report (the table's
+// report) and the step and results grids go to the window's slots of the same names.
+template <typename TWindow> void ConnectFrameAndGrids(TTemplateWin* host, TWindow* window, TResultsTable* table)
+{
+    if (host) {
+        QObject::connect(host->Buttons[TemplateButton_Scheme], &QToolButton::clicked, window, &TWindow::ShowSchemeBtn);
+        QObject::connect(host, &TTemplateWin::onCloseEvent, window, &TWindow::onCloseEvent);
+        QObject::connect(host->Buttons[TemplateButton_Cancel], &QToolButton::clicked, host, &QWidget::close);
+        QObject::connect(host->Buttons[TemplateButton_Report], &QToolButton::clicked, window,
+            [host, table] { table->ShowReport(host); });
+    }
+    QObject::connect(
+        window->tableWidget_LTC, &QTableWidget::currentCellChanged, window, &TWindow::onCellChanged_GridLTC);
+    QObject::connect(window->tableWidget_LTC, &QTableWidget::cellClicked, window, &TWindow::onCellClicked_GridLTC);
+    QObject::connect(window->tableWidget_Results, &QTableWidget::cellClicked, window, &TWindow::onCellClicked_ID);
+}
+
+// The frame of a saved measurement: TestConfig shows its settings through the window's
+// ShowSettings, and Scheme, TestConfig and Report are offered.
+template <typename TWindow> void OfferSavedViewButtons(TTemplateWin* host, TWindow* window)
+{
+    QToolButton* config = host->Buttons[TemplateButton_TestConfig];
+    QObject::connect(config, &QToolButton::clicked, window, &TWindow::ShowSettings, Qt::UniqueConnection);
+    config->setToolTip(QStringLiteral("Просмотр параметров измерения"));
+    host->EnableButtons({TemplateButton_Scheme, TemplateButton_TestConfig, TemplateButton_Report});
+}
+
+// Whether the program's entry at index is a measurement whose row of the table has results.
+bool StepRowHasData(TTestsScheduler* program, const TResultsTable& table, int index);
+// A result of the running entry's measurement stored in its row, passed on to the rows that
+// share it and the derived values calculated.
+void StoreResultRow(TResultsTable& table, int row, TMeasurementResultsStruct* result);
+// While the grid follows the run, the row the last result belongs to becomes the current one.
+void FollowPendingRow(QTableWidget* grid, bool follow, int* pendingRow);
 
 // The frame while a run goes on: only Stop among the run's buttons.
 void ShowRunningButtons(TTemplateWin* host);
