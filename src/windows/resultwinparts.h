@@ -18,7 +18,6 @@ class QFont;
 class QLabel;
 class QPalette;
 class QTabWidget;
-class QTableWidget;
 class QWidget;
 class TMeasurementSettingsStruct;
 class TObjectLevel;
