@@ -11,6 +11,7 @@
 #include "measurementlevel.h"
 #include "measurementresultsstruct.h"
 #include "objectlevel.h"
+#include "pageform.h"
 #include "questionbox.h"
 #include "resultcharts.h"
 #include "resultparams.h"
@@ -59,13 +60,6 @@ constexpr int PageMarks = 3;
 constexpr int WaveSlots = 4;
 constexpr int ExtraSlot = 3;
 const QColor ExtraColour(0, 0, 128);
-
-QFont WindowFont(int points)
-{
-    QFont font(QStringLiteral("Liberation Sans"), points);
-    font.setBold(true);
-    return font;
-}
 
 QToolButton* StepButton(
     QWidget* parent, const QString& name, const QString& text, const QString& tip, const QString& icon)
@@ -151,20 +145,10 @@ TResultWin_DRM::TResultWin_DRM(QWidget* parent)
     SetResultPriorities(0, Priorities);
     CreateCharts();
 
-    if (Host) {
-        connect(Host->Buttons[TemplateButton_Scheme], &QToolButton::clicked, this, &TResultWin_DRM::ShowSchemeBtn);
-        connect(Host, &TTemplateWin::onCloseEvent, this, &TResultWin_DRM::onCloseEvent);
-        connect(Host->Buttons[TemplateButton_Cancel], &QToolButton::clicked, Host, &QWidget::close);
-        connect(Host->Buttons[TemplateButton_Report], &QToolButton::clicked, this, [this] { Table->ShowReport(Host); });
-    }
-    connect(tableWidget_LTC, &QTableWidget::currentCellChanged, this, &TResultWin_DRM::onCellChanged_GridLTC);
-    connect(tableWidget_LTC, &QTableWidget::cellClicked, this, &TResultWin_DRM::onCellClicked_GridLTC);
-    connect(tableWidget_Results, &QTableWidget::cellClicked, this, &TResultWin_DRM::onCellClicked_ID);
+    ConnectFrameAndGrids(Host, this, Table.get());
 
     if (Host) {
-        QToolButton* ok = Host->Buttons[TemplateButton_Ok];
-        ok->setIcon(QIcon(QStringLiteral(":/icons/onebit_save_file.png")));
-        ok->setToolTip(QStringLiteral("Сохранить измерение"));
+        ShowOkAsSave(Host->Buttons[TemplateButton_Ok]);
         Host->EnableButtons({TemplateButton_Cancel});
         Host->DisableButtons({TemplateButton_Database, TemplateButton_Ok});
     }
@@ -204,7 +188,7 @@ void TResultWin_DRM::BuildForm()
     setObjectName(QStringLiteral("TResultWin_DRM"));
     setWindowModality(Qt::WindowModal);
     resize(739, 531);
-    setFont(WindowFont(14));
+    setFont(ResultFont(14));
     setWindowTitle(QStringLiteral("Результаты измерения DRM"));
 
     auto* chartLayout = new QVBoxLayout(this);
@@ -273,11 +257,7 @@ void TResultWin_DRM::BuildForm()
     dataTab->setObjectName(QStringLiteral("tab_Data"));
     auto* dataTabLayout = new QVBoxLayout(dataTab);
     dataTabLayout->setContentsMargins(0, 0, 0, 0);
-    tableWidget_Data = new QTableWidget(dataTab);
-    tableWidget_Data->setObjectName(QStringLiteral("tableWidget_Data"));
-    tableWidget_Data->setMinimumHeight(230);
-    tableWidget_Data->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableWidget_Data->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget_Data = NewDataTable(dataTab);
     dataTabLayout->addWidget(tableWidget_Data);
     tabWidget_Data->addTab(dataTab, QStringLiteral("Данные"));
     tabWidget_Data->setCurrentIndex(TabWave);
@@ -288,15 +268,7 @@ void TResultWin_DRM::BuildForm()
     grid->addWidget(tabWidget_Data, 1, 1);
     chartLayout->addWidget(data);
 
-    label_Status = new QLabel(QStringLiteral("Остановлено"), this);
-    label_Status->setObjectName(QStringLiteral("label_Status"));
-    label_Status->setFont(WindowFont(10));
-    chartLayout->addWidget(label_Status);
-    label_Error = new QLabel(QStringLiteral("Ошибка"), this);
-    label_Error->setObjectName(QStringLiteral("label_Error"));
-    label_Error->setFont(WindowFont(10));
-    label_Error->setWordWrap(true);
-    chartLayout->addWidget(label_Error);
+    AddStatusLabels(this, chartLayout, &label_Status, &label_Error);
 }
 
 QWidget* TResultWin_DRM::BuildControlPages()
@@ -398,24 +370,17 @@ void TResultWin_DRM::CreateCharts()
     findChild<QHBoxLayout*>(QStringLiteral("layout_Hist"))->insertWidget(0, BarView, 1);
     findChild<QHBoxLayout*>(QStringLiteral("layout_Wave"))->insertWidget(0, WaveView, 1);
 
-    const auto modeOf = [](QToolButton* button, int checkedMode) { return button->isChecked() ? checkedMode : 0; };
-    connect(toolButton_Graph_Max_Min, &QToolButton::clicked, this,
-        [this, modeOf] { SetTapAxisMode(modeOf(toolButton_Graph_Max_Min, 1)); });
-    connect(toolButton_Graph_Max_0, &QToolButton::clicked, this,
-        [this, modeOf] { SetTapAxisMode(modeOf(toolButton_Graph_Max_0, 2)); });
+    ConnectAxisModeButtons(
+        this, toolButton_Graph_Max_Min, toolButton_Graph_Max_0, [this](int mode) { SetTapAxisMode(mode); });
     connect(toolButton_Graph_Max_X, &QToolButton::clicked, this, [this] {
         auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(TapChart));
         if (axis && TapMin != 0)
             axis->setRange(TapMin - 1, TapMax + 1);
     });
-    connect(toolButton_Hist_Max_Min, &QToolButton::clicked, this,
-        [this, modeOf] { SetBarAxisMode(modeOf(toolButton_Hist_Max_Min, 1)); });
-    connect(toolButton_Hist_Max_0, &QToolButton::clicked, this,
-        [this, modeOf] { SetBarAxisMode(modeOf(toolButton_Hist_Max_0, 2)); });
-    connect(toolButton_Wave_Max_Min, &QToolButton::clicked, this,
-        [this, modeOf] { SetWaveAxisMode(modeOf(toolButton_Wave_Max_Min, 1)); });
-    connect(toolButton_Wave_Max_0, &QToolButton::clicked, this,
-        [this, modeOf] { SetWaveAxisMode(modeOf(toolButton_Wave_Max_0, 2)); });
+    ConnectAxisModeButtons(
+        this, toolButton_Hist_Max_Min, toolButton_Hist_Max_0, [this](int mode) { SetBarAxisMode(mode); });
+    ConnectAxisModeButtons(
+        this, toolButton_Wave_Max_Min, toolButton_Wave_Max_0, [this](int mode) { SetWaveAxisMode(mode); });
     connect(toolButton_Wave_Max_X, &QToolButton::clicked, this, &TResultWin_DRM::onMaxX);
     connect(toolButton_Wave_Zoom_X, &QToolButton::clicked, this, &TResultWin_DRM::onZoomX);
 }
@@ -484,9 +449,7 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
     UpdateStepGrid();
     UpdatePriorities();
     FillResults();
-    UpdateTapChart();
-    UpdateBarChart();
-    UpdateWaveChart();
+    UpdateCharts();
     SetupDataTable(tableWidget_Data, test);
     SetLabelTextColour(label_Error, Qt::red);
     label_Error->hide();
@@ -519,27 +482,18 @@ void TResultWin_DRM::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoin
         UpdateStepGrid();
         UpdatePriorities();
         FillResults();
-        UpdateTapChart();
-        UpdateBarChart();
-        UpdateWaveChart();
+        UpdateCharts();
         SetupDataTable(tableWidget_Data, node);
-        if (SelectedStepHasData()) {
-            const TTestStep* entry = CurrentEntry();
-            DecorateDataTable(tableWidget_Data, entry);
-            FillDataTable(tableWidget_Data, entry->Results().METHODID, entry);
-        } else {
+        if (SelectedStepHasData())
+            ShowStepData(tableWidget_Data, CurrentEntry());
+        else
             ClearDataTable(tableWidget_Data);
-        }
         SelectControlPage(0);
         label_Status->hide();
         ShowSavedFaults(label_Error, SavedErrorWord(Scheduler));
         tabWidget_Data->setCurrentIndex(TabHist);
-        if (Host) {
-            QToolButton* config = Host->Buttons[TemplateButton_TestConfig];
-            connect(config, &QToolButton::clicked, this, &TResultWin_DRM::ShowSettings, Qt::UniqueConnection);
-            config->setToolTip(QStringLiteral("Просмотр параметров измерения"));
-            Host->EnableButtons({TemplateButton_Scheme, TemplateButton_TestConfig, TemplateButton_Report});
-        }
+        if (Host)
+            OfferSavedViewButtons(Host, this);
     }
 }
 
@@ -581,27 +535,19 @@ void TResultWin_DRM::FillResults()
 
 bool TResultWin_DRM::SelectedStepHasData() const
 {
-    const int index = CurrentStepIndex();
-    const TTestStep* entry = CurrentEntry();
-    return entry && entry->IsMeasurement() && index < TResultsTable::MaxRows && Table->RowHasData[index];
+    return StepRowHasData(Scheduler, *Table, CurrentStepIndex());
 }
 
 void TResultWin_DRM::RefreshSelectedStep()
 {
     if (SelectedStepHasData()) {
         FillResults();
-        const TTestStep* entry = CurrentEntry();
-        DecorateDataTable(tableWidget_Data, entry);
-        FillDataTable(tableWidget_Data, entry->Results().METHODID, entry);
+        ShowStepData(tableWidget_Data, CurrentEntry());
     } else {
         ClearResultsGrid(tableWidget_Results);
         ClearDataTable(tableWidget_Data);
     }
-    UpdateTapChart();
-    UpdateBarChart();
-    WaveFrom = 0;
-    WaveTo = 0;
-    UpdateWaveChart();
+    UpdateCharts(true);
 }
 
 void TResultWin_DRM::UpdateStatus(TStatusStruct* status)
@@ -786,11 +732,7 @@ void TResultWin_DRM::ResetViews()
     UpdatePriorities();
     ClearResultsGrid(tableWidget_Results);
     ClearDataTable(tableWidget_Data);
-    UpdateTapChart();
-    UpdateBarChart();
-    WaveFrom = 0;
-    WaveTo = 0;
-    UpdateWaveChart();
+    UpdateCharts(true);
     if (stackedWidget_Control->currentIndex() != PageStart)
         stackedWidget_Control->setCurrentIndex(PageStart);
     ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
@@ -921,18 +863,11 @@ void TResultWin_DRM::onGetResult(TMeasurementResultsStruct* aResult)
     TTestStep* entry = Scheduler ? Scheduler->GetCurrentStep() : nullptr;
     if (entry && entry->IsMeasurement() && entry->Settings().M_ID == aResult->M_ID && aResult->Averages != 0) {
         const int row = Scheduler->CurrentStep;
-        Table->StoreResults(row, aResult);
-        Table->PropagateRow(row);
-        Table->CalcDerivedRow(row);
+        StoreResultRow(*Table, row, aResult);
         UpdateStepGrid();
-        if (Follow && PendingRow >= 0 && PendingRow < tableWidget_LTC->rowCount()) {
-            tableWidget_LTC->setCurrentCell(PendingRow, 0);
-            PendingRow = -1;
-        }
+        FollowPendingRow(tableWidget_LTC, Follow, &PendingRow);
         FillResults();
-        UpdateTapChart();
-        UpdateBarChart();
-        UpdateWaveChart();
+        UpdateCharts();
         DecorateDataTable(tableWidget_Data, entry);
         FillDataTable(tableWidget_Data, entry->TestMode, aResult);
     }
@@ -972,9 +907,7 @@ void TResultWin_DRM::onCellClicked_ID(int, int)
         WaveFrom = axis->min();
         WaveTo = axis->max();
     }
-    UpdateTapChart();
-    UpdateBarChart();
-    UpdateWaveChart();
+    UpdateCharts();
 }
 
 // ---- charts ----
@@ -985,20 +918,28 @@ void TResultWin_DRM::SetTabShown(int index, bool shown)
         tabWidget_Data->setTabVisible(index, shown);
 }
 
+void TResultWin_DRM::UpdateCharts(bool wholeWave)
+{
+    // Another step's waveform is shown whole at first.
+    if (wholeWave) {
+        WaveFrom = 0;
+        WaveTo = 0;
+    }
+    UpdateTapChart();
+    UpdateBarChart();
+    UpdateWaveChart();
+}
+
 void TResultWin_DRM::SetTapAxisMode(int mode)
 {
     TapAxisMode = mode;
-    SetValueAxisMode(TapChart, TapAxisMode, TapYMin, TapYMax);
-    toolButton_Graph_Max_Min->setChecked(TapAxisMode == 1);
-    toolButton_Graph_Max_0->setChecked(TapAxisMode == 2);
+    ShowAxisMode(TapChart, mode, TapYMin, TapYMax, toolButton_Graph_Max_Min, toolButton_Graph_Max_0);
 }
 
 void TResultWin_DRM::SetWaveAxisMode(int mode)
 {
     WaveAxisMode = mode;
-    SetValueAxisMode(WaveChart, WaveAxisMode, WaveYMin, WaveYMax);
-    toolButton_Wave_Max_Min->setChecked(WaveAxisMode == 1);
-    toolButton_Wave_Max_0->setChecked(WaveAxisMode == 2);
+    ShowAxisMode(WaveChart, mode, WaveYMin, WaveYMax, toolButton_Wave_Max_Min, toolButton_Wave_Max_0);
 }
 
 void TResultWin_DRM::UpdateTapChart()
@@ -1102,9 +1043,7 @@ void TResultWin_DRM::UpdateBarChart()
 void TResultWin_DRM::SetBarAxisMode(int mode)
 {
     BarAxisMode = mode;
-    SetValueAxisMode(BarChart, mode, BarYMin, BarYMax);
-    toolButton_Hist_Max_Min->setChecked(mode == 1);
-    toolButton_Hist_Max_0->setChecked(mode == 2);
+    ShowAxisMode(BarChart, mode, BarYMin, BarYMax, toolButton_Hist_Max_Min, toolButton_Hist_Max_0);
 }
 
 void TResultWin_DRM::UpdateWaveChart()
@@ -1349,11 +1288,7 @@ void TResultWin_DRM::onCloseEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    event->accept();
-    if (HardwareInterface)
-        HardwareInterface->ErrorMask = ErrorMask_Idle;
-    if (Host)
-        Host->reject();
+    CloseResultFrame(event, Host);
     if (!MarksHaveFile())
         return;
     if (TimeMarksChanged())

@@ -192,6 +192,8 @@ private:
     bool SelectedStepHasData() const;
     void RefreshSelectedStep();
     void SetTabShown(int index, bool shown);
+    // The three charts of the selected step; wholeWave drops the waveform's visible range.
+    void UpdateCharts(bool wholeWave = false);
     void SetTapAxisMode(int mode);
     void SetWaveAxisMode(int mode);
     void FitTapRange();

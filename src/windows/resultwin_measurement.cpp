@@ -4,14 +4,14 @@
 #include "chartview.h"
 #include "constants.h"
 #include "datatable.h"
-#include "devicelocker.h"
-#include "devicetexts.h"
 #include "hardwareinterface.h"
 #include "measurementfiles.h"
 #include "measurementlevelbase.h"
 #include "measurementresultsstruct.h"
 #include "objectlevel.h"
+#include "pageform.h"
 #include "resultcharts.h"
+#include "resultwinparts.h"
 #include "showschemewin.h"
 #include "statusstruct.h"
 #include "steppedsave.h"
@@ -20,9 +20,6 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QCategoryAxis>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -34,55 +31,11 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
-
-#include <cmath>
 
 namespace {
 constexpr int TabGraph = 0;
 constexpr int TabHist = 1;
 constexpr int TabFrsl = 2;
-
-QFont WindowFont(int points)
-{
-    QFont font(QStringLiteral("Liberation Sans"), points);
-    font.setBold(true);
-    return font;
-}
-
-QToolButton* AxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(QStringLiteral("..."));
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(48, 48));
-    button->setCheckable(checkable);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    return button;
-}
-
-bool StatusReceived()
-{
-    return HardwareInterface && HardwareInterface->StatusReceived;
-}
-
-// Keeps the selected row marked while the grid has no focus.
-void KeepSelectionColours(QTableWidget* grid)
-{
-    QPalette palette = grid->palette();
-    palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Active, QPalette::Highlight));
-    palette.setBrush(
-        QPalette::Inactive, QPalette::HighlightedText, palette.brush(QPalette::Active, QPalette::HighlightedText));
-    grid->setPalette(palette);
-}
-
-void SetLabelColour(QLabel* label, const QColor& colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
 } // namespace
 
 int TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
@@ -119,17 +72,10 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
         findChild<QHBoxLayout*>(QStringLiteral("layout_FRSL"))->insertWidget(0, FrslView, 1);
     }
 
-    const auto pairHandler = [](QToolButton* button, int checkedMode, auto apply) {
-        return [button, checkedMode, apply] { apply(ClickedMode(button, checkedMode)); };
-    };
-    connect(toolButton_Graph_Max_Min, &QToolButton::clicked, this,
-        pairHandler(toolButton_Graph_Max_Min, 1, [this](int mode) { SetTapAxisMode(mode); }));
-    connect(toolButton_Graph_Max_0, &QToolButton::clicked, this,
-        pairHandler(toolButton_Graph_Max_0, 2, [this](int mode) { SetTapAxisMode(mode); }));
-    connect(toolButton_Hist_Max_Min, &QToolButton::clicked, this,
-        pairHandler(toolButton_Hist_Max_Min, 1, [this](int mode) { SetBarAxisMode(mode); }));
-    connect(toolButton_Hist_Max_0, &QToolButton::clicked, this,
-        pairHandler(toolButton_Hist_Max_0, 2, [this](int mode) { SetBarAxisMode(mode); }));
+    ConnectAxisModeButtons(
+        this, toolButton_Graph_Max_Min, toolButton_Graph_Max_0, [this](int mode) { SetTapAxisMode(mode); });
+    ConnectAxisModeButtons(
+        this, toolButton_Hist_Max_Min, toolButton_Hist_Max_0, [this](int mode) { SetBarAxisMode(mode); });
     connect(toolButton_Graph_Max_X, &QToolButton::clicked, this, [this] {
         // The tap chart's positions lie on a value-based category axis.
         auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(TapChart));
@@ -137,10 +83,8 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
             axis->setRange(TapFirst - 1, TapLast + 1);
     });
     if (FrslChart) {
-        connect(toolButton_FRSL_Max_Min, &QToolButton::clicked, this,
-            pairHandler(toolButton_FRSL_Max_Min, 1, [this](int mode) { SetFrslAxisMode(mode); }));
-        connect(toolButton_FRSL_Max_0, &QToolButton::clicked, this,
-            pairHandler(toolButton_FRSL_Max_0, 2, [this](int mode) { SetFrslAxisMode(mode); }));
+        ConnectAxisModeButtons(
+            this, toolButton_FRSL_Max_Min, toolButton_FRSL_Max_0, [this](int mode) { SetFrslAxisMode(mode); });
         connect(toolButton_FRSL_Max_X, &QToolButton::clicked, this, [this] {
             if (FrslXMin > 0) {
                 SetHorizontalAxisRange(FrslChart, 0, FrslXMin, FrslXMax);
@@ -149,18 +93,11 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
         });
     }
 
+    ConnectFrameAndGrids(Host, this, Table.get());
     if (Host) {
-        connect(
-            Host->Buttons[TemplateButton_Scheme], &QToolButton::clicked, this, &TResultWin_Measurement::ShowSchemeBtn);
-        connect(Host, &TTemplateWin::onCloseEvent, this, &TResultWin_Measurement::onCloseEvent);
-        connect(Host->Buttons[TemplateButton_Cancel], &QToolButton::clicked, Host, &QWidget::close);
-        connect(Host->Buttons[TemplateButton_Report], &QToolButton::clicked, this, [this] { Table->ShowReport(Host); });
         Host->EnableButtons({TemplateButton_Cancel});
         Host->DisableButtons({TemplateButton_Database});
     }
-    connect(tableWidget_LTC, &QTableWidget::currentCellChanged, this, &TResultWin_Measurement::onCellChanged_GridLTC);
-    connect(tableWidget_LTC, &QTableWidget::cellClicked, this, &TResultWin_Measurement::onCellClicked_GridLTC);
-    connect(tableWidget_Results, &QTableWidget::cellClicked, this, &TResultWin_Measurement::onCellClicked_ID);
 
     tableWidget_LTC->setHorizontalHeaderLabels({QStringLiteral("Измерение")});
     tableWidget_LTC->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -171,8 +108,8 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
     tableWidget_Results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int column = 0; column < tableWidget_Results->columnCount(); ++column)
         tableWidget_Results->setColumnHidden(column, true);
-    KeepSelectionColours(tableWidget_LTC);
-    KeepSelectionColours(tableWidget_Results);
+    KeepGridSelectionColours(tableWidget_LTC);
+    KeepGridSelectionColours(tableWidget_Results);
 }
 
 TResultWin_Measurement::~TResultWin_Measurement()
@@ -187,7 +124,7 @@ void TResultWin_Measurement::BuildForm(TLayout layout)
     setObjectName(QStringLiteral("TResultWin_Measurement"));
     setWindowModality(Qt::WindowModal);
     resize(852, 544);
-    setFont(WindowFont(14));
+    setFont(ResultFont(14));
     setWindowTitle(QStringLiteral("Результаты измерения"));
     setWhatsThis(QStringLiteral("Панель управления испытаниями"));
 
@@ -216,50 +153,24 @@ void TResultWin_Measurement::BuildForm(TLayout layout)
     tabWidget_Data = new QTabWidget(this);
     tabWidget_Data->setObjectName(QStringLiteral("tabWidget_Data"));
     tabWidget_Data->setMinimumHeight(200);
-    const auto chartTab = [this](const QString& tab, const QString& caption, const QString& layoutName,
-                              const QString& buttonsName, const QString& buttonsLayoutName) {
-        auto* page = new QWidget;
-        page->setObjectName(tab);
-        auto* outer = new QVBoxLayout(page);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto* inner = new QHBoxLayout;
-        inner->setObjectName(layoutName);
-        outer->addLayout(inner);
-        auto* buttons = new QWidget(page);
-        buttons->setObjectName(buttonsName);
-        auto* buttonsLayout = new QVBoxLayout(buttons);
-        buttonsLayout->setObjectName(buttonsLayoutName);
-        buttonsLayout->setSpacing(0);
-        buttonsLayout->setContentsMargins(0, 0, 0, 0);
-        inner->addWidget(buttons);
-        tabWidget_Data->addTab(page, caption);
-        return buttons;
-    };
     const QString maxMin = QStringLiteral(":/icons/onebit_max_min.png");
     const QString max0 = QStringLiteral(":/icons/onebit_max_0.png");
     const QString maxX = QStringLiteral(":/icons/onebit_max_x.png");
-    QWidget* graph = chartTab(QStringLiteral("tab_Graph"), QStringLiteral("График"), QStringLiteral("layout_Graph"),
-        QStringLiteral("widget_Graph"), QStringLiteral("verticalLayout_2"));
-    toolButton_Graph_Max_Min = AxisButton(graph, QStringLiteral("toolButton_Graph_Max_Min"), maxMin, true);
-    toolButton_Graph_Max_0 = AxisButton(graph, QStringLiteral("toolButton_Graph_Max_0"), max0, true);
-    toolButton_Graph_Max_X = AxisButton(graph, QStringLiteral("toolButton_Graph_Max_X"), maxX, false);
-    QWidget* hist = chartTab(QStringLiteral("tab_Hist"), QStringLiteral("Гистограммы"), QStringLiteral("layout_Hist"),
-        QStringLiteral("widget_Hist"), QStringLiteral("verticalLayout"));
-    toolButton_Hist_Max_Min = AxisButton(hist, QStringLiteral("toolButton_Hist_Max_Min"), maxMin, true);
-    toolButton_Hist_Max_0 = AxisButton(hist, QStringLiteral("toolButton_Hist_Max_0"), max0, true);
-    QWidget* frsl = nullptr;
+    QWidget* graph = AddChartTab(tabWidget_Data, QStringLiteral("tab_Graph"), QStringLiteral("График"),
+        QStringLiteral("layout_Graph"), QStringLiteral("widget_Graph"), QStringLiteral("verticalLayout_2"));
+    toolButton_Graph_Max_Min = MakeChartAxisButton(graph, QStringLiteral("toolButton_Graph_Max_Min"), maxMin, true);
+    toolButton_Graph_Max_0 = MakeChartAxisButton(graph, QStringLiteral("toolButton_Graph_Max_0"), max0, true);
+    toolButton_Graph_Max_X = MakeChartAxisButton(graph, QStringLiteral("toolButton_Graph_Max_X"), maxX, false);
+    QWidget* hist = AddChartTab(tabWidget_Data, QStringLiteral("tab_Hist"), QStringLiteral("Гистограммы"),
+        QStringLiteral("layout_Hist"), QStringLiteral("widget_Hist"), QStringLiteral("verticalLayout"));
+    toolButton_Hist_Max_Min = MakeChartAxisButton(hist, QStringLiteral("toolButton_Hist_Max_Min"), maxMin, true);
+    toolButton_Hist_Max_0 = MakeChartAxisButton(hist, QStringLiteral("toolButton_Hist_Max_0"), max0, true);
     if (!panel) {
-        frsl = chartTab(QStringLiteral("tab_FRSL"), QStringLiteral("FRSL"), QStringLiteral("layout_FRSL"),
-            QStringLiteral("widget_FRSL"), QStringLiteral("verticalLayout_3"));
-        toolButton_FRSL_Max_Min = AxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_Min"), maxMin, true);
-        toolButton_FRSL_Max_0 = AxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_0"), max0, true);
-        toolButton_FRSL_Max_X = AxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_X"), maxX, false);
-    }
-    for (QWidget* buttons : {graph, hist, frsl}) {
-        if (!buttons)
-            continue;
-        for (QToolButton* button : buttons->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-            buttons->layout()->addWidget(button);
+        QWidget* frsl = AddChartTab(tabWidget_Data, QStringLiteral("tab_FRSL"), QStringLiteral("FRSL"),
+            QStringLiteral("layout_FRSL"), QStringLiteral("widget_FRSL"), QStringLiteral("verticalLayout_3"));
+        toolButton_FRSL_Max_Min = MakeChartAxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_Min"), maxMin, true);
+        toolButton_FRSL_Max_0 = MakeChartAxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_0"), max0, true);
+        toolButton_FRSL_Max_X = MakeChartAxisButton(frsl, QStringLiteral("toolButton_FRSL_Max_X"), maxX, false);
     }
 
     auto* dataTab = new QWidget;
@@ -267,11 +178,7 @@ void TResultWin_Measurement::BuildForm(TLayout layout)
     auto* dataTabLayout = new QGridLayout(dataTab);
     dataTabLayout->setObjectName(QStringLiteral("gridLayout_Data"));
     dataTabLayout->setContentsMargins(0, 0, 0, 0);
-    tableWidget_Data = new QTableWidget(dataTab);
-    tableWidget_Data->setObjectName(QStringLiteral("tableWidget_Data"));
-    tableWidget_Data->setMinimumHeight(230);
-    tableWidget_Data->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableWidget_Data->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget_Data = NewDataTable(dataTab);
     dataTabLayout->addWidget(tableWidget_Data, 0, 0);
     tabWidget_Data->addTab(dataTab, QStringLiteral("Данные"));
 
@@ -298,15 +205,7 @@ void TResultWin_Measurement::BuildForm(TLayout layout)
         chartLayout->addWidget(tabWidget_Data);
     }
 
-    label_Status = new QLabel(QStringLiteral("Остановлено"), this);
-    label_Status->setObjectName(QStringLiteral("label_Status"));
-    label_Status->setFont(WindowFont(10));
-    label_Error = new QLabel(QStringLiteral("Ошибка"), this);
-    label_Error->setObjectName(QStringLiteral("label_Error"));
-    label_Error->setFont(WindowFont(10));
-    label_Error->setWordWrap(true);
-    chartLayout->addWidget(label_Status);
-    chartLayout->addWidget(label_Error);
+    AddStatusLabels(this, chartLayout, &label_Status, &label_Error);
 }
 
 void TResultWin_Measurement::CreateScheduler(bool connectSignals)
@@ -331,25 +230,8 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
     Object = static_cast<TObjectLevel*>(test->FindParentOfType(typeid(TObjectLevel)));
     test->CopyTo(&Settings);
     if (Host) {
-        QToolButton* ok = Host->Buttons[TemplateButton_Ok];
-        ok->setIcon(QIcon(QStringLiteral(":/icons/onebit_save_file.png")));
-        ok->setToolTip(QStringLiteral("Сохранить измерение"));
-        connect(ok, &QToolButton::clicked, this, &TResultWin_Measurement::SaveMeasurement);
-        connect(Host->Buttons[TemplateButton_Start], &QToolButton::clicked, this,
-            &TResultWin_Measurement::StartMeasurement);
-        connect(
-            Host->Buttons[TemplateButton_Stop], &QToolButton::clicked, this, &TResultWin_Measurement::StopMeasurement);
-        connect(Host->Buttons[TemplateButton_StartDown], &QToolButton::clicked, this,
-            &TResultWin_Measurement::StartMeasurementDown);
-        connect(Host->Buttons[TemplateButton_StartSingle], &QToolButton::clicked, this,
-            &TResultWin_Measurement::StartMeasurementSingle);
-        connect(Host->Buttons[TemplateButton_StopAndNext], &QToolButton::clicked, this,
-            &TResultWin_Measurement::StopMeasurementAndNext);
-        Host->EnableButtons({TemplateButton_Scheme, TemplateButton_Stop, TemplateButton_Lock});
-        if (StatusReceived())
-            Host->EnableButtons({TemplateButton_Start});
-        connect(&DeviceLocker, &TDeviceLocker::LockChanged, Host, &TTemplateWin::SetLocked);
-        Host->SetLocked(DeviceLocker.Locked);
+        ShowOkAsSave(Host->Buttons[TemplateButton_Ok]);
+        ConnectRunButtons(Host, this);
     }
     CreateScheduler(true);
     test->FitToObject(Object);
@@ -361,11 +243,11 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
     FillResults();
     UpdateCharts();
     SetupDataTable(tableWidget_Data, test);
-    SetLabelColour(label_Error, Qt::red);
+    SetLabelTextColour(label_Error, Qt::red);
     label_Error->hide();
     UpdateStatus(nullptr);
     tabWidget_Data->setCurrentIndex(TabHist);
-    if (Host && OffersStepStarts() && StatusReceived() && Program->GetMeasurementStepCount() > 1)
+    if (Host && OffersStepStarts() && UnitStatusReceived() && Program->GetMeasurementStepCount() > 1)
         Host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
 }
 
@@ -384,41 +266,20 @@ void TResultWin_Measurement::LoadMeasurement(TMeasurementLevelBase* node, TVibra
     SetupDataTable(tableWidget_Data, &Settings);
     ShowSelectedStep();
     label_Status->hide();
-    // The faults stored with the measurement; the first result carries them.
-    unsigned errors = 0;
-    for (int index = 3; index < Program->GetStepCount(); ++index) {
-        const TTestStep* step = Program->GetStep(index);
-        if (step && step->IsMeasurement()) {
-            errors = unsigned(step->Results().Errors);
-            break;
-        }
-    }
-    if (errors != 0) {
-        SetLabelColour(label_Error, Qt::gray);
-        label_Error->setText(DeviceErrorsText(errors));
-    }
-    label_Error->setVisible(errors != 0);
+    ShowSavedFaults(label_Error, SavedErrorWord(Program));
     tabWidget_Data->setCurrentIndex(TabHist);
-    if (Host) {
-        QToolButton* config = Host->Buttons[TemplateButton_TestConfig];
-        connect(config, &QToolButton::clicked, this, &TResultWin_Measurement::ShowSettings);
-        config->setToolTip(QStringLiteral("Просмотр параметров измерения"));
-        Host->EnableButtons({TemplateButton_Scheme, TemplateButton_TestConfig, TemplateButton_Report});
-    }
+    if (Host)
+        OfferSavedViewButtons(Host, this);
 }
 
 int TResultWin_Measurement::CurrentStepIndex() const
 {
-    const int row = tableWidget_LTC->currentRow();
-    const QTableWidgetItem* item = row < 0 ? nullptr : tableWidget_LTC->item(row, 0);
-    return item ? item->data(GridIdRole).toInt() : -1;
+    return GridRowId(tableWidget_LTC);
 }
 
 int TResultWin_Measurement::CurrentParam() const
 {
-    const int row = tableWidget_Results->currentRow();
-    const QTableWidgetItem* item = row < 0 ? nullptr : tableWidget_Results->item(row, 0);
-    return item ? item->data(GridIdRole).toInt() : -1;
+    return GridRowId(tableWidget_Results);
 }
 
 void TResultWin_Measurement::UpdatePriorities()
@@ -443,9 +304,7 @@ void TResultWin_Measurement::FillResults()
 
 bool TResultWin_Measurement::SelectedStepHasData() const
 {
-    const int index = CurrentStepIndex();
-    const TTestStep* step = Program ? Program->GetStep(index) : nullptr;
-    return step && step->IsMeasurement() && index < TResultsTable::MaxRows && Table->RowHasData[index];
+    return StepRowHasData(Program, *Table, CurrentStepIndex());
 }
 
 void TResultWin_Measurement::ShowSelectedStep()
@@ -456,9 +315,7 @@ void TResultWin_Measurement::ShowSelectedStep()
         return;
     }
     FillResults();
-    const TTestStep* step = Program->GetStep(CurrentStepIndex());
-    DecorateDataTable(tableWidget_Data, step);
-    FillDataTable(tableWidget_Data, step->Results().METHODID, step);
+    ShowStepData(tableWidget_Data, Program->GetStep(CurrentStepIndex()));
 }
 
 void TResultWin_Measurement::UpdateCharts()
@@ -492,65 +349,10 @@ void TResultWin_Measurement::UpdateBarChart()
     const int param = CurrentParam();
     if (param < 1)
         return;
-    const double limit = TResultsTable::InfinityLimit(param);
     BarChart->setTitle(ResultParamName(param));
     BarChart->legend()->hide();
-    const QFont font = Host ? Host->font() : this->font();
-    for (QAbstractAxis* axis : BarChart->axes()) {
-        BarChart->removeAxis(axis);
-        delete axis;
-    }
-    auto* categories = new QBarCategoryAxis;
-    categories->setLabelsFont(font);
-    BarChart->addAxis(categories, Qt::AlignBottom);
-    auto* values = new QValueAxis;
-    values->setLabelsFont(font);
-    values->setTickCount(5);
-    BarChart->addAxis(values, Qt::AlignLeft);
-    for (int channel = 0; channel < TResultsTable::ChannelCount; ++channel)
-        if (Table->ChannelPresent[channel])
-            categories->append(Table->ChannelName[channel]);
-    const int row = CurrentStepIndex();
-    const bool rowHasData = SelectedStepHasData();
-    bool any = false;
-    double min = 0;
-    double max = 0;
-    for (int channel = 0; channel < TResultsTable::ChannelCount; ++channel) {
-        if (!Table->ChannelPresent[channel])
-            continue;
-        auto* set = new QBarSet(Table->ChannelName[channel]);
-        set->setColor(ChannelColors[channel]);
-        set->setLabelColor(Qt::black);
-        set->setLabelFont(font);
-        if (rowHasData && Table->Valid[row][param][channel]) {
-            double value = Table->Value(row, param, channel);
-            // Reported as infinite: drawn as nothing.
-            if (limit > 0 && std::fabs(value) > limit)
-                value = 0;
-            set->append(value);
-            min = any ? std::min(min, value) : value;
-            max = any ? std::max(max, value) : value;
-            any = true;
-        }
-        auto* series = new QBarSeries;
-        series->append(set);
-        series->setLabelsVisible(true);
-        series->setLabelsPrecision(6);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        BarChart->addSeries(series);
-        series->attachAxis(values);
-    }
-    if (Table->Params[param].Norm > 0)
-        DrawLimitLines(BarChart, -1, 6, Table->Params[param].Norm);
-    if (any) {
-        if (max == min)
-            max = min == 0 ? min + 1 : min * 1.01;
-        BarMin = min;
-        BarMax = max;
-    } else {
-        BarMin = 0;
-        BarMax = 1;
-    }
+    DrawRowBars(BarChart, *Table, param, CurrentStepIndex(), SelectedStepHasData(), TResultsTable::InfinityLimit(param),
+        Host ? Host->font() : font(), &BarMin, &BarMax);
     SetBarAxisMode(BarMode);
 }
 
@@ -568,54 +370,27 @@ void TResultWin_Measurement::UpdateFrslChart()
     SetFrslAxisMode(FrslMode);
 }
 
-int TResultWin_Measurement::ClickedMode(QToolButton* button, int checkedMode)
-{
-    return button->isChecked() ? checkedMode : 0;
-}
-
-void TResultWin_Measurement::ShowModeButtons(int mode, QToolButton* maxMin, QToolButton* max0)
-{
-    maxMin->setChecked(mode == 1);
-    max0->setChecked(mode == 2);
-}
-
 void TResultWin_Measurement::SetBarAxisMode(int mode)
 {
     BarMode = mode;
-    SetValueAxisMode(BarChart, mode, BarMin, BarMax);
-    ShowModeButtons(mode, toolButton_Hist_Max_Min, toolButton_Hist_Max_0);
+    ShowAxisMode(BarChart, mode, BarMin, BarMax, toolButton_Hist_Max_Min, toolButton_Hist_Max_0);
 }
 
 void TResultWin_Measurement::SetTapAxisMode(int mode)
 {
     TapMode = mode;
-    SetValueAxisMode(TapChart, mode, TapMin, TapMax);
-    ShowModeButtons(mode, toolButton_Graph_Max_Min, toolButton_Graph_Max_0);
+    ShowAxisMode(TapChart, mode, TapMin, TapMax, toolButton_Graph_Max_Min, toolButton_Graph_Max_0);
 }
 
 void TResultWin_Measurement::SetFrslAxisMode(int mode)
 {
     FrslMode = mode;
-    SetValueAxisMode(FrslChart, mode, FrslMin, FrslMax);
-    ShowModeButtons(mode, toolButton_FRSL_Max_Min, toolButton_FRSL_Max_0);
+    ShowAxisMode(FrslChart, mode, FrslMin, FrslMax, toolButton_FRSL_Max_Min, toolButton_FRSL_Max_0);
 }
 
 void TResultWin_Measurement::UpdateStatus(TStatusStruct* status)
 {
-    if (!StatusReceived()) {
-        label_Status->setText(HardwareInitNotice);
-        label_Status->setMinimumSize(label_Status->sizeHint());
-        label_Status->show();
-        SetErrorLabelText(label_Error, QString());
-        return;
-    }
-    if (!status) {
-        SetErrorLabelText(label_Error, QString());
-        return;
-    }
-    const int averages = Test ? Test->Averages : Settings.Averages;
-    label_Status->setText(DeviceStatusLine(*status, status->Avrgs, averages));
-    SetErrorLabelText(label_Error, status->Errors != 0 ? DeviceErrorsText(unsigned(status->Errors)) : QString());
+    ShowDeviceStatus(label_Status, label_Error, status, Test ? Test->Averages : Settings.Averages);
 }
 
 void TResultWin_Measurement::RefreshAfterStart()
@@ -688,17 +463,7 @@ void TResultWin_Measurement::ShowSchemeBtn()
 
 void TResultWin_Measurement::ShowSettings()
 {
-    if (!Test)
-        return;
-    auto frame = std::make_unique<TTemplateWin>(Host ? static_cast<QWidget*>(Host) : this);
-    TSetupPage* page = Test->CreateSetupWin(frame->ui.widgetBase);
-    if (!page)
-        return;
-    frame->SetContent(page->PageWidget());
-    page->SettingsToForm(Object, &Settings);
-    frame->SetReadOnly();
-    page->PageWidget()->adjustSize();
-    frame->exec();
+    ShowSettingsReadOnly(Host ? static_cast<QWidget*>(Host) : this, Test, Object, &Settings);
 }
 
 void TResultWin_Measurement::onCloseEvent(QCloseEvent* event)
@@ -708,16 +473,12 @@ void TResultWin_Measurement::onCloseEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    event->accept();
-    if (HardwareInterface)
-        HardwareInterface->ErrorMask = ErrorMask_Idle;
-    if (Host)
-        Host->reject();
+    CloseResultFrame(event, Host);
 }
 
 void TResultWin_Measurement::EnableRunStarts()
 {
-    if (!Host || !StatusReceived())
+    if (!Host || !UnitStatusReceived())
         return;
     Host->EnableButtons({TemplateButton_Start});
     if (Program && OffersStepStarts() && Program->GetMeasurementStepCount() > 1)
@@ -726,11 +487,8 @@ void TResultWin_Measurement::EnableRunStarts()
 
 void TResultWin_Measurement::onStartScheduler()
 {
-    if (!Host)
-        return;
-    Host->EnableButtons({TemplateButton_Stop});
-    Host->DisableButtons({TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle,
-        TemplateButton_Cancel, TemplateButton_Ok, TemplateButton_Report, TemplateButton_Lock});
+    if (Host)
+        ShowRunningButtons(Host);
 }
 
 void TResultWin_Measurement::onStopScheduler()
@@ -765,16 +523,11 @@ void TResultWin_Measurement::onGetResult(TMeasurementResultsStruct* aResult)
     TTestStep* entry = Program ? Program->GetCurrentStep() : nullptr;
     if (entry && entry->IsMeasurement() && entry->Settings().M_ID == aResult->M_ID && aResult->Averages != 0) {
         const int row = Program->CurrentStep;
-        Table->StoreResults(row, aResult);
-        Table->PropagateRow(row);
-        Table->CalcDerivedRow(row);
+        StoreResultRow(*Table, row, aResult);
         ResultStored(row);
         if (Host)
             Host->EnableButtons({TemplateButton_StopAndNext});
-        if (Follow && PendingRow >= 0 && PendingRow < tableWidget_LTC->rowCount()) {
-            tableWidget_LTC->setCurrentCell(PendingRow, 0);
-            PendingRow = -1;
-        }
+        FollowPendingRow(tableWidget_LTC, Follow, &PendingRow);
         FillResults();
         UpdateCharts();
         DecorateDataTable(tableWidget_Data, entry);

@@ -140,9 +140,6 @@ private:
     void ShowSelectedStep();
     void RefreshAfterStart();
     void EnableRunStarts();
-    // Max_Min and Max_0 of a chart: the mode a click gives and the buttons that follow it.
-    static int ClickedMode(QToolButton* button, int checkedMode);
-    static void ShowModeButtons(int mode, QToolButton* maxMin, QToolButton* max0);
     void SetTabShown(int index, bool shown);
 
     std::unique_ptr<TResultsTable> Table;

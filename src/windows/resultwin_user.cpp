@@ -100,11 +100,7 @@ void TResultWin_User::BuildForm()
     label_Title->setAlignment(Qt::AlignCenter);
     layout->addWidget(label_Title);
 
-    tableWidget_Data = new QTableWidget(this);
-    tableWidget_Data->setObjectName(QStringLiteral("tableWidget_Data"));
-    tableWidget_Data->setMinimumHeight(230);
-    tableWidget_Data->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableWidget_Data->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget_Data = NewDataTable(this);
     layout->addWidget(tableWidget_Data);
 
     labelTitle_2 = new QLabel(QStringLiteral("Расчетные данные"), this);
@@ -144,15 +140,7 @@ void TResultWin_User::BuildForm()
     calcLayout->addWidget(menu);
     layout->addWidget(calc);
 
-    label_Status = new QLabel(QStringLiteral("Остановлено"), this);
-    label_Status->setObjectName(QStringLiteral("label_Status"));
-    label_Status->setFont(ResultFont(10));
-    label_Error = new QLabel(QStringLiteral("Ошибка"), this);
-    label_Error->setObjectName(QStringLiteral("label_Error"));
-    label_Error->setFont(ResultFont(10));
-    label_Error->setWordWrap(true);
-    layout->addWidget(label_Status);
-    layout->addWidget(label_Error);
+    AddStatusLabels(this, layout, &label_Status, &label_Error);
 }
 
 QWidget* TResultWin_User::DialogParent()
@@ -201,8 +189,7 @@ void TResultWin_User::SetTest(TTestLevel* test)
         connect(Frame->ui.toolButton_Start, &QToolButton::clicked, this, &TResultWin_User::StartMeasurement);
         connect(Frame->ui.toolButton_Stop, &QToolButton::clicked, this, &TResultWin_User::StopMeasurement);
         QToolButton* ok = Frame->ui.toolButton_Ok;
-        ok->setIcon(QIcon(QStringLiteral(":/icons/onebit_save_file.png")));
-        ok->setToolTip(QStringLiteral("Сохранить измерение"));
+        ShowOkAsSave(ok);
         connect(ok, &QToolButton::clicked, this, &TResultWin_User::SaveUserMeasurement);
         connect(&DeviceLocker, &TDeviceLocker::LockChanged, Frame, &TTemplateWin::SetLocked);
     }
@@ -463,11 +450,7 @@ void TResultWin_User::SaveUserMeasurement()
 
 void TResultWin_User::onCloseEvent(QCloseEvent* event)
 {
-    event->accept();
-    if (HardwareInterface)
-        HardwareInterface->ErrorMask = ErrorMask_Idle;
-    if (Frame)
-        Frame->reject();
+    CloseResultFrame(event, Frame);
 }
 
 void TResultWin_User::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPointList*)
@@ -491,12 +474,7 @@ void TResultWin_User::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoi
         UpdateCalcValues(&Results);
     }
     label_Status->hide();
-    const unsigned errors = unsigned(Results.Errors);
-    if (errors != 0) {
-        SetLabelTextColour(label_Error, Qt::gray);
-        label_Error->setText(DeviceErrorsText(errors));
-    }
-    label_Error->setVisible(errors != 0);
+    ShowSavedFaults(label_Error, unsigned(Results.Errors));
     if (Frame) {
         QToolButton* config = Frame->ui.toolButton_TestConfig;
         connect(config, &QToolButton::clicked, this, &TResultWin_User::ViewMeasurementParams);

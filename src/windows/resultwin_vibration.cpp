@@ -16,6 +16,7 @@
 #include "objectlevel.h"
 #include "pageform.h"
 #include "questionbox.h"
+#include "resultwinparts.h"
 #include "savevibrationparamswin.h"
 #include "showschemewin.h"
 #include "statusstruct.h"
@@ -49,18 +50,6 @@ constexpr int SchemeColumns = 1968;
 // Unit events the sequence waits for an answer before it gives a measurement up.
 constexpr int AnswerEvents = 5;
 
-void SetTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-bool StatusReceived()
-{
-    return HardwareInterface && HardwareInterface->StatusReceived;
-}
-
 QString PointValueText(const TVibrationPoint* point)
 {
     return point && point->Readed ? FormatVibrationValue(point->RMS) : QString();
@@ -93,10 +82,10 @@ TResultWin_Vibration::TResultWin_Vibration(QWidget* parent)
 {
     BuildForm();
     Frame = qobject_cast<TTemplateWin*>(window());
-    SetTextColour(label_Value, FirstColour);
-    SetTextColour(label_Value2, SecondColour);
+    SetLabelTextColour(label_Value, FirstColour);
+    SetLabelTextColour(label_Value2, SecondColour);
     label_Value2->hide();
-    SetTextColour(label_Error, Qt::red);
+    SetLabelTextColour(label_Error, Qt::red);
     label_Error->hide();
     BuildChart();
     widget_Pic->installEventFilter(this);
@@ -209,15 +198,7 @@ void TResultWin_Vibration::BuildForm()
     dataLayout->addWidget(widget_Control);
     outer->addWidget(widget_Data, 1);
 
-    label_Status = new QLabel(QStringLiteral("Остановлено"), this);
-    label_Status->setObjectName(QStringLiteral("label_Status"));
-    label_Status->setFont(ResultFont(10));
-    label_Error = new QLabel(QStringLiteral("Ошибка"), this);
-    label_Error->setObjectName(QStringLiteral("label_Error"));
-    label_Error->setFont(ResultFont(10));
-    label_Error->setWordWrap(true);
-    outer->addWidget(label_Status);
-    outer->addWidget(label_Error);
+    AddStatusLabels(this, outer, &label_Status, &label_Error);
 }
 
 void TResultWin_Vibration::BuildChart()
@@ -306,14 +287,13 @@ void TResultWin_Vibration::SetTest(TTestLevel* test)
 
     if (Frame) {
         connect(Frame, &QDialog::finished, this, [] {
-            if (StatusReceived())
+            if (UnitStatusReceived())
                 HardwareInterface->RequestStop();
         });
         connect(
             Frame->Buttons[TemplateButton_Stop], &QToolButton::clicked, this, &TResultWin_Vibration::StopMeasurement);
         QToolButton* ok = Frame->Buttons[TemplateButton_Ok];
-        ok->setIcon(QIcon(QStringLiteral(":/icons/onebit_save_file.png")));
-        ok->setToolTip(QStringLiteral("Сохранить измерение"));
+        ShowOkAsSave(ok);
         connect(ok, &QToolButton::clicked, this, &TResultWin_Vibration::SaveMeasurement);
         Frame->EnableButtons({TemplateButton_Scheme, TemplateButton_Lock});
         OfferRunButtons();
@@ -358,7 +338,7 @@ void TResultWin_Vibration::SetTest(TTestLevel* test)
 void TResultWin_Vibration::OfferRunButtons()
 {
     // The unit may answer only after the window opened: its first status offers the run then.
-    if (RunButtonsOffered || !Frame || Mode != VibrationMode_Measure || !StatusReceived())
+    if (RunButtonsOffered || !Frame || Mode != VibrationMode_Measure || !UnitStatusReceived())
         return;
     RunButtonsOffered = true;
     Frame->EnableButtons(
@@ -524,15 +504,8 @@ void TResultWin_Vibration::ViewMeasurementParams()
 {
     if (!Test)
         return;
-    auto frame = std::make_unique<TTemplateWin>(FrameParent());
-    TSetupPage* page = Test->CreateSetupWin(frame->ui.widgetBase);
-    if (!page)
-        return;
-    frame->SetContent(page->PageWidget());
-    page->SettingsToForm(static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel))), &Settings);
-    frame->SetReadOnly();
-    page->PageWidget()->adjustSize();
-    frame->exec();
+    ShowSettingsReadOnly(
+        FrameParent(), Test, static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel))), &Settings);
 }
 
 void TResultWin_Vibration::DiagReport()
@@ -546,11 +519,7 @@ void TResultWin_Vibration::DiagReport()
 
 void TResultWin_Vibration::onCloseEvent(QCloseEvent* event)
 {
-    event->accept();
-    if (HardwareInterface)
-        HardwareInterface->ErrorMask = ErrorMask_Idle;
-    if (Frame)
-        Frame->reject();
+    CloseResultFrame(event, Frame);
 }
 
 // ---- points and displays ----
@@ -941,7 +910,7 @@ void TResultWin_Vibration::RunStateMachine(TStatusStruct* status)
         break;
     case TTestsScheduler::StopState_StopCommand:
         SetStateMachineStep(TTestsScheduler::StopState_WaitStoped, -1);
-        if (StatusReceived())
+        if (UnitStatusReceived())
             HardwareInterface->RequestStop();
         break;
     default:
@@ -959,7 +928,7 @@ void TResultWin_Vibration::onStopMeasurement()
     Measuring = false;
     if (Step == TTestsScheduler::StopState_StopCommand)
         SetStateMachineStep(TTestsScheduler::StopState_WaitStoped, AnswerEvents);
-    if (!StatusReceived())
+    if (!UnitStatusReceived())
         return;
     if (Frame) {
         Frame->EnableButtons(

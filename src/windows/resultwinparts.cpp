@@ -3,18 +3,22 @@
 #include "chartview.h"
 #include "constants.h"
 #include "databaseseams.h"
+#include "datatable.h"
 #include "devicetexts.h"
 #include "hardwareinterface.h"
+#include "pageform.h"
 #include "resultcharts.h"
 #include "resultstable.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsscheduler.h"
+#include "teststep.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
@@ -36,6 +40,27 @@ int GridRowId(const QTableWidget* grid)
     const int row = grid->currentRow();
     const QTableWidgetItem* item = row < 0 ? nullptr : grid->item(row, 0);
     return item ? item->data(Qt::UserRole).toInt() : -1;
+}
+
+bool StepRowHasData(TTestsScheduler* program, const TResultsTable& table, int index)
+{
+    const TTestStep* step = program ? program->GetStep(index) : nullptr;
+    return step && step->IsMeasurement() && index < TResultsTable::MaxRows && table.RowHasData[index];
+}
+
+void StoreResultRow(TResultsTable& table, int row, TMeasurementResultsStruct* result)
+{
+    table.StoreResults(row, result);
+    table.PropagateRow(row);
+    table.CalcDerivedRow(row);
+}
+
+void FollowPendingRow(QTableWidget* grid, bool follow, int* pendingRow)
+{
+    if (follow && *pendingRow >= 0 && *pendingRow < grid->rowCount()) {
+        grid->setCurrentCell(*pendingRow, 0);
+        *pendingRow = -1;
+    }
 }
 
 void ShowRunningButtons(TTemplateWin* host)
@@ -65,6 +90,50 @@ void SetLabelTextColour(QLabel* label, const QColor& colour)
     label->setPalette(palette);
 }
 
+void AddStatusLabels(QWidget* window, QBoxLayout* layout, QLabel** status, QLabel** error)
+{
+    *status = new QLabel(QStringLiteral("Остановлено"), window);
+    (*status)->setObjectName(QStringLiteral("label_Status"));
+    (*status)->setFont(ResultFont(10));
+    *error = new QLabel(QStringLiteral("Ошибка"), window);
+    (*error)->setObjectName(QStringLiteral("label_Error"));
+    (*error)->setFont(ResultFont(10));
+    (*error)->setWordWrap(true);
+    layout->addWidget(*status);
+    layout->addWidget(*error);
+}
+
+QTableWidget* NewDataTable(QWidget* parent)
+{
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(QStringLiteral("tableWidget_Data"));
+    table->setMinimumHeight(230);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return table;
+}
+
+void ShowStepData(QTableWidget* table, const TTestStep* step)
+{
+    DecorateDataTable(table, step);
+    FillDataTable(table, step->Results().METHODID, step);
+}
+
+void ShowOkAsSave(QToolButton* ok)
+{
+    ok->setIcon(QIcon(QStringLiteral(":/icons/onebit_save_file.png")));
+    ok->setToolTip(QStringLiteral("Сохранить измерение"));
+}
+
+void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame)
+{
+    event->accept();
+    if (HardwareInterface)
+        HardwareInterface->ErrorMask = ErrorMask_Idle;
+    if (frame)
+        frame->reject();
+}
+
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable)
 {
     auto* button = new QToolButton(parent);
@@ -80,7 +149,7 @@ QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QSt
 }
 
 QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& caption, const QString& layoutName,
-    const QString& buttonsName)
+    const QString& buttonsName, const QString& buttonsLayoutName)
 {
     auto* page = new QWidget;
     page->setObjectName(tabName);
@@ -92,6 +161,8 @@ QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& ca
     auto* buttons = new QWidget(page);
     buttons->setObjectName(buttonsName);
     auto* buttonsLayout = new QVBoxLayout(buttons);
+    if (!buttonsLayoutName.isEmpty())
+        buttonsLayout->setObjectName(buttonsLayoutName);
     buttonsLayout->setSpacing(0);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(buttons);
@@ -99,15 +170,27 @@ QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& ca
     return buttons;
 }
 
+void ConnectAxisModeButtons(QObject* context, QToolButton* maxMin, QToolButton* max0, std::function<void(int)> apply)
+{
+    const auto wire = [context, &apply](QToolButton* button, int mode) {
+        QObject::connect(
+            button, &QToolButton::clicked, context, [button, mode, apply] { apply(button->isChecked() ? mode : 0); });
+    };
+    wire(maxMin, 1);
+    wire(max0, 2);
+}
+
+void ShowAxisMode(QChart* chart, int mode, double min, double max, QToolButton* maxMin, QToolButton* max0)
+{
+    SetValueAxisMode(chart, mode, min, max);
+    maxMin->setChecked(mode == 1);
+    max0->setChecked(mode == 2);
+}
+
 void ShowDeviceStatus(QLabel* status, QLabel* error, const TStatusStruct* record, int averages)
 {
-    if (!UnitStatusReceived()) {
-        status->setText(HardwareInitNotice);
-        status->setMinimumSize(status->sizeHint());
-        status->show();
-        SetErrorLabelText(error, QString());
+    if (ShowHardwareInitNotice(status, error))
         return;
-    }
     if (!record) {
         SetErrorLabelText(error, QString());
         return;

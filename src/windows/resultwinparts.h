@@ -1,24 +1,30 @@
 #pragma once
 
 #include "devicelocker.h"
+#include "resultstable.h"
 #include "templatewin.h"
 
 #include <QColor>
 #include <QString>
+#include <QTableWidget>
 #include <QToolButton>
 
+#include <functional>
+
+class QBoxLayout;
 class QChart;
+class QCloseEvent;
 class QFont;
 class QLabel;
 class QPalette;
 class QTabWidget;
-class QTableWidget;
 class QWidget;
 class TMeasurementSettingsStruct;
 class TObjectLevel;
-class TResultsTable;
+class TMeasurementResultsStruct;
 class TStatusStruct;
 class TTestLevel;
+class TTestStep;
 class TTestsScheduler;
 
 // Pieces that the stepped result windows share: form parts, the status labels, the bar chart of
@@ -37,12 +43,33 @@ QPalette SelectionKeepingPalette(QPalette palette);
 void KeepGridSelectionColours(QTableWidget* grid);
 void SetLabelTextColour(QLabel* label, const QColor& colour);
 
+// The status and error labels under a result window's body, "label_Status" and the word-wrapped
+// "label_Error" in the windows' bold font at 10 points, appended to layout in that order.
+void AddStatusLabels(QWidget* window, QBoxLayout* layout, QLabel** status, QLabel** error);
+// The live data table of a result window, "tableWidget_Data": at least 230 high, one row
+// selected at a time.
+QTableWidget* NewDataTable(QWidget* parent);
+// A measured step's readings in the data table, marked for its settings.
+void ShowStepData(QTableWidget* table, const TTestStep* step);
+// The frame's Ok as the save of a measurement: its icon and tip.
+void ShowOkAsSave(QToolButton* ok);
+// The close of a result window's frame once nothing runs: the event taken, the unit's error
+// mask back to idle and the frame rejected (when there is one).
+void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame);
+
 // A checkable or plain axis button of a chart tab: "..." beside a 48 × 48 icon.
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable);
 // Appends a chart tab: a horizontal layout (named layoutName) that gets the view first, and to
-// its right a column for the axis buttons, which is returned.
+// its right a column for the axis buttons, which is returned; its layout is named
+// buttonsLayoutName when one is given.
 QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& caption, const QString& layoutName,
-    const QString& buttonsName);
+    const QString& buttonsName, const QString& buttonsLayoutName = QString());
+
+// The value-axis mode of a chart's Max_Min (1) and Max_0 (2) buttons; 0 leaves the axis free.
+// A click on either gives apply its mode when it is now checked, else 0.
+void ConnectAxisModeButtons(QObject* context, QToolButton* maxMin, QToolButton* max0, std::function<void(int)> apply);
+// Sets the chart's value axis for the mode over min to max and checks the button of the mode.
+void ShowAxisMode(QChart* chart, int mode, double min, double max, QToolButton* maxMin, QToolButton* max0);
 
 // The status update of a result window: the start-up notice until the unit has answered; with a
 // record the state line and its faults; without one only the error label is renewed.
@@ -83,6 +110,41 @@ template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* 
     QObject::connect(&DeviceLocker, &TDeviceLocker::LockChanged, host, &TTemplateWin::SetLocked, Qt::UniqueConnection);
     host->SetLocked(DeviceLocker.Locked);
 }
+
+// A stepped window's frame and grids: Scheme, the frame's close, Cancel and Report (the table's
+// report) and the step and results grids go to the window's slots of the same names.
+template <typename TWindow> void ConnectFrameAndGrids(TTemplateWin* host, TWindow* window, TResultsTable* table)
+{
+    if (host) {
+        QObject::connect(host->Buttons[TemplateButton_Scheme], &QToolButton::clicked, window, &TWindow::ShowSchemeBtn);
+        QObject::connect(host, &TTemplateWin::onCloseEvent, window, &TWindow::onCloseEvent);
+        QObject::connect(host->Buttons[TemplateButton_Cancel], &QToolButton::clicked, host, &QWidget::close);
+        QObject::connect(host->Buttons[TemplateButton_Report], &QToolButton::clicked, window,
+            [host, table] { table->ShowReport(host); });
+    }
+    QObject::connect(
+        window->tableWidget_LTC, &QTableWidget::currentCellChanged, window, &TWindow::onCellChanged_GridLTC);
+    QObject::connect(window->tableWidget_LTC, &QTableWidget::cellClicked, window, &TWindow::onCellClicked_GridLTC);
+    QObject::connect(window->tableWidget_Results, &QTableWidget::cellClicked, window, &TWindow::onCellClicked_ID);
+}
+
+// The frame of a saved measurement: TestConfig shows its settings through the window's
+// ShowSettings, and Scheme, TestConfig and Report are offered.
+template <typename TWindow> void OfferSavedViewButtons(TTemplateWin* host, TWindow* window)
+{
+    QToolButton* config = host->Buttons[TemplateButton_TestConfig];
+    QObject::connect(config, &QToolButton::clicked, window, &TWindow::ShowSettings, Qt::UniqueConnection);
+    config->setToolTip(QStringLiteral("Просмотр параметров измерения"));
+    host->EnableButtons({TemplateButton_Scheme, TemplateButton_TestConfig, TemplateButton_Report});
+}
+
+// Whether the program's entry at index is a measurement whose row of the table has results.
+bool StepRowHasData(TTestsScheduler* program, const TResultsTable& table, int index);
+// A result of the running entry's measurement stored in its row, passed on to the rows that
+// share it and the derived values calculated.
+void StoreResultRow(TResultsTable& table, int row, TMeasurementResultsStruct* result);
+// While the grid follows the run, the row the last result belongs to becomes the current one.
+void FollowPendingRow(QTableWidget* grid, bool follow, int* pendingRow);
 
 // The frame while a run goes on: only Stop among the run's buttons.
 void ShowRunningButtons(TTemplateWin* host);

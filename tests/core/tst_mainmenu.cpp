@@ -7,6 +7,7 @@
 #include "dbfixture.h"
 #include "devicestruct.h"
 #include "hardwareinterface.h"
+#include "mainmenurig.h"
 #include "mainmenuwin.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
@@ -105,26 +106,15 @@ std::shared_ptr<bool> AnswerBrowser(int move, bool ok = true)
 }
 } // namespace
 
-class TestMainMenu : public QObject
+class TestMainMenu : public QObject, public TMainMenuRig
 {
     Q_OBJECT
 
     std::unique_ptr<TDbFixture> Db;
     std::unique_ptr<TTempDir> Program;
     TRecordingRunner Runner;
-    TTemplateWin* Frame = nullptr;
-    TMainMenuWin* Menu = nullptr;
 
-    void Start()
-    {
-        Frame = new TTemplateWin(nullptr);
-        TMainMenuOptions options;
-        options.ProgramDir = Program->Path();
-        options.RemotePort = 0;
-        Menu = new TMainMenuWin(Frame->ui.widgetBase, options);
-        Frame->SetContent(Menu);
-        Frame->show();
-    }
+    void Start() { OpenMainMenu(Program->Path()); }
 
     QString UserSettingsPath() const { return QDir(Db->DatabaseDir()).filePath(QStringLiteral("user_settings.json")); }
 
@@ -183,10 +173,7 @@ private slots:
 
     void cleanup()
     {
-        delete Frame;
-        Frame = nullptr;
-        Menu = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMainMenu();
         TCommandRunner::SetInstance(nullptr);
     }
 

@@ -119,14 +119,20 @@ void TSchedulerOperator::Default(const TTestStep* step)
     page->findChild<QToolButton*>(QStringLiteral("toolButton_Run"))->click();
 }
 
+bool AnswerLinkQueue(THardwareInterface* link, const std::function<void(int kind)>& answer)
+{
+    if (link->Queue.empty())
+        return false;
+    const auto queue = link->Queue;
+    link->Queue.clear();
+    for (const auto& entry : queue)
+        answer(entry.first);
+    return true;
+}
+
 bool TSignalUnit::Pump()
 {
-    if (Link->Queue.empty())
-        return false;
-    const auto queue = Link->Queue;
-    Link->Queue.clear();
-    for (const auto& entry : queue) {
-        const int kind = entry.first;
+    return AnswerLinkQueue(Link, [this](int kind) {
         Answered.append(kind);
         switch (kind) {
         case THardwareInterface::Request_Start:
@@ -178,6 +184,5 @@ bool TSignalUnit::Pump()
         default:
             break;
         }
-    }
-    return true;
+    });
 }

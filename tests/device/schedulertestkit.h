@@ -58,6 +58,10 @@ private:
     QMap<int, std::function<void()>> Handlers;
 };
 
+// Takes everything queued on the link and hands each request's kind to answer, in order; true
+// when anything was queued.
+bool AnswerLinkQueue(THardwareInterface* link, const std::function<void(int kind)>& answer);
+
 // A unit behind the link's queue: every queued request is taken and answered by signal.
 // A start makes the unit measure for MeasuringAnswers replies; results carry the start's id.
 class TSignalUnit

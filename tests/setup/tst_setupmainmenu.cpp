@@ -4,6 +4,7 @@
 #include "commandrunner.h"
 #include "databaselevel.h"
 #include "dbtestkit.h"
+#include "mainmenurig.h"
 #include "mainmenuwin.h"
 #include "modaldriver.h"
 #include "setupservices.h"
@@ -34,15 +35,13 @@ public:
 };
 } // namespace
 
-class TestSetupMainMenu : public QObject
+class TestSetupMainMenu : public QObject, public TMainMenuRig
 {
     Q_OBJECT
 
     TQuietRunner Runner;
     std::unique_ptr<TDbFixture> Db;
     std::unique_ptr<TTempDir> Program;
-    TTemplateWin* Frame = nullptr;
-    TMainMenuWin* Menu = nullptr;
 
 private slots:
     void initTestCase()
@@ -63,13 +62,7 @@ private slots:
                 {"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true}, {"DBPath", Db->DatabaseDir()}});
         Db->WriteObject("P/T", "T", QString(), NameplateJson(Nameplate(3)));
         Db->WriteTest("P/T/Demag", "Demag", 10);
-        Frame = new TTemplateWin(nullptr);
-        TMainMenuOptions options;
-        options.ProgramDir = Program->Path();
-        options.RemotePort = 0;
-        Menu = new TMainMenuWin(Frame->ui.widgetBase, options);
-        Frame->SetContent(Menu);
-        Frame->show();
+        OpenMainMenu(Program->Path());
         auto* test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Demag"}));
         QVERIFY(test);
         Menu->SetSelection(test);
@@ -78,10 +71,7 @@ private slots:
 
     void cleanup()
     {
-        delete Frame;
-        Frame = nullptr;
-        Menu = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMainMenu();
         TCommandRunner::SetInstance(nullptr);
     }
 

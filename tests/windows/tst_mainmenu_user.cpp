@@ -5,6 +5,7 @@
 #include "databaselevel.h"
 #include "dbfixture.h"
 #include "devicestruct.h"
+#include "mainmenurig.h"
 #include "mainmenuwin.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
@@ -34,15 +35,13 @@ TModalExpectation AnswerSetupPage(bool accept)
 }
 } // namespace
 
-class TestMainMenuUser : public QObject
+class TestMainMenuUser : public QObject, public TMainMenuRig
 {
     Q_OBJECT
 
     std::unique_ptr<TDbFixture> Db;
     std::unique_ptr<TTempDir> Program;
     std::unique_ptr<TSeamScope> Seams;
-    TTemplateWin* Frame = nullptr;
-    TMainMenuWin* Menu = nullptr;
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -62,21 +61,12 @@ private slots:
         Program->WriteJson(QStringLiteral("config.json"),
             QJsonObject{{"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true},
                 {"DBPath", Db->DatabaseDir()}, {"PCount", 8}});
-        Frame = new TTemplateWin(nullptr);
-        TMainMenuOptions options;
-        options.ProgramDir = Program->Path();
-        options.RemotePort = 0;
-        Menu = new TMainMenuWin(Frame->ui.widgetBase, options);
-        Frame->SetContent(Menu);
-        Frame->show();
+        OpenMainMenu(Program->Path());
     }
 
     void cleanup()
     {
-        delete Frame;
-        Frame = nullptr;
-        Menu = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMainMenu();
         Seams.reset();
     }
 

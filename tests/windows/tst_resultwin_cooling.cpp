@@ -10,6 +10,7 @@
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "resultwin_cooling.h"
+#include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
 #include "statusstruct.h"
@@ -34,7 +35,6 @@
 #include <memory>
 
 namespace {
-const QString Sep = QStringLiteral(" \u00BB ");
 
 QJsonObject FirstResultAdd(const QString& path)
 {
@@ -48,17 +48,11 @@ QJsonObject FirstResultAdd(const QString& path)
 
 // The cooling result window in its frame over a cooling test of a transformer, run against the
 // signal-level unit with the scheduler ticked by hand and the pauses timed on a manual clock.
-class TestResultWinCooling : public QObject
+class TestResultWinCooling : public QObject, public TResultWinRig<TResultWin_Cooling>
 {
     Q_OBJECT
 
-    TManualClock Clock;      // the link's
     TManualClock PauseClock; // the window's
-    std::unique_ptr<THardwareInterface> Link;
-    std::unique_ptr<TDatabaseEnv> Env;
-    TTestLevel* Test = nullptr;
-    std::unique_ptr<TTemplateWin> Frame;
-    TResultWin_Cooling* Window = nullptr;
 
     QString EnabledSet(const TTemplateWin* frame) const
     {
@@ -75,10 +69,7 @@ class TestResultWinCooling : public QObject
     {
         Test->Cooling_Interval = interval;
         Test->Cooling_TotalTime = totalMinutes;
-        Frame = std::make_unique<TTemplateWin>();
-        Window = new TResultWin_Cooling(Frame->ui.widgetBase);
-        Window->Clock = PauseClock.Function();
-        Frame->SetContent(Window);
+        OpenFrame()->Clock = PauseClock.Function();
         Window->SetTest(Test);
     }
 
@@ -116,28 +107,16 @@ class TestResultWinCooling : public QObject
 private slots:
     void init()
     {
-        AppConfig.EmulateHardware = 0;
         TResultWin_Measurement::SchedulerTickMs = 0;
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
-        HardwareInterface = Link.get();
-        Env = std::make_unique<TDatabaseEnv>();
-        Env->WriteSampleTree();
-        Env->WriteTest(QStringLiteral("Plant A/T1/Cooling"), QStringLiteral("Cooling"), TDevice::Test_Cooling);
-        QVERIFY(Env->Open());
-        Test = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
-            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("Cooling")));
-        QVERIFY(Test);
-        auto* object = static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel)));
-        static_cast<TObjectParams&>(*object) = MakeTransformer();
+        QVERIFY(SetUpRig(QStringLiteral("Cooling"), [](TDatabaseEnv& env) {
+            env.WriteTest(QStringLiteral("Plant A/T1/Cooling"), QStringLiteral("Cooling"), TDevice::Test_Cooling);
+        }));
+        static_cast<TObjectParams&>(*TestObject()) = MakeTransformer();
     }
 
     void cleanup()
     {
-        Frame.reset();
-        Window = nullptr;
-        Env.reset();
-        HardwareInterface = nullptr;
-        Link.reset();
+        TearDownRig();
         TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
     }
 

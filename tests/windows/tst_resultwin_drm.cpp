@@ -21,6 +21,7 @@
 #include "objectlevel.h"
 #include "resultsservices.h"
 #include "resultwin_drm.h"
+#include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
 #include "statusstruct.h"
@@ -53,7 +54,6 @@
 #include <memory>
 
 namespace {
-const QString Sep = QStringLiteral(" \u00BB ");
 using S = TTestsScheduler;
 
 QByteArray FileBytes(const QString& path)
@@ -74,24 +74,11 @@ double SavedMark(const QString& path, int result, int index)
 
 } // namespace
 
-class TestResultWinDrm : public QObject
+class TestResultWinDrm : public QObject, public TResultWinRig<TResultWin_DRM>
 {
     Q_OBJECT
 
-    TManualClock Clock;
-    std::unique_ptr<THardwareInterface> Link;
     std::unique_ptr<TSignalUnit> Unit;
-    std::unique_ptr<TDatabaseEnv> Env;
-    TTestLevel* Test = nullptr;
-    std::unique_ptr<TTemplateWin> Frame;
-    TResultWin_DRM* Window = nullptr;
-
-    void OpenFrame()
-    {
-        Frame = std::make_unique<TTemplateWin>();
-        Window = new TResultWin_DRM(Frame->ui.widgetBase);
-        Frame->SetContent(Window);
-    }
 
     void OpenRun()
     {
@@ -169,31 +156,18 @@ private slots:
 
     void init()
     {
-        AppConfig.EmulateHardware = 0;
         TResultWin_DRM::SchedulerTickMs = 0;
         TResultWin_DRM::CountdownTickMs = 0;
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
-        HardwareInterface = Link.get();
+        QVERIFY(SetUpRig(QStringLiteral("DRM")));
         Unit = std::make_unique<TSignalUnit>(Link.get());
-        Env = std::make_unique<TDatabaseEnv>();
-        Env->WriteSampleTree();
-        QVERIFY(Env->Open());
-        Test = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
-            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("DRM")));
-        QVERIFY(Test);
-        auto* object = static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel)));
-        static_cast<TObjectParams&>(*object) = MakeTransformer();
+        static_cast<TObjectParams&>(*TestObject()) = MakeTransformer();
         DrmSweep().CopyTo(Test);
     }
 
     void cleanup()
     {
-        Frame.reset();
-        Window = nullptr;
-        Env.reset();
         Unit.reset();
-        HardwareInterface = nullptr;
-        Link.reset();
+        TearDownRig();
         TResultWin_DRM::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
         TResultWin_DRM::CountdownTickMs = 1000;
     }

@@ -14,6 +14,7 @@
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "resultwin_measurement.h"
+#include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
 #include "statusstruct.h"
@@ -36,24 +37,12 @@
 #include <functional>
 #include <memory>
 
-namespace {
-const QString Sep = QStringLiteral(" \u00BB ");
-}
-
 // The generic result window in its frame over a turns-ratio sweep of three tap positions.
-class TestResultWinMeasurement : public QObject
+class TestResultWinMeasurement : public QObject, public TResultWinRig<TResultWin_Measurement>
 {
     Q_OBJECT
 
-    TManualClock Clock;
-    std::unique_ptr<THardwareInterface> Link;
     std::unique_ptr<TSignalUnit> Unit;
-    std::unique_ptr<TDatabaseEnv> Env;
-    TTestLevel* Test = nullptr;
-    std::unique_ptr<TTemplateWin> Frame;
-    TResultWin_Measurement* Window = nullptr;
-
-    bool Enabled(int id) const { return Frame->Buttons[id]->isEnabled(); }
 
     // The ids of the window's buttons that are enabled, ascending.
     static QString EnabledSet(const TTemplateWin& frame)
@@ -118,13 +107,7 @@ class TestResultWinMeasurement : public QObject
         emit Window->tableWidget_LTC->cellClicked(row, 0);
     }
 
-    void OpenWindow()
-    {
-        Frame = std::make_unique<TTemplateWin>();
-        Window = new TResultWin_Measurement(Frame->ui.widgetBase);
-        Frame->SetContent(Window);
-        Window->SetTest(Test);
-    }
+    void OpenWindow() { OpenFrame()->SetTest(Test); }
 
     // What the scheduler's timer does, with the unit answering everything queued in between,
     // until the condition holds; the operator answers the control window meanwhile.
@@ -148,30 +131,17 @@ class TestResultWinMeasurement : public QObject
 private slots:
     void init()
     {
-        AppConfig.EmulateHardware = 0;
         TResultWin_Measurement::SchedulerTickMs = 0;
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
-        HardwareInterface = Link.get();
+        QVERIFY(SetUpRig(QStringLiteral("Ratio")));
         Unit = std::make_unique<TSignalUnit>(Link.get());
-        Env = std::make_unique<TDatabaseEnv>();
-        Env->WriteSampleTree();
-        QVERIFY(Env->Open());
-        Test = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
-            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("Ratio")));
-        QVERIFY(Test);
-        auto* object = static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel)));
-        static_cast<TObjectParams&>(*object) = MakeTransformer();
+        static_cast<TObjectParams&>(*TestObject()) = MakeTransformer();
         TurnsRatioSweep(3, 1).CopyTo(Test);
     }
 
     void cleanup()
     {
-        Frame.reset();
-        Window = nullptr;
-        Env.reset();
-        HardwareInterface = nullptr;
         Unit.reset();
-        Link.reset();
+        TearDownRig();
         TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
     }
 

@@ -14,6 +14,7 @@
 #include "measurementlevel.h"
 #include "modaldriver.h"
 #include "resultwin_user.h"
+#include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
 #include "setupwin_usermeasurement.h"
@@ -39,7 +40,6 @@
 #include <memory>
 
 namespace {
-const QString Sep = QStringLiteral(" \u00BB ");
 const QString UserTestDir = QStringLiteral("Plant A/T1/User");
 
 // Readings of channel 0's voltage against channel 1's current at 50 Hz.
@@ -59,32 +59,13 @@ QString Fixed6(double value)
 }
 } // namespace
 
-class TestResultWinUser : public QObject
+class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
 {
     Q_OBJECT
 
-    TManualClock Clock;
-    std::unique_ptr<THardwareInterface> Link;
     std::unique_ptr<TSignalUnit> Unit;
-    std::unique_ptr<TDatabaseEnv> Env;
-    TTestLevel* Test = nullptr;
-    std::unique_ptr<TTemplateWin> Frame;
-    TResultWin_User* Window = nullptr;
 
-    bool Enabled(int id) const { return Frame->Buttons[id]->isEnabled(); }
-
-    void NewWindow()
-    {
-        Frame = std::make_unique<TTemplateWin>();
-        Window = new TResultWin_User(Frame->ui.widgetBase);
-        Frame->SetContent(Window);
-    }
-
-    void OpenWindow()
-    {
-        NewWindow();
-        Window->SetTest(Test);
-    }
+    void OpenWindow() { OpenFrame()->SetTest(Test); }
 
     void SendStatus(int state, int errors = 0)
     {
@@ -160,19 +141,11 @@ private slots:
 
     void init()
     {
-        AppConfig.EmulateHardware = 0;
         TResultWin_User::TickIntervalMs = 0;
         DeviceLocker.Locked = false;
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
-        HardwareInterface = Link.get();
+        QVERIFY(SetUpRig(QStringLiteral("User")));
         Unit = std::make_unique<TSignalUnit>(Link.get());
         Unit->MeasuringAnswers = 100;
-        Env = std::make_unique<TDatabaseEnv>();
-        Env->WriteSampleTree();
-        QVERIFY(Env->Open());
-        Test = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
-            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("User")));
-        QVERIFY(Test);
         QCOMPARE(Test->TestMode, int(TDevice::Test_User));
         // Z of HVA's voltage over HVB's current, an unticked R (DC), and a phase difference.
         SetChoice({0x11001, 0x10300, 0x11801});
@@ -180,12 +153,8 @@ private slots:
 
     void cleanup()
     {
-        Frame.reset();
-        Window = nullptr;
-        Env.reset();
-        HardwareInterface = nullptr;
         Unit.reset();
-        Link.reset();
+        TearDownRig();
         DeviceLocker.Locked = false;
         TResultWin_User::TickIntervalMs = TResultWin_User::DefaultTickIntervalMs;
     }
@@ -453,7 +422,7 @@ private slots:
         SetChoice({0x11300});
         DeviceLocker.Locked = true;
 
-        NewWindow();
+        OpenFrame();
         Window->LoadMeasurement(node, nullptr);
         QVERIFY(!MeasurementBusy);
         QCOMPARE(Window->Settings.TestMode, 258);
@@ -524,7 +493,7 @@ private slots:
         QCOMPARE(node->Comment, QStringLiteral("эмуляция"));
         Frame.reset();
         QVERIFY(!MeasurementBusy);
-        NewWindow();
+        OpenFrame();
         Window->LoadMeasurement(node, nullptr);
         QCOMPARE(DataCell(0, 1), voltage);
         QCOMPARE(CalcValue(0), value);

@@ -14,7 +14,9 @@
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "resultwin_vibration.h"
+#include "resultwinrig.h"
 #include "savevibrationparamswin.h"
+#include "schedulertestkit.h"
 #include "seamscope.h"
 #include "statusstruct.h"
 #include "templatewin.h"
@@ -39,7 +41,6 @@
 #include <memory>
 
 namespace {
-const QString Sep = QStringLiteral(" \u00BB ");
 constexpr quint64 SampleRate = 2560;
 
 // 1024 samples of a 100 Hz vibration (the main harmonic at 50 Hz) of the given amplitude.
@@ -74,13 +75,7 @@ public:
 
     bool Pump()
     {
-        if (Link->Queue.empty())
-            return false;
-        const auto queue = Link->Queue;
-        Link->Queue.clear();
-        for (const auto& entry : queue)
-            Answer(entry.first);
-        return true;
+        return AnswerLinkQueue(Link, [this](int kind) { Answer(kind); });
     }
 
     int BusyAnswers = 2;
@@ -151,26 +146,11 @@ private:
 } // namespace
 
 // The vibration window in its frame over a four-point test of the fixture's transformer T1.
-class TestResultWinVibration : public QObject
+class TestResultWinVibration : public QObject, public TResultWinRig<TResultWin_Vibration>
 {
     Q_OBJECT
 
-    TManualClock Clock;
-    std::unique_ptr<THardwareInterface> Link;
     std::unique_ptr<TVibrationUnit> Unit;
-    std::unique_ptr<TDatabaseEnv> Env;
-    TTestLevel* Test = nullptr;
-    std::unique_ptr<TTemplateWin> Frame;
-    TResultWin_Vibration* Window = nullptr;
-
-    bool Enabled(int id) const { return Frame->Buttons[id]->isEnabled(); }
-
-    void OpenFrame()
-    {
-        Frame = std::make_unique<TTemplateWin>();
-        Window = new TResultWin_Vibration(Frame->ui.widgetBase);
-        Frame->SetContent(Window);
-    }
 
     void OpenWindow(int averages)
     {
@@ -236,33 +216,21 @@ private slots:
 
     void init()
     {
-        AppConfig.EmulateHardware = 0;
         TResultWin_Vibration::PollIntervalMs = 0;
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
-        HardwareInterface = Link.get();
+        QVERIFY(SetUpRig(QStringLiteral("Vibro")));
         Unit = std::make_unique<TVibrationUnit>(Link.get());
-        Env = std::make_unique<TDatabaseEnv>();
-        Env->WriteSampleTree();
-        QVERIFY(Env->Open());
-        Test = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
-            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("Vibro")));
-        QVERIFY(Test);
         Test->TestMode = TDevice::Test_Vibration;
         Test->TransformerConstruction = 0;
         Test->Vibration_Points = 4;
-        auto* object = static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel)));
+        TObjectLevel* object = TestObject();
         object->Frequency = 50;
         object->PhasesMark = 0;
     }
 
     void cleanup()
     {
-        Frame.reset();
-        Window = nullptr;
-        Env.reset();
         Unit.reset();
-        HardwareInterface = nullptr;
-        Link.reset();
+        TearDownRig();
         TResultWin_Vibration::PollIntervalMs = 1000;
     }
 
@@ -579,8 +547,7 @@ private slots:
         QCOMPARE(texts, QStringList{VibrationLoadHint});
 
         // A measurement of another kind changes nothing.
-        auto* drm = dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep
-            + QStringLiteral("Plant A") + Sep + QStringLiteral("T1") + Sep + QStringLiteral("DRM")));
+        auto* drm = FindT1Test(QStringLiteral("DRM"));
         QVERIFY(drm);
         drm->EnsureLoaded();
         Window->LoadSecondMeasurement(dynamic_cast<TMeasurementLevel*>(drm->Children.value(0)));

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the result window tests share: the unit link on a manual clock installed as the program's,
+// the sample database open with its transformer T1, and the window under test in its frame.
+
+#include "appconfigstruct.h"
+#include "constants.h"
+#include "databaseenv.h"
+#include "databaselevel.h"
+#include "gpiomemory.h"
+#include "hardwareinterface.h"
+#include "manualclock.h"
+#include "objectlevel.h"
+#include "templatewin.h"
+#include "testlevel.h"
+
+#include <functional>
+#include <memory>
+
+template <typename TWindow> class TResultWinRig
+{
+protected:
+    // The link, the emulated unit off, and the sample database with what prepare writes into it
+    // before it opens; false when it does not open or T1 has no test of that name.
+    bool SetUpRig(const QString& testName, const std::function<void(TDatabaseEnv&)>& prepare = {})
+    {
+        AppConfig.EmulateHardware = 0;
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
+        HardwareInterface = Link.get();
+        Env = std::make_unique<TDatabaseEnv>();
+        Env->WriteSampleTree();
+        if (prepare)
+            prepare(*Env);
+        if (!Env->Open())
+            return false;
+        Test = FindT1Test(testName);
+        return Test != nullptr;
+    }
+
+    // The test of that name under the transformer T1; null when there is none.
+    static TTestLevel* FindT1Test(const QString& name)
+    {
+        const QString sep = QStringLiteral(" \u00BB ");
+        return dynamic_cast<TTestLevel*>(DatabaseRoot->FindByDisplayPath(
+            sep + ProductName + sep + QStringLiteral("Plant A") + sep + QStringLiteral("T1") + sep + name));
+    }
+
+    // The frame first: the window goes with it, before the database and the link it uses.
+    void TearDownRig()
+    {
+        Frame.reset();
+        Window = nullptr;
+        Env.reset();
+        HardwareInterface = nullptr;
+        Link.reset();
+    }
+
+    TWindow* OpenFrame()
+    {
+        Frame = std::make_unique<TTemplateWin>();
+        Window = new TWindow(Frame->ui.widgetBase);
+        Frame->SetContent(Window);
+        return Window;
+    }
+
+    TObjectLevel* TestObject() const
+    {
+        return static_cast<TObjectLevel*>(Test->FindParentOfType(typeid(TObjectLevel)));
+    }
+
+    bool Enabled(int id) const { return Frame->Buttons[id]->isEnabled(); }
+
+    TManualClock Clock; // the link's
+    std::unique_ptr<THardwareInterface> Link;
+    std::unique_ptr<TDatabaseEnv> Env;
+    TTestLevel* Test = nullptr;
+    std::unique_ptr<TTemplateWin> Frame;
+    TWindow* Window = nullptr;
+};
