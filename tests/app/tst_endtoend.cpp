@@ -39,7 +39,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -58,66 +57,6 @@ constexpr int StepLimitMs = 60000;
 const QString PlantName = QStringLiteral("Подстанция Северная");
 const QString ObjectName = QStringLiteral("Т-2");
 const QString Comment = QStringLiteral("Проверка e2e");
-
-template <typename T> T* Find(QWidget* root, const char* name)
-{
-    T* widget = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    if (!widget)
-        qWarning("widget %s not found", name);
-    return widget;
-}
-
-// The scheduler tests' transformer without its off-circuit changer: the on-load changer of 19
-// positions on the HV winding is the only one.
-QJsonObject Nameplate()
-{
-    TObjectParams p = MakeTransformer();
-    p.NLTC = -1;
-    p.CountTaps[2] = 0;
-    QJsonObject json;
-    p.SaveToJSON(json);
-    return json.value(QStringLiteral("OBJECT")).toObject();
-}
-
-// The results grid of every step-grid row, selected in turn.
-QStringList ResultsPerStep(TResultWin_Measurement* window)
-{
-    QStringList steps;
-    for (int row = 0; row < window->tableWidget_LTC->rowCount(); ++row) {
-        window->tableWidget_LTC->setCurrentCell(row, 0);
-        steps << window->tableWidget_LTC->item(row, 0)->text() + QLatin1Char('\n')
-                + GridTexts(window->tableWidget_Results).join(QLatin1Char('\n'));
-    }
-    return steps;
-}
-
-// Makes the browser's current row the one of the node, opening the tree on the way.
-bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent = QModelIndex(), int depth = 0)
-{
-    QTreeView* tree = browser->ui.treeViewDB;
-    QAbstractItemModel* model = tree->model();
-    if (parent.isValid())
-        tree->expand(parent);
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        tree->setCurrentIndex(index);
-        if (browser->CurrentLevel() == node)
-            return true;
-        if (depth < 6 && SelectNode(browser, node, index, depth + 1))
-            return true;
-    }
-    return false;
-}
-
-QString PdfText(const QString& path)
-{
-    QProcess tool;
-    tool.start(
-        QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -128,18 +67,7 @@ private slots:
     void turnsRatioOverThreeTapsFromTheMainMenu()
     {
         TEndToEndProgram program;
-        const QString objectPath = PlantName + QLatin1Char('/') + ObjectName;
-        program.Db.WritePlant(PlantName);
-        program.Db.WriteObject(objectPath, ObjectName, QString(), Nameplate());
-        // The operator's last choice, as the program keeps it: the transformer.
-        QFile settings(QDir(program.Db.DatabaseDir()).filePath(QStringLiteral("user_settings.json")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(QJsonDocument(
-            QJsonObject{{QStringLiteral("DeviceVersion"), 100},
-                {QStringLiteral("SelectedObjectPath"),
-                    QStringLiteral(" \u00BB Quellon \u00BB ") + PlantName + QStringLiteral(" \u00BB ") + ObjectName}})
-                           .toJson());
-        settings.close();
+        program.AddTransformer(PlantName, ObjectName, MakeOnLoadChangerTransformer());
         QVERIFY(program.Start());
         TTemplateWin* menu = program.Frame;
         QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);

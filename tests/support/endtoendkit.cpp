@@ -1,11 +1,16 @@
 #include "endtoendkit.h"
 
 #include "appconfigstruct.h"
+#include "constants.h"
 #include "databaselevel.h"
+#include "databasewin.h"
+#include "gridtexts.h"
 #include "hardwareinterface.h"
 #include "mainmenuwin.h"
+#include "objectparams.h"
 #include "programseams.h"
 #include "remotecontrol.h"
+#include "resultwin_measurement.h"
 #include "tcpclientserver.h"
 #include "templatewin.h"
 #include "usersettingsstruct.h"
@@ -16,8 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTableWidget>
 #include <QTcpSocket>
+#include <QTreeView>
 
 namespace {
 // Copies a directory tree; false on the first file that cannot be copied.
@@ -58,6 +67,24 @@ TEndToEndProgram::~TEndToEndProgram()
     QDir::setCurrent(PreviousDir);
     AppConfig = TAppConfigStruct();
     UserSettings = TUserSettingsStruct();
+}
+
+QString TEndToEndProgram::AddTransformer(const QString& plant, const QString& object, const TObjectParams& nameplate)
+{
+    const QString path = plant + QLatin1Char('/') + object;
+    Db.WritePlant(plant);
+    QJsonObject json;
+    TObjectParams(nameplate).SaveToJSON(json);
+    Db.WriteObject(path, object, QString(), json.value(QStringLiteral("OBJECT")).toObject());
+    // The operator's last choice, as the program keeps it.
+    const QString separator = QStringLiteral(" \u00BB ");
+    QFile settings(QDir(Db.DatabaseDir()).filePath(QStringLiteral("user_settings.json")));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write(QJsonDocument(QJsonObject{{QStringLiteral("DeviceVersion"), 100},
+                                         {QStringLiteral("SelectedObjectPath"),
+                                             separator + ProductName + separator + plant + separator + object}})
+                           .toJson());
+    return path;
 }
 
 bool TEndToEndProgram::Start()
@@ -109,4 +136,42 @@ QString TEndToEndProgram::Keep(const QString& name, const QStringList& files) co
     for (const QString& file : files)
         QFile::copy(file, QDir(target).filePath(QFileInfo(file).fileName()));
     return target;
+}
+
+bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent, int depth)
+{
+    QTreeView* tree = browser->ui.treeViewDB;
+    QAbstractItemModel* model = tree->model();
+    if (parent.isValid())
+        tree->expand(parent);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        tree->setCurrentIndex(index);
+        if (browser->CurrentLevel() == node)
+            return true;
+        if (depth < 6 && SelectNode(browser, node, index, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+QString PdfText(const QString& path)
+{
+    QProcess tool;
+    tool.start(
+        QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QStringList ResultsPerStep(TResultWin_Measurement* window)
+{
+    QStringList steps;
+    for (int row = 0; row < window->tableWidget_LTC->rowCount(); ++row) {
+        window->tableWidget_LTC->setCurrentCell(row, 0);
+        steps << window->tableWidget_LTC->item(row, 0)->text() + QLatin1Char('\n')
+                + GridTexts(window->tableWidget_Results).join(QLatin1Char('\n'));
+    }
+    return steps;
 }

@@ -8,11 +8,17 @@
 #include "dbfixture.h"
 #include "tempprogramdir.h"
 
+#include <QModelIndex>
 #include <QObject>
 #include <QStringList>
+#include <QWidget>
 
 class QTcpSocket;
+class TDBLevel;
+class TDatabaseWin;
 class TMainMenuWin;
+class TObjectParams;
+class TResultWin_Measurement;
 class TTemplateWin;
 
 class TEndToEndProgram : public QObject
@@ -26,6 +32,10 @@ public:
 
     // The database the configuration names; written before Start.
     TDbFixture Db;
+
+    // A plant with one transformer of this nameplate, written before Start, and the transformer
+    // kept as the operator's last choice; the transformer's path below the base.
+    QString AddTransformer(const QString& plant, const QString& object, const TObjectParams& nameplate);
 
     // Writes the configuration, puts the demonstration waveform into the working directory, makes
     // it current and shows the main menu; false when a file could not be written.
@@ -48,3 +58,22 @@ private:
     QString PreviousDir;
     QTcpSocket* Remote = nullptr;
 };
+
+// The widget of that object name below root; a warning names a missing one.
+template <typename T> T* Find(QWidget* root, const char* name)
+{
+    T* widget = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    if (!widget)
+        qWarning("widget %s not found", name);
+    return widget;
+}
+
+// Makes the browser's current row the one of the node, opening the tree on the way.
+bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent = QModelIndex(), int depth = 0);
+
+// The text of a PDF file as `pdftotext` reads it; empty when the tool fails.
+QString PdfText(const QString& path);
+
+// The results grid of every step-grid row of a result window, each row selected in turn and
+// headed by its step-grid text.
+QStringList ResultsPerStep(TResultWin_Measurement* window);
