@@ -115,6 +115,7 @@ private slots:
                 {ExpectModalOf<TResultWin_Cooling>([&](TResultWin_Cooling* shown) {
                      window = shown;
                      TTemplateWin* frame = window->Host;
+                     const TEndFrameOnFailure guard(frame);
                      TTestsScheduler* scheduler = window->Scheduler();
                      Type(window->spinBox_Time, QStringLiteral("300"));
                      Type(window->doubleSpinBox_Temp0, typedTemperature);
@@ -199,6 +200,7 @@ private slots:
                                  }),
                 ExpectModalOf<TResultWin_Cooling>([&](TResultWin_Cooling* shown) {
                     TTemplateWin* frame = shown->Host;
+                    const TEndFrameOnFailure guard(frame);
                     QVERIFY(!frame->ui.toolButton_Start->isEnabled());
                     QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
                     shownTime << shown->spinBox_Time->value();

@@ -142,6 +142,7 @@ private slots:
             TModalScript script(
                 {ExpectModalOf<TResultWin_DRM>([&](TResultWin_DRM* window) {
                      TTemplateWin* frame = window->Host;
+                     const TEndFrameOnFailure guard(frame);
                      TTestsScheduler* scheduler = window->Scheduler;
                      QVERIFY(QTest::qWaitFor([frame] { return frame->ui.toolButton_Start->isEnabled(); }, StepLimitMs));
                      frame->ui.toolButton_Start->click();
@@ -264,6 +265,7 @@ private slots:
                                  }),
                 ExpectModalOf<TResultWin_DRM>([&](TResultWin_DRM* shown) {
                     TTemplateWin* frame = shown->Host;
+                    const TEndFrameOnFailure guard(frame);
                     QVERIFY(!frame->ui.toolButton_Start->isEnabled());
                     QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
                     if (auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(shown->TapChart)))

@@ -16,6 +16,7 @@
 #include "usersettingsstruct.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QTableWidget>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -174,4 +176,14 @@ QStringList ResultsPerStep(TResultWin_Measurement* window)
                 + GridTexts(window->tableWidget_Results).join(QLatin1Char('\n'));
     }
     return steps;
+}
+
+TEndFrameOnFailure::TEndFrameOnFailure(QDialog* frame)
+    : Frame(frame)
+{ }
+
+TEndFrameOnFailure::~TEndFrameOnFailure()
+{
+    if (Frame && QTest::currentTestFailed())
+        Frame->done(QDialog::Rejected);
 }

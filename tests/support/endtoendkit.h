@@ -10,9 +10,11 @@
 
 #include <QModelIndex>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+class QDialog;
 class QTcpSocket;
 class TDBLevel;
 class TDatabaseWin;
@@ -77,3 +79,17 @@ QString PdfText(const QString& path);
 // The results grid of every step-grid row of a result window, each row selected in turn and
 // headed by its step-grid text.
 QStringList ResultsPerStep(TResultWin_Measurement* window);
+
+// Ends a modal frame when a check inside its answer has failed, so that the failure ends the test
+// at once instead of leaving the frame open until the test's time limit.
+class TEndFrameOnFailure
+{
+public:
+    explicit TEndFrameOnFailure(QDialog* frame);
+    ~TEndFrameOnFailure();
+    TEndFrameOnFailure(const TEndFrameOnFailure&) = delete;
+    TEndFrameOnFailure& operator=(const TEndFrameOnFailure&) = delete;
+
+private:
+    QPointer<QDialog> Frame;
+};
