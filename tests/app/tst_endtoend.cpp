@@ -6,6 +6,7 @@
 
 #include "appconfigstruct.h"
 #include "chart.h"
+#include "constants.h"
 #include "databaselevel.h"
 #include "endtoendkit.h"
 #include "filedialogdriver.h"
@@ -23,13 +24,11 @@
 #include "setupmeasurementwintemplate.h"
 #include "templatewin.h"
 #include "testlevel.h"
-#include "testsmenuwin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
 #include "teststep.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
@@ -37,16 +36,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QTreeView>
 #include <QtTest>
-
-#include "databasewin.h"
 
 namespace {
 // A run on the emulated unit follows the real timers (a request every 1.1 s, a scheduler tick a
@@ -74,33 +69,16 @@ private slots:
 
         // ---- a new test: the type menu, then its set-up page ----
         QString testName;
-        {
-            TModalScript script({ExpectModalOf<TTestsMenuWin>([](TTestsMenuWin* types) {
-                                     Find<QToolButton>(types, "btMm12")->click(); // turns ratio
-                                 }),
-                ExpectModal(
-                    [&testName](QWidget* frame) {
-                        testName = Find<QLineEdit>(frame, "lineEdit_Name")->text();
-                        Find<QRadioButton>(frame, "radioButton_OLTCManual")->setChecked(true);
-                        Find<QSpinBox>(frame, "spinBox_OLTCTap")->setValue(3);
-                        Find<QSpinBox>(frame, "spinBox_OLTCStart")->setValue(3);
-                        Find<QSpinBox>(frame, "spinBox_OLTCEnd")->setValue(5);
-                        Find<QToolButton>(frame, "toolButton_OLTCParams")->click();
-                        qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
-                    },
-                    QStringLiteral("turns-ratio set-up page")),
-                ExpectModal(
-                    [](QWidget* frame) {
-                        // A short switching time, so that each switching counts down one tick.
-                        Find<QSpinBox>(frame, "spinBox_OLTCTime")->setValue(1000);
-                        Find<QSpinBox>(frame, "spinBox_OLTCImpulse")->setValue(1000);
-                        qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
-                    },
-                    QStringLiteral("tap-changer parameters"))});
-            menu->ui.toolButton_TestList->click();
-            script.Finish();
-        }
-        TTestLevel* test = DatabaseRoot->CurrentTest;
+        TTestLevel* test = program.AddTest(
+            "btMm12", // turns ratio
+            [](QWidget* page) {
+                Find<QRadioButton>(page, "radioButton_OLTCManual")->setChecked(true);
+                Find<QSpinBox>(page, "spinBox_OLTCTap")->setValue(3);
+                Find<QSpinBox>(page, "spinBox_OLTCStart")->setValue(3);
+                Find<QSpinBox>(page, "spinBox_OLTCEnd")->setValue(5);
+                Find<QToolButton>(page, "toolButton_OLTCParams")->click();
+            },
+            {TapChangerTimes(1000)}, &testName); // each switching counts down one tick
         QVERIFY(test);
         QCOMPARE(test->LevelName, testName);
         QCOMPARE(test->TestMode, 1);
@@ -253,23 +231,17 @@ private slots:
         const QString pdf = program.WorkFile(QStringLiteral("rep_turnsratio.pdf"));
         QStringList reopened;
         QList<int> settingsShown;
-        {
-            TModalScript script({ExpectModalOf<TDatabaseWin>([saved](TDatabaseWin* browser) {
-                                     if (SelectNode(browser, saved))
-                                         browser->ui.toolButton_Ok->click();
-                                     else
-                                         browser->reject();
-                                 }),
-                ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* shown) {
-                    TTemplateWin* frame = shown->Host;
-                    QVERIFY(!frame->ui.toolButton_Start->isEnabled());
-                    QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
-                    QVERIFY(!MeasurementBusy);
-                    reopened = ResultsPerStep(shown);
-                    frame->ui.toolButton_TestConfig->click();
-                    frame->ui.toolButton_Report->click();
-                    frame->ui.toolButton_Cancel->click();
-                }),
+        program.ViewMeasurement(saved,
+            {ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* shown) {
+                 TTemplateWin* frame = shown->Host;
+                 QVERIFY(!frame->ui.toolButton_Start->isEnabled());
+                 QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
+                 QVERIFY(!MeasurementBusy);
+                 reopened = ResultsPerStep(shown);
+                 frame->ui.toolButton_TestConfig->click();
+                 frame->ui.toolButton_Report->click();
+                 frame->ui.toolButton_Cancel->click();
+             }),
                 ExpectModal(
                     [&settingsShown](QWidget* frame) {
                         settingsShown = {Find<QSpinBox>(frame, "spinBox_OLTCStart")->value(),
@@ -283,11 +255,7 @@ private slots:
                     dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
                     dialog->selectFile(pdf);
                     AcceptUntilClosed(dialog);
-                }),
-                ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
-            menu->ui.toolButton_ViewMeasurement->click();
-            script.Finish();
-        }
+                })});
         QCOMPARE(settingsShown, QList<int>({3, 5}));
         QCOMPARE(live.size(), 3);
         QCOMPARE(reopened, live);

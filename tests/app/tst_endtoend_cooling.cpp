@@ -3,8 +3,8 @@
 // into the result window, stops the run after two results, saves it and opens it again from the
 // database, where the extras come back with the first result.
 
+#include "constants.h"
 #include "databaselevel.h"
-#include "databasewin.h"
 #include "endtoendkit.h"
 #include "mainmenuwin.h"
 #include "measurementlevel.h"
@@ -15,7 +15,6 @@
 #include "schedulertestkit.h"
 #include "templatewin.h"
 #include "testlevel.h"
-#include "testsmenuwin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
 #include "teststep.h"
@@ -26,7 +25,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -78,22 +76,13 @@ private slots:
 
         // ---- a new cooling test: the type menu, then its set-up page ----
         QString testName;
-        {
-            TModalScript script({ExpectModalOf<TTestsMenuWin>([](TTestsMenuWin* types) {
-                                     Find<QToolButton>(types, "btMm31")->click(); // cooling
-                                 }),
-                ExpectModal(
-                    [&testName](QWidget* frame) {
-                        testName = Find<QLineEdit>(frame, "lineEdit_Name")->text();
-                        Find<QDoubleSpinBox>(frame, "doubleSpinBox_IntervalTime")->setValue(IntervalSeconds);
-                        Find<QDoubleSpinBox>(frame, "doubleSpinBox_TotalTime")->setValue(10);
-                        qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
-                    },
-                    QStringLiteral("cooling set-up page"))});
-            menu->ui.toolButton_TestList->click();
-            script.Finish();
-        }
-        TTestLevel* test = DatabaseRoot->CurrentTest;
+        TTestLevel* test = program.AddTest(
+            "btMm31", // cooling
+            [](QWidget* page) {
+                Find<QDoubleSpinBox>(page, "doubleSpinBox_IntervalTime")->setValue(IntervalSeconds);
+                Find<QDoubleSpinBox>(page, "doubleSpinBox_TotalTime")->setValue(10);
+            },
+            {}, &testName);
         QVERIFY(test);
         QCOMPARE(test->LevelName, testName);
         QCOMPARE(test->TestMode, int(TDevice::Test_Cooling));
@@ -191,29 +180,18 @@ private slots:
         QList<int> shownTime;
         double shownLiquid = 0;
         bool barsHidden = false;
-        {
-            TModalScript script({ExpectModalOf<TDatabaseWin>([saved](TDatabaseWin* browser) {
-                                     if (SelectNode(browser, saved))
-                                         browser->ui.toolButton_Ok->click();
-                                     else
-                                         browser->reject();
-                                 }),
-                ExpectModalOf<TResultWin_Cooling>([&](TResultWin_Cooling* shown) {
-                    TTemplateWin* frame = shown->Host;
-                    const TEndFrameOnFailure guard(frame);
-                    QVERIFY(!frame->ui.toolButton_Start->isEnabled());
-                    QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
-                    shownTime << shown->spinBox_Time->value();
-                    shownLiquid = shown->doubleSpinBox_Temp0->value();
-                    barsHidden = shown->progressBar_Pause->isHidden() && shown->progressBar_Rest->isHidden();
-                    firstLabel = shown->Results().RowLabel[shown->Scheduler()->GetFirstResultStep()];
-                    reopened = ResultsPerStep(shown);
-                    frame->ui.toolButton_Cancel->click();
-                }),
-                ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
-            menu->ui.toolButton_ViewMeasurement->click();
-            script.Finish();
-        }
+        program.ViewMeasurement(saved, {ExpectModalOf<TResultWin_Cooling>([&](TResultWin_Cooling* shown) {
+            TTemplateWin* frame = shown->Host;
+            const TEndFrameOnFailure guard(frame);
+            QVERIFY(!frame->ui.toolButton_Start->isEnabled());
+            QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
+            shownTime << shown->spinBox_Time->value();
+            shownLiquid = shown->doubleSpinBox_Temp0->value();
+            barsHidden = shown->progressBar_Pause->isHidden() && shown->progressBar_Rest->isHidden();
+            firstLabel = shown->Results().RowLabel[shown->Scheduler()->GetFirstResultStep()];
+            reopened = ResultsPerStep(shown);
+            frame->ui.toolButton_Cancel->click();
+        })});
         QCOMPARE(shownTime, QList<int>{300});
         QCOMPARE(shownLiquid, 12.5);
         QVERIFY(barsHidden);

@@ -6,8 +6,8 @@
 
 #include "chart.h"
 #include "chartview.h"
+#include "constants.h"
 #include "databaselevel.h"
-#include "databasewin.h"
 #include "drmgraphcontrol.h"
 #include "endtoendkit.h"
 #include "filedialogdriver.h"
@@ -20,7 +20,6 @@
 #include "schedulertestkit.h"
 #include "templatewin.h"
 #include "testlevel.h"
-#include "testsmenuwin.h"
 #include "testsscheduler.h"
 #include "teststep.h"
 
@@ -28,12 +27,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFrame>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -97,34 +94,17 @@ private slots:
 
         // ---- a new DRM test: the changer stands at 6, the switchings go from 5 to 7 ----
         QString testName;
-        {
-            TModalScript script({ExpectModalOf<TTestsMenuWin>([](TTestsMenuWin* types) {
-                                     Find<QToolButton>(types, "btMm32")->click(); // DRM
-                                 }),
-                ExpectModal(
-                    [&testName](QWidget* frame) {
-                        testName = Find<QLineEdit>(frame, "lineEdit_Name")->text();
-                        Find<QRadioButton>(frame, "radioButton_OLTCManual")->setChecked(true);
-                        Find<QSpinBox>(frame, "spinBox_OLTCStart")->setValue(5);
-                        Find<QSpinBox>(frame, "spinBox_OLTCEnd")->setValue(7);
-                        Find<QSpinBox>(frame, "spinBox_OLTCTap")->setValue(6);
-                        Find<QRadioButton>(frame, "radioButton_OLTCDirectionOff")->setChecked(true);
-                        Find<QToolButton>(frame, "toolButton_OLTCParams")->click();
-                        qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
-                    },
-                    QStringLiteral("DRM set-up page")),
-                ExpectModal(
-                    [](QWidget* frame) {
-                        // A short switching time, so that each switching counts down one tick.
-                        Find<QSpinBox>(frame, "spinBox_OLTCTime")->setValue(1000);
-                        Find<QSpinBox>(frame, "spinBox_OLTCImpulse")->setValue(1000);
-                        qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
-                    },
-                    QStringLiteral("tap-changer parameters"))});
-            menu->ui.toolButton_TestList->click();
-            script.Finish();
-        }
-        TTestLevel* test = DatabaseRoot->CurrentTest;
+        TTestLevel* test = program.AddTest(
+            "btMm32", // DRM
+            [](QWidget* page) {
+                Find<QRadioButton>(page, "radioButton_OLTCManual")->setChecked(true);
+                Find<QSpinBox>(page, "spinBox_OLTCStart")->setValue(5);
+                Find<QSpinBox>(page, "spinBox_OLTCEnd")->setValue(7);
+                Find<QSpinBox>(page, "spinBox_OLTCTap")->setValue(6);
+                Find<QRadioButton>(page, "radioButton_OLTCDirectionOff")->setChecked(true);
+                Find<QToolButton>(page, "toolButton_OLTCParams")->click();
+            },
+            {TapChangerTimes(1000)}, &testName); // each switching counts down one tick
         QVERIFY(test);
         QCOMPARE(test->LevelName, testName);
         QCOMPARE(test->TestMode, int(TDevice::Test_DRM));
@@ -256,55 +236,45 @@ private slots:
         bool writable = false; // Ok offered once the mark moved
         QList<double> written; // the marks of the first switching in the file after Ok
         QStringList tapLabels;
-        {
-            TModalScript script({ExpectModalOf<TDatabaseWin>([saved](TDatabaseWin* browser) {
-                                     if (SelectNode(browser, saved))
-                                         browser->ui.toolButton_Ok->click();
-                                     else
-                                         browser->reject();
-                                 }),
-                ExpectModalOf<TResultWin_DRM>([&](TResultWin_DRM* shown) {
-                    TTemplateWin* frame = shown->Host;
-                    const TEndFrameOnFailure guard(frame);
-                    QVERIFY(!frame->ui.toolButton_Start->isEnabled());
-                    QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
-                    if (auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(shown->TapChart)))
-                        tapLabels = axis->categoriesLabels();
+        program.ViewMeasurement(saved,
+            {ExpectModalOf<TResultWin_DRM>([&](TResultWin_DRM* shown) {
+                 TTemplateWin* frame = shown->Host;
+                 const TEndFrameOnFailure guard(frame);
+                 QVERIFY(!frame->ui.toolButton_Start->isEnabled());
+                 QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
+                 if (auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(shown->TapChart)))
+                     tapLabels = axis->categoriesLabels();
 
-                    // The waveform of the first switching on screen, its time-mark panel beside it.
-                    shown->tableWidget_LTC->setCurrentCell(0, 0);
-                    shown->tabWidget_Data->setCurrentIndex(2);
-                    QCOMPARE(shown->stackedWidget_Control->currentIndex(), 3);
-                    ChartView* view = shown->WaveView;
-                    QVERIFY(QTest::qWaitFor([view] { return view->chart()->plotArea().width() > 10; }, StepLimitMs));
-                    TTestStep* entry = shown->CurrentEntry();
-                    QVERIFY(entry);
-                    movedFrom = entry->DRMTimes[0];
-                    // Phase A's T1 chosen by its link, then put where the operator touches the curve.
-                    emit shown->GraphControl->MarkLabels.at(0)->linkActivated(QStringLiteral("."));
-                    const QRectF plot = view->chart()->plotArea();
-                    const QPoint at = view->mapFromScene(
-                        view->chart()->mapToScene(QPointF(plot.left() + plot.width() / 4, plot.center().y())));
-                    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-                    movedTo = entry->DRMTimes[0];
-                    writable = frame->ui.toolButton_Ok->isEnabled();
-                    frame->ui.toolButton_Ok->click(); // writes the marks
-                    written = SavedMarks(ReadJson(saved->Path), 1);
-                    QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
+                 // The waveform of the first switching on screen, its time-mark panel beside it.
+                 shown->tableWidget_LTC->setCurrentCell(0, 0);
+                 shown->tabWidget_Data->setCurrentIndex(2);
+                 QCOMPARE(shown->stackedWidget_Control->currentIndex(), 3);
+                 ChartView* view = shown->WaveView;
+                 QVERIFY(QTest::qWaitFor([view] { return view->chart()->plotArea().width() > 10; }, StepLimitMs));
+                 TTestStep* entry = shown->CurrentEntry();
+                 QVERIFY(entry);
+                 movedFrom = entry->DRMTimes[0];
+                 // Phase A's T1 chosen by its link, then put where the operator touches the curve.
+                 emit shown->GraphControl->MarkLabels.at(0)->linkActivated(QStringLiteral("."));
+                 const QRectF plot = view->chart()->plotArea();
+                 const QPoint at = view->mapFromScene(
+                     view->chart()->mapToScene(QPointF(plot.left() + plot.width() / 4, plot.center().y())));
+                 QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                 movedTo = entry->DRMTimes[0];
+                 writable = frame->ui.toolButton_Ok->isEnabled();
+                 frame->ui.toolButton_Ok->click(); // writes the marks
+                 written = SavedMarks(ReadJson(saved->Path), 1);
+                 QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
 
-                    frame->ui.toolButton_Report->click();
-                    frame->ui.toolButton_Cancel->click(); // nothing left to write: no question
-                }),
+                 frame->ui.toolButton_Report->click();
+                 frame->ui.toolButton_Cancel->click(); // nothing left to write: no question
+             }),
                 ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
                 ExpectModalOf<QFileDialog>([pdf](QFileDialog* dialog) {
                     dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
                     dialog->selectFile(pdf);
                     AcceptUntilClosed(dialog);
-                }),
-                ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
-            menu->ui.toolButton_ViewMeasurement->click();
-            script.Finish();
-        }
+                })});
         QCOMPARE(tapLabels, QStringList({QStringLiteral("5►6"), QStringLiteral("6►7")}));
         QVERIFY(writable);
         QVERIFY2(std::abs(movedTo - movedFrom) > 1e-6, qPrintable(QStringLiteral("%1 %2").arg(movedFrom).arg(movedTo)));

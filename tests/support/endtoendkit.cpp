@@ -13,6 +13,8 @@
 #include "resultwin_measurement.h"
 #include "tcpclientserver.h"
 #include "templatewin.h"
+#include "testlevel.h"
+#include "testsmenuwin.h"
 #include "usersettingsstruct.h"
 
 #include <QApplication>
@@ -24,10 +26,13 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTcpSocket>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -115,6 +120,41 @@ bool TEndToEndProgram::Start()
     return HardwareInterface && RemoteServer && RemoteServer->Port() != 0;
 }
 
+TTestLevel* TEndToEndProgram::AddTest(const char* typeButton, const std::function<void(QWidget* page)>& fill,
+    const QList<TModalExpectation>& then, QString* name)
+{
+    QList<TModalExpectation> steps{ExpectModalOf<TTestsMenuWin>([typeButton](TTestsMenuWin* types) {
+                                       if (auto* button = Find<QToolButton>(types, typeButton))
+                                           button->click();
+                                   }),
+        ExpectModal(
+            [fill, name](QWidget* frame) {
+                if (name)
+                    *name = Find<QLineEdit>(frame, "lineEdit_Name")->text();
+                fill(frame);
+                qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
+            },
+            QStringLiteral("set-up page"))};
+    TModalScript script(steps + then);
+    Frame->ui.toolButton_TestList->click();
+    script.Finish();
+    return DatabaseRoot ? DatabaseRoot->CurrentTest : nullptr;
+}
+
+void TEndToEndProgram::ViewMeasurement(const TDBLevel* node, const QList<TModalExpectation>& window)
+{
+    QList<TModalExpectation> steps{ExpectModalOf<TDatabaseWin>([node](TDatabaseWin* browser) {
+        if (SelectNode(browser, node))
+            browser->ui.toolButton_Ok->click();
+        else
+            browser->reject();
+    })};
+    steps << window << ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); });
+    TModalScript script(steps);
+    Frame->ui.toolButton_ViewMeasurement->click();
+    script.Finish();
+}
+
 void TEndToEndProgram::SendRemote(const QString& command)
 {
     if (!Remote) {
@@ -138,6 +178,17 @@ QString TEndToEndProgram::Keep(const QString& name, const QStringList& files) co
     for (const QString& file : files)
         QFile::copy(file, QDir(target).filePath(QFileInfo(file).fileName()));
     return target;
+}
+
+TModalExpectation TapChangerTimes(int ms)
+{
+    return ExpectModal(
+        [ms](QWidget* frame) {
+            Find<QSpinBox>(frame, "spinBox_OLTCTime")->setValue(ms);
+            Find<QSpinBox>(frame, "spinBox_OLTCImpulse")->setValue(ms);
+            qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
+        },
+        QStringLiteral("tap-changer parameters"));
 }
 
 bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent, int depth)

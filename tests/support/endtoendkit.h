@@ -6,6 +6,7 @@
 // remote-control channel on a free port.
 
 #include "dbfixture.h"
+#include "modaldriver.h"
 #include "tempprogramdir.h"
 
 #include <QModelIndex>
@@ -21,6 +22,7 @@ class TDatabaseWin;
 class TMainMenuWin;
 class TObjectParams;
 class TResultWin_Measurement;
+class TTestLevel;
 class TTemplateWin;
 
 class TEndToEndProgram : public QObject
@@ -47,6 +49,15 @@ public:
     QString WorkDir() const { return Work.Path(); }
     QString WorkFile(const QString& name) const { return Work.FilePath(name); }
 
+    // Adds a test from the main menu: the type menu's button of that name, then the set-up page,
+    // filled by `fill` and confirmed, and the windows it opens answered by `then`; the new test, or
+    // null. The page's proposed name goes to *name.
+    TTestLevel* AddTest(const char* typeButton, const std::function<void(QWidget* page)>& fill,
+        const QList<TModalExpectation>& then = {}, QString* name = nullptr);
+    // Opens the node from the main menu's measurement browser, answers the result window and what
+    // it opens by `window`, and closes the browser.
+    void ViewMeasurement(const TDBLevel* node, const QList<TModalExpectation>& window);
+
     // The remote-control side: sends a command over loopback; the replies collect in RemoteReplies.
     void SendRemote(const QString& command);
     QStringList RemoteReplies;
@@ -60,6 +71,9 @@ private:
     QString PreviousDir;
     QTcpSocket* Remote = nullptr;
 };
+
+// The tap-changer parameters of a set-up page: a switching time and drive pulse of `ms`.
+TModalExpectation TapChangerTimes(int ms);
 
 // The widget of that object name below root; a warning names a missing one.
 template <typename T> T* Find(QWidget* root, const char* name)
