@@ -104,6 +104,17 @@ TGraphFile* ParsedWaveform(TTestStep* entry, const TMeasurementLevel* measuremen
     return file->Parsed ? file : nullptr;
 }
 
+// The starts of an idle run, once the unit has answered: Start, and the starts from one entry when
+// the program has more than one measurement.
+void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* scheduler)
+{
+    if (!host || !UnitStatusReceived())
+        return;
+    host->EnableButtons({TemplateButton_Start});
+    if (scheduler && scheduler->GetMeasurementStepCount() > 1)
+        host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
+}
+
 void RemoveAxes(QChart* chart, Qt::Orientations orientations)
 {
     for (QAbstractAxis* axis : chart->axes(orientations)) {
@@ -827,15 +838,10 @@ void TResultWin_DRM::onStopScheduler()
 {
     if (Host) {
         Host->EnableButtons({TemplateButton_Cancel, TemplateButton_Lock});
-        if (UnitStatusReceived())
-            Host->EnableButtons({TemplateButton_Start});
+        OfferRunStarts(Host, Scheduler);
         Host->DisableButtons({TemplateButton_StopAndNext});
-        if (Scheduler) {
-            if (Scheduler->GetMeasurementStepCount() > 1 && UnitStatusReceived())
-                Host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
-            if (Scheduler->GetResultStepCount() != 0)
-                Host->EnableButtons({TemplateButton_Ok, TemplateButton_Report});
-        }
+        if (Scheduler && Scheduler->GetResultStepCount() != 0)
+            Host->EnableButtons({TemplateButton_Ok, TemplateButton_Report});
     }
     UpdateStepGrid();
     SelectControlPage(0);
@@ -876,6 +882,9 @@ void TResultWin_DRM::onGetResult(TMeasurementResultsStruct* aResult)
 
 void TResultWin_DRM::onGetStatus(TStatusStruct* aStatusStruct)
 {
+    // The unit may answer only after set-up: its first status offers the starts then.
+    if (Scheduler && !Scheduler->IsRunning())
+        OfferRunStarts(Host, Scheduler);
     UpdateStatus(aStatusStruct);
 }
 

@@ -6,6 +6,7 @@
 
 #include "appconfigstruct.h"
 #include "chart.h"
+#include "constants.h"
 #include "databaselevel.h"
 #include "endtoendkit.h"
 #include "gridtexts.h"
@@ -22,30 +23,23 @@
 #include "setupmeasurementwintemplate.h"
 #include "templatewin.h"
 #include "testlevel.h"
-#include "testsmenuwin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
 #include "teststep.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QTreeView>
 #include <QtTest>
-
-#include "databasewin.h"
 
 namespace {
 // A run on the emulated unit follows the real timers (a request every 1.1 s, a scheduler tick a
@@ -56,28 +50,6 @@ constexpr int StepLimitMs = 60000;
 const QString PlantName = QStringLiteral("Подстанция Северная");
 const QString ObjectName = QStringLiteral("Т-2");
 const QString Comment = QStringLiteral("Проверка e2e");
-
-// The scheduler tests' transformer without its off-circuit changer: the on-load changer of 19
-// positions on the HV winding is the only one.
-QJsonObject Nameplate()
-{
-    TObjectParams p = MakeTransformer();
-    p.NLTC = -1;
-    p.CountTaps[2] = 0;
-    return NameplateJson(p);
-}
-
-// The results grid of every step-grid row, selected in turn.
-QStringList ResultsPerStep(TResultWin_Measurement* window)
-{
-    QStringList steps;
-    for (int row = 0; row < window->tableWidget_LTC->rowCount(); ++row) {
-        window->tableWidget_LTC->setCurrentCell(row, 0);
-        steps << window->tableWidget_LTC->item(row, 0)->text() + QLatin1Char('\n')
-                + GridTexts(window->tableWidget_Results).join(QLatin1Char('\n'));
-    }
-    return steps;
-}
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -88,40 +60,23 @@ private slots:
     void turnsRatioOverThreeTapsFromTheMainMenu()
     {
         TEndToEndProgram program;
-        QVERIFY(!program.AddSelectedTransformer(PlantName, ObjectName, Nameplate()).isEmpty());
+        program.AddTransformer(PlantName, ObjectName, MakeOnLoadChangerTransformer());
         QVERIFY(program.Start());
         TTemplateWin* menu = program.Frame;
         QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
 
         // ---- a new test: the type menu, then its set-up page ----
         QString testName;
-        {
-            TModalScript script({ExpectModalOf<TTestsMenuWin>([](TTestsMenuWin* types) {
-                                     Find<QToolButton>(types, "btMm12")->click(); // turns ratio
-                                 }),
-                ExpectModal(
-                    [&testName](QWidget* frame) {
-                        testName = Find<QLineEdit>(frame, "lineEdit_Name")->text();
-                        Find<QRadioButton>(frame, "radioButton_OLTCManual")->setChecked(true);
-                        Find<QSpinBox>(frame, "spinBox_OLTCTap")->setValue(3);
-                        Find<QSpinBox>(frame, "spinBox_OLTCStart")->setValue(3);
-                        Find<QSpinBox>(frame, "spinBox_OLTCEnd")->setValue(5);
-                        Find<QToolButton>(frame, "toolButton_OLTCParams")->click();
-                        qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
-                    },
-                    QStringLiteral("turns-ratio set-up page")),
-                ExpectModal(
-                    [](QWidget* frame) {
-                        // A short switching time, so that each switching counts down one tick.
-                        Find<QSpinBox>(frame, "spinBox_OLTCTime")->setValue(1000);
-                        Find<QSpinBox>(frame, "spinBox_OLTCImpulse")->setValue(1000);
-                        qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
-                    },
-                    QStringLiteral("tap-changer parameters"))});
-            menu->ui.toolButton_TestList->click();
-            script.Finish();
-        }
-        TTestLevel* test = DatabaseRoot->CurrentTest;
+        TTestLevel* test = program.AddTest(
+            "btMm12", // turns ratio
+            [](QWidget* page) {
+                Find<QRadioButton>(page, "radioButton_OLTCManual")->setChecked(true);
+                Find<QSpinBox>(page, "spinBox_OLTCTap")->setValue(3);
+                Find<QSpinBox>(page, "spinBox_OLTCStart")->setValue(3);
+                Find<QSpinBox>(page, "spinBox_OLTCEnd")->setValue(5);
+                Find<QToolButton>(page, "toolButton_OLTCParams")->click();
+            },
+            {TapChangerTimes(1000)}, &testName); // each switching counts down one tick
         QVERIFY(test);
         QCOMPARE(test->LevelName, testName);
         QCOMPARE(test->TestMode, 1);
@@ -274,31 +229,27 @@ private slots:
         const QString pdf = program.WorkFile(QStringLiteral("rep_turnsratio.pdf"));
         QStringList reopened;
         QList<int> settingsShown;
-        {
-            TModalScript script(
-                {OpenInBrowser(saved), ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* shown) {
-                     TTemplateWin* frame = shown->Host;
-                     QVERIFY(!frame->ui.toolButton_Start->isEnabled());
-                     QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
-                     QVERIFY(!MeasurementBusy);
-                     reopened = ResultsPerStep(shown);
-                     frame->ui.toolButton_TestConfig->click();
-                     frame->ui.toolButton_Report->click();
-                     frame->ui.toolButton_Cancel->click();
-                 }),
-                    ExpectModal(
-                        [&settingsShown](QWidget* frame) {
-                            settingsShown = {Find<QSpinBox>(frame, "spinBox_OLTCStart")->value(),
-                                Find<QSpinBox>(frame, "spinBox_OLTCEnd")->value()};
-                            QVERIFY(!qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->isEnabled());
-                            qobject_cast<TTemplateWin*>(frame)->reject();
-                        },
-                        QStringLiteral("settings, read-only")),
-                    ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
-                    SavePdfAs(pdf), ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); })});
-            menu->ui.toolButton_ViewMeasurement->click();
-            script.Finish();
-        }
+        program.ViewMeasurement(saved,
+            {ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* shown) {
+                 TTemplateWin* frame = shown->Host;
+                 QVERIFY(!frame->ui.toolButton_Start->isEnabled());
+                 QVERIFY(!frame->ui.toolButton_Ok->isEnabled());
+                 QVERIFY(!MeasurementBusy);
+                 reopened = ResultsPerStep(shown);
+                 frame->ui.toolButton_TestConfig->click();
+                 frame->ui.toolButton_Report->click();
+                 frame->ui.toolButton_Cancel->click();
+             }),
+                ExpectModal(
+                    [&settingsShown](QWidget* frame) {
+                        settingsShown = {Find<QSpinBox>(frame, "spinBox_OLTCStart")->value(),
+                            Find<QSpinBox>(frame, "spinBox_OLTCEnd")->value()};
+                        QVERIFY(!qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->isEnabled());
+                        qobject_cast<TTemplateWin*>(frame)->reject();
+                    },
+                    QStringLiteral("settings, read-only")),
+                ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
+                SavePdfAs(pdf)});
         QCOMPARE(settingsShown, QList<int>({3, 5}));
         QCOMPARE(live.size(), 3);
         QCOMPARE(reopened, live);

@@ -32,6 +32,14 @@ TObjectParams MakeTransformer()
     return object;
 }
 
+TObjectParams MakeOnLoadChangerTransformer()
+{
+    TObjectParams object = MakeTransformer();
+    object.NLTC = -1;
+    object.CountTaps[2] = 0;
+    return object;
+}
+
 TMeasurementSettingsStruct TurnsRatioSweep(int from, int to, int phase)
 {
     TMeasurementSettingsStruct s;

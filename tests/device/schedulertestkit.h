@@ -22,6 +22,8 @@ class TTestsScheduler;
 // A two-winding transformer with its on-load tap changer on the HV winding (19 positions, tap
 // voltages 10000 + 100 × position) and an off-circuit changer on the LV winding (5 positions).
 TObjectParams MakeTransformer();
+// The same transformer without its off-circuit changer: the on-load changer is the only one.
+TObjectParams MakeOnLoadChangerTransformer();
 
 // A turns-ratio test stepping the on-load changer from one position to another.
 TMeasurementSettingsStruct TurnsRatioSweep(int from, int to, int phase = 1);

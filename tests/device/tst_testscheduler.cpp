@@ -544,6 +544,41 @@ private slots:
         QCOMPARE(scheduler.GetStep(3)->Add_LTC_Pos, position);
     }
 
+    // The changer stood between the sweep's ends when the test was set up, and the operator brought
+    // it to the start first: the preliminary measurement does not move it back, so the first
+    // switching starts from the start position.
+    void drmPreliminaryKeepsTheStartPosition()
+    {
+        TMeasurementSettingsStruct s = TurnsRatioSweep(1, 3);
+        s.TestMode = 8;
+        s.OLTCReverse = false;
+        s.LTCPos = 2;
+        TTestsScheduler scheduler(nullptr, &Object, 0);
+        scheduler.BuildProgram(&s);
+        QVERIFY(scheduler.StartMeasurement());
+        scheduler.TimerTick();
+        Link->HandleStartButton();
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 1);
+        QCOMPARE(scheduler.OLTCPosition, 2);
+        scheduler.OLTCPosition -= 1; // one switching down, as the DRM window counts it
+        scheduler.LTCStopped();
+        scheduler.Continue();
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 2);
+        QCOMPARE(scheduler.OLTCPosition, 1);
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Status(DeviceState_SourcesOn);
+        Status(DeviceState_Standby);
+        QVERIFY(!scheduler.Busy);
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 3);
+        QCOMPARE(scheduler.GetStep(3)->Add_Prev_OLTC_Pos, 1);
+        QCOMPARE(scheduler.OLTCPosition, 2);
+        scheduler.StopMeasurement();
+    }
+
     void drmSequence()
     {
         // The store of the result subsystem, standing in: it records what it was given.

@@ -5,16 +5,21 @@
 #include "databaselevel.h"
 #include "databasewin.h"
 #include "filedialogdriver.h"
+#include "gridtexts.h"
 #include "hardwareinterface.h"
 #include "mainmenuwin.h"
 #include "objectparams.h"
 #include "programseams.h"
 #include "remotecontrol.h"
+#include "resultwin_measurement.h"
 #include "tcpclientserver.h"
 #include "templatewin.h"
+#include "testlevel.h"
+#include "testsmenuwin.h"
 #include "usersettingsstruct.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -22,8 +27,13 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTcpSocket>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -82,6 +92,11 @@ QString TEndToEndProgram::AddSelectedTransformer(
     return settings.write(QJsonDocument(json).toJson()) > 0 ? objectPath : QString();
 }
 
+QString TEndToEndProgram::AddTransformer(const QString& plant, const QString& object, const TObjectParams& nameplate)
+{
+    return AddSelectedTransformer(plant, object, NameplateJson(nameplate));
+}
+
 bool TEndToEndProgram::Start()
 {
     if (!Work.IsValid() || !Db.IsValid())
@@ -106,6 +121,36 @@ bool TEndToEndProgram::Start()
     Frame->SetContent(Menu);
     Frame->show();
     return HardwareInterface && RemoteServer && RemoteServer->Port() != 0;
+}
+
+TTestLevel* TEndToEndProgram::AddTest(const char* typeButton, const std::function<void(QWidget* page)>& fill,
+    const QList<TModalExpectation>& then, QString* name)
+{
+    QList<TModalExpectation> steps{ExpectModalOf<TTestsMenuWin>([typeButton](TTestsMenuWin* types) {
+                                       if (auto* button = Find<QToolButton>(types, typeButton))
+                                           button->click();
+                                   }),
+        ExpectModal(
+            [fill, name](QWidget* frame) {
+                if (name)
+                    *name = Find<QLineEdit>(frame, "lineEdit_Name")->text();
+                fill(frame);
+                qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
+            },
+            QStringLiteral("set-up page"))};
+    TModalScript script(steps + then);
+    Frame->ui.toolButton_TestList->click();
+    script.Finish();
+    return DatabaseRoot ? DatabaseRoot->CurrentTest : nullptr;
+}
+
+void TEndToEndProgram::ViewMeasurement(const TDBLevel* node, const QList<TModalExpectation>& window)
+{
+    QList<TModalExpectation> steps{OpenInBrowser(node)};
+    steps << window << ExpectModalOf<TDatabaseWin>([](TDatabaseWin* browser) { browser->reject(); });
+    TModalScript script(steps);
+    Frame->ui.toolButton_ViewMeasurement->click();
+    script.Finish();
 }
 
 void TEndToEndProgram::SendRemote(const QString& command)
@@ -138,6 +183,17 @@ QJsonObject NameplateJson(TObjectParams params)
     QJsonObject json;
     params.SaveToJSON(json);
     return json.value(QStringLiteral("OBJECT")).toObject();
+}
+
+TModalExpectation TapChangerTimes(int ms)
+{
+    return ExpectModal(
+        [ms](QWidget* frame) {
+            Find<QSpinBox>(frame, "spinBox_OLTCTime")->setValue(ms);
+            Find<QSpinBox>(frame, "spinBox_OLTCImpulse")->setValue(ms);
+            qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
+        },
+        QStringLiteral("tap-changer parameters"));
 }
 
 bool SelectNode(TDatabaseWin* browser, const TDBLevel* node, const QModelIndex& parent, int depth)
@@ -184,4 +240,25 @@ QString PdfText(const QString& path)
     if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
         return QString();
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QStringList ResultsPerStep(TResultWin_Measurement* window)
+{
+    QStringList steps;
+    for (int row = 0; row < window->tableWidget_LTC->rowCount(); ++row) {
+        window->tableWidget_LTC->setCurrentCell(row, 0);
+        steps << window->tableWidget_LTC->item(row, 0)->text() + QLatin1Char('\n')
+                + GridTexts(window->tableWidget_Results).join(QLatin1Char('\n'));
+    }
+    return steps;
+}
+
+TEndFrameOnFailure::TEndFrameOnFailure(QDialog* frame)
+    : Frame(frame)
+{ }
+
+TEndFrameOnFailure::~TEndFrameOnFailure()
+{
+    if (Frame && QTest::currentTestFailed())
+        Frame->done(QDialog::Rejected);
 }

@@ -12,14 +12,18 @@
 #include <QJsonObject>
 #include <QModelIndex>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+class QDialog;
 class QTcpSocket;
 class TDBLevel;
 class TDatabaseWin;
 class TMainMenuWin;
 class TObjectParams;
+class TResultWin_Measurement;
+class TTestLevel;
 class TTemplateWin;
 
 class TEndToEndProgram : public QObject
@@ -39,6 +43,8 @@ public:
     // Start; gives the transformer's path below the database's base, empty when it failed.
     QString AddSelectedTransformer(
         const QString& plantName, const QString& objectName, const QJsonObject& nameplate) const;
+    // The same from the nameplate record.
+    QString AddTransformer(const QString& plant, const QString& object, const TObjectParams& nameplate);
 
     // Writes the configuration, puts the demonstration waveform into the working directory, makes
     // it current and shows the main menu; false when a file could not be written.
@@ -47,6 +53,15 @@ public:
     TMainMenuWin* Menu = nullptr;
     QString WorkDir() const { return Work.Path(); }
     QString WorkFile(const QString& name) const { return Work.FilePath(name); }
+
+    // Adds a test from the main menu: the type menu's button of that name, then the set-up page,
+    // filled by `fill` and confirmed, and the windows it opens answered by `then`; the new test, or
+    // null. The page's proposed name goes to *name.
+    TTestLevel* AddTest(const char* typeButton, const std::function<void(QWidget* page)>& fill,
+        const QList<TModalExpectation>& then = {}, QString* name = nullptr);
+    // Opens the node from the main menu's measurement browser, answers the result window and what
+    // it opens by `window`, and closes the browser.
+    void ViewMeasurement(const TDBLevel* node, const QList<TModalExpectation>& window);
 
     // The remote-control side: sends a command over loopback; the replies collect in RemoteReplies.
     void SendRemote(const QString& command);
@@ -62,7 +77,10 @@ private:
     QTcpSocket* Remote = nullptr;
 };
 
-// The widget of this object name below root; warns when there is none.
+// The tap-changer parameters of a set-up page: a switching time and drive pulse of `ms`.
+TModalExpectation TapChangerTimes(int ms);
+
+// The widget of that object name below root; a warning names a missing one.
 template <typename T> T* Find(QWidget* root, const char* name)
 {
     T* widget = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
@@ -85,3 +103,21 @@ TModalExpectation SavePdfAs(const QString& path);
 
 // The text of a PDF file as pdftotext reads it; empty when it cannot.
 QString PdfText(const QString& path);
+
+// The results grid of every step-grid row of a result window, each row selected in turn and
+// headed by its step-grid text.
+QStringList ResultsPerStep(TResultWin_Measurement* window);
+
+// Ends a modal frame when a check inside its answer has failed, so that the failure ends the test
+// at once instead of leaving the frame open until the test's time limit.
+class TEndFrameOnFailure
+{
+public:
+    explicit TEndFrameOnFailure(QDialog* frame);
+    ~TEndFrameOnFailure();
+    TEndFrameOnFailure(const TEndFrameOnFailure&) = delete;
+    TEndFrameOnFailure& operator=(const TEndFrameOnFailure&) = delete;
+
+private:
+    QPointer<QDialog> Frame;
+};

@@ -187,6 +187,31 @@ private slots:
         QVERIFY(!MeasurementBusy);
     }
 
+    // The unit may answer only after the window has opened: its first status offers the starts,
+    // and no status offers them during a run.
+    void firstStatusOffersTheStarts()
+    {
+        OpenFrame();
+        Window->SetTest(Test);
+        const auto offered = [this] {
+            QStringList ids;
+            for (int id : {TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle})
+                if (Frame->Buttons[id]->isEnabled())
+                    ids << QString::number(id);
+            return ids.join(QLatin1Char(' '));
+        };
+        QCOMPARE(offered(), QString());
+        Link->StatusReceived = true;
+        Status(DeviceState_Stopped);
+        QCOMPARE(offered(), QStringLiteral("11 23 22"));
+        Window->StartMeasurement();
+        QVERIFY(Program()->IsRunning());
+        Status(DeviceState_Stopped);
+        QCOMPARE(offered(), QString());
+        StopRun();
+        QCOMPARE(offered(), QStringLiteral("11 23 22"));
+    }
+
     // A run through its entries as the operator sees it: the start button, the start position,
     // the preliminary step, then a switching that waits for the operator, counts down, and shows
     // the download of its waveform.

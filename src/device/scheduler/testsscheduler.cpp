@@ -367,7 +367,10 @@ bool TTestsScheduler::Tick()
         SetState(StartState_WaitStoped, 1, -1);
         if (DrmTest) {
             step->Add_Prev_OLTC_Pos = OLTCPosition;
-            OLTCPosition = step->LTCPos;
+            // The preliminary measurement is made where the changer was brought to; only a
+            // switching moves it (the entry's position is the one the test was set up at).
+            if (step->Kind != TTestStep::StepKind_Preliminary)
+                OLTCPosition = step->LTCPos;
         }
         if (HardwareInterface)
             HardwareInterface->RequestStatus();
