@@ -89,12 +89,7 @@ private:
             }
             dialog->selectNameFilter(Filter);
             dialog->selectFile(SavePath);
-            // The dialog ignores accept while it still reads its directory.
-            auto retry = new QTimer(dialog);
-            QObject::connect(
-                retry, &QTimer::timeout, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
-            retry->start(100);
-            QMetaObject::invokeMethod(dialog, "accept");
+            AcceptUntilClosed(dialog);
         } else if (auto frame = qobject_cast<TTemplateWin*>(modal)) {
             if (auto window = frame->findChild<TReportWin*>())
                 Report = window->textBrowser->toPlainText();
@@ -453,7 +448,11 @@ private slots:
         QCOMPARE(seen.ProposedFile, QStringLiteral("rep_complex.odt"));
         QProcess process;
         process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        QVERIFY(process.waitForFinished(60000) && process.exitCode() == 0);
+        QVERIFY2(process.waitForFinished(60000) && process.exitCode() == 0,
+            qPrintable(QStringLiteral("pdftotext exit %1: %2, file size %3")
+                           .arg(process.exitCode())
+                           .arg(QString::fromLocal8Bit(process.readAllStandardError()))
+                           .arg(QFileInfo(pdf).size())));
         const QString text = QString::fromUtf8(process.readAllStandardOutput());
         QVERIFY2(text.contains(QStringLiteral("Комплексный отчёт по результатам испытаний")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Коэффициент трансформации")));
