@@ -36,6 +36,30 @@ QToolButton* FormButton(QWidget* parent, const QString& name, const QString& ico
     return button;
 }
 
+struct TFormButton {
+    QToolButton** Button;
+    QString Name;
+    QString Icon;
+    QString ToolTip;
+};
+
+// A column of tool buttons pushed to the top of its own widget.
+QWidget* ButtonColumn(
+    QWidget* parent, const QString& name, const QString& layoutName, std::initializer_list<TFormButton> buttons)
+{
+    auto* column = new QWidget(parent);
+    column->setObjectName(name);
+    auto* layout = new QVBoxLayout(column);
+    layout->setObjectName(layoutName);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const TFormButton& button : buttons) {
+        *button.Button = FormButton(column, button.Name, button.Icon, button.ToolTip);
+        layout->addWidget(*button.Button);
+    }
+    layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    return column;
+}
+
 QListWidget* FormList(QWidget* parent, const QString& name)
 {
     auto* list = new QListWidget(parent);
@@ -132,22 +156,13 @@ void TCalculatedParamWin::BuildForm()
     tableWidget_Params->horizontalHeader()->hide();
     tableWidget_Params->verticalHeader()->hide();
     frameLayout->addWidget(tableWidget_Params);
-    auto* deleteButtons = new QWidget(frame);
-    deleteButtons->setObjectName(QStringLiteral("widget_3"));
-    auto* deleteLayout = new QVBoxLayout(deleteButtons);
-    deleteLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    deleteLayout->setContentsMargins(0, 0, 0, 0);
-    toolButton_Del = FormButton(deleteButtons, QStringLiteral("toolButton_Del"),
-        QStringLiteral(":/icons/onebit_32_minus_green.png"), QStringLiteral("Удалить параметр"));
-    toolButton_DelNonMarked = FormButton(deleteButtons, QStringLiteral("toolButton_DelNonMarked"),
-        QStringLiteral(":/icons/onebit_05_mr3.png"), QStringLiteral("Удалить неотмеченные параметры"));
-    toolButton_DelAll = FormButton(deleteButtons, QStringLiteral("toolButton_DelAll"),
-        QStringLiteral(":/icons/onebit_trash.png"), QStringLiteral("Удалить все параметры"));
-    deleteLayout->addWidget(toolButton_Del);
-    deleteLayout->addWidget(toolButton_DelNonMarked);
-    deleteLayout->addWidget(toolButton_DelAll);
-    deleteLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    frameLayout->addWidget(deleteButtons);
+    frameLayout->addWidget(ButtonColumn(frame, QStringLiteral("widget_3"), QStringLiteral("verticalLayout_2"),
+        {{&toolButton_Del, QStringLiteral("toolButton_Del"), QStringLiteral(":/icons/onebit_32_minus_green.png"),
+             QStringLiteral("Удалить параметр")},
+            {&toolButton_DelNonMarked, QStringLiteral("toolButton_DelNonMarked"),
+                QStringLiteral(":/icons/onebit_05_mr3.png"), QStringLiteral("Удалить неотмеченные параметры")},
+            {&toolButton_DelAll, QStringLiteral("toolButton_DelAll"), QStringLiteral(":/icons/onebit_trash.png"),
+                QStringLiteral("Удалить все параметры")}}));
     layout->addWidget(frame);
 
     auto* choice = new QFrame(this);
@@ -166,19 +181,13 @@ void TCalculatedParamWin::BuildForm()
     grid->addWidget(listWidgetUnits, 0, 0);
     grid->addWidget(listWidgetU, 0, 1);
     grid->addWidget(listWidgetI, 0, 2);
-    auto* addButtons = new QWidget(choice);
-    addButtons->setObjectName(QStringLiteral("widget_4"));
-    auto* addLayout = new QVBoxLayout(addButtons);
-    addLayout->setObjectName(QStringLiteral("verticalLayout_3"));
-    addLayout->setContentsMargins(0, 0, 0, 0);
-    toolButton_Add = FormButton(addButtons, QStringLiteral("toolButton_Add"),
-        QStringLiteral(":/icons/onebit_31_plus.png"), QStringLiteral("Добавить выбранный параметр"));
-    toolButton_AddMethrology = FormButton(addButtons, QStringLiteral("toolButton_AddMethrology"),
-        QStringLiteral(":/icons/onebit_add_test.png"), QStringLiteral("Добавить параметры для поверки"));
-    addLayout->addWidget(toolButton_Add);
-    addLayout->addWidget(toolButton_AddMethrology);
-    addLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    grid->addWidget(addButtons, 0, 4);
+    grid->addWidget(
+        ButtonColumn(choice, QStringLiteral("widget_4"), QStringLiteral("verticalLayout_3"),
+            {{&toolButton_Add, QStringLiteral("toolButton_Add"), QStringLiteral(":/icons/onebit_31_plus.png"),
+                 QStringLiteral("Добавить выбранный параметр")},
+                {&toolButton_AddMethrology, QStringLiteral("toolButton_AddMethrology"),
+                    QStringLiteral(":/icons/onebit_add_test.png"), QStringLiteral("Добавить параметры для поверки")}}),
+        0, 4);
     layout->addWidget(choice);
 }
 
