@@ -299,19 +299,12 @@ bool TSaveMeasurementParamsWin::GetSteps(
     for (size_t row = 0; row < steps.size(); ++row)
         if (!ReadRow(int(row), *steps[row], &rows[row]))
             return false;
-    TMeasurementSettingsStruct probe;
-    if (settings) {
-        static_cast<TNormsStruct&>(probe) = *settings;
-        probe.TestMode = settings->TestMode;
-        if (!ReadNorms(&probe))
-            return false;
-    }
+    TNormsStruct norms;
+    if (!ReadNormsCopy(settings, &norms))
+        return false;
     for (size_t row = 0; row < steps.size(); ++row)
         WriteRow(rows[row], steps[row]);
-    if (comment)
-        *comment = plainTextEdit_Comment->toPlainText();
-    if (settings)
-        static_cast<TNormsStruct&>(*settings) = static_cast<const TNormsStruct&>(probe);
+    HandOver(comment, settings, norms);
     return true;
 }
 
@@ -328,21 +321,34 @@ bool TSaveMeasurementParamsWin::GetResult(
     TMeasurementResultsAddStruct* result, QString* comment, TMeasurementSettingsStruct* settings)
 {
     TRowValues values;
-    if (!ReadRow(0, *result, &values))
+    TNormsStruct norms;
+    if (!ReadRow(0, *result, &values) || !ReadNormsCopy(settings, &norms))
         return false;
-    TMeasurementSettingsStruct probe;
-    if (settings) {
-        static_cast<TNormsStruct&>(probe) = *settings;
-        probe.TestMode = settings->TestMode;
-        if (!ReadNorms(&probe))
-            return false;
-    }
     WriteRow(values, result);
+    HandOver(comment, settings, norms);
+    return true;
+}
+
+bool TSaveMeasurementParamsWin::ReadNormsCopy(const TMeasurementSettingsStruct* settings, TNormsStruct* norms) const
+{
+    if (!settings)
+        return true;
+    TMeasurementSettingsStruct probe;
+    static_cast<TNormsStruct&>(probe) = *settings;
+    probe.TestMode = settings->TestMode;
+    if (!ReadNorms(&probe))
+        return false;
+    *norms = probe;
+    return true;
+}
+
+void TSaveMeasurementParamsWin::HandOver(
+    QString* comment, TMeasurementSettingsStruct* settings, const TNormsStruct& norms) const
+{
     if (comment)
         *comment = plainTextEdit_Comment->toPlainText();
     if (settings)
-        static_cast<TNormsStruct&>(*settings) = static_cast<const TNormsStruct&>(probe);
-    return true;
+        static_cast<TNormsStruct&>(*settings) = norms;
 }
 
 void TSaveMeasurementParamsWin::ShowNorms(const TMeasurementSettingsStruct* settings)

@@ -85,7 +85,10 @@ private:
     void WriteRow(const TRowValues& values, TMeasurementResultsAddStruct* record) const;
     void HideColumns(const TMeasurementSettingsStruct* settings);
     void ShowNorms(const TMeasurementSettingsStruct* settings);
-    // Reads the norms into a copy first, so a refused read leaves the settings untouched.
     bool ReadNorms(TMeasurementSettingsStruct* settings) const;
+    // Reads the norms over a copy of settings' ones, so a refused read leaves the settings untouched.
+    bool ReadNormsCopy(const TMeasurementSettingsStruct* settings, TNormsStruct* norms) const;
+    // Hands the comment and the norms read over; only once everything read is valid.
+    void HandOver(QString* comment, TMeasurementSettingsStruct* settings, const TNormsStruct& norms) const;
     void SetCommentAndNormsSource(const QString& comment, TNormsStruct* normsSource);
 };
