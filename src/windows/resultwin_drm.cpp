@@ -1110,7 +1110,6 @@ bool TResultWin_DRM::DrawWaveform(int param)
         WaveChart->addAxis(right, Qt::AlignRight);
     }
 
-    WaveXMin = 0;
     WaveDuration = 0;
     WaveTickMode = 0;
     WaveYMin = std::numeric_limits<double>::max();
@@ -1182,13 +1181,10 @@ bool TResultWin_DRM::DrawWaveform(int param)
         else
             WaveYMax = WaveYMin * 1.01;
     }
-    if (WaveDuration == 0)
-        WaveXMin = 0;
-    if (WaveFrom == 0)
-        WaveFrom = WaveXMin;
+    // The waveform starts at time zero; a zero end means the operator has not zoomed yet.
     if (WaveTo == 0)
         WaveTo = WaveDuration;
-    WaveFrom = std::max(WaveFrom, WaveXMin);
+    WaveFrom = std::max(WaveFrom, 0.0);
     WaveTo = std::min(WaveTo, WaveDuration);
     SetAxisRange(bottom, unsigned(WaveTickMode), WaveFrom, WaveTo);
     return true;
@@ -1199,8 +1195,8 @@ void TResultWin_DRM::onMaxX()
     ZoomX = false;
     toolButton_Wave_Zoom_X->setChecked(false);
     if (WaveDuration > 0) {
-        SetHorizontalAxisRange(WaveChart, unsigned(WaveTickMode), WaveXMin, WaveDuration);
-        WaveView->SetXRange(WaveXMin, WaveDuration);
+        SetHorizontalAxisRange(WaveChart, unsigned(WaveTickMode), 0, WaveDuration);
+        WaveView->SetXRange(0, WaveDuration);
     }
 }
 
@@ -1217,7 +1213,7 @@ void TResultWin_DRM::ZoomToTimeMarks()
     const TTestStep* entry = CurrentEntry();
     if (!IsDrmEntry(entry) || !entry->DRMTimesValid)
         return;
-    double from = WaveXMin;
+    double from = 0;
     double to = WaveDuration;
     for (int phase = 0; phase < 3; ++phase) {
         if (!WaveSeries[phase] || !GraphControl->PhaseVisible[phase])
@@ -1226,8 +1222,7 @@ void TResultWin_DRM::ZoomToTimeMarks()
         to = std::min(to, entry->DRMTimes[4 * phase + 3]);
     }
     const double d = to - from;
-    SetHorizontalAxisRange(
-        WaveChart, unsigned(WaveTickMode), std::max(WaveXMin, from - d), std::min(WaveDuration, to + d));
+    SetHorizontalAxisRange(WaveChart, unsigned(WaveTickMode), std::max(0.0, from - d), std::min(WaveDuration, to + d));
 }
 
 void TResultWin_DRM::onPhaseVisible(int aPhase, bool aVisible)

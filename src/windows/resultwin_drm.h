@@ -110,7 +110,6 @@ public:
     Chart* WaveChart = nullptr;
     ChartView* WaveView = nullptr;
     QLineSeries* WaveSeries[4] = {};
-    double WaveXMin = 0;
     double WaveDuration = 0;
     double WaveYMin = 0;
     double WaveYMax = 1;
