@@ -104,6 +104,20 @@ TGraphFile* ParsedWaveform(TTestStep* entry, const TMeasurementLevel* measuremen
     return file->Parsed ? file : nullptr;
 }
 
+// The selected channel's samples against time in seconds; widens [low, high] to take them in.
+QList<QPointF> SelectedChannelPoints(qint64 count, double rate, double& low, double& high)
+{
+    QList<QPointF> points(count);
+    QPointF* point = points.data();
+    for (qint64 j = 0; j < count; ++j) {
+        const double value = GraphSampleReader(int(j));
+        point[j] = QPointF(double(j) / rate, value);
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    return points;
+}
+
 // The starts of an idle run, once the unit has answered: Start, and the starts from one entry when
 // the program has more than one measurement.
 void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* scheduler)
@@ -1115,7 +1129,6 @@ bool TResultWin_DRM::DrawWaveform(int param)
     WaveYMin = std::numeric_limits<double>::max();
     WaveYMax = -WaveYMin;
     bool anyDrawn = false;
-    bool phaseShown = false;
     const bool openGL = OpenGLCurves();
     for (int slot = 0; slot < WaveSlots; ++slot) {
         const int index = indexes[slot];
@@ -1140,18 +1153,9 @@ bool TResultWin_DRM::DrawWaveform(int param)
         QList<QPointF> points;
         if (rate > 0 && count > 0) {
             WaveDuration = std::max(WaveDuration, double(count - 1) / rate);
-            points.resize(count);
-            QPointF* point = points.data();
             double low = WaveYMin;
             double high = WaveYMax;
-            for (qint64 j = 0; j < count; ++j) {
-                const double value = GraphSampleReader(int(j));
-                point[j] = QPointF(double(j) / rate, value);
-                if (value < low)
-                    low = value;
-                if (value > high)
-                    high = value;
-            }
+            points = SelectedChannelPoints(count, rate, low, high);
             if (!extra) {
                 WaveYMin = low;
                 WaveYMax = high;
@@ -1168,10 +1172,8 @@ bool TResultWin_DRM::DrawWaveform(int param)
         series->attachAxis(extra ? right : left);
         WaveSeries[slot] = series;
         anyDrawn = true;
-        if (!extra && visible)
-            phaseShown = true;
     }
-    left->setVisible(phaseShown);
+    left->setVisible(AnyPhaseShown());
     if (!anyDrawn || WaveYMin > WaveYMax) {
         WaveYMin = 0;
         WaveYMax = 1;
@@ -1216,7 +1218,7 @@ void TResultWin_DRM::ZoomToTimeMarks()
     double from = 0;
     double to = WaveDuration;
     for (int phase = 0; phase < 3; ++phase) {
-        if (!WaveSeries[phase] || !GraphControl->PhaseVisible[phase])
+        if (!PhaseShown(phase))
             continue;
         from = std::max(from, entry->DRMTimes[4 * phase]);
         to = std::min(to, entry->DRMTimes[4 * phase + 3]);
@@ -1237,11 +1239,18 @@ void TResultWin_DRM::onPhaseVisible(int aPhase, bool aVisible)
         else
             WaveView->HideCursor(4 * aPhase + mark);
     }
-    bool phaseShown = false;
-    for (int phase = 0; phase < 3; ++phase)
-        phaseShown = phaseShown || (WaveSeries[phase] && GraphControl->PhaseVisible[phase]);
     if (QAbstractAxis* axis = FirstVerticalAxis(WaveChart))
-        axis->setVisible(phaseShown);
+        axis->setVisible(AnyPhaseShown());
+}
+
+bool TResultWin_DRM::PhaseShown(int phase) const
+{
+    return WaveSeries[phase] && GraphControl->PhaseVisible[phase];
+}
+
+bool TResultWin_DRM::AnyPhaseShown() const
+{
+    return PhaseShown(0) || PhaseShown(1) || PhaseShown(2);
 }
 
 // ---- time marks ----

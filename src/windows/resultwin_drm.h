@@ -78,6 +78,8 @@ public:
     void UpdateWaveChart();
     bool DrawWaveform(int param);
     void ZoomToTimeMarks();
+    bool PhaseShown(int phase) const;
+    bool AnyPhaseShown() const;
     bool TimeMarksChanged() const;
     void SaveTimeMarks();
 
