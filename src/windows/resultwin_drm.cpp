@@ -436,7 +436,6 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
     }
     Measurement = nullptr;
     Test = test;
-    SavedView = false;
     MarksChanged = false;
     Object = static_cast<TObjectLevel*>(test->FindParentOfType(typeid(TObjectLevel)));
     test->CopyTo(&Settings);
@@ -489,7 +488,6 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
 
 void TResultWin_DRM::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPointList*)
 {
-    SavedView = true;
     Measurement = dynamic_cast<TMeasurementLevel*>(node);
     Test = static_cast<TTestLevel*>(node->FindParentOfType(typeid(TTestLevel)));
     Object = static_cast<TObjectLevel*>(node->FindParentOfType(typeid(TObjectLevel)));

@@ -90,7 +90,6 @@ public:
     bool Follow = true;
     int PendingRow = -1;
     bool AutoSelectParam = true;
-    bool SavedView = false;
     bool MarksChanged = false;
     int Priorities[ResultPriorityCount];
     TTestsScheduler* Scheduler = nullptr; // a child of the frame
@@ -199,7 +198,7 @@ private:
     void SetWaveAxisMode(int mode);
     void FitTapRange();
     // Marks can be written back: a saved measurement is shown, or this run has been saved.
-    bool MarksHaveFile() const { return SavedView || Measurement; }
+    bool MarksHaveFile() const { return Measurement != nullptr; }
 
     std::unique_ptr<TResultsTable> Table;
     bool BusySet = false;
