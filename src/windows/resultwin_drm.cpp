@@ -867,8 +867,6 @@ void TResultWin_DRM::onStepChanged(int current_step)
     TTestStep* entry = Scheduler && Scheduler->IsRunning() ? Scheduler->GetStep(current_step) : nullptr;
     ShowStepControls(entry, TTestsScheduler::StartStopState_None);
     UpdateStepGrid();
-    if (tableWidget_LTC->rowCount() > 0 && tableWidget_LTC->currentRow() < 0)
-        tableWidget_LTC->setCurrentCell(0, 0);
     UpdatePriorities();
     RefreshSelectedStep();
     UpdateStatus(nullptr);

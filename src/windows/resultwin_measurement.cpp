@@ -508,8 +508,6 @@ void TResultWin_Measurement::onStepChanged(int current_step)
     if (current_step < 0)
         return;
     UpdateStepGrid();
-    if (tableWidget_LTC->rowCount() > 0 && tableWidget_LTC->currentRow() < 0)
-        tableWidget_LTC->setCurrentCell(0, 0);
     UpdatePriorities();
     ShowSelectedStep();
     UpdateCharts();
