@@ -451,8 +451,6 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
         connect(Scheduler, &TTestsScheduler::onGetStatus, this, &TResultWin_DRM::onGetStatus);
         connect(
             Scheduler, &TTestsScheduler::onStateMachineStepChanged, this, &TResultWin_DRM::onStateMachineStepChanged);
-        if (HardwareInterface)
-            connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TResultWin_DRM::onSendLTCCommand);
         connect(spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TResultWin_DRM::onLTCValueChanged);
         connect(toolButton_OLTCDown, &QToolButton::clicked, this,
             [this] { OLTCPressed(TOLTCParamStruct::LTCDirection_Down); });
@@ -737,8 +735,6 @@ void TResultWin_DRM::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
         progressBar_Download->setValue(int(bytesReceived * 100 / bytesTotal));
     progressBar_Download->setVisible(shown);
 }
-
-void TResultWin_DRM::onSendLTCCommand() { }
 
 void TResultWin_DRM::onStateMachineStepChanged(TTestsScheduler::TStateMachineStep aStep)
 {

@@ -174,7 +174,6 @@ public slots:
     void onGetResult(TMeasurementResultsStruct* aResult);
     void onStepChanged(int current_step);
     void onGetStatus(TStatusStruct* aStatusStruct);
-    void onSendLTCCommand();
     void ContinueClicked();
     void onLTCValueChanged(int value);
     void onStateMachineStepChanged(TTestsScheduler::TStateMachineStep aStep);

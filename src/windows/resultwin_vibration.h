@@ -172,5 +172,4 @@ private:
     void CheckFault(TStatusStruct* status);
     void OfferRunButtons();
     bool TakeSample(TVibrationSample* sample);
-    void StartPointRange(int start, int end);
 };
