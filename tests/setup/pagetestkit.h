@@ -37,31 +37,8 @@ struct TNormDirs {
 // A transformer node with this nameplate, in no database.
 std::unique_ptr<TObjectLevel> TransformerNode(const TObjectParams& nameplate);
 
-// A page opened for editing a test of a transformer outside any database, as the test node
-// opens it (InitSetupWin), with its widgets found by object name.
-template <typename Page> struct TOpenedPage {
-    std::unique_ptr<TObjectLevel> Node;
-    TTestLevel Test{nullptr, QString(), QStringLiteral("t")};
-    TPageFrame<Page> F;
-
-    TOpenedPage(const TObjectParams& plate, const TMeasurementSettingsStruct& settings)
-        : Node(TransformerNode(plate))
-    {
-        settings.CopyTo(&Test);
-        F.Win->InitSetupWin(Node.get(), &Test, QStringLiteral("t"), QString());
-    }
-    template <typename T> T* W(const char* name) const { return F.Win->template findChild<T*>(QLatin1String(name)); }
-    void Click(const char* name) const { W<QAbstractButton>(name)->click(); }
-    bool Read(TMeasurementSettingsStruct* out) const { return F.Win->FormToSettings(out, nullptr, nullptr); }
-    bool Shown(const char* name) const { return W<QWidget>(name)->isVisibleTo(F.Win); }
-};
-
 // The keys a page writes into a record full of sentinels.
 QStringList KeysWrittenBy(TSetupMeasurementWinTemplate* page);
-
-// Shows the frame and presses its OK; with expectMessage answers the message box it raised and
-// gives its title and texts.
-QStringList PressOk(TTemplateWin* frame, bool expectMessage, QString* title = nullptr);
 
 // A settings record whose every field (norms included) holds a value no page writes.
 void FillWithSentinels(TMeasurementSettingsStruct* settings);
@@ -70,3 +47,35 @@ void FillWithSentinels(TMeasurementSettingsStruct* settings);
 QStringList ChangedKeys(const TMeasurementSettingsStruct& before, const TMeasurementSettingsStruct& after);
 // The two keys every page writes for its norm choice.
 QStringList NormChoiceKeys();
+// A page's own keys with its norm choice, in the order KeysWrittenBy gives them.
+QStringList WithNormChoice(const QStringList& keys);
+
+// A page opened for editing a test of a transformer outside any database, as the test node
+// opens it (InitSetupWin), with its widgets found by object name.
+template <typename Page> struct TOpenedPage {
+    std::unique_ptr<TObjectLevel> Node;
+    TTestLevel Test{nullptr, QString(), QStringLiteral("t")};
+    TPageFrame<Page> F;
+    TMeasurementSettingsStruct Stored;
+
+    TOpenedPage(const TObjectParams& plate, const TMeasurementSettingsStruct& settings)
+        : Node(TransformerNode(plate))
+    {
+        settings.CopyTo(&Stored);
+        settings.CopyTo(&Test);
+        F.Win->InitSetupWin(Node.get(), &Test, QStringLiteral("t"), QString());
+    }
+    template <typename T> T* W(const char* name) const { return F.Win->template findChild<T*>(QLatin1String(name)); }
+    void Click(const char* name) const { W<QAbstractButton>(name)->click(); }
+    bool Read(TMeasurementSettingsStruct* out) const { return F.Win->FormToSettings(out, nullptr, nullptr); }
+    bool Shown(const char* name) const { return W<QWidget>(name)->isVisibleTo(F.Win); }
+    // The keys the page changes when it writes its form back into the record it was opened with.
+    QStringList ChangedByReadingBack() const
+    {
+        TMeasurementSettingsStruct out;
+        Stored.CopyTo(&out);
+        if (!Read(&out))
+            return {QStringLiteral("FormToSettings failed")};
+        return ChangedKeys(Stored, out);
+    }
+};

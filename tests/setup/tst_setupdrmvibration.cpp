@@ -1,13 +1,11 @@
 // The DRM page (the OLTC winding, its phases, the three refusals of OK) and the vibration page
 // (kinds of transformer, points, the L1 < L2 refusal), with the fields each writes.
-#include "modaldriver.h"
 #include "pagesbkit.h"
 #include "setupwin_drm.h"
 #include "setupwin_vibration.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -45,21 +43,6 @@ TMeasurementSettingsStruct VibrationSettings()
     s.Vibration_L2 = 7;
     s.Averages = 6;
     return s;
-}
-
-// Presses the frame's OK; the refusal shown, when one is expected, as "title|text".
-template <typename Frame> QStringList PressOk(Frame& f, bool refusalExpected)
-{
-    auto texts = std::make_shared<QStringList>();
-    if (refusalExpected) {
-        WhenModalOf<QMessageBox>([texts](QMessageBox* box) {
-            *texts << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->buttons().first()->click();
-        });
-    }
-    f.Frame->show();
-    f.Frame->ui.toolButton_Ok->click();
-    return *texts;
 }
 } // namespace
 
@@ -166,14 +149,8 @@ private slots:
         f.Get<QSpinBox>("spinBox_OLTCStart")->setValue(start);
         f.Get<QSpinBox>("spinBox_OLTCEnd")->setValue(end);
         f.Get<QSpinBox>("spinBox_OLTCTap")->setValue(tap);
-        const QStringList texts = PressOk(f, !refusal.isEmpty());
-        if (refusal.isEmpty()) {
-            QVERIFY(texts.isEmpty());
-            QCOMPARE(f.Frame->result(), int(QDialog::Accepted));
-        } else {
-            QCOMPARE(texts, QStringList{QStringLiteral("Внимание!|") + refusal});
-            QVERIFY(f.Frame->isVisible());
-        }
+        QCOMPARE(OkOutcome(f.Frame.get(), !refusal.isEmpty()),
+            refusal.isEmpty() ? QStringList{"accepted"} : QStringList{"Внимание!|" + refusal});
     }
 
     void drmExchangeAndFields()
@@ -297,14 +274,8 @@ private slots:
         f.P->InitSetupWin(Db->Object(), NewTest(VibrationSettings()), "V", QString());
         f.Get<QSpinBox>("spinBox_L1")->setValue(l1);
         f.Get<QSpinBox>("spinBox_L2")->setValue(l2);
-        const QStringList texts = PressOk(f, refused);
-        if (refused) {
-            QCOMPARE(texts, QStringList{QStringLiteral("Внимание!|Расстояние L1 долно быть меньше L2 !")});
-            QVERIFY(f.Frame->isVisible());
-        } else {
-            QVERIFY(texts.isEmpty());
-            QCOMPARE(f.Frame->result(), int(QDialog::Accepted));
-        }
+        QCOMPARE(OkOutcome(f.Frame.get(), refused),
+            refused ? QStringList{"Внимание!|Расстояние L1 долно быть меньше L2 !"} : QStringList{"accepted"});
     }
 
     void vibrationContinuousAndNorms()

@@ -120,9 +120,7 @@ private slots:
         TMeasurementSettingsStruct shown;
         ValidRecord(&shown);
         TPage page(Plate(plate), shown);
-        QStringList expected = WrittenKeys + NormChoiceKeys();
-        std::sort(expected.begin(), expected.end());
-        QCOMPARE(KeysWrittenBy(page.F.Win), expected);
+        QCOMPARE(KeysWrittenBy(page.F.Win), WithNormChoice(WrittenKeys));
     }
 
     void storedRecordReadsBack_data()
@@ -185,10 +183,7 @@ private slots:
             break;
         }
         TPage page(Plate(plate), s);
-        TMeasurementSettingsStruct out;
-        s.CopyTo(&out);
-        QVERIFY(page.Read(&out));
-        QCOMPARE(ChangedKeys(s, out), QStringList());
+        QCOMPARE(page.ChangedByReadingBack(), QStringList());
     }
 
     void windingButtons_data()

@@ -1,6 +1,5 @@
 // The turns ratio and vector group page: the fields it writes, records read back, the winding
 // pairs, phases and source ranges, the tap changers of the tested pair and the check behind OK.
-#include "modaldriver.h"
 #include "pagetestkit.h"
 #include "setuphelpers.h"
 #include "setuptestkit.h"
@@ -10,7 +9,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -157,9 +155,7 @@ private slots:
         ValidRecord(type, &shown);
         shown.LTCChange = change;
         TPage page(Plate(plate), shown);
-        QStringList expected = WrittenKeys + NormChoiceKeys();
-        std::sort(expected.begin(), expected.end());
-        QCOMPARE(KeysWrittenBy(page.F.Win), expected);
+        QCOMPARE(KeysWrittenBy(page.F.Win), WithNormChoice(WrittenKeys));
     }
 
     void storedRecordReadsBack_data()
@@ -243,10 +239,7 @@ private slots:
             break;
         }
         TPage page(Plate(plate), s);
-        TMeasurementSettingsStruct out;
-        s.CopyTo(&out);
-        QVERIFY(page.Read(&out));
-        QCOMPARE(ChangedKeys(s, out), QStringList());
+        QCOMPARE(page.ChangedByReadingBack(), QStringList());
     }
 
     void windingPairs_data()
@@ -421,15 +414,8 @@ private slots:
         s.OLTC0 = 2;
         s.OLTC1 = 3;
         TPage page(Plate(plate), s);
-        QString title;
-        const QStringList texts = PressOk(page.F.Frame.get(), !refusal.isEmpty(), &title);
-        if (refusal.isEmpty()) {
-            QCOMPARE(page.F.Frame->result(), int(QDialog::Accepted));
-            return;
-        }
-        QCOMPARE(texts, QStringList{refusal});
-        QCOMPARE(title, QStringLiteral("Внимание!"));
-        QVERIFY(page.F.Frame->isVisible());
+        QCOMPARE(OkOutcome(page.F.Frame.get(), !refusal.isEmpty()),
+            refusal.isEmpty() ? QStringList{"accepted"} : QStringList{"Внимание!|" + refusal});
     }
 
     void vectorGroupFirstNorm_data()
