@@ -125,6 +125,14 @@ template <typename Page> TMeasurementSettingsStruct ReadBack(Page* page, const T
     return out;
 }
 
+// A record shown by a page for a transformer and read back into a copy of itself.
+template <typename Page>
+TMeasurementSettingsStruct ShownAndReadBack(Page* page, TObjectLevel* object, const TMeasurementSettingsStruct& shown)
+{
+    page->SettingsToForm(object, &shown);
+    return ReadBack(page, shown);
+}
+
 // The keys a page changed in a sentinel record that it must not touch, joined for a message.
 template <typename Page> QString TouchedBeyond(Page* page, const QSet<QString>& allowed)
 {

@@ -238,8 +238,7 @@ private slots:
         s.Cooling_Interval = 60;
         s.Cooling_TotalTime = 90;
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
-        const TMeasurementSettingsStruct out = ReadBack(f.P, s);
+        const TMeasurementSettingsStruct out = ShownAndReadBack(f.P, Db->Object(), s);
         QCOMPARE(MeasJson(out), MeasJson(s));
         f.Get<QDoubleSpinBox>("doubleSpinBox_IntervalTime")->setValue(20);
         f.Get<QDoubleSpinBox>("doubleSpinBox_Rb")->setValue(35);

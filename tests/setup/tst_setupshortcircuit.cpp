@@ -439,8 +439,7 @@ private slots:
         s.AutoC = 1;
         s.Averages = 9;
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
-        const TMeasurementSettingsStruct out = ReadBack(f.P, s);
+        const TMeasurementSettingsStruct out = ShownAndReadBack(f.P, Db->Object(), s);
         QCOMPARE(MeasJson(out), MeasJson(s));
     }
 

@@ -89,8 +89,7 @@ private slots:
             s.Freq = 60;
             s.Averages = 7;
             TFrame f;
-            f.P->SettingsToForm(Db->Object(), &s);
-            const TMeasurementSettingsStruct out = ReadBack(f.P, s);
+            const TMeasurementSettingsStruct out = ShownAndReadBack(f.P, Db->Object(), s);
             QVERIFY2(MeasJson(out) == MeasJson(s), qPrintable(QString::number(row)));
         }
     }
