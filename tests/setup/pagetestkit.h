@@ -9,6 +9,7 @@
 #include "testlevel.h"
 
 #include <QAbstractButton>
+#include <QDoubleSpinBox>
 #include <QStringList>
 
 #include <memory>
@@ -20,6 +21,12 @@ template <typename Page> struct TPageFrame {
     std::unique_ptr<TTemplateWin> Frame = std::make_unique<TTemplateWin>();
     Page* Win = new Page(Frame->ui.widgetBase);
     TPageFrame() { Frame->SetContent(Win); }
+    // A number box's minimum, maximum, decimals and value.
+    QList<double> Range(const char* name) const
+    {
+        const auto* box = Win->template findChild<QDoubleSpinBox*>(QLatin1String(name));
+        return {box->minimum(), box->maximum(), double(box->decimals()), box->value()};
+    }
 };
 
 // Norm templates of a test's own: a program directory and a database whose "base" exists.

@@ -98,12 +98,8 @@ private slots:
     void formControls()
     {
         TPageFrame<TSetupWin_TurnsRatio> f;
-        const auto* voltage = Find<QDoubleSpinBox>(f.Win, "doubleSpinBox_Voltage");
-        QCOMPARE(QList<double>({voltage->minimum(), voltage->maximum(), double(voltage->decimals()), voltage->value()}),
-            QList<double>({1, 400, 0, 120}));
-        const auto* freq = Find<QDoubleSpinBox>(f.Win, "doubleSpinBox_Freq");
-        QCOMPARE(QList<double>({freq->minimum(), freq->maximum(), double(freq->decimals()), freq->value()}),
-            QList<double>({20, 400, 2, 50}));
+        QCOMPARE(f.Range("doubleSpinBox_Voltage"), QList<double>({1, 400, 0, 120}));
+        QCOMPARE(f.Range("doubleSpinBox_Freq"), QList<double>({20, 400, 2, 50}));
         QVERIFY(!Find<QRadioButton>(f.Win, "radioButton_HVMV")->isEnabled());
         QCOMPARE(Find<QRadioButton>(f.Win, "radioButton_1phase")->toolTip(),
             QStringLiteral("Задайте количество фаз для измерения"));

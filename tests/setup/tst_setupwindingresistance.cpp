@@ -193,8 +193,7 @@ private slots:
             return QList<int>{b->minimum(), b->maximum(), b->value(), b->isEnabled()};
         };
         const auto dspin = [&](const char* name) {
-            const auto* b = Find<QDoubleSpinBox>(f.Win, QLatin1String(name));
-            return QList<double>{b->minimum(), b->maximum(), double(b->decimals()), b->value(), double(b->isEnabled())};
+            return f.Range(name) << double(Find<QWidget>(f.Win, QLatin1String(name))->isEnabled());
         };
         QCOMPARE(spin("spinBox_NLTCTap"), QList<int>({1, 5, 3, 0}));
         QCOMPARE(spin("spinBox_T0"), QList<int>({0, 235, 235, 0}));
