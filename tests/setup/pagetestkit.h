@@ -21,6 +21,13 @@ template <typename Page> struct TPageFrame {
     std::unique_ptr<TTemplateWin> Frame = std::make_unique<TTemplateWin>();
     Page* Win = new Page(Frame->ui.widgetBase);
     TPageFrame() { Frame->SetContent(Win); }
+    template <typename W> W* Get(const QString& name) const
+    {
+        W* w = Win->template findChild<W*>(name);
+        if (!w)
+            qFatal("no widget %s", qPrintable(name));
+        return w;
+    }
     // A number box's minimum, maximum, decimals and value.
     QList<double> Range(const char* name) const
     {

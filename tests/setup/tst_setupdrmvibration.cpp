@@ -102,15 +102,15 @@ private slots:
         }
         Db->SetNameplate(n);
         TPageFrame<TSetupWin_DRM> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
         QCOMPARE(ComboData(f.Get<QComboBox>("comboBox_Type")), choices);
         for (const char* name : {"radioButton_HV", "radioButton_MV", "radioButton_LV"})
             QCOMPARE(f.Get<QRadioButton>(name)->isEnabled(), QString::fromLatin1(name) == checked);
         QCOMPARE(f.Get<QRadioButton>("radioButton_MV")->text(), WindingName(windings, 1));
         QCOMPARE(f.Get<QRadioButton>("radioButton_LV")->text(), WindingName(windings, 2));
-        QCOMPARE(f.Get<QWidget>("frame_OLTCPos")->isVisibleTo(f.P), oltc >= 0);
+        QCOMPARE(f.Get<QWidget>("frame_OLTCPos")->isVisibleTo(f.Win), oltc >= 0);
         TMeasurementSettingsStruct out;
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        f.Win->FormToSettings(&out, nullptr, nullptr);
         QCOMPARE(out.Windings, writtenWindings);
         QCOMPARE(out.Phase, choices.isEmpty() ? -1 : choices.contains(2) ? 2 : choices.first());
         QCOMPARE(out.LTCChange, oltc >= 0 ? 1 : 0);
@@ -145,7 +145,7 @@ private slots:
         n.CountTaps[0] = 19;
         Db->SetNameplate(n);
         TPageFrame<TSetupWin_DRM> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
         f.Get<QSpinBox>("spinBox_OLTCStart")->setValue(start);
         f.Get<QSpinBox>("spinBox_OLTCEnd")->setValue(end);
         f.Get<QSpinBox>("spinBox_OLTCTap")->setValue(tap);
@@ -159,18 +159,18 @@ private slots:
         n.CountTaps[0] = 19;
         Db->SetNameplate(n);
         TPageFrame<TSetupWin_DRM> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
         f.Get<QSpinBox>("spinBox_OLTCStart")->setValue(3);
         f.Get<QSpinBox>("spinBox_OLTCEnd")->setValue(17);
         f.Get<QToolButton>("toolButton_OLTCExchange")->click();
         QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCStart")->value(), 17);
         QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCEnd")->value(), 3);
         f.Get<QRadioButton>("radioButton_OLTCManual")->setChecked(true);
-        f.P->OLTCParams.NMS = 6000;
-        f.P->OLTCParams.FMS = 5000;
+        f.Win->OLTCParams.NMS = 6000;
+        f.Win->OLTCParams.FMS = 5000;
         const TMeasurementSettingsStruct before = Sentinel();
         TMeasurementSettingsStruct out = before;
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        f.Win->FormToSettings(&out, nullptr, nullptr);
         QCOMPARE(out.LTCActive, 0);
         QCOMPARE(out.OLTC0, 17);
         QCOMPARE(out.OLTC1, 3);
@@ -183,7 +183,7 @@ private slots:
         const QSet<QString> allowed{"LTCPos", "LTCActive", "LTCStart", "LTCPulse", "LTCSwitch", "PBVPos", "OLTC0",
             "OLTC1", "TestMode", "Current", "Averages", "Phase", "HVLVTest", "PowerOnMode", "Windings", "OLTCReverse",
             "LTCChange", "NORMS.Name", "NORMS.TestMode"};
-        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
+        QCOMPARE(TouchedBeyond(f.Win, allowed), QString());
     }
 
     void drmRoundTrip()
@@ -200,8 +200,8 @@ private slots:
         s.DRM_TotalSwitchingTime = 60;
         s.DRM_DynamicResistanceJump = 12;
         TPageFrame<TSetupWin_DRM> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(s), "DRM", QString());
-        const TMeasurementSettingsStruct out = ReadBack(f.P, s);
+        f.Win->InitSetupWin(Db->Object(), NewTest(s), "DRM", QString());
+        const TMeasurementSettingsStruct out = ReadBack(f.Win, s);
         QCOMPARE(MeasJson(out), MeasJson(s));
         QCOMPARE(out.DRM_TotalSwitchingTime, 60.0);
         QCOMPARE(out.Name, s.Name);
@@ -237,7 +237,7 @@ private slots:
         s.TransformerConstruction = construction;
         s.Vibration_Points = points;
         TPageFrame<TSetupWin_Vibration> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(s), "V", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(s), "V", QString());
         QVERIFY(f.Get<QRadioButton>(checked)->isChecked());
         QCOMPARE(f.Get<QRadioButton>("radioButton_Phase1")->isEnabled(), phases == 1);
         QCOMPARE(f.Get<QRadioButton>("radioButton_Phase3g")->isEnabled(), phases == 0);
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(f.Get<QSpinBox>("spinBox_Points")->isEnabled(), pointsEnabled);
         const TMeasurementSettingsStruct before = Sentinel();
         TMeasurementSettingsStruct out = before;
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        f.Win->FormToSettings(&out, nullptr, nullptr);
         QCOMPARE(out.TransformerConstruction, writtenConstruction);
         QCOMPARE(out.Vibration_Points, writtenPoints);
         QCOMPARE(out.Vibration_L1, 2);
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(out.Averages, 6);
         const QSet<QString> allowed{"TestMode", "TransformerConstruction", "Vibration_Points", "Vibration_L1",
             "Vibration_L2", "Averages", "NORMS.Name", "NORMS.TestMode"};
-        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
+        QCOMPARE(TouchedBeyond(f.Win, allowed), QString());
     }
 
     void vibrationDistances_data()
@@ -271,7 +271,7 @@ private slots:
         QFETCH(int, l2);
         QFETCH(bool, refused);
         TPageFrame<TSetupWin_Vibration> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(VibrationSettings()), "V", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(VibrationSettings()), "V", QString());
         f.Get<QSpinBox>("spinBox_L1")->setValue(l1);
         f.Get<QSpinBox>("spinBox_L2")->setValue(l2);
         QCOMPARE(OkOutcome(f.Frame.get(), refused),
@@ -283,7 +283,7 @@ private slots:
         TMeasurementSettingsStruct s = VibrationSettings();
         s.Averages = 0;
         TPageFrame<TSetupWin_Vibration> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(s), "V", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(s), "V", QString());
         QVERIFY(f.Get<QRadioButton>("radioButton_Generate")->isChecked());
         QVERIFY(!f.Get<QSpinBox>("spinBox_Avg")->isEnabled());
         QCOMPARE(f.Get<QSpinBox>("spinBox_Avg")->value(), 4);
@@ -291,7 +291,7 @@ private slots:
         f.Get<QDoubleSpinBox>("doubleSpinBox_Norms1")->setValue(0.35);
         QCOMPARE(f.Get<QComboBox>("comboBox_Norms")->currentIndex(), 1);
         TMeasurementSettingsStruct out;
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        f.Win->FormToSettings(&out, nullptr, nullptr);
         QCOMPARE(out.Averages, 0);
         QCOMPARE(out.Name, QStringLiteral("Заданные пользователем"));
         QCOMPARE(out.Vibration_Warning, 0.55);
