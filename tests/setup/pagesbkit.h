@@ -1,12 +1,13 @@
 #pragma once
 
-// Shared by the tests of the short-circuit, DRM, cooling, vibration and user pages: a page in its
-// frame, a fixture database with one transformer, and records with sentinel values.
+// Shared by the tests of the short-circuit, DRM, cooling, vibration and user pages: a fixture
+// database with one transformer, and records with sentinel values (pages sit in TPageFrame).
 
 #include "dbtestkit.h"
 #include "measurementsettingsstruct.h"
 #include "objectlevel.h"
 #include "objectparams.h"
+#include "pagetestkit.h"
 #include "setuptestkit.h"
 #include "templatewin.h"
 #include "testlevel.h"
@@ -18,19 +19,6 @@
 #include <QStringList>
 
 #include <memory>
-
-template <typename Page> struct TPageFrame {
-    std::unique_ptr<TTemplateWin> Frame = std::make_unique<TTemplateWin>();
-    Page* P = new Page(Frame->ui.widgetBase);
-    TPageFrame() { Frame->SetContent(P); }
-    template <typename W> W* Get(const QString& name) const
-    {
-        W* w = Find<W>(P, name);
-        if (!w)
-            qFatal("no widget %s", qPrintable(name));
-        return w;
-    }
-};
 
 // A database "P/T" whose transformer takes the nameplate a test gives it.
 struct TPagesDb {
@@ -63,7 +51,7 @@ inline QJsonObject MeasJson(const TMeasurementSettingsStruct& settings)
 }
 
 // The keys whose values differ between two records (norms included as "NORMS.<key>").
-inline QSet<QString> ChangedKeys(const TMeasurementSettingsStruct& before, const TMeasurementSettingsStruct& after)
+inline QSet<QString> ChangedMeasKeys(const TMeasurementSettingsStruct& before, const TMeasurementSettingsStruct& after)
 {
     QSet<QString> changed;
     const QJsonObject a = MeasJson(before);
@@ -125,13 +113,21 @@ template <typename Page> TMeasurementSettingsStruct ReadBack(Page* page, const T
     return out;
 }
 
+// A record shown by a page for a transformer and read back into a copy of itself.
+template <typename Page>
+TMeasurementSettingsStruct ShownAndReadBack(Page* page, TObjectLevel* object, const TMeasurementSettingsStruct& shown)
+{
+    page->SettingsToForm(object, &shown);
+    return ReadBack(page, shown);
+}
+
 // The keys a page changed in a sentinel record that it must not touch, joined for a message.
 template <typename Page> QString TouchedBeyond(Page* page, const QSet<QString>& allowed)
 {
     const TMeasurementSettingsStruct before = Sentinel();
     TMeasurementSettingsStruct out = before;
     page->FormToSettings(&out, nullptr, nullptr);
-    const QSet<QString> beyond = ChangedKeys(before, out) - allowed;
+    const QSet<QString> beyond = ChangedMeasKeys(before, out) - allowed;
     return QStringList(beyond.values()).join(QStringLiteral(", "));
 }
 

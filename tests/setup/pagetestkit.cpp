@@ -1,14 +1,12 @@
 #include "pagetestkit.h"
 
 #include "appconfigstruct.h"
-#include "modaldriver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -158,6 +156,13 @@ QStringList NormChoiceKeys()
     return {"NORMS/Name", "NORMS/TestMode"};
 }
 
+QStringList WithNormChoice(const QStringList& keys)
+{
+    QStringList all = keys + NormChoiceKeys();
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
 QStringList KeysWrittenBy(TSetupMeasurementWinTemplate* page)
 {
     TMeasurementSettingsStruct before;
@@ -167,19 +172,4 @@ QStringList KeysWrittenBy(TSetupMeasurementWinTemplate* page)
     if (!page->FormToSettings(&out, nullptr, nullptr))
         return {QStringLiteral("FormToSettings failed")};
     return ChangedKeys(before, out);
-}
-
-QStringList PressOk(TTemplateWin* frame, bool expectMessage, QString* title)
-{
-    QStringList texts;
-    if (expectMessage) {
-        WhenModalOf<QMessageBox>([&texts, title](QMessageBox* box) {
-            if (title)
-                *title = box->windowTitle();
-            AnswerMessage (&texts)(box);
-        });
-    }
-    frame->show();
-    frame->ui.toolButton_Ok->click();
-    return texts;
 }

@@ -2,6 +2,12 @@
 
 #include "constants.h"
 #include "databaselevel.h"
+#include "modaldriver.h"
+#include "templatewin.h"
+
+#include <QMessageBox>
+
+#include <memory>
 
 namespace {
 const QString Sep = QStringLiteral(" \u00BB ");
@@ -37,4 +43,22 @@ QJsonObject NameplateJson(const TObjectParams& nameplate)
     QJsonObject json;
     copy.SaveToJSON(json);
     return json.value(QStringLiteral("OBJECT")).toObject();
+}
+
+QStringList OkOutcome(TTemplateWin* frame, bool refusalExpected)
+{
+    auto shown = std::make_shared<QStringList>();
+    if (refusalExpected) {
+        WhenModalOf<QMessageBox>([shown](QMessageBox* box) {
+            *shown << box->windowTitle() + QLatin1Char('|') + box->text();
+            AnswerMessage(nullptr)(box);
+        });
+    }
+    frame->show();
+    frame->ui.toolButton_Ok->click();
+    if (!refusalExpected)
+        return {frame->result() == QDialog::Accepted ? QStringLiteral("accepted") : QStringLiteral("not accepted")};
+    if (!frame->isVisible())
+        *shown << QStringLiteral("closed");
+    return *shown;
 }

@@ -4,9 +4,11 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class TDBLevel;
+class TTemplateWin;
 
 // Shared by the set-up tests: finding widgets and database nodes, and transformers to test on.
 
@@ -24,3 +26,8 @@ TObjectParams Nameplate(
     int windings = 2, int hv = 0, int mv = 0, int lv = 1, int notation = 0, int phases = 0, int oltc = -1);
 // The "OBJECT" content of a transformer file for that nameplate.
 QJsonObject NameplateJson(const TObjectParams& nameplate);
+
+// Shows the frame and presses its OK. With refusalExpected answers each message box it raises and
+// gives them as "title|text", followed by "closed" should the frame not stay open; otherwise
+// gives "accepted" when the frame closed accepted and "not accepted" when it did not.
+QStringList OkOutcome(TTemplateWin* frame, bool refusalExpected);

@@ -94,15 +94,15 @@ private slots:
         const std::unique_ptr<TTestLevel> owner(test);
         CoolingSettings().CopyTo(test);
         TFrame f;
-        f.P->InitSetupWin(Db->Object(), test, "C", QString());
+        f.Win->InitSetupWin(Db->Object(), test, "C", QString());
         f.Get<QRadioButton>(arrangement)->click();
         f.Get<QRadioButton>(range)->click();
         QCOMPARE(f.Get<QRadioButton>("radioButton_Regime2")->text(), caption2);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.Regime, regime);
         QCOMPARE(out.AutoC, autoC);
         TFrame again;
-        again.P->SettingsToForm(Db->Object(), &out);
+        again.Win->SettingsToForm(Db->Object(), &out);
         QVERIFY(again.Get<QRadioButton>(arrangement)->isChecked());
         QVERIFY(again.Get<QRadioButton>(range)->isChecked());
         QCOMPARE(again.Get<QRadioButton>("radioButton_Regime2")->text(), caption2);
@@ -114,12 +114,12 @@ private slots:
         TMeasurementSettingsStruct s = CoolingSettings();
         s.Regime = 14;
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
-        QVERIFY(!f.Get<QRadioButton>("radioButton_2x100")->isVisibleTo(f.P));
-        QVERIFY(!f.Get<QRadioButton>("radioButton_3x100")->isVisibleTo(f.P));
+        f.Win->SettingsToForm(Db->Object(), &s);
+        QVERIFY(!f.Get<QRadioButton>("radioButton_2x100")->isVisibleTo(f.Win));
+        QVERIFY(!f.Get<QRadioButton>("radioButton_3x100")->isVisibleTo(f.Win));
         QVERIFY(f.Get<QRadioButton>("radioButton_2x33")->isChecked());
         QVERIFY(f.Get<QRadioButton>("radioButton_Regime2")->isChecked());
-        QCOMPARE(Written(f.P).Regime, 2);
+        QCOMPARE(Written(f.Win).Regime, 2);
     }
 
     void autoStop_data()
@@ -143,14 +143,14 @@ private slots:
         const std::unique_ptr<TTestLevel> owner(test);
         CoolingSettings().CopyTo(test);
         TFrame f;
-        f.P->InitSetupWin(Db->Object(), test, "C", QString());
+        f.Win->InitSetupWin(Db->Object(), test, "C", QString());
         f.Get<QRadioButton>(on ? "radioButton_AutoOn" : "radioButton_AutoOff")->click();
         QCOMPARE(f.Get<QSpinBox>("spinBox_Time")->isEnabled(), on);
         QCOMPARE(f.Get<QSpinBox>("spinBox_Avg")->isEnabled(), !on);
         f.Get<QDoubleSpinBox>("doubleSpinBox_Percent")->setValue(0.57);
         f.Get<QSpinBox>("spinBox_Time")->setValue(10);
         f.Get<QSpinBox>("spinBox_Avg")->setValue(7);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.R_mode, rMode);
         QCOMPARE(out.RLimit, rLimit);
         QCOMPARE(out.RTime, rTime);
@@ -180,12 +180,12 @@ private slots:
         TMeasurementSettingsStruct s = CoolingSettings();
         s.Current = stored;
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         auto* box = f.Get<QDoubleSpinBox>("doubleSpinBox_Current");
         QCOMPARE(box->minimum(), -limit);
         QCOMPARE(box->maximum(), limit);
         QCOMPARE(box->value(), stored);
-        QCOMPARE(Written(f.P).Current, stored);
+        QCOMPARE(Written(f.Win).Current, stored);
     }
 
     void phaseOutsideTheCodesTakesTheFirst()
@@ -193,11 +193,11 @@ private slots:
         TMeasurementSettingsStruct s = CoolingSettings();
         s.Phase = 9;
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
-        QCOMPARE(Written(f.P).Phase, 1);
+        f.Win->SettingsToForm(Db->Object(), &s);
+        QCOMPARE(Written(f.Win).Phase, 1);
         s.Phase = 3;
-        f.P->SettingsToForm(Db->Object(), &s);
-        QCOMPARE(Written(f.P).Phase, 3);
+        f.Win->SettingsToForm(Db->Object(), &s);
+        QCOMPARE(Written(f.Win).Phase, 3);
     }
 
     void tapPositions_data()
@@ -221,11 +221,11 @@ private slots:
         s.Windings = windings;
         s.LTCPos = 7;
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
-        QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCTap")->isVisibleTo(f.P), shown);
+        f.Win->SettingsToForm(Db->Object(), &s);
+        QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCTap")->isVisibleTo(f.Win), shown);
         QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCTap")->isEnabled(), shown);
         // A hidden position still writes back the one the test came with.
-        QCOMPARE(Written(f.P).LTCPos, 7);
+        QCOMPARE(Written(f.Win).LTCPos, 7);
     }
 
     void baseValuesAndTimesRoundTrip()
@@ -238,12 +238,11 @@ private slots:
         s.Cooling_Interval = 60;
         s.Cooling_TotalTime = 90;
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
-        const TMeasurementSettingsStruct out = ReadBack(f.P, s);
+        const TMeasurementSettingsStruct out = ShownAndReadBack(f.Win, Db->Object(), s);
         QCOMPARE(MeasJson(out), MeasJson(s));
         f.Get<QDoubleSpinBox>("doubleSpinBox_IntervalTime")->setValue(20);
         f.Get<QDoubleSpinBox>("doubleSpinBox_Rb")->setValue(35);
-        const TMeasurementSettingsStruct edited = Written(f.P);
+        const TMeasurementSettingsStruct edited = Written(f.Win);
         QCOMPARE(edited.Cooling_Interval, 20.0);
         QCOMPARE(edited.Cooling_BaseTemp, 35.0);
     }
@@ -279,12 +278,12 @@ private slots:
     {
         TFrame f;
         TMeasurementSettingsStruct s = CoolingSettings();
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         const QSet<QString> allowed{"TestMode", "Regime", "Current", "Phase", "AutoC", "LTCPos", "LTCActive", "PBVPos",
             "R_mode", "RLimit", "RTime", "Averages", "LTCAdjust", "LTCChange", "OLTC0", "OLTC1", "Cooling_BaseTemp",
             "Cooling_R1b", "Cooling_R2b", "Cooling_R3b", "Cooling_Interval", "Cooling_TotalTime"};
-        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
-        QVERIFY(TouchedBeyond(f.P, {}).contains("Cooling_Interval"));
+        QCOMPARE(TouchedBeyond(f.Win, allowed), QString());
+        QVERIFY(TouchedBeyond(f.Win, {}).contains("Cooling_Interval"));
     }
 };
 

@@ -1,13 +1,11 @@
 // The DRM page (the OLTC winding, its phases, the three refusals of OK) and the vibration page
 // (kinds of transformer, points, the L1 < L2 refusal), with the fields each writes.
-#include "modaldriver.h"
 #include "pagesbkit.h"
 #include "setupwin_drm.h"
 #include "setupwin_vibration.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -45,21 +43,6 @@ TMeasurementSettingsStruct VibrationSettings()
     s.Vibration_L2 = 7;
     s.Averages = 6;
     return s;
-}
-
-// Presses the frame's OK; the refusal shown, when one is expected, as "title|text".
-template <typename Frame> QStringList PressOk(Frame& f, bool refusalExpected)
-{
-    auto texts = std::make_shared<QStringList>();
-    if (refusalExpected) {
-        WhenModalOf<QMessageBox>([texts](QMessageBox* box) {
-            *texts << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->buttons().first()->click();
-        });
-    }
-    f.Frame->show();
-    f.Frame->ui.toolButton_Ok->click();
-    return *texts;
 }
 } // namespace
 
@@ -119,15 +102,15 @@ private slots:
         }
         Db->SetNameplate(n);
         TPageFrame<TSetupWin_DRM> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
         QCOMPARE(ComboData(f.Get<QComboBox>("comboBox_Type")), choices);
         for (const char* name : {"radioButton_HV", "radioButton_MV", "radioButton_LV"})
             QCOMPARE(f.Get<QRadioButton>(name)->isEnabled(), QString::fromLatin1(name) == checked);
         QCOMPARE(f.Get<QRadioButton>("radioButton_MV")->text(), WindingName(windings, 1));
         QCOMPARE(f.Get<QRadioButton>("radioButton_LV")->text(), WindingName(windings, 2));
-        QCOMPARE(f.Get<QWidget>("frame_OLTCPos")->isVisibleTo(f.P), oltc >= 0);
+        QCOMPARE(f.Get<QWidget>("frame_OLTCPos")->isVisibleTo(f.Win), oltc >= 0);
         TMeasurementSettingsStruct out;
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        f.Win->FormToSettings(&out, nullptr, nullptr);
         QCOMPARE(out.Windings, writtenWindings);
         QCOMPARE(out.Phase, choices.isEmpty() ? -1 : choices.contains(2) ? 2 : choices.first());
         QCOMPARE(out.LTCChange, oltc >= 0 ? 1 : 0);
@@ -162,18 +145,12 @@ private slots:
         n.CountTaps[0] = 19;
         Db->SetNameplate(n);
         TPageFrame<TSetupWin_DRM> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
         f.Get<QSpinBox>("spinBox_OLTCStart")->setValue(start);
         f.Get<QSpinBox>("spinBox_OLTCEnd")->setValue(end);
         f.Get<QSpinBox>("spinBox_OLTCTap")->setValue(tap);
-        const QStringList texts = PressOk(f, !refusal.isEmpty());
-        if (refusal.isEmpty()) {
-            QVERIFY(texts.isEmpty());
-            QCOMPARE(f.Frame->result(), int(QDialog::Accepted));
-        } else {
-            QCOMPARE(texts, QStringList{QStringLiteral("Внимание!|") + refusal});
-            QVERIFY(f.Frame->isVisible());
-        }
+        QCOMPARE(OkOutcome(f.Frame.get(), !refusal.isEmpty()),
+            refusal.isEmpty() ? QStringList{"accepted"} : QStringList{"Внимание!|" + refusal});
     }
 
     void drmExchangeAndFields()
@@ -182,18 +159,18 @@ private slots:
         n.CountTaps[0] = 19;
         Db->SetNameplate(n);
         TPageFrame<TSetupWin_DRM> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(DrmSettings()), "DRM", QString());
         f.Get<QSpinBox>("spinBox_OLTCStart")->setValue(3);
         f.Get<QSpinBox>("spinBox_OLTCEnd")->setValue(17);
         f.Get<QToolButton>("toolButton_OLTCExchange")->click();
         QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCStart")->value(), 17);
         QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCEnd")->value(), 3);
         f.Get<QRadioButton>("radioButton_OLTCManual")->setChecked(true);
-        f.P->OLTCParams.NMS = 6000;
-        f.P->OLTCParams.FMS = 5000;
+        f.Win->OLTCParams.NMS = 6000;
+        f.Win->OLTCParams.FMS = 5000;
         const TMeasurementSettingsStruct before = Sentinel();
         TMeasurementSettingsStruct out = before;
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        f.Win->FormToSettings(&out, nullptr, nullptr);
         QCOMPARE(out.LTCActive, 0);
         QCOMPARE(out.OLTC0, 17);
         QCOMPARE(out.OLTC1, 3);
@@ -206,7 +183,7 @@ private slots:
         const QSet<QString> allowed{"LTCPos", "LTCActive", "LTCStart", "LTCPulse", "LTCSwitch", "PBVPos", "OLTC0",
             "OLTC1", "TestMode", "Current", "Averages", "Phase", "HVLVTest", "PowerOnMode", "Windings", "OLTCReverse",
             "LTCChange", "NORMS.Name", "NORMS.TestMode"};
-        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
+        QCOMPARE(TouchedBeyond(f.Win, allowed), QString());
     }
 
     void drmRoundTrip()
@@ -223,8 +200,8 @@ private slots:
         s.DRM_TotalSwitchingTime = 60;
         s.DRM_DynamicResistanceJump = 12;
         TPageFrame<TSetupWin_DRM> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(s), "DRM", QString());
-        const TMeasurementSettingsStruct out = ReadBack(f.P, s);
+        f.Win->InitSetupWin(Db->Object(), NewTest(s), "DRM", QString());
+        const TMeasurementSettingsStruct out = ReadBack(f.Win, s);
         QCOMPARE(MeasJson(out), MeasJson(s));
         QCOMPARE(out.DRM_TotalSwitchingTime, 60.0);
         QCOMPARE(out.Name, s.Name);
@@ -260,7 +237,7 @@ private slots:
         s.TransformerConstruction = construction;
         s.Vibration_Points = points;
         TPageFrame<TSetupWin_Vibration> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(s), "V", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(s), "V", QString());
         QVERIFY(f.Get<QRadioButton>(checked)->isChecked());
         QCOMPARE(f.Get<QRadioButton>("radioButton_Phase1")->isEnabled(), phases == 1);
         QCOMPARE(f.Get<QRadioButton>("radioButton_Phase3g")->isEnabled(), phases == 0);
@@ -268,7 +245,7 @@ private slots:
         QCOMPARE(f.Get<QSpinBox>("spinBox_Points")->isEnabled(), pointsEnabled);
         const TMeasurementSettingsStruct before = Sentinel();
         TMeasurementSettingsStruct out = before;
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        f.Win->FormToSettings(&out, nullptr, nullptr);
         QCOMPARE(out.TransformerConstruction, writtenConstruction);
         QCOMPARE(out.Vibration_Points, writtenPoints);
         QCOMPARE(out.Vibration_L1, 2);
@@ -276,7 +253,7 @@ private slots:
         QCOMPARE(out.Averages, 6);
         const QSet<QString> allowed{"TestMode", "TransformerConstruction", "Vibration_Points", "Vibration_L1",
             "Vibration_L2", "Averages", "NORMS.Name", "NORMS.TestMode"};
-        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
+        QCOMPARE(TouchedBeyond(f.Win, allowed), QString());
     }
 
     void vibrationDistances_data()
@@ -294,17 +271,11 @@ private slots:
         QFETCH(int, l2);
         QFETCH(bool, refused);
         TPageFrame<TSetupWin_Vibration> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(VibrationSettings()), "V", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(VibrationSettings()), "V", QString());
         f.Get<QSpinBox>("spinBox_L1")->setValue(l1);
         f.Get<QSpinBox>("spinBox_L2")->setValue(l2);
-        const QStringList texts = PressOk(f, refused);
-        if (refused) {
-            QCOMPARE(texts, QStringList{QStringLiteral("Внимание!|Расстояние L1 долно быть меньше L2 !")});
-            QVERIFY(f.Frame->isVisible());
-        } else {
-            QVERIFY(texts.isEmpty());
-            QCOMPARE(f.Frame->result(), int(QDialog::Accepted));
-        }
+        QCOMPARE(OkOutcome(f.Frame.get(), refused),
+            refused ? QStringList{"Внимание!|Расстояние L1 долно быть меньше L2 !"} : QStringList{"accepted"});
     }
 
     void vibrationContinuousAndNorms()
@@ -312,7 +283,7 @@ private slots:
         TMeasurementSettingsStruct s = VibrationSettings();
         s.Averages = 0;
         TPageFrame<TSetupWin_Vibration> f;
-        f.P->InitSetupWin(Db->Object(), NewTest(s), "V", QString());
+        f.Win->InitSetupWin(Db->Object(), NewTest(s), "V", QString());
         QVERIFY(f.Get<QRadioButton>("radioButton_Generate")->isChecked());
         QVERIFY(!f.Get<QSpinBox>("spinBox_Avg")->isEnabled());
         QCOMPARE(f.Get<QSpinBox>("spinBox_Avg")->value(), 4);
@@ -320,7 +291,7 @@ private slots:
         f.Get<QDoubleSpinBox>("doubleSpinBox_Norms1")->setValue(0.35);
         QCOMPARE(f.Get<QComboBox>("comboBox_Norms")->currentIndex(), 1);
         TMeasurementSettingsStruct out;
-        f.P->FormToSettings(&out, nullptr, nullptr);
+        f.Win->FormToSettings(&out, nullptr, nullptr);
         QCOMPARE(out.Averages, 0);
         QCOMPARE(out.Name, QStringLiteral("Заданные пользователем"));
         QCOMPARE(out.Vibration_Warning, 0.55);

@@ -93,14 +93,10 @@ private slots:
     void formControls()
     {
         TPageFrame<TSetupWin_LossesAndNoLoadCurrent> f;
-        const auto range = [&](const char* name) {
-            const auto* b = Find<QDoubleSpinBox>(f.Win, QLatin1String(name));
-            return QList<double>{b->minimum(), b->maximum(), double(b->decimals()), b->value()};
-        };
-        QCOMPARE(range("doubleSpinBox_Voltage"), QList<double>({0.1, 240, 1, 100}));
-        QCOMPARE(range("doubleSpinBox_Current"), QList<double>({0.1, 16, 1, 10}));
-        QCOMPARE(range("doubleSpinBox_Freq"), QList<double>({20, 400, 2, 50}));
-        QCOMPARE(range("doubleSpinBox_Norms1"), QList<double>({0, 40, 2, 5}));
+        QCOMPARE(f.Range("doubleSpinBox_Voltage"), QList<double>({0.1, 240, 1, 100}));
+        QCOMPARE(f.Range("doubleSpinBox_Current"), QList<double>({0.1, 16, 1, 10}));
+        QCOMPARE(f.Range("doubleSpinBox_Freq"), QList<double>({20, 400, 2, 50}));
+        QCOMPARE(f.Range("doubleSpinBox_Norms1"), QList<double>({0, 40, 2, 5}));
         QVERIFY(!Find<QRadioButton>(f.Win, "radioButton_Generate")->isEnabled());
         QCOMPARE(Find<QLabel>(f.Win, "label_Norms1")->text(), NormCaption(5, 1));
         QCOMPARE(f.Win->windowTitle(), QStringLiteral("Измерение потерь и тока холостого хода"));
@@ -120,9 +116,7 @@ private slots:
         TMeasurementSettingsStruct shown;
         ValidRecord(&shown);
         TPage page(Plate(plate), shown);
-        QStringList expected = WrittenKeys + NormChoiceKeys();
-        std::sort(expected.begin(), expected.end());
-        QCOMPARE(KeysWrittenBy(page.F.Win), expected);
+        QCOMPARE(KeysWrittenBy(page.F.Win), WithNormChoice(WrittenKeys));
     }
 
     void storedRecordReadsBack_data()
@@ -185,10 +179,7 @@ private slots:
             break;
         }
         TPage page(Plate(plate), s);
-        TMeasurementSettingsStruct out;
-        s.CopyTo(&out);
-        QVERIFY(page.Read(&out));
-        QCOMPARE(ChangedKeys(s, out), QStringList());
+        QCOMPARE(page.ChangedByReadingBack(), QStringList());
     }
 
     void windingButtons_data()

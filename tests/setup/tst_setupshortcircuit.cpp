@@ -108,15 +108,15 @@ private slots:
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
         s.Windings = stored;
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         f.Frame->show();
         QVERIFY(f.Get<QRadioButton>(checked)->isChecked());
         const QStringList names{"radioButton_HVLV", "radioButton_HVMV", "radioButton_MVLV"};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(f.Get<QRadioButton>(names[i])->text(), captions[i]);
-            QCOMPARE(f.Get<QRadioButton>(names[i])->isVisibleTo(f.P), visible[i]);
+            QCOMPARE(f.Get<QRadioButton>(names[i])->isVisibleTo(f.Win), visible[i]);
         }
-        QCOMPARE(Written(f.P).Windings, written);
+        QCOMPARE(Written(f.Win).Windings, written);
     }
 
     void phasesCurrentAndShorting_data()
@@ -152,31 +152,31 @@ private slots:
         TMeasurementSettingsStruct s = ScSettings();
         s.AutoC = 1;
         s.Phase = 7;
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         QCOMPARE(ComboData(f.Get<QComboBox>("comboBox_Type")), choices);
         QCOMPARE(f.Get<QComboBox>("comboBox_Type")->currentData().toInt(), choices.contains(7) ? 7 : choices.first());
         QCOMPARE(f.Get<QDoubleSpinBox>("doubleSpinBox_Current")->maximum(), maxCurrent);
         QCOMPARE(f.Get<QRadioButton>("radioButton_AutoConnectOn")->isEnabled(), inInstrument);
-        QCOMPARE(Written(f.P).AutoC, inInstrument ? 1 : 0);
+        QCOMPARE(Written(f.Win).AutoC, inInstrument ? 1 : 0);
     }
 
     void frequencyListRefusesDuplicatesAndA65thAndSortsByNumber()
     {
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         auto* list = f.Get<QListWidget>("listWidget_FRSL_Freq");
         QCOMPARE(ListedFrequencies(list), (QList<double>{20, 50, 150}));
-        f.P->AddFrequency(50.0);
-        f.P->AddFrequency(100.0);
+        f.Win->AddFrequency(50.0);
+        f.Win->AddFrequency(100.0);
         QCOMPARE(ListedFrequencies(list), (QList<double>{20, 50, 100, 150}));
         QCOMPARE(list->item(2)->text(), QStringLiteral("100.0"));
         for (int i = 0; list->count() < 64 && i < 200; ++i)
-            f.P->AddFrequency(200.0 + i);
+            f.Win->AddFrequency(200.0 + i);
         QCOMPARE(list->count(), 64);
-        f.P->AddFrequency(16.0);
+        f.Win->AddFrequency(16.0);
         QCOMPARE(list->count(), 64);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.FRSL_FreqTableLen, 64);
         QCOMPARE(out.FRSL_FreqTable[3], 150.0);
         QCOMPARE(out.FRSL_FreqTable[63], 200.0 + 59);
@@ -187,17 +187,17 @@ private slots:
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
         const auto test = std::make_unique<TTestLevel>(Db->Object(), QString(), QString());
-        f.P->InitSetupWin(Db->Object(), test.get(), "x", QString());
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->InitSetupWin(Db->Object(), test.get(), "x", QString());
+        f.Win->SettingsToForm(Db->Object(), &s);
         auto* list = f.Get<QListWidget>("listWidget_FRSL_Freq");
         while (list->count() > 0) {
             list->setCurrentRow(0);
             f.Get<QToolButton>("toolButton_FRSL_RemFreq")->click();
         }
-        const TMeasurementSettingsStruct out = Written(f.P);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.FRSL_FreqTableLen, 0);
         TFrame again;
-        again.P->SettingsToForm(Db->Object(), &out);
+        again.Win->SettingsToForm(Db->Object(), &out);
         QCOMPARE(ListedFrequencies(again.Get<QListWidget>("listWidget_FRSL_Freq")), QList<double>{50});
     }
 
@@ -205,11 +205,11 @@ private slots:
     {
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         TMeasurementSettingsStruct other = ScSettings();
         other.FRSL_FreqTableLen = 1;
         other.FRSL_FreqTable[0] = 600;
-        f.P->ArchivedSettingsToForm(&other);
+        f.Win->ArchivedSettingsToForm(&other);
         QCOMPARE(ListedFrequencies(f.Get<QListWidget>("listWidget_FRSL_Freq")), QList<double>{600});
     }
 
@@ -234,14 +234,14 @@ private slots:
         QFETCH(int, active);
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         f.Get<QRadioButton>(onOff)->setChecked(true);
         f.Get<QRadioButton>(mode)->setChecked(true);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.FRSL_Active, active);
         // Shown again, the same mode and switch come back.
         TFrame again;
-        again.P->SettingsToForm(Db->Object(), &out);
+        again.Win->SettingsToForm(Db->Object(), &out);
         QVERIFY(again.Get<QRadioButton>(onOff)->isChecked());
         QVERIFY(
             again.Get<QRadioButton>(active == 3 ? "radioButton_FRSL_FreqTab" : "radioButton_FRSL_Freq")->isChecked());
@@ -252,13 +252,13 @@ private slots:
     {
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         // The lists themselves never offer a start above the stop; give the start item 500.
         auto* start = f.Get<QComboBox>("comboBox_FRSL_f21");
         start->setItemData(4, 500.0);
         start->setCurrentIndex(4);
         f.Get<QComboBox>("comboBox_FRSL_f22")->setCurrentIndex(1);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.FRSL_StartFreq, 100.0);
         QCOMPARE(out.FRSL_StopFreq, 500.0);
     }
@@ -268,16 +268,16 @@ private slots:
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
         s.T0 = 0;
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         QVERIFY(f.Get<QRadioButton>("radioButton_TempOff")->isChecked());
         QVERIFY(!f.Get<QSpinBox>("spinBox_T0")->isEnabled());
         s.T0 = 235;
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         QVERIFY(f.Get<QRadioButton>("radioButton_TempOn")->isChecked());
         QVERIFY(f.Get<QSpinBox>("spinBox_T2")->isEnabled());
         QCOMPARE(f.Get<QSpinBox>("spinBox_T0")->value(), 235);
         f.Get<QRadioButton>("radioButton_TempOff")->setChecked(true);
-        QCOMPARE(Written(f.P).T0, 0u);
+        QCOMPARE(Written(f.Win).T0, 0u);
     }
 
     void tapChangers_data()
@@ -313,11 +313,11 @@ private slots:
         s.PBVPos = 2;
         s.LTCPulse = 6000;
         s.LTCSwitch = 5000;
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         f.Frame->show();
-        QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCTap")->isVisibleTo(f.P), oltcShown);
-        QCOMPARE(f.Get<QSpinBox>("spinBox_NLTCTap")->isVisibleTo(f.P), nltcShown);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        QCOMPARE(f.Get<QSpinBox>("spinBox_OLTCTap")->isVisibleTo(f.Win), oltcShown);
+        QCOMPARE(f.Get<QSpinBox>("spinBox_NLTCTap")->isVisibleTo(f.Win), nltcShown);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.LTCChange, change);
         // Hidden rows keep the positions the test came with.
         QCOMPARE(out.LTCPos, 4);
@@ -349,10 +349,10 @@ private slots:
         const QJsonObject before = MeasJson(*test);
         TFrame f;
         if (how == "view") {
-            f.P->SettingsToForm(Db->Object(), test);
+            f.Win->SettingsToForm(Db->Object(), test);
             f.Frame->SetReadOnly();
         } else {
-            f.P->InitSetupWin(Db->Object(), test, "Stored", QString());
+            f.Win->InitSetupWin(Db->Object(), test, "Stored", QString());
         }
         QCOMPARE(f.Get<QDoubleSpinBox>("doubleSpinBox_VoltageBaseHigh")->value(), 110.5);
         QCOMPARE(f.Get<QDoubleSpinBox>("doubleSpinBox_VoltageBaseLow")->value(), 10.5);
@@ -360,7 +360,7 @@ private slots:
             f.Frame->ui.toolButton_Cancel->click();
         QCOMPARE(MeasJson(*test), before);
         if (how == "edit") {
-            const TMeasurementSettingsStruct out = Written(f.P);
+            const TMeasurementSettingsStruct out = Written(f.Win);
             QCOMPARE(out.HVV, 110500.0);
             QCOMPARE(out.LVV, 10500.0);
         }
@@ -392,11 +392,11 @@ private slots:
         if (how == "zero")
             test->LVV = 0;
         TFrame f;
-        f.P->InitSetupWin(Db->Object(), test, how == "new" ? QString() : QStringLiteral("Stored"), QString());
+        f.Win->InitSetupWin(Db->Object(), test, how == "new" ? QString() : QStringLiteral("Stored"), QString());
         if (how == "pair")
             f.Get<QRadioButton>("radioButton_HVMV")->click();
         if (how == "archive")
-            f.P->ArchivedSettingsToForm(test);
+            f.Win->ArchivedSettingsToForm(test);
         QCOMPARE(f.Get<QDoubleSpinBox>("doubleSpinBox_VoltageBaseHigh")->value(), high);
         QCOMPARE(f.Get<QDoubleSpinBox>("doubleSpinBox_VoltageBaseLow")->value(), low);
         QCOMPARE(test->HVV, 110500.0);
@@ -408,10 +408,10 @@ private slots:
         auto* test = new TTestLevel(Db->Object(), QString(), QString());
         const std::unique_ptr<TTestLevel> owner(test);
         ScSettings().CopyTo(test);
-        f.P->InitSetupWin(Db->Object(), test, "Stored", QString());
+        f.Win->InitSetupWin(Db->Object(), test, "Stored", QString());
         f.Get<QDoubleSpinBox>("doubleSpinBox_Norms0")->setValue(7.5);
         QCOMPARE(f.Get<QComboBox>("comboBox_Norms")->currentIndex(), 1);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.TNormsStruct::TestMode, 4);
         QCOMPARE(out.Name, QStringLiteral("Заданные пользователем"));
         QCOMPARE(out.ShortCircuitVoltage_Psp, 7.5);
@@ -439,8 +439,7 @@ private slots:
         s.AutoC = 1;
         s.Averages = 9;
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
-        const TMeasurementSettingsStruct out = ReadBack(f.P, s);
+        const TMeasurementSettingsStruct out = ShownAndReadBack(f.Win, Db->Object(), s);
         QCOMPARE(MeasJson(out), MeasJson(s));
     }
 
@@ -448,13 +447,13 @@ private slots:
     {
         TFrame f;
         TMeasurementSettingsStruct s = ScSettings();
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         const QSet<QString> allowed{"TestMode", "Phase", "LTCActive", "PBVPos", "HVV", "HVU", "LVV", "LVU", "HVC",
             "LTCChange", "Freq", "Current", "AutoC", "LTCPos", "OLTC0", "OLTC1", "LTCPulse", "LTCSwitch", "Windings",
             "LTCAdjust", "FRSL_Active", "FRSL_StartFreq", "FRSL_StopFreq", "FRSL_FreqTableLen", "FRSL_StepFreq",
             "FRSL_FreqTable", "T0", "T1", "T2", "Averages", "NORMS.Name", "NORMS.TestMode"};
-        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
-        QVERIFY(TouchedBeyond(f.P, {}).contains("FRSL_FreqTable"));
+        QCOMPARE(TouchedBeyond(f.Win, allowed), QString());
+        QVERIFY(TouchedBeyond(f.Win, {}).contains("FRSL_FreqTable"));
     }
 };
 

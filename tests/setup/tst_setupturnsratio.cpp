@@ -1,6 +1,5 @@
 // The turns ratio and vector group page: the fields it writes, records read back, the winding
 // pairs, phases and source ranges, the tap changers of the tested pair and the check behind OK.
-#include "modaldriver.h"
 #include "pagetestkit.h"
 #include "setuphelpers.h"
 #include "setuptestkit.h"
@@ -10,10 +9,13 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(TMeasurementSettingsStruct)
 
 namespace {
 enum TPlate {
@@ -96,12 +98,8 @@ private slots:
     void formControls()
     {
         TPageFrame<TSetupWin_TurnsRatio> f;
-        const auto* voltage = Find<QDoubleSpinBox>(f.Win, "doubleSpinBox_Voltage");
-        QCOMPARE(QList<double>({voltage->minimum(), voltage->maximum(), double(voltage->decimals()), voltage->value()}),
-            QList<double>({1, 400, 0, 120}));
-        const auto* freq = Find<QDoubleSpinBox>(f.Win, "doubleSpinBox_Freq");
-        QCOMPARE(QList<double>({freq->minimum(), freq->maximum(), double(freq->decimals()), freq->value()}),
-            QList<double>({20, 400, 2, 50}));
+        QCOMPARE(f.Range("doubleSpinBox_Voltage"), QList<double>({1, 400, 0, 120}));
+        QCOMPARE(f.Range("doubleSpinBox_Freq"), QList<double>({20, 400, 2, 50}));
         QVERIFY(!Find<QRadioButton>(f.Win, "radioButton_HVMV")->isEnabled());
         QCOMPARE(Find<QRadioButton>(f.Win, "radioButton_1phase")->toolTip(),
             QStringLiteral("Задайте количество фаз для измерения"));
@@ -157,34 +155,20 @@ private slots:
         ValidRecord(type, &shown);
         shown.LTCChange = change;
         TPage page(Plate(plate), shown);
-        QStringList expected = WrittenKeys + NormChoiceKeys();
-        std::sort(expected.begin(), expected.end());
-        QCOMPARE(KeysWrittenBy(page.F.Win), expected);
+        QCOMPARE(KeysWrittenBy(page.F.Win), WithNormChoice(WrittenKeys));
     }
 
     void storedRecordReadsBack_data()
     {
-        QTest::addColumn<int>("type");
         QTest::addColumn<int>("plate");
-        QTest::addColumn<int>("variant");
-        QTest::newRow("OLTC range, automatic, a norm") << 1 << int(OltcOnHv) << 0;
-        QTest::newRow("both changers, NLTC range") << 1 << int(BothOnPair) << 1;
-        QTest::newRow("both changers, no range") << 1 << int(BothOnPair) << 2;
-        QTest::newRow("OLTC outside the pair: hidden position kept") << 1 << int(OltcOnMv) << 3;
-        QTest::newRow("vector group keeps its stored limit") << 2 << int(OltcOnHv) << 4;
-        QTest::newRow("single-phase") << 1 << int(SinglePhase) << 5;
-        QTest::newRow("split LV, pair HV-LV1") << 2 << int(Split) << 6;
-    }
-
-    void storedRecordReadsBack()
-    {
-        QFETCH(int, type);
-        QFETCH(int, plate);
-        QFETCH(int, variant);
-        TMeasurementSettingsStruct s;
-        ValidRecord(type, &s);
-        switch (variant) {
-        case 0:
+        QTest::addColumn<TMeasurementSettingsStruct>("stored");
+        const auto record = [](int type, const std::function<void(TMeasurementSettingsStruct&)>& edit) {
+            TMeasurementSettingsStruct s;
+            ValidRecord(type, &s);
+            edit(s);
+            return s;
+        };
+        QTest::newRow("OLTC range, automatic, a norm") << int(OltcOnHv) << record(1, [](auto& s) {
             s.Regime = 2;
             s.Voltage = 300.0;
             s.LTCPos = 5;
@@ -198,37 +182,38 @@ private slots:
             s.Name = QStringLiteral("Заданные пользователем");
             s.TurnsRatio_Calculated = 0.5;
             s.TurnsRatio_Phases = 1.0;
-            break;
-        case 1:
+        });
+        QTest::newRow("both changers, NLTC range") << int(BothOnPair) << record(1, [](auto& s) {
             s.LTCPos = 10;
             s.PBVPos = 2;
             s.LTCChange = 2;
             s.OLTC0 = 1;
             s.OLTC1 = 5;
             s.Averages = 0;
-            break;
-        case 2:
+        });
+        QTest::newRow("both changers, no range") << int(BothOnPair) << record(1, [](auto& s) {
             s.LTCPos = 7;
             s.PBVPos = 3;
             s.OLTC0 = 7;
             s.OLTC1 = 7;
             s.Regime = 1;
             s.Voltage = 100.0;
-            break;
-        case 3: // pair HV-LV: the OLTC on MV does not count
+        });
+        // Pair HV-LV: the OLTC on MV does not count.
+        QTest::newRow("OLTC outside the pair: hidden position kept") << int(OltcOnMv) << record(1, [](auto& s) {
             s.LTCPos = 6;
             s.OLTC0 = 1;
             s.OLTC1 = 7;
-            break;
-        case 4:
+        });
+        QTest::newRow("vector group keeps its stored limit") << int(OltcOnHv) << record(2, [](auto& s) {
             s.LTCPos = 6;
             s.OLTC0 = 6;
             s.OLTC1 = 6;
             s.TNormsStruct::TestMode = 2;
             s.Name = QStringLiteral("Заданные пользователем");
             s.VectorGroupCheck_Phase = 3.0;
-            break;
-        case 5:
+        });
+        QTest::newRow("single-phase") << int(SinglePhase) << record(1, [](auto& s) {
             s.TrType = 1;
             s.Phase = 1;
             s.Regime = 2;
@@ -237,16 +222,16 @@ private slots:
             s.OLTC0 = 4;
             s.OLTC1 = 4;
             s.LTCChange = 1;
-            break;
-        default:
-            s.Windings = 1;
-            break;
-        }
-        TPage page(Plate(plate), s);
-        TMeasurementSettingsStruct out;
-        s.CopyTo(&out);
-        QVERIFY(page.Read(&out));
-        QCOMPARE(ChangedKeys(s, out), QStringList());
+        });
+        QTest::newRow("split LV, pair HV-LV1") << int(Split) << record(2, [](auto& s) { s.Windings = 1; });
+    }
+
+    void storedRecordReadsBack()
+    {
+        QFETCH(int, plate);
+        QFETCH(TMeasurementSettingsStruct, stored);
+        TPage page(Plate(plate), stored);
+        QCOMPARE(page.ChangedByReadingBack(), QStringList());
     }
 
     void windingPairs_data()
@@ -421,15 +406,8 @@ private slots:
         s.OLTC0 = 2;
         s.OLTC1 = 3;
         TPage page(Plate(plate), s);
-        QString title;
-        const QStringList texts = PressOk(page.F.Frame.get(), !refusal.isEmpty(), &title);
-        if (refusal.isEmpty()) {
-            QCOMPARE(page.F.Frame->result(), int(QDialog::Accepted));
-            return;
-        }
-        QCOMPARE(texts, QStringList{refusal});
-        QCOMPARE(title, QStringLiteral("Внимание!"));
-        QVERIFY(page.F.Frame->isVisible());
+        QCOMPARE(OkOutcome(page.F.Frame.get(), !refusal.isEmpty()),
+            refusal.isEmpty() ? QStringList{"accepted"} : QStringList{"Внимание!|" + refusal});
     }
 
     void vectorGroupFirstNorm_data()

@@ -69,10 +69,10 @@ private slots:
         const TMeasurementSettingsStruct s = UserSettings(testMode, regime);
         QCOMPARE(TSetupWin_UserMeasurement::SourceModeIndex(s), row);
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
-        QVERIFY(f.P->Sources[row]->isChecked());
-        QCOMPARE(f.P->Sources[row]->text(), PowerSourceModes[row].Name);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        f.Win->SettingsToForm(Db->Object(), &s);
+        QVERIFY(f.Win->Sources[row]->isChecked());
+        QCOMPARE(f.Win->Sources[row]->text(), PowerSourceModes[row].Name);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.TestMode, PowerSourceModes[row].TestMode);
         QCOMPARE(out.Regime, PowerSourceModes[row].Regime);
     }
@@ -89,8 +89,7 @@ private slots:
             s.Freq = 60;
             s.Averages = 7;
             TFrame f;
-            f.P->SettingsToForm(Db->Object(), &s);
-            const TMeasurementSettingsStruct out = ReadBack(f.P, s);
+            const TMeasurementSettingsStruct out = ShownAndReadBack(f.Win, Db->Object(), s);
             QVERIFY2(MeasJson(out) == MeasJson(s), qPrintable(QString::number(row)));
         }
     }
@@ -117,12 +116,12 @@ private slots:
         s.Phase = phase;
         s.HVLVTest = side;
         TFrame f;
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         auto* combo = f.Get<QComboBox>("comboBox_Phase");
         QCOMPARE(combo->count(), 8);
         QCOMPARE(combo->currentIndex(), entry);
         QCOMPARE(combo->currentText(), text);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.HVLVTest, entry >= 4 ? 1 : 0);
         QCOMPARE(out.Phase, entry % 4);
     }
@@ -131,7 +130,7 @@ private slots:
     {
         TFrame f;
         const TMeasurementSettingsStruct s = UserSettings(256, 1);
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         auto* combo = f.Get<QComboBox>("comboBox_Phase");
         QCOMPARE(combo->currentIndex(), 0);
         f.Get<QRadioButton>("radioButton_13")->click(); // row 2, single-phase
@@ -167,7 +166,7 @@ private slots:
         QFETCH(bool, freq);
         TFrame f;
         const TMeasurementSettingsStruct s = UserSettings(256, 1);
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         f.Get<QRadioButton>(button)->click();
         const TPowerSourceMode& mode = PowerSourceModes[row];
         auto* voltage = f.Get<QDoubleSpinBox>("doubleSpinBox_Voltage");
@@ -181,7 +180,7 @@ private slots:
             currentSource ? voltage->value() : current->value(), currentSource ? mode.MaxVoltage : mode.MaxCurrent);
         QCOMPARE(f.Get<QDoubleSpinBox>("doubleSpinBox_Freq")->isEnabled(), freq);
         f.Get<QDoubleSpinBox>("doubleSpinBox_Freq")->setValue(80);
-        QCOMPARE(Written(f.P).Freq, 80.0);
+        QCOMPARE(Written(f.Win).Freq, 80.0);
     }
 
     void dcSignRule_data()
@@ -206,11 +205,11 @@ private slots:
         QFETCH(double, writtenCurrent);
         TFrame f;
         const TMeasurementSettingsStruct s = UserSettings(256, 1);
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         f.Get<QRadioButton>(button)->click();
         f.Get<QDoubleSpinBox>("doubleSpinBox_Voltage")->setValue(voltage);
         f.Get<QDoubleSpinBox>("doubleSpinBox_Current")->setValue(current);
-        const TMeasurementSettingsStruct out = Written(f.P);
+        const TMeasurementSettingsStruct out = Written(f.Win);
         QCOMPARE(out.Voltage, writtenVoltage);
         QCOMPARE(out.Current, writtenCurrent);
     }
@@ -232,12 +231,12 @@ private slots:
         TFrame f;
         TMeasurementSettingsStruct s = UserSettings(256, 1);
         s.Averages = stored;
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         f.Get<QRadioButton>(button)->click();
         QVERIFY(f.Get<QRadioButton>("radioButton_Measure")->isChecked());
         QVERIFY(!f.Get<QRadioButton>("radioButton_Generate")->isEnabled());
         QCOMPARE(f.Get<QSpinBox>("spinBox_Avg")->maximum(), 10);
-        QCOMPARE(Written(f.P).Averages, written);
+        QCOMPARE(Written(f.Win).Averages, written);
         f.Get<QRadioButton>("radioButton_11")->click();
         QVERIFY(f.Get<QRadioButton>("radioButton_Generate")->isEnabled());
         QCOMPARE(f.Get<QSpinBox>("spinBox_Avg")->maximum(), 100);
@@ -247,10 +246,10 @@ private slots:
     {
         TFrame f;
         const TMeasurementSettingsStruct s = UserSettings(259, 1);
-        f.P->SettingsToForm(Db->Object(), &s);
+        f.Win->SettingsToForm(Db->Object(), &s);
         const QSet<QString> allowed{
             "TestMode", "Regime", "Phase", "HVLVTest", "Voltage", "Current", "Freq", "Averages"};
-        QCOMPARE(TouchedBeyond(f.P, allowed), QString());
+        QCOMPARE(TouchedBeyond(f.Win, allowed), QString());
     }
 };
 

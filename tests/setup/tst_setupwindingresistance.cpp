@@ -1,6 +1,5 @@
 // The winding resistance page: the fields it writes, records read back, the rules that follow
 // the nameplate and the tested winding, and the tap-position check behind OK.
-#include "modaldriver.h"
 #include "pagetestkit.h"
 #include "setuphelpers.h"
 #include "setuptestkit.h"
@@ -10,7 +9,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -195,8 +193,7 @@ private slots:
             return QList<int>{b->minimum(), b->maximum(), b->value(), b->isEnabled()};
         };
         const auto dspin = [&](const char* name) {
-            const auto* b = Find<QDoubleSpinBox>(f.Win, QLatin1String(name));
-            return QList<double>{b->minimum(), b->maximum(), double(b->decimals()), b->value(), double(b->isEnabled())};
+            return f.Range(name) << double(Find<QWidget>(f.Win, QLatin1String(name))->isEnabled());
         };
         QCOMPARE(spin("spinBox_NLTCTap"), QList<int>({1, 5, 3, 0}));
         QCOMPARE(spin("spinBox_T0"), QList<int>({0, 235, 235, 0}));
@@ -231,11 +228,10 @@ private slots:
         TMeasurementSettingsStruct shown;
         ValidRecord(plate, &shown);
         TPage page(Plate(plate), shown);
-        QStringList expected = WrittenKeys + NormChoiceKeys();
+        QStringList own = WrittenKeys;
         if (normChosen)
-            expected << "NORMS/WindingResistance_Phases";
-        std::sort(expected.begin(), expected.end());
-        QCOMPARE(KeysWrittenBy(page.F.Win), expected);
+            own << "NORMS/WindingResistance_Phases";
+        QCOMPARE(KeysWrittenBy(page.F.Win), WithNormChoice(own));
     }
 
     void storedRecordReadsBack_data()
@@ -254,10 +250,7 @@ private slots:
         TMeasurementSettingsStruct stored;
         ValidRecord(plate, &stored);
         TPage page(Plate(plate), stored);
-        TMeasurementSettingsStruct out;
-        stored.CopyTo(&out);
-        QVERIFY(page.Read(&out));
-        QCOMPARE(ChangedKeys(stored, out), QStringList());
+        QCOMPARE(page.ChangedByReadingBack(), QStringList());
     }
 
     void phaseList_data()
@@ -491,15 +484,8 @@ private slots:
         s.OLTC0 = tapStartEnd[1];
         s.OLTC1 = tapStartEnd[2];
         TPage page(Plate(plate), s);
-        QString title;
-        const QStringList texts = PressOk(page.F.Frame.get(), !refusal.isEmpty(), &title);
-        if (refusal.isEmpty()) {
-            QCOMPARE(page.F.Frame->result(), int(QDialog::Accepted));
-            return;
-        }
-        QCOMPARE(texts, QStringList{refusal});
-        QCOMPARE(title, QStringLiteral("Внимание!"));
-        QVERIFY(page.F.Frame->isVisible());
+        QCOMPARE(OkOutcome(page.F.Frame.get(), !refusal.isEmpty()),
+            refusal.isEmpty() ? QStringList{"accepted"} : QStringList{"Внимание!|" + refusal});
     }
 
     void autoStopAndAveraging_data()
