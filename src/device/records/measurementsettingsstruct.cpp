@@ -312,7 +312,7 @@ void TMeasurementSettingsStruct::GetNominalVoltages(const TObjectParams* object,
     int a = -1;
     int b = -1;
     TestedWindings(&a, &b);
-    const int tap = LTCChange == 2 ? PBVPos : LTCPos;
+    const int tap = CurrentPosition();
     if (first)
         *first = object ? object->GetTapVoltage(a, tap) : 0.0;
     if (second)
