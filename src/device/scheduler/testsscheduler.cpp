@@ -342,12 +342,7 @@ bool TTestsScheduler::Tick()
         // The unit does not answer: the run ends here, and the stop waits in the link's queue
         // until the unit answers again, so that no source stays on unnoticed.
         HardwareInterface->RequestStop();
-        Running = false;
-        RunMode = RunMode_All;
-        StartIndex = -1;
-        KeepRunning = false;
-        RejectWindow();
-        emit onStopScheduler();
+        EndRun();
         return false;
     }
     if (Busy)
