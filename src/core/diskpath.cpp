@@ -59,15 +59,6 @@ QByteArray DiskDirectory(const QByteArray& path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-qint64 DiskFileSize(const QByteArray& path)
-{
-    struct stat info {
-    };
-    if (::stat(path.constData(), &info) != 0)
-        return -1;
-    return qint64(info.st_size);
-}
-
 bool DiskFileExists(const QByteArray& path)
 {
     struct stat info {

@@ -28,8 +28,6 @@ bool OpenDiskFile(
     QFile* file, const QByteArray& path, QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Text);
 // The directory part of a path on disk ("." for a bare name).
 QByteArray DiskDirectory(const QByteArray& path);
-// The size of a file on disk, -1 when there is none.
-qint64 DiskFileSize(const QByteArray& path);
 bool DiskFileExists(const QByteArray& path);
 // The path with every link resolved, empty when it does not exist.
 QByteArray CanonicalDiskPath(const QByteArray& path);

@@ -14,6 +14,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <cmath>
+
 namespace {
 constexpr int Choice_FirstTemplate = 2;
 } // namespace
@@ -135,4 +137,26 @@ bool TPageTapRows::CheckPositions(bool oltcRange, bool nltcRange) const
     if (oltcRange && !CheckTapInRange(OLTCTap, OLTCStart, OLTCEnd, true))
         return false;
     return !nltcRange || CheckTapInRange(NLTCTap, NLTCStart, NLTCEnd, false);
+}
+
+void TPageAutoStop::Show(const TMeasurementSettingsStruct& settings) const
+{
+    if (settings.R_mode == 0) {
+        Off->setChecked(true);
+    } else if (settings.R_mode == 1) {
+        On->setChecked(true);
+        Percent->setValue(settings.RLimit / 100.0);
+        Time->setValue(settings.RTime);
+    }
+}
+
+void TPageAutoStop::Read(TMeasurementSettingsStruct* settings) const
+{
+    if (On->isChecked()) {
+        settings->R_mode = 1;
+        settings->RLimit = int(std::lround(Percent->value() * 100.0));
+        settings->RTime = Time->value();
+    } else {
+        settings->R_mode = 0;
+    }
 }

@@ -71,3 +71,22 @@ struct TPageTapRows {
     // when it does not.
     bool CheckPositions(bool oltcRange, bool nltcRange) const;
 };
+
+// The automatic stop row of the resistance pages: off or on, and when on the settling limit in
+// percent ("RLimit" holds hundredths) and the time it must hold.
+struct TPageAutoStop {
+    QAbstractButton* Off = nullptr;
+    QAbstractButton* On = nullptr;
+    QDoubleSpinBox* Percent = nullptr;
+    QSpinBox* Time = nullptr;
+
+    template <typename TForm> static TPageAutoStop Of(const TForm& form)
+    {
+        return {form.radioButton_AutoOff, form.radioButton_AutoOn, form.doubleSpinBox_Percent, form.spinBox_Time};
+    }
+
+    // A stored mode other than 0 and 1 leaves the row as it is.
+    void Show(const TMeasurementSettingsStruct& settings) const;
+    // Writes "R_mode", and "RLimit" and "RTime" when the stop is on.
+    void Read(TMeasurementSettingsStruct* settings) const;
+};

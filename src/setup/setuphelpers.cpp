@@ -93,7 +93,7 @@ QString TapSuffix(const TMeasurementSettingsStruct& s)
         return QString();
     if (s.TestMode == TDevice::Test_DRM)
         return QStringLiteral(" %1 %2 ► %3").arg(ChangerName(1)).arg(s.Prev_OLTC_Pos).arg(s.LTCPos);
-    return QStringLiteral(" %1 %2").arg(ChangerName(s.LTCChange)).arg(s.LTCChange == 2 ? s.PBVPos : s.LTCPos);
+    return QStringLiteral(" %1 %2").arg(ChangerName(s.LTCChange)).arg(s.CurrentPosition());
 }
 
 QString NoLoadDescription(const TMeasurementSettingsStruct& s, const TObjectParams* object, int code)

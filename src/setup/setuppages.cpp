@@ -11,6 +11,7 @@
 #include "setupwin_usermeasurement.h"
 #include "setupwin_vibration.h"
 #include "setupwin_windingresistance.h"
+#include "testtypes.h"
 
 #include <QList>
 
@@ -37,11 +38,12 @@ const QList<TPageRow>& PageTable()
         {{TDevice::Test_WindingResistance}, &MakePage<TSetupWin_WindingResistance>},
         {{TDevice::Test_LossesAndNoLoadCurrent}, &MakePage<TSetupWin_LossesAndNoLoadCurrent>},
         {{TDevice::Test_Demagnetization}, &MakePage<TSetupWin_Demagnetization>},
-        {{TDevice::Test_ShortCircuitVoltage, TDevice::Test_FRSL, TDevice::Test_ShortCircuitVoltageHighSCC}, &MakePage<TSetupWin_ShortCircuitVoltage>},
+        {{TDevice::Test_ShortCircuitVoltage, TDevice::Test_FRSL, TDevice::Test_ShortCircuitVoltageHighSCC},
+            &MakePage<TSetupWin_ShortCircuitVoltage>},
         {{TDevice::Test_Vibration}, &MakePage<TSetupWin_Vibration>},
         {{TDevice::Test_DRM}, &MakePage<TSetupWin_DRM>},
         {{TDevice::Test_Cooling}, &MakePage<TSetupWin_Cooling>},
-        {{TDevice::Test_User, 256, 257, 258, 259, 260, 261, 262, 263, 264}, &MakePage<TSetupWin_UserMeasurement>},
+        {{TDevice::Test_User}, &MakePage<TSetupWin_UserMeasurement>},
     };
     return table;
 }
@@ -49,8 +51,10 @@ const QList<TPageRow>& PageTable()
 
 TSetupMeasurementWinTemplate* CreateSetupPage(int testMode, QWidget* parent)
 {
+    // Every user measurement type is set up on the one user page.
+    const int type = IsUserTestType(testMode) ? int(TDevice::Test_User) : testMode;
     const QList<TPageRow>& table = PageTable();
-    const auto row = std::find_if(
-        table.begin(), table.end(), [testMode](const TPageRow& r) { return r.Types.contains(testMode); });
+    const auto row
+        = std::find_if(table.begin(), table.end(), [type](const TPageRow& r) { return r.Types.contains(type); });
     return row == table.end() ? nullptr : row->Create(parent);
 }

@@ -7,8 +7,6 @@
 #include "setuphelpers.h"
 #include "ui_setupwin_cooling.h"
 
-#include <cmath>
-
 namespace {
 constexpr int Regime_SecondRange = 2;
 constexpr int Regime_ExternalShort = 4;
@@ -98,13 +96,7 @@ void TSetupWin_Cooling::SettingsToForm(TObjectLevel* object, const TMeasurementS
     SetTapBox(ui->spinBox_NLTCTap, nameplate, nameplate.NLTC, s.PBVPos);
     ui->spinBox_NLTCTap->setEnabled(false);
 
-    if (s.R_mode == 0)
-        ui->radioButton_AutoOff->setChecked(true);
-    if (s.R_mode == 1) {
-        ui->radioButton_AutoOn->setChecked(true);
-        ui->doubleSpinBox_Percent->setValue(s.RLimit / 100.0);
-        ui->spinBox_Time->setValue(s.RTime);
-    }
+    TPageAutoStop::Of(*ui).Show(s);
     if (s.Averages != 0)
         ui->spinBox_Avg->setValue(s.Averages);
 
@@ -166,13 +158,7 @@ bool TSetupWin_Cooling::FormToSettings(TMeasurementSettingsStruct* out, QString*
     s.LTCPos = ui->spinBox_OLTCTap->value();
     s.LTCActive = 0;
     s.PBVPos = ui->spinBox_NLTCTap->value();
-    if (ui->radioButton_AutoOn->isChecked()) {
-        s.R_mode = 1;
-        s.RLimit = int(std::lround(ui->doubleSpinBox_Percent->value() * 100.0));
-        s.RTime = ui->spinBox_Time->value();
-    } else {
-        s.R_mode = 0;
-    }
+    TPageAutoStop::Of(*ui).Read(&s);
     s.Averages = ui->radioButton_AutoOff->isChecked() ? ui->spinBox_Avg->value() : 0;
     s.Cooling_BaseTemp = ui->doubleSpinBox_Rb->value();
     s.Cooling_R1b = ui->doubleSpinBox_R1b->value();

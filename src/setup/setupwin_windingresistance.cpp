@@ -12,8 +12,6 @@
 #include <QIcon>
 #include <QSignalBlocker>
 
-#include <cmath>
-
 namespace {
 constexpr int PageType = 3;
 constexpr double MaxCurrent = 100.0;
@@ -143,13 +141,7 @@ void TSetupWin_WindingResistance::SettingsToForm(TObjectLevel* object, const TMe
     ui->radioButton_SrcAlways->setEnabled(oltc);
     (oltc && s.PowerOnMode == 1 ? ui->radioButton_SrcAlways : ui->radioButton_SrcOnOff)->setChecked(true);
 
-    if (s.R_mode == 0) {
-        ui->radioButton_AutoOff->setChecked(true);
-    } else if (s.R_mode == 1) {
-        ui->radioButton_AutoOn->setChecked(true);
-        ui->doubleSpinBox_Percent->setValue(s.RLimit / 100.0);
-        ui->spinBox_Time->setValue(s.RTime);
-    }
+    TPageAutoStop::Of(*ui).Show(s);
 
     (s.T0 == 0 ? ui->radioButton_TempOff : ui->radioButton_TempOn)->setChecked(true);
     ui->spinBox_T0->setValue(int(s.T0));
@@ -378,13 +370,7 @@ bool TSetupWin_WindingResistance::FormToSettings(TMeasurementSettingsStruct* out
         s.LTCActive = 0;
     }
 
-    if (ui->radioButton_AutoOn->isChecked()) {
-        s.R_mode = 1;
-        s.RLimit = int(std::lround(ui->doubleSpinBox_Percent->value() * 100.0));
-        s.RTime = ui->spinBox_Time->value();
-    } else {
-        s.R_mode = 0;
-    }
+    TPageAutoStop::Of(*ui).Read(&s);
     s.PowerOnMode = OLTCWinding >= 0 && ui->radioButton_SrcAlways->isChecked() ? 1 : 0;
 
     // Whole non-negative degrees.

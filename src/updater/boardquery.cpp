@@ -41,6 +41,16 @@ std::unique_ptr<TcpModbus> TBoardQuery::Link(
     return std::make_unique<TcpModbus>(parent, board->Ip, board->Port, board->MBAddr, timings);
 }
 
+bool TBoardQuery::AnswersAsType(TcpModbus& link, const QString& type)
+{
+    QString reply;
+    if (!link.Connect() || !link.SendStrCommand(QStringLiteral("DEVICETYPE ?;"), reply))
+        return false;
+    const QString word = TypeWord(reply);
+    qDebug() << "Board type" << reply << word;
+    return word == type;
+}
+
 bool TBoardQuery::AskVersion(const Updater::TBoardRecord& board, const TModbusTimings& timings, QString& version)
 {
     version.clear();

@@ -27,6 +27,8 @@ public:
     // A link to the board; a missing board gets a link that never connects.
     static std::unique_ptr<TcpModbus> Link(
         const Updater::TBoardRecord* board, const TModbusTimings& timings, QObject* parent = nullptr);
+    // Connects and asks "DEVICETYPE ?;"; true when the board names the given type.
+    static bool AnswersAsType(TcpModbus& link, const QString& type);
     // Asks "VER ?;" on a link of its own; false when the board cannot be reached or names no version.
     static bool AskVersion(const Updater::TBoardRecord& board, const TModbusTimings& timings, QString& version);
 };

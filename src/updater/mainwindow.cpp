@@ -257,13 +257,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 // ---- Device search and versions ----
 
-TcpModbus* MainWindow::CreateBoardLink(int device, int board)
-{
-    const Updater::TBoardRecord* record = UpdaterConfig.Board(device, board);
-    // Owned by the caller, which deletes it after use.
-    return TBoardQuery::Link(record, Options.Link, this).release();
-}
-
 void MainWindow::FindDevice()
 {
     // The first search comes from a timer and may meet one the operator started.
@@ -284,18 +277,11 @@ void MainWindow::FindDevice()
             if (!board.Main)
                 continue;
             qDebug() << "Try connect" << device.Name << board.Name;
-            std::unique_ptr<TcpModbus> link(CreateBoardLink(d, b));
-            if (!link->Connect())
-                continue;
-            QString reply;
-            if (!link->SendStrCommand(QStringLiteral("DEVICETYPE ?;"), reply))
-                continue;
-            const QString word = TBoardQuery::TypeWord(reply);
-            qDebug() << "FindMainBoard" << word;
-            if (word != board.Type)
+            std::unique_ptr<TcpModbus> link = TBoardQuery::Link(&board, Options.Link);
+            if (!TBoardQuery::AnswersAsType(*link, board.Type))
                 continue;
 
-            qDebug() << "Found: " << word;
+            qDebug() << "Found: " << board.Type;
             SelectedDevice = d;
             MainBoardIndex = b;
             DeviceFound = true;

@@ -18,7 +18,6 @@ struct TBoardRecord;
 class QIcon;
 class QPushButton;
 class TUpdateArchive;
-class TcpModbus;
 struct TUpdateRow;
 
 // The updater's one window: the module table of the unit found and the choice of new files; it
@@ -52,7 +51,6 @@ public:
     QWidget* ShowBusyNote(const QString& text);
 
     // Device search and versions.
-    TcpModbus* CreateBoardLink(int device, int board);
     void FillModuleTable(bool announce);
     // Reads the row's current version; the run reads versions back itself (TUpdateRun).
     bool ReadModuleVersion(int row);

@@ -61,13 +61,8 @@ bool TUpdateRun::WaitForBoard(const Updater::TBoardRecord& board)
         if (UpdateAbort)
             return false;
         qDebug() << "WaitReboot" << attempt;
-        QString reply;
-        if (link->Connect() && link->SendStrCommand(QStringLiteral("DEVICETYPE ?;"), reply)) {
-            const QString word = TBoardQuery::TypeWord(reply);
-            qDebug() << "WaitReboot" << reply << word;
-            if (word == board.Type)
-                return true;
-        }
+        if (TBoardQuery::AnswersAsType(*link, board.Type))
+            return true;
         if (!Pause(Options.BoardWaitPauseMs))
             return false;
     }

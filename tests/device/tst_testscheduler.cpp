@@ -509,8 +509,10 @@ private slots:
         RunToEnd(scheduler, unit);
         QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
         QCOMPARE(unit.Starts.size(), 2);
+        // The first start carried the id the step kept; the repeat was sent with a fresh one.
+        QVERIFY(first != 0);
+        QCOMPARE(unit.Starts.at(0), first);
         QVERIFY(unit.Starts.at(1) != 0);
-        Q_UNUSED(first)
     }
 
     void resultsTakeThePositionOfTheSteppedChanger_data()

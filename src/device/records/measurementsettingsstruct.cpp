@@ -1,6 +1,7 @@
 #include "measurementsettingsstruct.h"
 
 #include "objectparams.h"
+#include "recordhelpers.h"
 #include "testtypes.h"
 
 #include <QJsonArray>
@@ -112,12 +113,7 @@ void TMeasurementSettingsStruct::LoadFromJSON(const QJsonObject& parent)
         FRSL_StopFreq = ReadJsonDouble(m, QStringLiteral("FRSL_StopFreq"));
         FRSL_StepFreq = ReadJsonDouble(m, QStringLiteral("FRSL_StepFreq"));
         FRSL_FreqTableLen = qBound(0, ReadJsonInt(m, QStringLiteral("FRSL_FreqTableLen")), FreqTableSize);
-        const QJsonValue tableValue = m.value(QStringLiteral("FRSL_FreqTable"));
-        const QJsonArray table = tableValue.isArray() ? tableValue.toArray() : QJsonArray();
-        for (int i = 0; i < FRSL_FreqTableLen; ++i) {
-            const QJsonValue v = i < table.size() ? table.at(i) : QJsonValue();
-            FRSL_FreqTable[i] = v.isDouble() ? v.toDouble() : 0.0;
-        }
+        ReadJsonDoubleArray(m, QStringLiteral("FRSL_FreqTable"), FRSL_FreqTable, FRSL_FreqTableLen);
         TransformerConstruction = ReadJsonInt(m, QStringLiteral("TransformerConstruction"));
         Vibration_Points = ReadJsonInt(m, QStringLiteral("Vibration_Points"));
         Vibration_L1 = ReadJsonInt(m, QStringLiteral("Vibration_L1"));
@@ -312,7 +308,7 @@ void TMeasurementSettingsStruct::GetNominalVoltages(const TObjectParams* object,
     int a = -1;
     int b = -1;
     TestedWindings(&a, &b);
-    const int tap = LTCChange == 2 ? PBVPos : LTCPos;
+    const int tap = CurrentPosition();
     if (first)
         *first = object ? object->GetTapVoltage(a, tap) : 0.0;
     if (second)

@@ -38,6 +38,10 @@ public:
     // Used entries of the frequency table, within the table.
     int UsedFreqTableLen() const { return qBound(0, FRSL_FreqTableLen, FreqTableSize); }
 
+    // The tap position the record is about: PBVPos when it steps the off-circuit changer, else LTCPos.
+    int CurrentPosition() const { return LTCChange == 2 ? PBVPos : LTCPos; }
+    void SetCurrentPosition(int position) { (LTCChange == 2 ? PBVPos : LTCPos) = position; }
+
     int DeviceNum = 11;
     int TestMode = 0;
     int Regime = 0;

@@ -1,6 +1,7 @@
 #include "objectparams.h"
 
 #include "constants.h"
+#include "recordhelpers.h"
 
 #include <QJsonArray>
 
@@ -31,15 +32,6 @@ QJsonArray ArrayOf(const QJsonObject& object, const QString& key)
 }
 
 // Arrays are zeroed first, then filled element by element; wrong types read 0.
-void ReadDoubles(const QJsonObject& object, const QString& key, double* values, int count)
-{
-    const QJsonArray array = ArrayOf(object, key);
-    for (int i = 0; i < count; ++i) {
-        const QJsonValue v = i < array.size() ? array.at(i) : QJsonValue();
-        values[i] = v.isDouble() ? v.toDouble() : 0.0;
-    }
-}
-
 void ReadInts(const QJsonObject& object, const QString& key, int* values, int count)
 {
     const QJsonArray array = ArrayOf(object, key);
@@ -103,8 +95,8 @@ bool WindingPairWindings(int pair, int* first, int* second)
 
 void TObjectParams::TNoLoadParamsStruct::LoadFromJSON(const QJsonObject& object)
 {
-    ReadDoubles(object, QStringLiteral("NoLoad_Loses"), NoLoad_Loses, 3);
-    ReadDoubles(object, QStringLiteral("NoLoad_Ratio"), NoLoad_Ratio, 3);
+    ReadJsonDoubleArray(object, QStringLiteral("NoLoad_Loses"), NoLoad_Loses, 3);
+    ReadJsonDoubleArray(object, QStringLiteral("NoLoad_Ratio"), NoLoad_Ratio, 3);
 }
 
 void TObjectParams::TNoLoadParamsStruct::SaveToJSON(QJsonObject& object)
@@ -187,15 +179,15 @@ void TObjectParams::LoadFromJSON(const QJsonObject& json)
         const QString suffix = QLatin1String(WindingSuffix[w]);
         ReadStrings(o, QStringLiteral("InputBrands") + suffix, InputBrands[w], 3);
         ReadInts(o, QStringLiteral("InputIsol") + suffix, InputIsol[w], 3);
-        ReadDoubles(o, QStringLiteral("BaseTg") + suffix, BaseTg[w], 3);
-        ReadDoubles(o, QStringLiteral("BaseCap") + suffix, BaseCap[w], 3);
+        ReadJsonDoubleArray(o, QStringLiteral("BaseTg") + suffix, BaseTg[w], 3);
+        ReadJsonDoubleArray(o, QStringLiteral("BaseCap") + suffix, BaseCap[w], 3);
     }
-    ReadDoubles(o, QStringLiteral("PhasePower"), PhasePower, 3);
-    ReadDoubles(o, QStringLiteral("PhaseVoltage"), PhaseVoltage, 3);
-    ReadDoubles(o, QStringLiteral("PhaseCurrent"), PhaseCurrent, 3);
+    ReadJsonDoubleArray(o, QStringLiteral("PhasePower"), PhasePower, 3);
+    ReadJsonDoubleArray(o, QStringLiteral("PhaseVoltage"), PhaseVoltage, 3);
+    ReadJsonDoubleArray(o, QStringLiteral("PhaseCurrent"), PhaseCurrent, 3);
     ReadInts(o, QStringLiteral("VectorGroup"), VectorGroup, 3);
     ReadInts(o, QStringLiteral("GroupNumber"), GroupNumber, 3);
-    ReadDoubles(o, QStringLiteral("ShortCircuitVoltage"), ShortCircuitVoltage, 3);
+    ReadJsonDoubleArray(o, QStringLiteral("ShortCircuitVoltage"), ShortCircuitVoltage, 3);
     OLTC = ReadJsonInt(o, QStringLiteral("OLTC"));
     NLTC = ReadJsonInt(o, QStringLiteral("NLTC"));
     ReadInts(o, QStringLiteral("CountTaps"), CountTaps, 3);
@@ -208,11 +200,7 @@ void TObjectParams::LoadFromJSON(const QJsonObject& json)
     for (int w = 0; w < 3; ++w) {
         if (!CarriesTapChanger(w))
             continue;
-        const QJsonArray array = ArrayOf(o, QLatin1String(TapKeys[w]));
-        for (int i = 0; i < CountTaps[w]; ++i) {
-            const QJsonValue v = i < array.size() ? array.at(i) : QJsonValue();
-            TapVoltages[w][i] = v.isDouble() ? v.toDouble() : 0.0;
-        }
+        ReadJsonDoubleArray(o, QString::fromLatin1(TapKeys[w]), TapVoltages[w], CountTaps[w]);
     }
     WindingMaterial = ReadJsonInt(o, QStringLiteral("WindingMaterial"));
     WindingIsol = ReadJsonInt(o, QStringLiteral("WindingIsol"));

@@ -1,6 +1,10 @@
 #include "vibrationpointlist.h"
 
+#include "recordhelpers.h"
+
 #include <QJsonArray>
+
+#include <iterator>
 
 TVibrationPointList::TVibrationPointList(const TVibrationPointList& other)
     : TSavedJSONParameters(other)
@@ -56,15 +60,7 @@ bool TVibrationPointList::LoadPointsFromJSON(const QJsonObject& parent, int coun
             continue;
         point.RMS = ReadJsonDouble(o, QStringLiteral("RMS"));
         point.Averages = ReadJsonInt(o, QStringLiteral("Averages"));
-        for (double& line : point.Spectrum)
-            line = 0;
-        const QJsonValue spectrum = o.value(QStringLiteral("Spectrum"));
-        if (spectrum.isArray()) {
-            const QJsonArray array = spectrum.toArray();
-            const int lines = qMin(16, int(array.size()));
-            for (int i = 0; i < lines; ++i)
-                point.Spectrum[i] = array.at(i).toDouble();
-        }
+        ReadJsonDoubleArray(o, QStringLiteral("Spectrum"), point.Spectrum, int(std::size(point.Spectrum)));
     }
     LoadPercent = ReadJsonInt(parent, QStringLiteral("LoadPercent"));
     Loaded = true;

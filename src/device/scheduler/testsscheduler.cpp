@@ -342,12 +342,7 @@ bool TTestsScheduler::Tick()
         // The unit does not answer: the run ends here, and the stop waits in the link's queue
         // until the unit answers again, so that no source stays on unnoticed.
         HardwareInterface->RequestStop();
-        Running = false;
-        RunMode = RunMode_All;
-        StartIndex = -1;
-        KeepRunning = false;
-        RejectWindow();
-        emit onStopScheduler();
+        EndRun();
         return false;
     }
     if (Busy)
@@ -376,22 +371,6 @@ bool TTestsScheduler::Tick()
             HardwareInterface->RequestStatus();
         return true;
 
-    case TTestStep::StepKind_StartConfirm:
-        Busy = true;
-        if (HardwareInterface)
-            HardwareInterface->ArmStartButton();
-        if (Frame) {
-            const bool accepted = RunWindow(&gone);
-            if (gone)
-                return true;
-            if (!accepted)
-                return false;
-        }
-        // In DRM tests the start button's signal clears it.
-        if (!DrmTest)
-            Busy = false;
-        return false;
-
     case TTestStep::StepKind_FinalStop:
     case TTestStep::StepKind_StopAndNext:
         KeepRunning = step->Kind == TTestStep::StepKind_StopAndNext;
@@ -402,9 +381,13 @@ bool TTestsScheduler::Tick()
             HardwareInterface->RequestStatus();
         return true;
 
+    case TTestStep::StepKind_StartConfirm:
     case TTestStep::StepKind_Pause:
-    case TTestStep::StepKind_WaitUser:
+    case TTestStep::StepKind_WaitUser: {
+        const bool confirm = step->Kind == TTestStep::StepKind_StartConfirm;
         Busy = true;
+        if (confirm && HardwareInterface)
+            HardwareInterface->ArmStartButton();
         if (Frame) {
             const bool accepted = RunWindow(&gone);
             if (gone)
@@ -412,9 +395,11 @@ bool TTestsScheduler::Tick()
             if (!accepted)
                 return false;
         }
+        // In DRM tests the start button's signal or Continue clears it.
         if (!DrmTest)
             Busy = false;
-        return true;
+        return !confirm;
+    }
 
     case TTestStep::StepKind_TapSwitch:
     case TTestStep::StepKind_TapSwitchStart: {

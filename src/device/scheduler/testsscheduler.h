@@ -178,6 +178,8 @@ private:
     void HandleStatus(const TStatusStruct* status);
     void HandleStatusDrm(const TStatusStruct* status);
     void HandleStopStates(const TStatusStruct* status);
+    // The unit has done what was asked: no sequence in progress, the next step may go.
+    void FinishCommand();
     void RetryRule();
     void StoreResults(const TMeasurementResultsStruct* results);
     void RestartTimer();

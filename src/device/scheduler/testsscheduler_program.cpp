@@ -23,19 +23,6 @@ bool In(int value, std::initializer_list<int> set)
     return false;
 }
 
-int CurrentPositionOf(const TMeasurementSettingsStruct& s)
-{
-    return s.LTCChange == 2 ? s.PBVPos : s.LTCPos;
-}
-
-void SetCurrentPositionOf(TMeasurementSettingsStruct& s, int position)
-{
-    if (s.LTCChange == 2)
-        s.PBVPos = position;
-    else
-        s.LTCPos = position;
-}
-
 // Keeps the last step a builder appended.
 struct TLastStep {
     TTestStep* Step = nullptr;
@@ -356,14 +343,14 @@ TTestStep* TTestsScheduler::AddMeasurement(const TMeasurementSettingsStruct& set
     step->ClearResultCounters();
     step->FRSL_FreqTableLen = 0;
     if (In(settings.Phase, {1, 2, 3, 5, 6, 7}))
-        step->StepNumber = CurrentPositionOf(settings) + NumberingBase;
+        step->StepNumber = settings.CurrentPosition() + NumberingBase;
     return step;
 }
 
 TTestStep* TTestsScheduler::AddMeasurementAtTap(const TMeasurementSettingsStruct& settings, int tap)
 {
     TMeasurementSettingsStruct s = settings;
-    SetCurrentPositionOf(s, tap);
+    s.SetCurrentPosition(tap);
     s.HVV = 0;
     s.LVV = 0;
     s.GetNominalVoltages(ObjectParams, &s.HVV, &s.LVV);
@@ -385,7 +372,7 @@ TTestStep* TTestsScheduler::AddMeasurementAtTap(const TMeasurementSettingsStruct
 
 TTestStep* TTestsScheduler::AddTapSweep(const TMeasurementSettingsStruct& settings)
 {
-    if (settings.OLTC0 == settings.OLTC1 && settings.OLTC0 == CurrentPositionOf(settings))
+    if (settings.OLTC0 == settings.OLTC1 && settings.OLTC0 == settings.CurrentPosition())
         return AddMeasurementAtTap(settings, settings.OLTC0);
     TLastStep last;
     TMeasurementSettingsStruct c = settings;
@@ -394,7 +381,7 @@ TTestStep* TTestsScheduler::AddTapSweep(const TMeasurementSettingsStruct& settin
         if (!last(AddMeasurementAtTap(c, p)))
             return last.Step;
         p += p < c.OLTC1 ? 1 : -1;
-        SetCurrentPositionOf(c, p);
+        c.SetCurrentPosition(p);
         TTestStep* tapSwitch = last(AddStep(TTestStep::StepKind_TapSwitch));
         if (!tapSwitch)
             return last.Step;
@@ -526,7 +513,7 @@ TTestStep* TTestsScheduler::BuildPhases(const TMeasurementSettingsStruct& settin
 
 TTestStep* TTestsScheduler::BuildDrm(const TMeasurementSettingsStruct& settings)
 {
-    if (settings.OLTC0 == settings.OLTC1 && settings.OLTC0 == CurrentPositionOf(settings))
+    if (settings.OLTC0 == settings.OLTC1 && settings.OLTC0 == settings.CurrentPosition())
         return nullptr;
     TMeasurementSettingsStruct c = settings;
     c.PowerOnMode = 1;

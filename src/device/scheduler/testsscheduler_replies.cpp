@@ -48,7 +48,10 @@ void TTestsScheduler::onGetStatusStruct(TStatusStruct* aStatusStruct)
         return;
     if (Running && (aStatusStruct->Errors & ErrorMask_Stop))
         RequestStop();
-    if (DrmTest)
+    // The stop sequence is the same in both kinds of test.
+    if (State == StopState_StopCommand || State == StopState_WaitStoped)
+        HandleStopStates(aStatusStruct);
+    else if (DrmTest)
         HandleStatusDrm(aStatusStruct);
     else
         HandleStatus(aStatusStruct);
@@ -82,16 +85,17 @@ void TTestsScheduler::HandleStatus(const TStatusStruct* status)
             SetState(StartState_Completed, 1, -1);
         break;
     case StartState_Completed:
-        SetState(StartStopState_None, 1, -1);
-        Busy = false;
-        break;
-    case StopState_StopCommand:
-    case StopState_WaitStoped:
-        HandleStopStates(status);
+        FinishCommand();
         break;
     default:
         break;
     }
+}
+
+void TTestsScheduler::FinishCommand()
+{
+    SetState(StartStopState_None, 1, -1);
+    Busy = false;
 }
 
 void TTestsScheduler::HandleStopStates(const TStatusStruct* status)
@@ -113,8 +117,7 @@ void TTestsScheduler::HandleStopStates(const TStatusStruct* status)
         }
         return;
     }
-    SetState(StartStopState_None, 1, -1);
-    Busy = false;
+    FinishCommand();
     if (!KeepRunning)
         EndRun();
     if (HardwareInterface)
@@ -152,8 +155,7 @@ void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
             else if (CheckWaitTimeout())
                 SetState(DRMState_ContinuePressed, 1, 5);
         } else {
-            SetState(StartStopState_None, 1, -1);
-            Busy = false;
+            FinishCommand();
         }
         break;
     case DRMState_WaitStopedMeas:
@@ -165,12 +167,7 @@ void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
         RetryRule();
         break;
     case DRMState_Completed:
-        SetState(StartStopState_None, 1, -1);
-        Busy = false;
-        break;
-    case StopState_StopCommand:
-    case StopState_WaitStoped:
-        HandleStopStates(status);
+        FinishCommand();
         break;
     default:
         // 11 is left by Continue, 14 by LTCStopped.

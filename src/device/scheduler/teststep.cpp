@@ -50,14 +50,6 @@ TTestStep::~TTestStep()
     DeleteGraphFile();
 }
 
-void TTestStep::SetCurrentPosition(int position)
-{
-    if (LTCChange == 2)
-        PBVPos = position;
-    else
-        LTCPos = position;
-}
-
 void TTestStep::ClearResultCounters()
 {
     TMeasurementSettingsStruct::M_ID = 0;

@@ -38,10 +38,6 @@ public:
     bool IsMeasurement() const { return Kind == StepKind_Measurement || Kind == StepKind_Measured; }
     static bool IsMeasurementKind(int kind) { return kind == StepKind_Measurement || kind == StepKind_Measured; }
 
-    // The tap position the step is about: PBVPos when it steps the off-circuit changer, else LTCPos.
-    int CurrentPosition() const { return LTCChange == 2 ? PBVPos : LTCPos; }
-    void SetCurrentPosition(int position);
-
     // The settings part alone (the step has several records named alike).
     TMeasurementSettingsStruct& Settings() { return *this; }
     const TMeasurementSettingsStruct& Settings() const { return *this; }
