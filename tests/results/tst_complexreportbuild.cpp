@@ -87,9 +87,7 @@ private:
                 dialog->reject();
                 return;
             }
-            dialog->selectNameFilter(Filter);
-            dialog->selectFile(SavePath);
-            AcceptUntilClosed(dialog);
+            ChooseFile(dialog, SavePath, Filter);
         } else if (auto frame = qobject_cast<TTemplateWin*>(modal)) {
             if (auto window = frame->findChild<TReportWin*>())
                 Report = window->textBrowser->toPlainText();

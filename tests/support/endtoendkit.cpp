@@ -225,11 +225,8 @@ TModalExpectation OpenInBrowser(const TDBLevel* node)
 
 TModalExpectation SavePdfAs(const QString& path)
 {
-    return ExpectModalOf<QFileDialog>([path](QFileDialog* dialog) {
-        dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
-        dialog->selectFile(path);
-        AcceptUntilClosed(dialog);
-    });
+    return ExpectModalOf<QFileDialog>(
+        [path](QFileDialog* dialog) { ChooseFile(dialog, path, QStringLiteral("Документ PDF (*.pdf)")); });
 }
 
 QString PdfText(const QString& path)
