@@ -18,6 +18,7 @@
 // Usage: bench_database [repeats]
 
 #include "appconfigstruct.h"
+#include "benchkit.h"
 #include "databaselevel.h"
 #include "databasetreemodel.h"
 #include "databasewinmode.h"
@@ -26,7 +27,6 @@
 #include "measurementfiles.h"
 #include "measurementlevel.h"
 
-#include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,12 +42,6 @@
 #include <vector>
 
 namespace {
-double MedianMs(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Opening as the main menu does, then what a tree view showing the first level asks of the
 // model: the program level's rows, and for each of them whether it can be expanded.
 double OpenFirstLevelMs(const QString& databaseDir, QWidget* parent)
@@ -163,9 +157,8 @@ QString WriteLargeMeasurements(const TDbFixture& db, int count, qint64* fileSize
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int repeats = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const TBenchApp app(argc, argv, 5);
+    const int repeats = app.Repeats;
     QWidget parent;
 
     std::printf("Writing the databases...\n");

@@ -8,6 +8,7 @@
 //
 // Usage: bench_drmwave [repeats]
 
+#include "benchkit.h"
 #include "chart.h"
 #include "graphfile.h"
 #include "graphfilewriter.h"
@@ -16,7 +17,6 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineSeries>
 #include <QTableWidget>
@@ -31,12 +31,6 @@ namespace {
 constexpr int Samples = 100000;
 constexpr int Rate = 20000;
 constexpr int DriveCurrentParam = 27;
-
-double MedianMs(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QVector<float> Curve(int channel)
 {
@@ -63,11 +57,8 @@ double ReplaceMs(QChart* chart, const std::vector<QList<QPointF>>& points)
 
 int main(int argc, char** argv)
 {
-    // Nothing is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int repeats = argc > 1 ? qMax(1, atoi(argv[1])) : 20;
+    const TBenchApp app(argc, argv, 20);
+    const int repeats = app.Repeats;
 
     TGraphFileWriter writer;
     std::vector<QList<QPointF>> points;

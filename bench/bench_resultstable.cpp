@@ -8,13 +8,13 @@
 //
 // Usage: bench_resultstable [repeats]
 
+#include "benchkit.h"
 #include "measurementsettingsstruct.h"
 #include "objectlevel.h"
 #include "resultstable.h"
 #include "testsscheduler.h"
 #include "teststep.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -25,12 +25,6 @@
 namespace {
 constexpr int Channels = TMeasurementResultsStruct::ResultChannels;
 constexpr int ValuesPerChannel = TMeasurementResultsStruct::MaxValues;
-
-double MedianMs(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Unit parameters 1 to 49 without 31, in turn.
 int ParamOf(int index)
@@ -88,11 +82,8 @@ double CopyMs(const TTestsScheduler* program, std::vector<double>* flat)
 
 int main(int argc, char** argv)
 {
-    // The program is a widget; nothing is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int repeats = argc > 1 ? qMax(1, atoi(argv[1])) : 50;
+    const TBenchApp app(argc, argv, 50);
+    const int repeats = app.Repeats;
 
     TObjectLevel object(nullptr, QString(), QStringLiteral("bench"));
     TMeasurementSettingsStruct settings;

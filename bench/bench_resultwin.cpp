@@ -11,6 +11,7 @@
 // Usage: bench_resultwin [repeats]
 
 #include "appconfigstruct.h"
+#include "benchkit.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "measurementresultsstruct.h"
@@ -21,7 +22,6 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 
-#include <QApplication>
 #include <QChart>
 #include <QElapsedTimer>
 #include <QLineSeries>
@@ -41,12 +41,6 @@ constexpr int GridColumns = 7;
 // What a short-circuit measurement reports per channel: current, voltage, phase, power, the
 // short-circuit voltage, impedance, resistance, reactance and the frequency.
 constexpr int ResultTypes[] = {1, 2, 3, 11, 12, 13, 14, 15, 40};
-
-double MedianMs(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void FillResult(TMeasurementResultsStruct* result, double frequency, double shift)
 {
@@ -117,11 +111,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Nothing is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int repeats = argc > 1 ? qMax(1, atoi(argv[1])) : 30;
+    const TBenchApp app(argc, argv, 30);
+    const int repeats = app.Repeats;
 
     AppConfig.EmulateHardware = 1;
     auto link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0);

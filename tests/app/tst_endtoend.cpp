@@ -60,10 +60,8 @@ private slots:
     void turnsRatioOverThreeTapsFromTheMainMenu()
     {
         TEndToEndProgram program;
-        program.AddTransformer(PlantName, ObjectName, MakeOnLoadChangerTransformer());
-        QVERIFY(program.Start());
+        QVERIFY(program.Start(PlantName, ObjectName, MakeOnLoadChangerTransformer()));
         TTemplateWin* menu = program.Frame;
-        QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
 
         // ---- a new test: the type menu, then its set-up page ----
         QString testName;

@@ -69,10 +69,8 @@ private slots:
     void coolingFromTheMainMenu()
     {
         TEndToEndProgram program;
-        program.AddTransformer(PlantName, ObjectName, MakeOnLoadChangerTransformer());
-        QVERIFY(program.Start());
+        QVERIFY(program.Start(PlantName, ObjectName, MakeOnLoadChangerTransformer()));
         TTemplateWin* menu = program.Frame;
-        QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
 
         // ---- a new cooling test: the type menu, then its set-up page ----
         QString testName;

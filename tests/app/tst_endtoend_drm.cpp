@@ -85,10 +85,8 @@ private slots:
     void drmThroughTheTapChangerSteps()
     {
         TEndToEndProgram program;
-        program.AddTransformer(PlantName, ObjectName, MakeOnLoadChangerTransformer());
-        QVERIFY(program.Start());
+        QVERIFY(program.Start(PlantName, ObjectName, MakeOnLoadChangerTransformer()));
         TTemplateWin* menu = program.Frame;
-        QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
 
         // ---- a new DRM test: the changer stands at 6, the switchings go from 5 to 7 ----
         QString testName;

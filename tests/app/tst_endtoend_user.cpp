@@ -78,7 +78,6 @@ private slots:
         TEndToEndProgram program;
         QVERIFY(!program.AddSelectedTransformer(PlantName, ObjectName, NameplateJson(TObjectParams())).isEmpty());
         QVERIFY(program.Start());
-        QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
         QVERIFY(!DatabaseRoot->CurrentTest);
 
         // ---- the user button: a new test, its window, then its settings page again ----

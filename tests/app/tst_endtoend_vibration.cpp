@@ -121,7 +121,6 @@ private slots:
         QVERIFY(!loadedPath.isEmpty());
         QVERIFY(program.Start());
         TTemplateWin* menu = program.Frame;
-        QVERIFY(DatabaseRoot && DatabaseRoot->CurrentObject);
 
         // ---- a new vibration test: the type menu, then its set-up page at "Averages" 1 ----
         bool singlePhase = false;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QTimer>
 
 // QFileDialog may ignore accept while its file list is still being read in the background, so
@@ -23,4 +25,19 @@ inline void AcceptUntilClosed(QFileDialog* dialog)
             dialog->reject();
     });
     QMetaObject::invokeMethod(dialog, "accept");
+}
+
+// Answers a file dialog as the operator does: the file type (when given), then the folder and
+// the name typed into the name field. selectFile() cannot do it: once the dialog is the active
+// window its name field has the focus, and selectFile() then changes the folder but keeps the
+// name typed so far, so the file went to the proposed name whenever the answer came after the
+// window's activation (a race lost now and then on a busy machine).
+inline void ChooseFile(QFileDialog* dialog, const QString& path, const QString& filter = QString())
+{
+    if (!filter.isEmpty())
+        dialog->selectNameFilter(filter);
+    const QFileInfo target(path);
+    dialog->setDirectory(target.absolutePath());
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(target.fileName());
+    AcceptUntilClosed(dialog);
 }

@@ -55,41 +55,50 @@ struct TFakeVibrationReport : TVibrationDiagReport {
 
 // Answers every window a complex report opens while it lives, and keeps what the operator saw:
 // messages are answered with their first button; the report frame with Cancel, or with OK and
-// then the file dialog with a path and filter (an empty path cancels the dialog).
-class TReportAnswerer
+// then the file dialog with a path and filter (an empty path cancels the dialog). Each modal
+// window is answered from inside its own loop, once it has been shown.
+class TReportAnswerer : public QObject
 {
 public:
     explicit TReportAnswerer(const QString& savePath = QString(), const QString& filter = QString())
         : SavePath(savePath)
         , Filter(filter)
     {
-        QObject::connect(&Timer, &QTimer::timeout, [this] { Poll(); });
-        Timer.start(20);
+        qApp->installEventFilter(this);
     }
+    ~TReportAnswerer() override { qApp->removeEventFilter(this); }
 
     QString Report;
     QStringList Messages;
     QString ProposedFile;
 
-private:
-    void Poll()
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == Handled)
-            return;
-        Handled = modal;
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->isModal()) {
+                QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(window)] {
+                    if (shown && shown->isVisible())
+                        Answer(shown);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Answer(QWidget* modal)
+    {
         if (auto box = qobject_cast<QMessageBox*>(modal)) {
             Messages.append(box->text());
             box->buttons().first()->click();
         } else if (auto dialog = qobject_cast<QFileDialog*>(modal)) {
             ProposedFile = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-            if (SavePath.isEmpty()) {
+            if (SavePath.isEmpty())
                 dialog->reject();
-                return;
-            }
-            dialog->selectNameFilter(Filter);
-            dialog->selectFile(SavePath);
-            AcceptUntilClosed(dialog);
+            else
+                ChooseFile(dialog, SavePath, Filter);
         } else if (auto frame = qobject_cast<TTemplateWin*>(modal)) {
             if (auto window = frame->findChild<TReportWin*>())
                 Report = window->textBrowser->toPlainText();
@@ -102,8 +111,6 @@ private:
 
     QString SavePath;
     QString Filter;
-    QTimer Timer;
-    QPointer<QWidget> Handled;
 };
 
 class TDemoDatabase

@@ -141,14 +141,35 @@ private slots:
             if (!dialog)
                 return;
             accept = dialog->labelText(QFileDialog::Accept);
-            dialog->selectFile(media.filePath("nothing.zip"));
-            AcceptUntilClosed(dialog);
+            ChooseFile(dialog, media.filePath("nothing.zip"));
         });
         QString name;
         QVERIFY(GetFileNameDialog(
             nullptr, QStringLiteral("Восстановить"), QStringLiteral("Архив базы данных (*.zip)"), name, false));
         QCOMPARE(accept, QStringLiteral("Открыть"));
         QCOMPARE(QFileInfo(name).fileName(), QStringLiteral("nothing.zip"));
+    }
+
+    // Once the dialog is the active window its name field has the focus; a name chosen then must
+    // still be the one returned, not the proposed one in the chosen folder.
+    void choiceMadeInTheActiveDialogIsReturned()
+    {
+        QTemporaryDir media;
+        TMediaRoot root{QString()};
+        bool active = false;
+        WhenModal([&](QWidget* modal) {
+            auto dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return;
+            active = QTest::qWaitForWindowActive(dialog);
+            ChooseFile(dialog, media.filePath("chosen.pdf"), QStringLiteral("PDF (*.pdf)"));
+        });
+        QString name = QStringLiteral("report.odt");
+        QVERIFY(GetFileNameDialog(
+            nullptr, QStringLiteral("Отчёт"), QStringLiteral("ODF (*.odt);;PDF (*.pdf)"), name, true));
+        QVERIFY(active);
+        QCOMPARE(name, media.filePath("chosen.pdf"));
+        QCOMPARE(ReportFileFilter, QStringLiteral("PDF (*.pdf)"));
     }
 
     void cancelChangesNothing()
@@ -180,10 +201,7 @@ private slots:
                 if (!dialog)
                     return;
                 *shownFirst = dialog->selectedNameFilter();
-                if (!filter.isEmpty())
-                    dialog->selectNameFilter(filter);
-                dialog->selectFile(media.filePath("r"));
-                AcceptUntilClosed(dialog);
+                ChooseFile(dialog, media.filePath("r"), filter);
             });
         };
         QString shown;

@@ -42,9 +42,7 @@ void AnswerFileDialog(const QString& path, const QString& filter, QString* propo
     WhenModalOf<QFileDialog>([=](QFileDialog* dialog) {
         if (proposed)
             *proposed = dialog->selectedFiles().value(0);
-        dialog->selectNameFilter(filter);
-        dialog->selectFile(path);
-        AcceptUntilClosed(dialog);
+        ChooseFile(dialog, path, filter);
     });
 }
 

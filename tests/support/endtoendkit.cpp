@@ -120,7 +120,13 @@ bool TEndToEndProgram::Start()
     Menu = new TMainMenuWin(Frame->ui.widgetBase, options);
     Frame->SetContent(Menu);
     Frame->show();
-    return HardwareInterface && RemoteServer && RemoteServer->Port() != 0;
+    return HardwareInterface && RemoteServer && RemoteServer->Port() != 0 && DatabaseRoot
+        && DatabaseRoot->CurrentObject;
+}
+
+bool TEndToEndProgram::Start(const QString& plant, const QString& object, const TObjectParams& nameplate)
+{
+    return !AddTransformer(plant, object, nameplate).isEmpty() && Start();
 }
 
 TTestLevel* TEndToEndProgram::AddTest(const char* typeButton, const std::function<void(QWidget* page)>& fill,
@@ -225,11 +231,8 @@ TModalExpectation OpenInBrowser(const TDBLevel* node)
 
 TModalExpectation SavePdfAs(const QString& path)
 {
-    return ExpectModalOf<QFileDialog>([path](QFileDialog* dialog) {
-        dialog->selectNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
-        dialog->selectFile(path);
-        AcceptUntilClosed(dialog);
-    });
+    return ExpectModalOf<QFileDialog>(
+        [path](QFileDialog* dialog) { ChooseFile(dialog, path, QStringLiteral("Документ PDF (*.pdf)")); });
 }
 
 QString PdfText(const QString& path)

@@ -47,8 +47,11 @@ public:
     QString AddTransformer(const QString& plant, const QString& object, const TObjectParams& nameplate);
 
     // Writes the configuration, puts the demonstration waveform into the working directory, makes
-    // it current and shows the main menu; false when a file could not be written.
+    // it current and shows the main menu; false when a file could not be written or the program
+    // came up without its unit link, remote channel or a selected transformer.
     bool Start();
+    // Starts on one selected transformer of these nameplate data.
+    bool Start(const QString& plant, const QString& object, const TObjectParams& nameplate);
     TTemplateWin* Frame = nullptr;
     TMainMenuWin* Menu = nullptr;
     QString WorkDir() const { return Work.Path(); }
