@@ -932,11 +932,7 @@ private slots:
                 shown = window->textBrowser->toPlainText();
                 window->Frame->ui.toolButton_Ok->click();
             }),
-            ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) {
-                dialog->selectNameFilter(PdfFilter);
-                dialog->selectFile(pdf);
-                AcceptUntilClosed(dialog);
-            }),
+            ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) { ChooseFile(dialog, pdf, PdfFilter); }),
         });
         ShowVibrationDiagReport(nullptr, idle, load);
         script.Finish();
