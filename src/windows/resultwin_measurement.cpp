@@ -232,6 +232,8 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
     if (Host) {
         ShowOkAsSave(Host->Buttons[TemplateButton_Ok]);
         ConnectRunButtons(Host, this);
+        if (!OffersReport())
+            Host->Buttons[TemplateButton_Report]->hide();
     }
     CreateScheduler(true);
     test->FitToObject(Object);
@@ -268,8 +270,13 @@ void TResultWin_Measurement::LoadMeasurement(TMeasurementLevelBase* node, TVibra
     label_Status->hide();
     ShowSavedFaults(label_Error, SavedErrorWord(Program));
     tabWidget_Data->setCurrentIndex(TabHist);
-    if (Host)
+    if (Host) {
         OfferSavedViewButtons(Host, this);
+        if (!OffersReport()) {
+            Host->Buttons[TemplateButton_Report]->hide();
+            Host->DisableButtons({TemplateButton_Report});
+        }
+    }
 }
 
 int TResultWin_Measurement::CurrentStepIndex() const
@@ -498,7 +505,9 @@ void TResultWin_Measurement::onStopScheduler()
         Host->DisableButtons({TemplateButton_StopAndNext});
         EnableRunStarts();
         if (Program && Program->GetResultStepCount() != 0)
-            Host->EnableButtons({TemplateButton_Ok, TemplateButton_Report});
+            Host->EnableButtons({TemplateButton_Ok});
+        if (Program && Program->GetResultStepCount() != 0 && OffersReport())
+            Host->EnableButtons({TemplateButton_Report});
     }
     UpdateStepGrid();
 }
