@@ -448,8 +448,10 @@ void TResultWin_Measurement::SaveMeasurement()
 {
     const auto corrections
         = [this](TTestsScheduler*, const TMeasurementSettingsStruct& confirmed) { CorrectProgramForSave(confirmed); };
-    if (SaveSteppedMeasurement(Host ? static_cast<QWidget*>(Host) : this, Program, &Settings, Test, corrections)
-        && Host)
+    if (!SaveSteppedMeasurement(Host ? static_cast<QWidget*>(Host) : this, Program, &Settings, Test, corrections))
+        return;
+    ResultsUnsaved = false;
+    if (Host)
         Host->DisableButtons({TemplateButton_Ok});
 }
 
@@ -477,6 +479,10 @@ void TResultWin_Measurement::onCloseEvent(QCloseEvent* event)
 {
     if (Program && Program->IsRunning()) {
         Program->StopMeasurement();
+        event->ignore();
+        return;
+    }
+    if (ResultsUnsaved && !ConfirmCloseUnsaved()) {
         event->ignore();
         return;
     }
@@ -531,6 +537,7 @@ void TResultWin_Measurement::onGetResult(TMeasurementResultsStruct* aResult)
     if (entry && entry->IsMeasurement() && entry->Settings().M_ID == aResult->M_ID && aResult->Averages != 0) {
         const int row = Program->CurrentStep;
         StoreResultRow(*Table, row, aResult);
+        ResultsUnsaved = true;
         ResultStored(row);
         if (Host)
             Host->EnableButtons({TemplateButton_StopAndNext});
