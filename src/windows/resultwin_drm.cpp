@@ -467,6 +467,10 @@ void TResultWin_DRM::onCloseEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (ResultsUnsaved && !ConfirmCloseUnsaved()) {
+        event->ignore();
+        return;
+    }
     CloseResultFrame(event, Host);
     if (!MarksHaveFile())
         return;
