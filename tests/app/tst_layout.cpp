@@ -39,11 +39,16 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <algorithm>
@@ -149,6 +154,25 @@ QStringList LayoutFaults(const TTemplateWin* frame)
                           .arg(WidgetName(area))
                           .arg(area->horizontalScrollBar()->maximum());
     }
+    // A grid that does not scroll sideways shows each column caption in full.
+    for (const QTableView* grid : content->findChildren<QTableView*>()) {
+        const QHeaderView* header = grid->horizontalHeader();
+        if (!grid->isVisible() || !header->isVisible() || grid->horizontalScrollBar()->maximum() > 0)
+            continue;
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int column = 0; column < header->count(); ++column) {
+            const QString caption = grid->model()->headerData(column, Qt::Horizontal).toString();
+            if (header->isSectionHidden(column) || caption.isEmpty())
+                continue;
+            const int needed = QFontMetrics(header->font()).size(0, caption).width() + margin;
+            if (header->sectionSize(column) < needed)
+                faults << QStringLiteral("%1 shows %2 px of its caption \"%3\", needs %4")
+                              .arg(WidgetName(grid))
+                              .arg(header->sectionSize(column))
+                              .arg(caption)
+                              .arg(needed);
+        }
+    }
     QList<const QWidget*> boxes;
     for (const QWidget* widget : content->findChildren<QWidget*>()) {
         if (!widget->isVisible() || !IsInputBox(widget))
@@ -195,6 +219,31 @@ QStringList LayoutFaults(const TTemplateWin* frame)
 QDateTime At(const char* iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+// A measurement file whose every result has values on all three channels of both sides, so that
+// the result grids show their widest form.
+QJsonObject WithAllChannels(QJsonObject file)
+{
+    for (auto it = file.begin(); it != file.end(); ++it) {
+        if (!it.key().startsWith(QStringLiteral("RESULTS_")))
+            continue;
+        QJsonObject step = it.value().toObject();
+        QJsonObject results = step.value(QStringLiteral("RESULTS")).toObject();
+        const QJsonObject channel
+            = results.value(QStringLiteral("SIDEHV")).toObject().value(QStringLiteral("CH1")).toObject();
+        const QJsonObject side{
+            {QStringLiteral("CH1"), channel}, {QStringLiteral("CH2"), channel}, {QStringLiteral("CH3"), channel}};
+        results.insert(QStringLiteral("SIDEHV"), side);
+        results.insert(QStringLiteral("SIDELV"), side);
+        for (const char* key : {"HVCH", "LVCH"})
+            results.insert(QLatin1String(key), 3);
+        for (const char* key : {"HVVALUES", "LVVALUES"})
+            results.insert(QLatin1String(key), 1);
+        step.insert(QStringLiteral("RESULTS"), results);
+        it.value() = step;
+    }
+    return file;
 }
 
 // The two transformers every page is laid out for.
@@ -283,7 +332,8 @@ class TestLayout : public QObject
             } else if (type == TDevice::Test_User) {
                 Env->WriteMeasurement(test, date, word, TDbFixture::SingleResultFile(type, 7.5, date));
             } else {
-                Env->WriteMeasurement(test, date, word, TDbFixture::MultiResultFile(type, {1.0, 2.0}, date));
+                Env->WriteMeasurement(
+                    test, date, word, WithAllChannels(TDbFixture::MultiResultFile(type, {1234.567, 2.0}, date)));
             }
         }
     }
