@@ -42,6 +42,7 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -206,6 +207,15 @@ QStringList LayoutFaults(const TTemplateWin* frame)
                           .arg(span.first)
                           .arg(span.second);
     }
+    // No box hides a caption or a picture.
+    for (const QLabel* label : content->findChildren<QLabel*>()) {
+        if (!label->isVisible() || (label->text().isEmpty() && label->pixmap().isNull()))
+            continue;
+        const QRect shown = ShownRect(label, frame);
+        for (const QWidget* box : boxes)
+            if (ShownRect(box, frame).intersects(shown))
+                faults << QStringLiteral("%1 covers %2").arg(WidgetName(box), WidgetName(label));
+    }
     for (int i = 0; i < boxes.size(); ++i) {
         const QRect a = ShownRect(boxes[i], frame);
         for (int j = i + 1; j < boxes.size(); ++j) {
@@ -322,7 +332,10 @@ class TestLayout : public QObject
             Env->WriteTest(test, TestName(type), type, date);
             const QString word = TestModeFileWord(type);
             if (type == TDevice::Test_Vibration) {
+                // Two, for the comparison of one with the other.
                 Env->WriteMeasurement(test, date, word, TDbFixture::VibrationFile(12, 80, date));
+                const QDateTime later = date.addDays(1);
+                Env->WriteMeasurement(test, later, word, TDbFixture::VibrationFile(12, 0, later));
             } else if (type == TDevice::Test_DRM) {
                 Env->WriteMeasurement(test, date, word,
                     TDbFixture::MultiResultFile(type, {5.0, 6.0}, date, QString(),
@@ -471,6 +484,32 @@ private slots:
                     window->LoadMeasurement(measurement, kind == TResultWinKind::Vibration ? &points : nullptr);
                 else
                     window->SetTest(test);
+            });
+    }
+
+    // The vibration window comparing two measurements, with both rows of boxes on the scheme.
+    void vibrationCompared()
+    {
+        TTestLevel* test = Test(QStringLiteral("Three"), TDevice::Test_Vibration);
+        QVERIFY(test);
+        test->EnsureLoaded();
+        QList<TMeasurementLevel*> measurements;
+        for (TDBLevel* child : test->Children)
+            if (auto measurement = dynamic_cast<TMeasurementLevel*>(child))
+                measurements << measurement;
+        QCOMPARE(measurements.size(), 2);
+        TVibrationPointList points;
+        QVERIFY(LoadVibrationMeasurementFile(measurements[0], measurements[0], &points, nullptr, nullptr));
+        TResultWin_Vibration* window = nullptr;
+        CheckInFrame(
+            [&window](QWidget* host) -> QWidget* {
+                window = new TResultWin_Vibration(host);
+                return window;
+            },
+            [&](QWidget*) {
+                window->LoadMeasurement(measurements[0], &points);
+                window->LoadSecondMeasurement(measurements[1]);
+                QCOMPARE(window->Mode, int(TResultWin_Vibration::VibrationMode_Compare));
             });
     }
 
