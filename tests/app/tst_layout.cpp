@@ -155,10 +155,10 @@ QStringList LayoutFaults(const TTemplateWin* frame)
                           .arg(WidgetName(area))
                           .arg(area->horizontalScrollBar()->maximum());
     }
-    // A grid that does not scroll sideways shows each column caption in full.
+    // A grid shows each column caption in full (scrolling sideways where it must).
     for (const QTableView* grid : content->findChildren<QTableView*>()) {
         const QHeaderView* header = grid->horizontalHeader();
-        if (!grid->isVisible() || !header->isVisible() || grid->horizontalScrollBar()->maximum() > 0)
+        if (!grid->isVisible() || !header->isVisible())
             continue;
         const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         for (int column = 0; column < header->count(); ++column) {
@@ -240,12 +240,19 @@ QJsonObject WithAllChannels(QJsonObject file)
             continue;
         QJsonObject step = it.value().toObject();
         QJsonObject results = step.value(QStringLiteral("RESULTS")).toObject();
-        const QJsonObject channel
-            = results.value(QStringLiteral("SIDEHV")).toObject().value(QStringLiteral("CH1")).toObject();
-        const QJsonObject side{
-            {QStringLiteral("CH1"), channel}, {QStringLiteral("CH2"), channel}, {QStringLiteral("CH3"), channel}};
-        results.insert(QStringLiteral("SIDEHV"), side);
-        results.insert(QStringLiteral("SIDELV"), side);
+        // A channel's first value sits under "<side * 1000 + 100 * channel>".
+        const QJsonValue entry = results.value(QStringLiteral("SIDEHV"))
+                                     .toObject()
+                                     .value(QStringLiteral("CH1"))
+                                     .toObject()
+                                     .value(QStringLiteral("0"));
+        for (int side = 0; side < 2; ++side) {
+            QJsonObject channels;
+            for (int channel = 0; channel < 3; ++channel)
+                channels.insert(QStringLiteral("CH%1").arg(channel + 1),
+                    QJsonObject{{QString::number(side * 1000 + 100 * channel), entry}});
+            results.insert(side == 0 ? QStringLiteral("SIDEHV") : QStringLiteral("SIDELV"), channels);
+        }
         for (const char* key : {"HVCH", "LVCH"})
             results.insert(QLatin1String(key), 3);
         for (const char* key : {"HVVALUES", "LVVALUES"})
