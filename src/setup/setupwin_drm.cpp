@@ -42,8 +42,9 @@ void TSetupWin_DRM::InitSetupWin(TObjectLevel* object, TTestLevel* test, const Q
         ui->spinBox_OLTCStart->setValue(ui->spinBox_OLTCEnd->value());
         ui->spinBox_OLTCEnd->setValue(start);
     });
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2}}
-        .Connect(this);
+    connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_DRM::NormsChanged);
+    for (QDoubleSpinBox* norm : {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2})
+        connect(norm, &QDoubleSpinBox::valueChanged, this, &TSetupWin_DRM::onNormChanged);
 }
 
 void TSetupWin_DRM::SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings)
@@ -104,8 +105,7 @@ void TSetupWin_DRM::SettingsToForm(TObjectLevel* object, const TMeasurementSetti
 
     for (int i = 0; i < 3; ++i)
         findChild<QLabel*>(QStringLiteral("label_Norms%1").arg(i))->setText(NormCaption(s.TestMode, i));
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2}}.Show(
-        s.TestMode, s);
+    NormRow().Show(s.TestMode, s);
     EnableOLTCControls(oltc);
 }
 
@@ -153,8 +153,7 @@ bool TSetupWin_DRM::FormToSettings(TMeasurementSettingsStruct* out, QString* nam
     }
     s.Averages = 0;
     s.LTCStart = ui->radioButton_StartCurrent->isChecked() ? 1 : 0;
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2}}.Read(
-        Settings.TestMode, &s);
+    NormRow().Read(Settings.TestMode, &s);
     if (comment)
         *comment = ui->plainTextEdit_Comment->toPlainText();
     return true;
@@ -185,6 +184,22 @@ bool TSetupWin_DRM::CheckTapPositions()
         return false;
     }
     return true;
+}
+
+TPageNorms TSetupWin_DRM::NormRow() const
+{
+    return {ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2}};
+}
+
+void TSetupWin_DRM::NormsChanged(int currentIndex)
+{
+    NormRow().ShowChosen(currentIndex);
+}
+
+void TSetupWin_DRM::onNormChanged(double d)
+{
+    Q_UNUSED(d)
+    NormRow().MarkUserDefined();
 }
 
 void TSetupWin_DRM::DoOLTCParams()

@@ -204,7 +204,7 @@ void TSetupWin_ShortCircuitVoltage::ShowSettings(const TMeasurementSettingsStruc
         ui->spinBox_Avg->setValue(s.Averages);
 
     ui->label_Norms0->setText(NormCaption(s.TestMode, 0));
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0}}.Show(s.TestMode, s);
+    NormRow().Show(s.TestMode, s);
     CheckedTempCorrection();
 }
 
@@ -301,7 +301,7 @@ bool TSetupWin_ShortCircuitVoltage::FormToSettings(TMeasurementSettingsStruct* o
                                                           : s.FRSL_Active;
     s.Averages = ui->radioButton_Measure->isChecked() ? ui->spinBox_Avg->value() : 0;
 
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0}}.Read(Settings.TestMode, &s);
+    NormRow().Read(Settings.TestMode, &s);
     if (comment)
         *comment = ui->plainTextEdit_Comment->toPlainText();
     return true;
@@ -360,7 +360,25 @@ void TSetupWin_ShortCircuitVoltage::ConnectForm()
         [this] { AddFrequency(ui->doubleSpinBox_FRSL_AddFreq->value()); });
     connect(ui->toolButton_FRSL_RemFreq, &QToolButton::clicked, this,
         [this] { delete ui->listWidget_FRSL_Freq->currentItem(); });
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0}}.Connect(this);
+    connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_ShortCircuitVoltage::NormsChanged);
+    connect(
+        ui->doubleSpinBox_Norms0, &QDoubleSpinBox::valueChanged, this, &TSetupWin_ShortCircuitVoltage::onNormChanged);
+}
+
+TPageNorms TSetupWin_ShortCircuitVoltage::NormRow() const
+{
+    return {ui->comboBox_Norms, {ui->doubleSpinBox_Norms0}};
+}
+
+void TSetupWin_ShortCircuitVoltage::NormsChanged(int currentIndex)
+{
+    NormRow().ShowChosen(currentIndex);
+}
+
+void TSetupWin_ShortCircuitVoltage::onNormChanged(double d)
+{
+    Q_UNUSED(d)
+    NormRow().MarkUserDefined();
 }
 
 void TSetupWin_ShortCircuitVoltage::DoOLTCParams()
