@@ -57,6 +57,7 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
     TapView = new ChartView(TapChart, this);
     BarChart = new Chart;
     BarView = new ChartView(BarChart, this);
+    BarView->setInteractive(false);
     if (layout == TLayout::Generic) {
         FrslChart = new Chart;
         FrslView = new ChartView(FrslChart, this);

@@ -154,6 +154,8 @@ QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& ca
     auto* page = new QWidget;
     page->setObjectName(tabName);
     auto* outer = new QVBoxLayout(page);
+    // "layout_Graph" sits in "gridLayout_Graph", as in the form the windows were drawn in.
+    outer->setObjectName(QStringLiteral("grid") + QString(layoutName).replace(0, 1, QLatin1Char('L')));
     outer->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QHBoxLayout;
     inner->setObjectName(layoutName);

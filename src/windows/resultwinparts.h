@@ -59,9 +59,10 @@ void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame);
 
 // A checkable or plain axis button of a chart tab: "..." beside a 48 × 48 icon.
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable);
-// Appends a chart tab: a horizontal layout (named layoutName) that gets the view first, and to
-// its right a column for the axis buttons, which is returned; its layout is named
-// buttonsLayoutName when one is given.
+// Appends a chart tab: a horizontal layout (named layoutName, inside the tab's own layout named
+// "grid" + layoutName with a capital L: "gridLayout_Graph") that gets the view first, and to its
+// right a column for the axis buttons, which is returned; its layout is named buttonsLayoutName
+// when one is given.
 QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& caption, const QString& layoutName,
     const QString& buttonsName, const QString& buttonsLayoutName = QString());
 

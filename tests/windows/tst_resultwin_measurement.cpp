@@ -13,6 +13,7 @@
 #include "measurementresultsstruct.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
+#include "resultwin_cooling.h"
 #include "resultwin_measurement.h"
 #include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
@@ -383,6 +384,38 @@ private slots:
         ClickStep(1);
         QCOMPARE(checks(), qMakePair(true, false));
         QVERIFY(axis()->min() > 90);
+    }
+
+    void chartTabsHoldTheirViews_data()
+    {
+        QTest::addColumn<bool>("cooling");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::newRow("generic") << false << QStringList{"Graph", "Hist", "FRSL"};
+        QTest::newRow("cooling") << true << QStringList{"Graph", "Hist"};
+    }
+
+    // Each chart tab's own layout holds the row the view sits in; the bar chart only shows, while
+    // the tap chart pans and zooms.
+    void chartTabsHoldTheirViews()
+    {
+        QFETCH(bool, cooling);
+        QFETCH(QStringList, tabs);
+        std::unique_ptr<TResultWin_Measurement> window;
+        if (cooling)
+            window = std::make_unique<TResultWin_Cooling>(nullptr);
+        else
+            window = std::make_unique<TResultWin_Measurement>(nullptr);
+        for (const QString& tab : tabs) {
+            auto* page = window->findChild<QWidget*>(QStringLiteral("tab_") + tab);
+            QVERIFY(page);
+            QVERIFY(page->layout());
+            QCOMPARE(page->layout()->objectName(), QStringLiteral("gridLayout_") + tab);
+            QLayout* row = page->layout()->itemAt(0)->layout();
+            QVERIFY(row);
+            QCOMPARE(row->objectName(), QStringLiteral("layout_") + tab);
+        }
+        QVERIFY(window->TapView->isInteractive());
+        QVERIFY(!window->BarView->isInteractive());
     }
 
     // Max_X gives the tap chart back the full range of the positions after a zoom.
