@@ -58,7 +58,8 @@ public:
     // created.
     static bool OpenGLCurves();
 
-    int CurrentStepIndex() const;
+    // The program index of a step-grid row; -1 for a negative row.
+    int CurrentStepIndex(int row) const;
     int CurrentParam() const;
     TTestStep* CurrentEntry() const;
     void UpdatePriorities();

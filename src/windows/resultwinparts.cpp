@@ -37,7 +37,11 @@ bool UnitStatusReceived()
 
 int GridRowId(const QTableWidget* grid)
 {
-    const int row = grid->currentRow();
+    return GridRowId(grid, grid->currentRow());
+}
+
+int GridRowId(const QTableWidget* grid, int row)
+{
     const QTableWidgetItem* item = row < 0 ? nullptr : grid->item(row, 0);
     return item ? item->data(Qt::UserRole).toInt() : -1;
 }

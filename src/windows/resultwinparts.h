@@ -35,6 +35,8 @@ bool UnitStatusReceived();
 
 // What the current row of a grid stands for: the user data of its first cell; -1 without a row.
 int GridRowId(const QTableWidget* grid);
+// The same for a given row; -1 for a negative row or one without a first cell.
+int GridRowId(const QTableWidget* grid, int row);
 
 // The palette with its inactive selection colours made the active ones, so that a selection
 // keeps its colours while the widget has no focus.
