@@ -145,8 +145,8 @@ TResultWin_DRM::~TResultWin_DRM()
 {
     if (TimerId != 0)
         killTimer(TimerId);
-    if (BusySet)
-        MeasurementBusy = false;
+    // A window that only showed a saved measurement clears it too.
+    MeasurementBusy = false;
 }
 
 void TResultWin_DRM::BuildForm()
@@ -370,7 +370,6 @@ void TResultWin_DRM::FitTapRange()
 void TResultWin_DRM::SetTest(TTestLevel* test)
 {
     MeasurementBusy = true;
-    BusySet = true;
     if (TimerId != 0) {
         killTimer(TimerId);
         TimerId = 0;

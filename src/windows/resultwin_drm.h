@@ -201,5 +201,4 @@ private:
     bool MarksHaveFile() const { return Measurement != nullptr; }
 
     std::unique_ptr<TResultsTable> Table;
-    bool BusySet = false;
 };

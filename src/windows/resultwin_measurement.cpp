@@ -115,8 +115,8 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
 
 TResultWin_Measurement::~TResultWin_Measurement()
 {
-    if (BusySet)
-        MeasurementBusy = false;
+    // A window that only showed a saved measurement clears it too.
+    MeasurementBusy = false;
 }
 
 void TResultWin_Measurement::BuildForm(TLayout layout)
@@ -227,7 +227,6 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
 {
     Test = test;
     MeasurementBusy = true;
-    BusySet = true;
     Object = static_cast<TObjectLevel*>(test->FindParentOfType(typeid(TObjectLevel)));
     test->CopyTo(&Settings);
     if (Host) {

@@ -143,5 +143,4 @@ private:
     void SetTabShown(int index, bool shown);
 
     std::unique_ptr<TResultsTable> Table;
-    bool BusySet = false;
 };

@@ -624,6 +624,10 @@ private slots:
         none.Finish();
         QVERIFY(event.isAccepted());
         QCOMPARE(FileBytes(node->Path), before);
+        // Closing the view clears the busy flag, as closing a run does.
+        MeasurementBusy = true;
+        Frame.reset();
+        QVERIFY(!MeasurementBusy);
     }
 
     // A mark moved in a saved view: closing asks whether to write it; "Нет" leaves the file as

@@ -339,6 +339,10 @@ private slots:
             shown->tableWidget_LTC->setCurrentCell(row, 0);
             QCOMPARE(GridTexts(shown->tableWidget_Results).join(QLatin1Char('\n')), live[row]);
         }
+        // Closing the view clears the busy flag, as closing a run does.
+        MeasurementBusy = true;
+        delete shown;
+        QVERIFY(!MeasurementBusy);
     }
 
     void axisButtonsChooseTheValueScale_data()
