@@ -379,8 +379,11 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
     MarksChanged = false;
     Object = static_cast<TObjectLevel*>(test->FindParentOfType(typeid(TObjectLevel)));
     test->CopyTo(&Settings);
-    if (Host)
+    if (Host) {
         ConnectRunButtons(Host, this);
+        FollowDeviceLock(Host);
+        Host->SetLocked(DeviceLocker.Locked);
+    }
     ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
     if (!Scheduler) {
         CreateScheduler();

@@ -232,6 +232,9 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
     if (Host) {
         ShowOkAsSave(Host->Buttons[TemplateButton_Ok]);
         ConnectRunButtons(Host, this);
+        FollowDeviceLock(Host);
+        // Announced to every listener, so the frame takes the present state with the others.
+        emit DeviceLocker.LockChanged(DeviceLocker.Locked);
     }
     CreateScheduler(true);
     test->FitToObject(Object);

@@ -94,8 +94,8 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
 void ShowSettingsReadOnly(QWidget* host, TTestLevel* test, TObjectLevel* object, TMeasurementSettingsStruct* settings);
 
 // A stepped window's run: the frame's Ok, Start, Stop, StartDown, StartSingle and StopAndNext
-// buttons go to the window's slots of the same names, the run's buttons are offered (Start once
-// the unit has answered) and the frame follows the operator-interface lock.
+// buttons go to the window's slots of the same names and the run's buttons are offered (Start
+// once the unit has answered). The window then has its frame follow the lock (FollowDeviceLock).
 template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* window)
 {
     const auto wire = [host, window](int id, void (TWindow::*slot)()) {
@@ -110,8 +110,12 @@ template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* 
     host->EnableButtons({TemplateButton_Scheme, TemplateButton_Stop, TemplateButton_Lock});
     if (UnitStatusReceived())
         host->EnableButtons({TemplateButton_Start});
+}
+
+// From now on the frame follows the operator-interface lock.
+inline void FollowDeviceLock(TTemplateWin* host)
+{
     QObject::connect(&DeviceLocker, &TDeviceLocker::LockChanged, host, &TTemplateWin::SetLocked, Qt::UniqueConnection);
-    host->SetLocked(DeviceLocker.Locked);
 }
 
 // A stepped window's frame and grids: Scheme, the frame's close, Cancel and Report (the table's

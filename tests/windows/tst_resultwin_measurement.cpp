@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
+#include "devicelocker.h"
 #include "devicetexts.h"
 #include "gpiomemory.h"
 #include "gridtexts.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QValueAxis>
@@ -388,6 +390,22 @@ private slots:
         ClickStep(1);
         QCOMPARE(checks(), qMakePair(true, false));
         QVERIFY(axis()->min() > 90);
+    }
+
+    // Opening a run tells the lock state to every listener, the window's frame among them, and
+    // later changes of the lock reach the frame.
+    void runAnnouncesTheLock()
+    {
+        DeviceLocker.Locked = true;
+        OpenFrame();
+        QSignalSpy announced(&DeviceLocker, &TDeviceLocker::LockChanged);
+        Window->SetTest(Test);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.at(0).at(0).toBool(), true);
+        QVERIFY(!Frame->ui.widgetBase->isEnabled());
+        DeviceLocker.Locked = false;
+        emit DeviceLocker.LockChanged(false);
+        QVERIFY(Frame->ui.widgetBase->isEnabled());
     }
 
     void chartTabsHoldTheirViews_data()
