@@ -303,7 +303,8 @@ void THardwareInterface::SendRequest(int kind)
         if (entry != Queue.end() && entry->second.isObject()) {
             body = entry->second.toJson(QJsonDocument::Indented);
             request.setRawHeader("Content-Length", QByteArray::number(body.size()));
-        } else {
+        } else if (entry != Queue.end() && !entry->second.isNull()) {
+            // A request without a body goes out empty; only a body that cannot be written is a fault.
             qDebug() << "Invalid new request_data";
         }
     }
