@@ -4,6 +4,7 @@
 #include "messagebox.h"
 #include "objectlevel.h"
 #include "oltcparamswin.h"
+#include "pagecontrols.h"
 #include "pagerows.h"
 #include "setuphelpers.h"
 #include "testlevel.h"
@@ -37,11 +38,7 @@ void TSetupWin_DRM::InitSetupWin(TObjectLevel* object, TTestLevel* test, const Q
     for (QRadioButton* button : {ui->radioButton_OLTCManual, ui->radioButton_OLTCAuto})
         connect(button, &QRadioButton::clicked, this, &TSetupWin_DRM::CheckedOLTCAuto);
     connect(ui->toolButton_OLTCParams, &QToolButton::clicked, this, &TSetupWin_DRM::DoOLTCParams);
-    connect(ui->toolButton_OLTCExchange, &QToolButton::clicked, this, [this] {
-        const int start = ui->spinBox_OLTCStart->value();
-        ui->spinBox_OLTCStart->setValue(ui->spinBox_OLTCEnd->value());
-        ui->spinBox_OLTCEnd->setValue(start);
-    });
+    ConnectRangeSwap(ui->toolButton_OLTCExchange, ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd);
     connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_DRM::NormsChanged);
     for (QDoubleSpinBox* norm : {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2})
         connect(norm, &QDoubleSpinBox::valueChanged, this, &TSetupWin_DRM::onNormChanged);
