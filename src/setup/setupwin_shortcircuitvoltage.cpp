@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "objectlevel.h"
 #include "oltcparamswin.h"
+#include "pagecontrols.h"
 #include "pagerows.h"
 #include "setuphelpers.h"
 #include "testlevel.h"
@@ -344,10 +345,7 @@ void TSetupWin_ShortCircuitVoltage::ConnectForm()
     for (QRadioButton* pair : {ui->radioButton_HVLV, ui->radioButton_HVMV, ui->radioButton_MVLV})
         connect(pair, &QRadioButton::clicked, this, &TSetupWin_ShortCircuitVoltage::CheckedWindings);
     connect(ui->toolButton_OLTCParams, &QToolButton::clicked, this, &TSetupWin_ShortCircuitVoltage::DoOLTCParams);
-    connect(ui->radioButton_Measure, &QRadioButton::clicked, ui->spinBox_Avg,
-        [this] { ui->spinBox_Avg->setEnabled(true); });
-    connect(ui->radioButton_Generate, &QRadioButton::clicked, ui->spinBox_Avg,
-        [this] { ui->spinBox_Avg->setEnabled(false); });
+    ConnectAveraging(ui->radioButton_Measure, ui->radioButton_Generate, ui->spinBox_Avg);
     for (QRadioButton* temp : {ui->radioButton_TempOff, ui->radioButton_TempOn})
         connect(temp, &QRadioButton::clicked, this, &TSetupWin_ShortCircuitVoltage::CheckedTempCorrection);
     connect(ui->radioButton_FRSL_Freq, &QRadioButton::clicked, this, &TSetupWin_ShortCircuitVoltage::CheckF2);

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "messagebox.h"
 #include "objectlevel.h"
+#include "pagecontrols.h"
 #include "pagerows.h"
 #include "setuphelpers.h"
 #include "ui_setupwin_vibration.h"
@@ -37,8 +38,7 @@ void TSetupWin_Vibration::InitSetupWin(
     for (QRadioButton* type :
         {ui->radioButton_Phase1, ui->radioButton_Phase3, ui->radioButton_Phase3g, ui->radioButton_PhaseSpecial})
         connect(type, &QRadioButton::clicked, this, &TSetupWin_Vibration::UpdatePointsSpinBox);
-    connect(ui->radioButton_Measure, &QRadioButton::clicked, this, [this] { ui->spinBox_Avg->setEnabled(true); });
-    connect(ui->radioButton_Generate, &QRadioButton::clicked, this, [this] { ui->spinBox_Avg->setEnabled(false); });
+    ConnectAveraging(ui->radioButton_Measure, ui->radioButton_Generate, ui->spinBox_Avg);
     connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_Vibration::NormsChanged);
     for (QDoubleSpinBox* norm : {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1})
         connect(norm, &QDoubleSpinBox::valueChanged, this, &TSetupWin_Vibration::onNormChanged);
