@@ -53,19 +53,6 @@
 
 using namespace DrmWindow;
 
-namespace {
-// The starts of an idle run, once the unit has answered: Start, and the starts from one entry when
-// the program has more than one measurement.
-void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* scheduler)
-{
-    if (!host || !UnitStatusReceived())
-        return;
-    host->EnableButtons({TemplateButton_Start});
-    if (scheduler && scheduler->GetMeasurementStepCount() > 1)
-        host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
-}
-} // namespace
-
 // ---- grids and the selected step ----
 
 int TResultWin_DRM::CurrentStepIndex(int row) const

@@ -481,11 +481,7 @@ void TResultWin_Measurement::onCloseEvent(QCloseEvent* event)
 
 void TResultWin_Measurement::EnableRunStarts()
 {
-    if (!Host || !UnitStatusReceived())
-        return;
-    Host->EnableButtons({TemplateButton_Start});
-    if (Program && OffersStepStarts() && Program->GetMeasurementStepCount() > 1)
-        Host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
+    OfferRunStarts(Host, Program, OffersStepStarts());
 }
 
 void TResultWin_Measurement::onStartScheduler()

@@ -35,6 +35,15 @@ bool UnitStatusReceived()
     return HardwareInterface && HardwareInterface->StatusReceived;
 }
 
+void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* program, bool stepStarts)
+{
+    if (!host || !UnitStatusReceived())
+        return;
+    host->EnableButtons({TemplateButton_Start});
+    if (program && stepStarts && program->GetMeasurementStepCount() > 1)
+        host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
+}
+
 int GridRowId(const QTableWidget* grid)
 {
     return GridRowId(grid, grid->currentRow());

@@ -33,6 +33,10 @@ class TTestsScheduler;
 // Whether the unit link has received the unit's first status.
 bool UnitStatusReceived();
 
+// The starts of an idle run, once the unit has answered: Start, and (when the window offers
+// them) the starts from one entry when the program has more than one measurement.
+void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* program, bool stepStarts = true);
+
 // What the current row of a grid stands for: the user data of its first cell; -1 without a row.
 int GridRowId(const QTableWidget* grid);
 // The same for a given row; -1 for a negative row or one without a first cell.
