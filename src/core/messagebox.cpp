@@ -8,6 +8,9 @@
 
 QPointer<QMessageBox> CurrentMessageBox;
 
+// Above the program's windows, without title-bar buttons.
+static const Qt::WindowFlags MessageBoxFlags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint;
+
 static QFont MessageBoxFont()
 {
     QFont font(QStringLiteral("Liberation Sans"), 14);
@@ -18,7 +21,7 @@ static QFont MessageBoxFont()
 void StyleMessageBox(QMessageBox* box)
 {
     box->setWindowModality(Qt::ApplicationModal);
-    box->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    box->setWindowFlags(MessageBoxFlags);
     box->setFont(MessageBoxFont());
 }
 
@@ -59,6 +62,8 @@ int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, nullptr, flags);
     StyleMessageBox(&box);
+    // The styling gives every box the same flags; a question asked in other ones keeps them.
+    box.setWindowFlags(flags);
     StyleMessageBoxButton(
         box.button(QMessageBox::Yes), QStringLiteral("Да"), QStringLiteral(":/icons/onebit_34_ok.png"));
     StyleMessageBoxButton(
@@ -68,5 +73,5 @@ int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags
 
 bool AskYesNo(const QString& title, const QString& text)
 {
-    return AskQuestion(title, text, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) == QMessageBox::Yes;
+    return AskQuestion(title, text, MessageBoxFlags) == QMessageBox::Yes;
 }

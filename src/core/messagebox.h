@@ -18,7 +18,8 @@ int ExecTrackedMessageBox(QMessageBox* box);
 // A question with the buttons "Да" and "Нет", run as CurrentMessageBox; true for "Да".
 bool AskYesNo(const QString& title, const QString& text);
 
-// The same question in a window of the given flags; returns QMessageBox::Yes or QMessageBox::No.
+// The same question with these window flags in place of the ones every box gets; returns
+// QMessageBox::Yes or QMessageBox::No.
 int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags);
 
 // Font and touch sizes shared by every box of the program.

@@ -20,12 +20,12 @@ bool CommitSaveFile(QSaveFile& file, qint64 writtenSize)
     // The toolkit's commit has reported success after a write that failed at close, so the
     // error is checked before and after it, and the result on disk is measured.
     if (!file.flush() || file.error() != QFileDevice::NoError || file.size() != writtenSize) {
-        qWarning() << "Couldn't write" << path << ":" << file.errorString();
+        qWarning().noquote() << QStringLiteral("Error saveFile.commit() ") + path;
         file.cancelWriting();
         return false;
     }
     if (!file.commit() || file.error() != QFileDevice::NoError) {
-        qWarning() << "Couldn't save" << path << ":" << file.errorString();
+        qWarning().noquote() << QStringLiteral("Error saveFile.commit() ") + path;
         return false;
     }
     if (QFileInfo(path).size() != writtenSize) {
@@ -41,7 +41,7 @@ bool SafeSaveFile(const QString& path, const QByteArray& data)
     if (!OpenSaveFile(file))
         return false;
     if (file.write(data) != data.size()) {
-        qWarning() << "Couldn't write" << path << ":" << file.errorString();
+        qDebug().noquote() << QStringLiteral("Invalid SaveJsonToFile() ") + path;
         file.cancelWriting();
         return false;
     }

@@ -79,20 +79,6 @@ void TPageNorms::MarkUserDefined() const
     Combo->setCurrentIndex(UserDefined);
 }
 
-void TPageNorms::Connect(QObject* context) const
-{
-    if (!Combo)
-        return;
-    const TPageNorms row = *this;
-    QObject::connect(
-        Combo, qOverload<int>(&QComboBox::currentIndexChanged), context, [row](int index) { row.ShowChosen(index); });
-    for (QDoubleSpinBox* box : Boxes) {
-        if (box)
-            QObject::connect(
-                box, qOverload<double>(&QDoubleSpinBox::valueChanged), context, [row] { row.MarkUserDefined(); });
-    }
-}
-
 void TPageTapRows::Show(const TObjectParams& nameplate, const TMeasurementSettingsStruct& settings, int oltcWinding,
     int nltcWinding, TOLTCParamStruct* params) const
 {

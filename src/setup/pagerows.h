@@ -36,8 +36,6 @@ struct TPageNorms {
     void ShowChosen(int index) const;
     // An edited limit: the choice becomes "Заданные пользователем" without loading anything.
     void MarkUserDefined() const;
-    // Both of the above, for the choice and every box, as long as context lives.
-    void Connect(QObject* context) const;
 };
 
 // The tap-changer rows of a page that steps through positions: the present position of either

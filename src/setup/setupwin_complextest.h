@@ -21,7 +21,7 @@ public:
 
     std::unique_ptr<Ui::TSetupWin_ComplexTest> ui;
     QWidget* Frame = nullptr;
-    int SelectedTestType = 0;
+    TDevice::TTest SelectedTestType = TDevice::TTest(0);
 
 public slots:
     // For a host that offers the test types as buttons: records the type and accepts the frame.

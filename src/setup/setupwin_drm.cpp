@@ -4,6 +4,7 @@
 #include "messagebox.h"
 #include "objectlevel.h"
 #include "oltcparamswin.h"
+#include "pagecontrols.h"
 #include "pagerows.h"
 #include "setuphelpers.h"
 #include "testlevel.h"
@@ -37,13 +38,10 @@ void TSetupWin_DRM::InitSetupWin(TObjectLevel* object, TTestLevel* test, const Q
     for (QRadioButton* button : {ui->radioButton_OLTCManual, ui->radioButton_OLTCAuto})
         connect(button, &QRadioButton::clicked, this, &TSetupWin_DRM::CheckedOLTCAuto);
     connect(ui->toolButton_OLTCParams, &QToolButton::clicked, this, &TSetupWin_DRM::DoOLTCParams);
-    connect(ui->toolButton_OLTCExchange, &QToolButton::clicked, this, [this] {
-        const int start = ui->spinBox_OLTCStart->value();
-        ui->spinBox_OLTCStart->setValue(ui->spinBox_OLTCEnd->value());
-        ui->spinBox_OLTCEnd->setValue(start);
-    });
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2}}
-        .Connect(this);
+    ConnectRangeSwap(ui->toolButton_OLTCExchange, ui->spinBox_OLTCStart, ui->spinBox_OLTCEnd);
+    connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_DRM::NormsChanged);
+    for (QDoubleSpinBox* norm : {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2})
+        connect(norm, &QDoubleSpinBox::valueChanged, this, &TSetupWin_DRM::onNormChanged);
 }
 
 void TSetupWin_DRM::SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings)
@@ -104,8 +102,7 @@ void TSetupWin_DRM::SettingsToForm(TObjectLevel* object, const TMeasurementSetti
 
     for (int i = 0; i < 3; ++i)
         findChild<QLabel*>(QStringLiteral("label_Norms%1").arg(i))->setText(NormCaption(s.TestMode, i));
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2}}.Show(
-        s.TestMode, s);
+    NormRow().Show(s.TestMode, s);
     EnableOLTCControls(oltc);
 }
 
@@ -153,8 +150,7 @@ bool TSetupWin_DRM::FormToSettings(TMeasurementSettingsStruct* out, QString* nam
     }
     s.Averages = 0;
     s.LTCStart = ui->radioButton_StartCurrent->isChecked() ? 1 : 0;
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2}}.Read(
-        Settings.TestMode, &s);
+    NormRow().Read(Settings.TestMode, &s);
     if (comment)
         *comment = ui->plainTextEdit_Comment->toPlainText();
     return true;
@@ -185,6 +181,22 @@ bool TSetupWin_DRM::CheckTapPositions()
         return false;
     }
     return true;
+}
+
+TPageNorms TSetupWin_DRM::NormRow() const
+{
+    return {ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1, ui->doubleSpinBox_Norms2}};
+}
+
+void TSetupWin_DRM::NormsChanged(int currentIndex)
+{
+    NormRow().ShowChosen(currentIndex);
+}
+
+void TSetupWin_DRM::onNormChanged(double d)
+{
+    Q_UNUSED(d)
+    NormRow().MarkUserDefined();
 }
 
 void TSetupWin_DRM::DoOLTCParams()

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+struct TPageNorms;
+
 namespace Ui {
 class TSetupWin_DRM;
 }
@@ -33,10 +35,13 @@ public:
 public slots:
     void CheckedOLTCAuto() { }
     void DoOLTCParams();
+    void NormsChanged(int currentIndex);
+    void onNormChanged(double d);
 
 protected:
     bool CheckForm() override { return CheckTapPositions(); }
 
 private:
+    TPageNorms NormRow() const;
     bool Connected = false;
 };

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "objectlevel.h"
 #include "oltcparamswin.h"
+#include "pagecontrols.h"
 #include "pagerows.h"
 #include "setuphelpers.h"
 #include "testlevel.h"
@@ -204,7 +205,7 @@ void TSetupWin_ShortCircuitVoltage::ShowSettings(const TMeasurementSettingsStruc
         ui->spinBox_Avg->setValue(s.Averages);
 
     ui->label_Norms0->setText(NormCaption(s.TestMode, 0));
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0}}.Show(s.TestMode, s);
+    NormRow().Show(s.TestMode, s);
     CheckedTempCorrection();
 }
 
@@ -301,7 +302,7 @@ bool TSetupWin_ShortCircuitVoltage::FormToSettings(TMeasurementSettingsStruct* o
                                                           : s.FRSL_Active;
     s.Averages = ui->radioButton_Measure->isChecked() ? ui->spinBox_Avg->value() : 0;
 
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0}}.Read(Settings.TestMode, &s);
+    NormRow().Read(Settings.TestMode, &s);
     if (comment)
         *comment = ui->plainTextEdit_Comment->toPlainText();
     return true;
@@ -344,10 +345,7 @@ void TSetupWin_ShortCircuitVoltage::ConnectForm()
     for (QRadioButton* pair : {ui->radioButton_HVLV, ui->radioButton_HVMV, ui->radioButton_MVLV})
         connect(pair, &QRadioButton::clicked, this, &TSetupWin_ShortCircuitVoltage::CheckedWindings);
     connect(ui->toolButton_OLTCParams, &QToolButton::clicked, this, &TSetupWin_ShortCircuitVoltage::DoOLTCParams);
-    connect(ui->radioButton_Measure, &QRadioButton::clicked, ui->spinBox_Avg,
-        [this] { ui->spinBox_Avg->setEnabled(true); });
-    connect(ui->radioButton_Generate, &QRadioButton::clicked, ui->spinBox_Avg,
-        [this] { ui->spinBox_Avg->setEnabled(false); });
+    ConnectAveraging(ui->radioButton_Measure, ui->radioButton_Generate, ui->spinBox_Avg);
     for (QRadioButton* temp : {ui->radioButton_TempOff, ui->radioButton_TempOn})
         connect(temp, &QRadioButton::clicked, this, &TSetupWin_ShortCircuitVoltage::CheckedTempCorrection);
     connect(ui->radioButton_FRSL_Freq, &QRadioButton::clicked, this, &TSetupWin_ShortCircuitVoltage::CheckF2);
@@ -360,7 +358,25 @@ void TSetupWin_ShortCircuitVoltage::ConnectForm()
         [this] { AddFrequency(ui->doubleSpinBox_FRSL_AddFreq->value()); });
     connect(ui->toolButton_FRSL_RemFreq, &QToolButton::clicked, this,
         [this] { delete ui->listWidget_FRSL_Freq->currentItem(); });
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0}}.Connect(this);
+    connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_ShortCircuitVoltage::NormsChanged);
+    connect(
+        ui->doubleSpinBox_Norms0, &QDoubleSpinBox::valueChanged, this, &TSetupWin_ShortCircuitVoltage::onNormChanged);
+}
+
+TPageNorms TSetupWin_ShortCircuitVoltage::NormRow() const
+{
+    return {ui->comboBox_Norms, {ui->doubleSpinBox_Norms0}};
+}
+
+void TSetupWin_ShortCircuitVoltage::NormsChanged(int currentIndex)
+{
+    NormRow().ShowChosen(currentIndex);
+}
+
+void TSetupWin_ShortCircuitVoltage::onNormChanged(double d)
+{
+    Q_UNUSED(d)
+    NormRow().MarkUserDefined();
 }
 
 void TSetupWin_ShortCircuitVoltage::DoOLTCParams()

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+struct TPageNorms;
+
 namespace Ui {
 class TSetupWin_ShortCircuitVoltage;
 }
@@ -49,6 +51,8 @@ public:
 public slots:
     void DoOLTCParams();
     void CheckedTempCorrection();
+    void NormsChanged(int currentIndex);
+    void onNormChanged(double d);
     void CheckedWindings();
     void CheckF2(bool checked);
     void CheckF3(bool checked);
@@ -59,5 +63,6 @@ protected:
 private:
     void ShowSettings(const TMeasurementSettingsStruct* settings, bool nameplateVoltages);
     void ConnectForm();
+    TPageNorms NormRow() const;
     bool Connected = false;
 };

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "objectlevel.h"
+#include "pagecontrols.h"
 #include "testlevel.h"
 #include "ui_setupwin_usermeasurement.h"
 
@@ -56,8 +57,7 @@ TSetupWin_UserMeasurement::TSetupWin_UserMeasurement(QWidget* parent)
 {
     ui->setupUi(this);
     ConnectPageButtons();
-    connect(ui->radioButton_Measure, &QRadioButton::clicked, this, [this] { ui->spinBox_Avg->setEnabled(true); });
-    connect(ui->radioButton_Generate, &QRadioButton::clicked, this, [this] { ui->spinBox_Avg->setEnabled(false); });
+    ConnectAveraging(ui->radioButton_Measure, ui->radioButton_Generate, ui->spinBox_Avg);
     Sources = {ui->radioButton_11, ui->radioButton_12, ui->radioButton_13, ui->radioButton_14, ui->radioButton_15,
         ui->radioButton_21, ui->radioButton_22, ui->radioButton_23, ui->radioButton_31, ui->radioButton_32,
         ui->radioButton_33, ui->radioButton_34, ui->radioButton_41, ui->radioButton_42, ui->radioButton_43};

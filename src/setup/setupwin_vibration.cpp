@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "messagebox.h"
 #include "objectlevel.h"
+#include "pagecontrols.h"
 #include "pagerows.h"
 #include "setuphelpers.h"
 #include "ui_setupwin_vibration.h"
@@ -37,9 +38,10 @@ void TSetupWin_Vibration::InitSetupWin(
     for (QRadioButton* type :
         {ui->radioButton_Phase1, ui->radioButton_Phase3, ui->radioButton_Phase3g, ui->radioButton_PhaseSpecial})
         connect(type, &QRadioButton::clicked, this, &TSetupWin_Vibration::UpdatePointsSpinBox);
-    connect(ui->radioButton_Measure, &QRadioButton::clicked, this, [this] { ui->spinBox_Avg->setEnabled(true); });
-    connect(ui->radioButton_Generate, &QRadioButton::clicked, this, [this] { ui->spinBox_Avg->setEnabled(false); });
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1}}.Connect(this);
+    ConnectAveraging(ui->radioButton_Measure, ui->radioButton_Generate, ui->spinBox_Avg);
+    connect(ui->comboBox_Norms, &QComboBox::currentIndexChanged, this, &TSetupWin_Vibration::NormsChanged);
+    for (QDoubleSpinBox* norm : {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1})
+        connect(norm, &QDoubleSpinBox::valueChanged, this, &TSetupWin_Vibration::onNormChanged);
 }
 
 void TSetupWin_Vibration::SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings)
@@ -65,7 +67,7 @@ void TSetupWin_Vibration::SettingsToForm(TObjectLevel* object, const TMeasuremen
         ui->spinBox_Avg->setValue(s.Averages);
     ui->label_Norms0->setText(NormCaption(s.TestMode, 0));
     ui->label_Norms1->setText(NormCaption(s.TestMode, 1));
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1}}.Show(s.TestMode, s);
+    NormRow().Show(s.TestMode, s);
     UpdatePointsSpinBox();
 }
 
@@ -95,7 +97,7 @@ bool TSetupWin_Vibration::FormToSettings(TMeasurementSettingsStruct* out, QStrin
     s.Vibration_L1 = ui->spinBox_L1->value();
     s.Vibration_L2 = ui->spinBox_L2->value();
     s.Averages = ui->radioButton_Measure->isChecked() ? ui->spinBox_Avg->value() : 0;
-    TPageNorms{ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1}}.Read(Settings.TestMode, &s);
+    NormRow().Read(Settings.TestMode, &s);
     if (comment)
         *comment = ui->plainTextEdit_Comment->toPlainText();
     return true;
@@ -118,4 +120,20 @@ bool TSetupWin_Vibration::CheckDistances()
     ShowMessage(QMessageBox::Critical, QStringLiteral("Внимание!"),
         QStringLiteral("Расстояние L1 долно быть меньше L2 !"), QStringLiteral("OK"));
     return false;
+}
+
+TPageNorms TSetupWin_Vibration::NormRow() const
+{
+    return {ui->comboBox_Norms, {ui->doubleSpinBox_Norms0, ui->doubleSpinBox_Norms1}};
+}
+
+void TSetupWin_Vibration::NormsChanged(int currentIndex)
+{
+    NormRow().ShowChosen(currentIndex);
+}
+
+void TSetupWin_Vibration::onNormChanged(double d)
+{
+    Q_UNUSED(d)
+    NormRow().MarkUserDefined();
 }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+struct TPageNorms;
+
 namespace Ui {
 class TSetupWin_Vibration;
 }
@@ -27,9 +29,14 @@ public:
 
     std::unique_ptr<Ui::TSetupWin_Vibration> ui;
 
+public slots:
+    void NormsChanged(int currentIndex);
+    void onNormChanged(double d);
+
 protected:
     bool CheckForm() override { return CheckDistances(); }
 
 private:
+    TPageNorms NormRow() const;
     bool Connected = false;
 };

@@ -145,8 +145,8 @@ TResultWin_DRM::~TResultWin_DRM()
 {
     if (TimerId != 0)
         killTimer(TimerId);
-    if (BusySet)
-        MeasurementBusy = false;
+    // A window that only showed a saved measurement clears it too.
+    MeasurementBusy = false;
 }
 
 void TResultWin_DRM::BuildForm()
@@ -370,7 +370,6 @@ void TResultWin_DRM::FitTapRange()
 void TResultWin_DRM::SetTest(TTestLevel* test)
 {
     MeasurementBusy = true;
-    BusySet = true;
     if (TimerId != 0) {
         killTimer(TimerId);
         TimerId = 0;
@@ -380,8 +379,11 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
     MarksChanged = false;
     Object = static_cast<TObjectLevel*>(test->FindParentOfType(typeid(TObjectLevel)));
     test->CopyTo(&Settings);
-    if (Host)
+    if (Host) {
         ConnectRunButtons(Host, this);
+        FollowDeviceLock(Host);
+        Host->SetLocked(DeviceLocker.Locked);
+    }
     ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
     if (!Scheduler) {
         CreateScheduler();

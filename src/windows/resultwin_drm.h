@@ -58,7 +58,8 @@ public:
     // created.
     static bool OpenGLCurves();
 
-    int CurrentStepIndex() const;
+    // The program index of a step-grid row; -1 for a negative row.
+    int CurrentStepIndex(int row) const;
     int CurrentParam() const;
     TTestStep* CurrentEntry() const;
     void UpdatePriorities();
@@ -200,7 +201,6 @@ private:
     bool MarksHaveFile() const { return Measurement != nullptr; }
 
     std::unique_ptr<TResultsTable> Table;
-    bool BusySet = false;
     // A run has stored results that no save has written yet; closing asks first then.
     bool ResultsUnsaved = false;
 };

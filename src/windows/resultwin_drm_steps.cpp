@@ -53,24 +53,11 @@
 
 using namespace DrmWindow;
 
-namespace {
-// The starts of an idle run, once the unit has answered: Start, and the starts from one entry when
-// the program has more than one measurement.
-void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* scheduler)
-{
-    if (!host || !UnitStatusReceived())
-        return;
-    host->EnableButtons({TemplateButton_Start});
-    if (scheduler && scheduler->GetMeasurementStepCount() > 1)
-        host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
-}
-} // namespace
-
 // ---- grids and the selected step ----
 
-int TResultWin_DRM::CurrentStepIndex() const
+int TResultWin_DRM::CurrentStepIndex(int row) const
 {
-    return GridRowId(tableWidget_LTC);
+    return GridRowId(tableWidget_LTC, row);
 }
 
 int TResultWin_DRM::CurrentParam() const
@@ -80,7 +67,7 @@ int TResultWin_DRM::CurrentParam() const
 
 TTestStep* TResultWin_DRM::CurrentEntry() const
 {
-    return Scheduler ? Scheduler->GetStep(CurrentStepIndex()) : nullptr;
+    return Scheduler ? Scheduler->GetStep(CurrentStepIndex(tableWidget_LTC->currentRow())) : nullptr;
 }
 
 void TResultWin_DRM::UpdatePriorities()
@@ -99,12 +86,13 @@ void TResultWin_DRM::UpdateStepGrid()
 void TResultWin_DRM::FillResults()
 {
     const int chosen = AutoSelectParam ? -1 : CurrentParam();
-    FillResultsGrid(tableWidget_Results, *Table, Scheduler, CurrentStepIndex(), Priorities, chosen);
+    FillResultsGrid(
+        tableWidget_Results, *Table, Scheduler, CurrentStepIndex(tableWidget_LTC->currentRow()), Priorities, chosen);
 }
 
 bool TResultWin_DRM::SelectedStepHasData() const
 {
-    return StepRowHasData(Scheduler, *Table, CurrentStepIndex());
+    return StepRowHasData(Scheduler, *Table, CurrentStepIndex(tableWidget_LTC->currentRow()));
 }
 
 void TResultWin_DRM::RefreshSelectedStep()
@@ -329,9 +317,9 @@ void TResultWin_DRM::StartRun(int mode)
         Table->ClearValues();
     if (Scheduler) {
         if (mode == TTestsScheduler::RunMode_Down)
-            Scheduler->StartMeasurementDown(CurrentStepIndex());
+            Scheduler->StartMeasurementDown(CurrentStepIndex(tableWidget_LTC->currentRow()));
         else if (mode == TTestsScheduler::RunMode_Single)
-            Scheduler->StartMeasurementSingle(CurrentStepIndex());
+            Scheduler->StartMeasurementSingle(CurrentStepIndex(tableWidget_LTC->currentRow()));
         else
             Scheduler->StartMeasurement();
     }

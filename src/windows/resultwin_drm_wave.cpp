@@ -227,8 +227,8 @@ void TResultWin_DRM::UpdateBarChart()
         return;
     BarChart->setTitle(ResultParamName(param));
     BarChart->legend()->hide();
-    DrawRowBars(BarChart, *Table, param, CurrentStepIndex(), SelectedStepHasData(), 0, Host ? Host->font() : font(),
-        &BarYMin, &BarYMax);
+    DrawRowBars(BarChart, *Table, param, CurrentStepIndex(tableWidget_LTC->currentRow()), SelectedStepHasData(), 0,
+        Host ? Host->font() : font(), &BarYMin, &BarYMax);
     SetBarAxisMode(BarAxisMode);
 }
 

@@ -57,6 +57,7 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
     TapView = new ChartView(TapChart, this);
     BarChart = new Chart;
     BarView = new ChartView(BarChart, this);
+    BarView->setInteractive(false);
     if (layout == TLayout::Generic) {
         FrslChart = new Chart;
         FrslView = new ChartView(FrslChart, this);
@@ -114,8 +115,8 @@ TResultWin_Measurement::TResultWin_Measurement(QWidget* parent, TLayout layout)
 
 TResultWin_Measurement::~TResultWin_Measurement()
 {
-    if (BusySet)
-        MeasurementBusy = false;
+    // A window that only showed a saved measurement clears it too.
+    MeasurementBusy = false;
 }
 
 void TResultWin_Measurement::BuildForm(TLayout layout)
@@ -226,7 +227,6 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
 {
     Test = test;
     MeasurementBusy = true;
-    BusySet = true;
     Object = static_cast<TObjectLevel*>(test->FindParentOfType(typeid(TObjectLevel)));
     test->CopyTo(&Settings);
     if (Host) {
@@ -234,6 +234,9 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
         ConnectRunButtons(Host, this);
         if (!OffersReport())
             Host->Buttons[TemplateButton_Report]->hide();
+        FollowDeviceLock(Host);
+        // Announced to every listener, so the frame takes the present state with the others.
+        emit DeviceLocker.LockChanged(DeviceLocker.Locked);
     }
     CreateScheduler(true);
     test->FitToObject(Object);
@@ -491,11 +494,7 @@ void TResultWin_Measurement::onCloseEvent(QCloseEvent* event)
 
 void TResultWin_Measurement::EnableRunStarts()
 {
-    if (!Host || !UnitStatusReceived())
-        return;
-    Host->EnableButtons({TemplateButton_Start});
-    if (Program && OffersStepStarts() && Program->GetMeasurementStepCount() > 1)
-        Host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
+    OfferRunStarts(Host, Program, OffersStepStarts());
 }
 
 void TResultWin_Measurement::onStartScheduler()

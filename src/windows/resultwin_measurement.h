@@ -145,7 +145,6 @@ private:
     void SetTabShown(int index, bool shown);
 
     std::unique_ptr<TResultsTable> Table;
-    bool BusySet = false;
     // A run has stored results that no save has written yet; closing asks first then.
     bool ResultsUnsaved = false;
 };

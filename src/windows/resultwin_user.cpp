@@ -80,8 +80,8 @@ TResultWin_User::~TResultWin_User()
     if (TimerId != 0)
         killTimer(TimerId);
     delete StartDialogFrame();
-    if (BusySet)
-        MeasurementBusy = false;
+    // A window that only showed a saved measurement clears it too.
+    MeasurementBusy = false;
 }
 
 void TResultWin_User::BuildForm()
@@ -179,7 +179,6 @@ void TResultWin_User::SetTest(TTestLevel* test)
         return;
     Live = true;
     MeasurementBusy = true;
-    BusySet = true;
     Object = test->Object();
     SetSettings(test, test);
     SetLabelTextColour(label_Error, Qt::red);

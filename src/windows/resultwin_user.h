@@ -100,7 +100,6 @@ private:
     void StopRun();
     void OfferRunButtons();
 
-    bool BusySet = false;
     // Start and Stop have been offered once the unit's status was known.
     bool RunButtonsOffered = false;
 };

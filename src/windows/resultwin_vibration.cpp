@@ -105,8 +105,8 @@ TResultWin_Vibration::~TResultWin_Vibration()
 {
     if (TimerId != 0)
         killTimer(TimerId);
-    if (Mode == VibrationMode_Measure && Test)
-        MeasurementBusy = false;
+    // A window that only showed a saved measurement clears it too.
+    MeasurementBusy = false;
 }
 
 void TResultWin_Vibration::BuildForm()

@@ -37,9 +37,22 @@ bool UnitStatusReceived()
     return HardwareInterface && HardwareInterface->StatusReceived;
 }
 
+void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* program, bool stepStarts)
+{
+    if (!host || !UnitStatusReceived())
+        return;
+    host->EnableButtons({TemplateButton_Start});
+    if (program && stepStarts && program->GetMeasurementStepCount() > 1)
+        host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
+}
+
 int GridRowId(const QTableWidget* grid)
 {
-    const int row = grid->currentRow();
+    return GridRowId(grid, grid->currentRow());
+}
+
+int GridRowId(const QTableWidget* grid, int row)
+{
     const QTableWidgetItem* item = row < 0 ? nullptr : grid->item(row, 0);
     return item ? item->data(Qt::UserRole).toInt() : -1;
 }
@@ -163,6 +176,8 @@ QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& ca
     auto* page = new QWidget;
     page->setObjectName(tabName);
     auto* outer = new QVBoxLayout(page);
+    // "layout_Graph" sits in "gridLayout_Graph", as in the form the windows were drawn in.
+    outer->setObjectName(QStringLiteral("grid") + QString(layoutName).replace(0, 1, QLatin1Char('L')));
     outer->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QHBoxLayout;
     inner->setObjectName(layoutName);

@@ -33,8 +33,14 @@ class TTestsScheduler;
 // Whether the unit link has received the unit's first status.
 bool UnitStatusReceived();
 
+// The starts of an idle run, once the unit has answered: Start, and (when the window offers
+// them) the starts from one entry when the program has more than one measurement.
+void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* program, bool stepStarts = true);
+
 // What the current row of a grid stands for: the user data of its first cell; -1 without a row.
 int GridRowId(const QTableWidget* grid);
+// The same for a given row; -1 for a negative row or one without a first cell.
+int GridRowId(const QTableWidget* grid, int row);
 
 // The palette with its inactive selection colours made the active ones, so that a selection
 // keeps its colours while the widget has no focus.
@@ -61,9 +67,10 @@ bool ConfirmCloseUnsaved();
 
 // A checkable or plain axis button of a chart tab: "..." beside a 48 × 48 icon.
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable);
-// Appends a chart tab: a horizontal layout (named layoutName) that gets the view first, and to
-// its right a column for the axis buttons, which is returned; its layout is named
-// buttonsLayoutName when one is given.
+// Appends a chart tab: a horizontal layout (named layoutName, inside the tab's own layout named
+// "grid" + layoutName with a capital L: "gridLayout_Graph") that gets the view first, and to its
+// right a column for the axis buttons, which is returned; its layout is named buttonsLayoutName
+// when one is given.
 QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& caption, const QString& layoutName,
     const QString& buttonsName, const QString& buttonsLayoutName = QString());
 
@@ -93,8 +100,8 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
 void ShowSettingsReadOnly(QWidget* host, TTestLevel* test, TObjectLevel* object, TMeasurementSettingsStruct* settings);
 
 // A stepped window's run: the frame's Ok, Start, Stop, StartDown, StartSingle and StopAndNext
-// buttons go to the window's slots of the same names, the run's buttons are offered (Start once
-// the unit has answered) and the frame follows the operator-interface lock.
+// buttons go to the window's slots of the same names and the run's buttons are offered (Start
+// once the unit has answered). The window then has its frame follow the lock (FollowDeviceLock).
 template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* window)
 {
     const auto wire = [host, window](int id, void (TWindow::*slot)()) {
@@ -109,8 +116,12 @@ template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* 
     host->EnableButtons({TemplateButton_Scheme, TemplateButton_Stop, TemplateButton_Lock});
     if (UnitStatusReceived())
         host->EnableButtons({TemplateButton_Start});
+}
+
+// From now on the frame follows the operator-interface lock.
+inline void FollowDeviceLock(TTemplateWin* host)
+{
     QObject::connect(&DeviceLocker, &TDeviceLocker::LockChanged, host, &TTemplateWin::SetLocked, Qt::UniqueConnection);
-    host->SetLocked(DeviceLocker.Locked);
 }
 
 // A stepped window's frame and grids: Scheme, the frame's close, Cancel and Report (the table's

@@ -27,6 +27,28 @@ public:
     QString Name = "initial";
     int Count = 7;
 };
+// The lines logged while it lives.
+class TLogLines
+{
+public:
+    TLogLines()
+    {
+        Current = this;
+        Previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& line) { Current->Lines << line; });
+    }
+    ~TLogLines()
+    {
+        qInstallMessageHandler(Previous);
+        Current = nullptr;
+    }
+    QStringList Lines;
+
+private:
+    static inline TLogLines* Current = nullptr;
+    QtMessageHandler Previous = nullptr;
+};
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -164,14 +186,16 @@ private slots:
         QCOMPARE(newer.readAll(), QByteArray("garbage one"));
     }
 
-    // A save that does not reach the disk whole reports failure and leaves the old file as it was.
+    // A save that does not reach the disk whole reports failure, logs why under the file's name
+    // and leaves the old file as it was.
     void saveThatDoesNotFitKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("disk");
         QTest::addColumn<int>("nameLength");
-        QTest::newRow("full disk") << "full" << 10;
-        QTest::newRow("too little room for a large record") << "small" << 300 * 1024;
-        QTest::newRow("read-only disk") << "read-only" << 10;
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("full disk") << "full" << 10 << "Invalid SaveJsonToFile() ";
+        QTest::newRow("too little room for a large record") << "small" << 300 * 1024 << "Invalid SaveJsonToFile() ";
+        QTest::newRow("read-only disk") << "read-only" << 10 << "Couldn't open";
     }
 
     void saveThatDoesNotFitKeepsTheOldFile()
@@ -192,11 +216,16 @@ private slots:
         else if (disk == "read-only")
             QVERIFY(mount.MakeReadOnly());
 
+        QFETCH(QString, logged);
+        TLogLines log;
         record.Name = QString(nameLength, QLatin1Char('n'));
         QVERIFY(!record.SaveToFile(path));
         QCOMPARE(ReadAll(path), old);
         QVERIFY(!SafeSaveFile(path, QByteArray(nameLength, 'x')));
         QCOMPARE(ReadAll(path), old);
+        QCOMPARE(log.Lines.size(), 2);
+        for (const QString& line : log.Lines)
+            QVERIFY2(line.startsWith(logged) && line.contains(path), qPrintable(line));
         // No half-written temporary file is left behind.
         QCOMPARE(QDir(mount.Path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"r.json"});
     }

@@ -261,6 +261,18 @@ private slots:
             QJsonObject({{"SETTINGS", QJsonObject{{"CONTROL", QJsonObject{{"Command", "CALIBRATE \"x\""}}}}}}));
     }
 
+    // A write without a record goes out as a POST with an empty body, which is no fault to log.
+    void postWithoutBodyIsNoFault()
+    {
+        LogLines.clear();
+        Link->WriteSettings(nullptr);
+        QVERIFY(Unit->WaitForRequests(1));
+        QCOMPARE(Unit->RequestNames(), QStringList({"POST SETTINGS.json"}));
+        QCOMPARE(Unit->Requests().at(0).Body, QByteArray());
+        for (const QString& line : LogLines)
+            QVERIFY2(!line.contains("request_data"), qPrintable(line));
+    }
+
     void stopDiscardsEverythingWaiting()
     {
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);

@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -173,19 +174,39 @@ public:
     TDatabaseEnv Env;
     QString ObjectDir;
 };
+
+// The threads of this process as the kernel lists them, those still on their way out included.
+int ProcessThreads()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
 } // namespace
 
 class TestComplexReportBuild : public QObject
 {
     Q_OBJECT
 
+    int ThreadsAtStart = 0;
+
 private slots:
     void initTestCase()
     {
+        ThreadsAtStart = ProcessThreads();
         QStandardPaths::setTestModeEnabled(true);
         UsePlainLocale();
         QVERIFY(CopyRealTemplates());
     }
+
+    // Painting the reports' charts fills large areas in the global thread pool. Its threads end
+    // only when the application object goes, just before the leak check stops the process to
+    // scan it; one still leaving then, on a busy machine, crashed the check. They are ended here
+    // and awaited until the kernel no longer lists them.
+    void cleanupTestCase()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessThreads() <= ThreadsAtStart, 120000);
+    }
+
     void init()
     {
         ReportFileFilter.clear();

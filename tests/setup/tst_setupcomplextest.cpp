@@ -88,7 +88,7 @@ private slots:
             });
         }
         Find<QAbstractButton>(f.Frame.get(), button)->click();
-        QCOMPARE(f.Page->SelectedTestType, 0);
+        QCOMPARE(int(f.Page->SelectedTestType), 0);
         if (result < 0) {
             QVERIFY(f.Frame->isVisible());
         } else {
@@ -105,7 +105,7 @@ private slots:
     {
         TComplexFrame f;
         f.Page->MenuButtonClicked(TDevice::Test_DRM);
-        QCOMPARE(f.Page->SelectedTestType, 8);
+        QCOMPARE(f.Page->SelectedTestType, TDevice::Test_DRM);
         QCOMPARE(f.Frame->result(), int(QDialog::Accepted));
     }
 
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(mode, 2);
         QVERIFY(readOnly);
         QVERIFY(f.Frame->isVisible());
-        QCOMPARE(f.Page->SelectedTestType, 0);
+        QCOMPARE(int(f.Page->SelectedTestType), 0);
     }
 };
 

@@ -1,6 +1,7 @@
 // The pages of turns ratio, vector group, winding resistance and no-load losses as the database
-// drives them: the norm choice over real template files, the tap-changer window behind each
-// page's button, and a new test added to a transformer, stored, reopened and run as a program.
+// drives them: the norm choice over real template files, the norm slots of every page with a norm
+// row, the tap-changer window behind each page's button, and a new test added to a transformer,
+// stored, reopened and run as a program.
 #include "constants.h"
 #include "databaselevel.h"
 #include "dbtestkit.h"
@@ -11,9 +12,9 @@
 #include "setupmeasurementwintemplate.h"
 #include "setuppages.h"
 #include "setupservices.h"
-#include "testsmenuwin.h"
 #include "setuptestkit.h"
 #include "testlevel.h"
+#include "testsmenuwin.h"
 #include "testsscheduler.h"
 
 #include <QComboBox>
@@ -79,10 +80,7 @@ private slots:
 
     void init() { Dirs = std::make_unique<TNormDirs>(); }
 
-    void cleanup()
-    {
-        Dirs.reset();
-    }
+    void cleanup() { Dirs.reset(); }
 
     void pagesOfTheTable_data()
     {
@@ -193,6 +191,36 @@ private slots:
         QCOMPARE(out.TNormsStruct::TestMode, 0);
     }
 
+    void normSlotsByName_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("turns ratio") << 1;
+        QTest::newRow("winding resistance") << 3;
+        QTest::newRow("short circuit") << 4;
+        QTest::newRow("no-load") << 5;
+        QTest::newRow("vibration") << 7;
+        QTest::newRow("DRM") << 8;
+    }
+
+    void normSlotsByName()
+    {
+        // The norm row answers through the page's own slots, which the form's connections name.
+        QFETCH(int, type);
+        TFreeTest free(type);
+        TOpenPage open(type, free.Node.get(), &free.Test);
+        auto* combo = open.W<QComboBox>("comboBox_Norms");
+        auto* value = open.W<QDoubleSpinBox>("doubleSpinBox_Norms0");
+        QVERIFY(QMetaObject::invokeMethod(open.Page, "NormsChanged", Q_ARG(int, 1)));
+        QVERIFY(value->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(open.Page, "NormsChanged", Q_ARG(int, 0)));
+        QVERIFY(!value->isEnabled());
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(QMetaObject::invokeMethod(open.Page, "onNormChanged", Q_ARG(double, 1.5)));
+        QCOMPARE(combo->currentIndex(), 1);
+        // Marking the limits as the operator's loads nothing and leaves the boxes as they were.
+        QVERIFY(!value->isEnabled());
+    }
+
     void storedTemplateNameIsChosenAgain()
     {
         Dirs->WriteTemplate(Dirs->Base(), "norms_windingresistance_Mine.json", 3, "Mine", 1.25);
@@ -264,26 +292,25 @@ private slots:
 
         QString shownName;
         // The real test-type menu: the type's button accepts its frame.
-        RunModalSteps({[type](QWidget* menu) {
-                           menu->findChild<TTestsMenuWin*>()->MenuButtonClicked(TDevice::TTest(type));
-                       },
-            [&](QWidget* modal) {
-                shownName = Find<QLineEdit>(modal, "lineEdit_Name")->text();
-                // Values of each page's own that reach the file.
-                if (type == 3) {
-                    auto* phases = Find<QComboBox>(modal, "comboBox_Type");
-                    phases->setCurrentIndex(phases->findData(1));
-                    Find<QSpinBox>(modal, "spinBox_OLTCStart")->setValue(3);
-                    Find<QSpinBox>(modal, "spinBox_OLTCEnd")->setValue(5);
-                    Find<QSpinBox>(modal, "spinBox_OLTCTap")->setValue(4);
-                } else if (type == 5) {
-                    Find<QDoubleSpinBox>(modal, "doubleSpinBox_Voltage")->setValue(123.4);
-                } else {
-                    Find<QDoubleSpinBox>(modal, "doubleSpinBox_Voltage")->setValue(200.0);
-                }
-                Find<QSpinBox>(modal, "spinBox_Avg")->setValue(7);
-                qobject_cast<TTemplateWin*>(modal)->ui.toolButton_Ok->click();
-            }});
+        RunModalSteps(
+            {[type](QWidget* menu) { menu->findChild<TTestsMenuWin*>()->MenuButtonClicked(TDevice::TTest(type)); },
+                [&](QWidget* modal) {
+                    shownName = Find<QLineEdit>(modal, "lineEdit_Name")->text();
+                    // Values of each page's own that reach the file.
+                    if (type == 3) {
+                        auto* phases = Find<QComboBox>(modal, "comboBox_Type");
+                        phases->setCurrentIndex(phases->findData(1));
+                        Find<QSpinBox>(modal, "spinBox_OLTCStart")->setValue(3);
+                        Find<QSpinBox>(modal, "spinBox_OLTCEnd")->setValue(5);
+                        Find<QSpinBox>(modal, "spinBox_OLTCTap")->setValue(4);
+                    } else if (type == 5) {
+                        Find<QDoubleSpinBox>(modal, "doubleSpinBox_Voltage")->setValue(123.4);
+                    } else {
+                        Find<QDoubleSpinBox>(modal, "doubleSpinBox_Voltage")->setValue(200.0);
+                    }
+                    Find<QSpinBox>(modal, "spinBox_Avg")->setValue(7);
+                    qobject_cast<TTemplateWin*>(modal)->ui.toolButton_Ok->click();
+                }});
         TDBLevel* added = object->Add();
         QVERIFY(added);
         QCOMPARE(shownName, name);

@@ -42,6 +42,7 @@ public:
     struct TBox {
         QString Title;
         QString Text;
+        Qt::WindowFlags Flags;
     };
 
     QList<TBox> Boxes;
@@ -81,7 +82,7 @@ private:
     void Handle(QWidget* modal)
     {
         if (auto box = qobject_cast<QMessageBox*>(modal)) {
-            Boxes.append({box->windowTitle(), box->text()});
+            Boxes.append({box->windowTitle(), box->text(), box->windowFlags()});
             QAbstractButton* button = box->button(Answer);
             (button ? button : box->buttons().value(0))->click();
         } else if (auto dialog = qobject_cast<QFileDialog*>(modal)) {
@@ -641,6 +642,11 @@ private slots:
         QCOMPARE(operatorAtHand.Boxes.at(0).Title, QString("Информация"));
         QCOMPARE(
             operatorAtHand.Boxes.at(0).Text, QString("Все модули успешно обновлены!\nПрибор необходимо перезагрузить"));
+        // The reboot question stands above everything, the window manager bypassed.
+        const Qt::WindowFlags flags = operatorAtHand.Boxes.at(0).Flags;
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+        for (Qt::WindowType hint : {Qt::WindowStaysOnTopHint, Qt::CustomizeWindowHint, Qt::BypassWindowManagerHint})
+            QVERIFY(flags.testFlag(hint));
         QStringList expected{"chmod 755 " + QDir::cleanPath(app + "/quellon")};
         if (reboot)
             expected << "reboot";

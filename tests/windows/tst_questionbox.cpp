@@ -44,6 +44,8 @@ private slots:
         QVERIFY(trackedWhileOpen);
         QVERIFY(CurrentMessageBox.isNull());
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(!flags.testFlag(Qt::BypassWindowManagerHint));
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
         buttons.sort();
         QCOMPARE(buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));

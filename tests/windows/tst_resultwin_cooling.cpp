@@ -348,6 +348,10 @@ private slots:
         QCOMPARE(view->Scheduler()->GetResultStepCount(), 2);
         QCOMPARE(view->spinBox_Time->value(), 120);
         QCOMPARE(view->doubleSpinBox_Temp0->value(), 20.0);
+        // Closing the view clears the busy flag, as closing a run does.
+        MeasurementBusy = true;
+        delete view;
+        QVERIFY(!MeasurementBusy);
     }
 };
 

@@ -183,6 +183,13 @@ private slots:
         QVERIFY(Window->tableWidget_LTC->isEnabled());
         // The changer's winding has 19 positions, not the form's 21.
         QCOMPARE(Window->spinBox_OLTCTap->maximum(), 19);
+        // Every row of the step grid names an entry of the program; a row that is not there, none.
+        const int rows = Window->tableWidget_LTC->rowCount();
+        QVERIFY(rows > 0);
+        for (int row = 0; row < rows; ++row)
+            QVERIFY(Program()->GetStep(Window->CurrentStepIndex(row)));
+        QCOMPARE(Window->CurrentStepIndex(-1), -1);
+        QCOMPARE(Window->CurrentStepIndex(rows), -1);
         Frame.reset();
         QVERIFY(!MeasurementBusy);
     }
@@ -617,6 +624,10 @@ private slots:
         none.Finish();
         QVERIFY(event.isAccepted());
         QCOMPARE(FileBytes(node->Path), before);
+        // Closing the view clears the busy flag, as closing a run does.
+        MeasurementBusy = true;
+        Frame.reset();
+        QVERIFY(!MeasurementBusy);
     }
 
     // A mark moved in a saved view: closing asks whether to write it; "Нет" leaves the file as

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
+#include "devicelocker.h"
 #include "devicetexts.h"
 #include "gpiomemory.h"
 #include "gridtexts.h"
@@ -13,6 +14,7 @@
 #include "measurementresultsstruct.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
+#include "resultwin_cooling.h"
 #include "resultwin_measurement.h"
 #include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QValueAxis>
@@ -386,6 +389,10 @@ private slots:
             shown->tableWidget_LTC->setCurrentCell(row, 0);
             QCOMPARE(GridTexts(shown->tableWidget_Results).join(QLatin1Char('\n')), live[row]);
         }
+        // Closing the view clears the busy flag, as closing a run does.
+        MeasurementBusy = true;
+        delete shown;
+        QVERIFY(!MeasurementBusy);
     }
 
     void axisButtonsChooseTheValueScale_data()
@@ -431,6 +438,54 @@ private slots:
         ClickStep(1);
         QCOMPARE(checks(), qMakePair(true, false));
         QVERIFY(axis()->min() > 90);
+    }
+
+    // Opening a run tells the lock state to every listener, the window's frame among them, and
+    // later changes of the lock reach the frame.
+    void runAnnouncesTheLock()
+    {
+        DeviceLocker.Locked = true;
+        OpenFrame();
+        QSignalSpy announced(&DeviceLocker, &TDeviceLocker::LockChanged);
+        Window->SetTest(Test);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.at(0).at(0).toBool(), true);
+        QVERIFY(!Frame->ui.widgetBase->isEnabled());
+        DeviceLocker.Locked = false;
+        emit DeviceLocker.LockChanged(false);
+        QVERIFY(Frame->ui.widgetBase->isEnabled());
+    }
+
+    void chartTabsHoldTheirViews_data()
+    {
+        QTest::addColumn<bool>("cooling");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::newRow("generic") << false << QStringList{"Graph", "Hist", "FRSL"};
+        QTest::newRow("cooling") << true << QStringList{"Graph", "Hist"};
+    }
+
+    // Each chart tab's own layout holds the row the view sits in; the bar chart only shows, while
+    // the tap chart pans and zooms.
+    void chartTabsHoldTheirViews()
+    {
+        QFETCH(bool, cooling);
+        QFETCH(QStringList, tabs);
+        std::unique_ptr<TResultWin_Measurement> window;
+        if (cooling)
+            window = std::make_unique<TResultWin_Cooling>(nullptr);
+        else
+            window = std::make_unique<TResultWin_Measurement>(nullptr);
+        for (const QString& tab : tabs) {
+            auto* page = window->findChild<QWidget*>(QStringLiteral("tab_") + tab);
+            QVERIFY(page);
+            QVERIFY(page->layout());
+            QCOMPARE(page->layout()->objectName(), QStringLiteral("gridLayout_") + tab);
+            QLayout* row = page->layout()->itemAt(0)->layout();
+            QVERIFY(row);
+            QCOMPARE(row->objectName(), QStringLiteral("layout_") + tab);
+        }
+        QVERIFY(window->TapView->isInteractive());
+        QVERIFY(!window->BarView->isInteractive());
     }
 
     // Max_X gives the tap chart back the full range of the positions after a zoom.

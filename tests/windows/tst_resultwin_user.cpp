@@ -497,6 +497,10 @@ private slots:
         Window->LoadMeasurement(node, nullptr);
         QCOMPARE(DataCell(0, 1), voltage);
         QCOMPARE(CalcValue(0), value);
+        // Closing the view clears the busy flag, as closing a run does.
+        MeasurementBusy = true;
+        Frame.reset();
+        QVERIFY(!MeasurementBusy);
     }
 
     // An accepted choice is sorted, stored in the user settings file and shown; a cancelled one

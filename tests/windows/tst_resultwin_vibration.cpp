@@ -575,6 +575,10 @@ private slots:
             Window->DiagReport();
             script.Finish();
         }
+        // Closing the view clears the busy flag, as closing a run does.
+        MeasurementBusy = true;
+        Frame.reset();
+        QVERIFY(!MeasurementBusy);
     }
 
     // The second measurement is chosen in a browser that cannot change the database.

@@ -314,7 +314,8 @@ void THardwareInterface::SendRequest(int kind)
             body = entry->second.toJson(QJsonDocument::Indented);
             request.setRawHeader("Content-Length", QByteArray::number(body.size()));
             RequestHasBody = !body.isEmpty();
-        } else {
+        } else if (entry != Queue.end() && !entry->second.isNull()) {
+            // A request without a body goes out empty; only a body that cannot be written is a fault.
             qDebug() << "Invalid new request_data";
         }
     }
