@@ -46,7 +46,14 @@ bool SaveStepGraphFile(TTestStep* step, const QString& measurementFileName, cons
     // Only a bare waveform name is ever joined to the measurement's directory.
     if (!IsGraphFileName(step->GraphFileName))
         step->GraphFileName = MakeGraphFileName(date, index);
-    return SafeSaveFile(QDir(MeasurementDirectory(measurementFileName)).filePath(step->GraphFileName), bytes);
+    const QString target = QDir(MeasurementDirectory(measurementFileName)).filePath(step->GraphFileName);
+    if (SafeSaveFile(target, bytes))
+        return true;
+    // The measurement must not name a waveform that is not there; one written before (an edited
+    // measurement saved again) is still there, since a failed save leaves the old file whole.
+    if (!QFileInfo(target).isFile())
+        step->GraphFileName.clear();
+    return false;
 }
 
 namespace {

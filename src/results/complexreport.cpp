@@ -174,6 +174,14 @@ bool BuildComplexReport(QWidget* parent, TObjectLevel* object, const TReportSele
         }
     }
 
+    if (first) {
+        // No test section filled the common header (only the vibration diagnosis, or no file
+        // read): the transformer is still named, and no test or date is claimed.
+        complex.replace(QStringLiteral("{PLANT}"), ReportPlantNames(object));
+        complex.replace(QStringLiteral("{OBJECT}"), ReportObjectText(object));
+        RemoveReportParagraphs(complex, QStringLiteral("{TEST}"));
+        RemoveReportParagraphs(complex, QStringLiteral("{DATE}"));
+    }
     RemoveComplexReportSlot(complex);
     complex.replace(QStringLiteral("{LAST_DATE}"),
         latest.isValid() ? AppLocale.toString(latest.date(), QLocale::ShortFormat) : QString());

@@ -203,6 +203,13 @@ TCoolingParams MinimizeBoxLbfgs(const QList<double>& t, const QList<double>& tem
             }
         }
         if (!accepted) {
+            // Once a bound has become active the stored pairs may point outside the box, where
+            // every clamped step fails; the plain gradient still makes progress from here.
+            if (!pairs.empty()) {
+                qDebug() << "Линейный поиск не сработал, поиск по антиградиенту, итерация" << i;
+                pairs.clear();
+                continue;
+            }
             qDebug() << "Шаг слишком мал или линейный поиск не сработал, итерация" << i;
             break;
         }

@@ -22,8 +22,9 @@ double CoolingResidual(const TCoolingParams& x, const QList<double>& t, const QL
 TCoolingParams CoolingGradient(const TCoolingParams& x, const QList<double>& t, const QList<double>& temps, int n);
 TCoolingParams ClampToBox(const TCoolingParams& v, const TCoolingParams& lower, const TCoolingParams& upper);
 
-// Limited-memory BFGS inside the box [lower, upper] on the parameters divided by scale; the last
-// iterate, whether or not a convergence test was met.
+// Limited-memory BFGS inside the box [lower, upper] on the parameters divided by scale; a line
+// search that fails with stored pairs is tried again along the negative gradient before it
+// stops. The last iterate, whether or not a convergence test was met.
 TCoolingParams MinimizeBoxLbfgs(const QList<double>& t, const QList<double>& temps, int n, const TCoolingParams& start,
     const TCoolingParams& lower, const TCoolingParams& upper, const TCoolingParams& scale, int maxIterations,
     double tolerance);

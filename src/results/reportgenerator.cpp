@@ -239,6 +239,20 @@ QString ReportObjectText(const TObjectLevel* object)
     return text;
 }
 
+const QString ReportNoMeasurementText = QStringLiteral("Нет данных измерения.");
+
+void RemoveReportParagraphs(QString& html, const QString& placeholder)
+{
+    // A paragraph is taken from its start tag to the nearest end tag, never across another
+    // paragraph's tag, together with the line break that ends it.
+    const QString inside = QStringLiteral("(?:(?!</?p[\\s>]).)*?");
+    const QRegularExpression paragraph(QStringLiteral("<p(?:\\s[^>]*)?>") + inside
+            + QRegularExpression::escape(placeholder) + inside + QStringLiteral("</p>\\n?"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    html.remove(paragraph);
+    html.replace(placeholder, QString());
+}
+
 QString ReportPictureTag(const QString& pictureName)
 {
     return QStringLiteral("<img src=\"") + pictureName + QStringLiteral("\" ") + ReportImageSize;
@@ -389,8 +403,10 @@ bool TResultsTable::BuildReport(QString& out, TReportWin* window, int testMode, 
     if (html.isEmpty())
         return false;
     if (complexPart) {
-        html.replace(QStringLiteral("{PLANT}"), QString());
-        html.replace(QStringLiteral("{OBJECT}"), QString());
+        // The complex report names the plant and transformer once at its top; a section keeps
+        // neither the placeholders nor the labels and paragraphs around them.
+        RemoveReportParagraphs(html, QStringLiteral("{PLANT}"));
+        RemoveReportParagraphs(html, QStringLiteral("{OBJECT}"));
     }
 
     // (picture base, parameter id) of the charts the report refers to.

@@ -39,6 +39,11 @@ QString ReportText(const QString& text);
 QString ReportPlantNames(TObjectLevel* object);
 // "{OBJECT}" of a report: the transformer's name, then its brand and factory number when given.
 QString ReportObjectText(const TObjectLevel* object);
+// Takes out every paragraph ("<p>" to "</p>") that holds the placeholder, so that a label written
+// around it does not stand alone; an occurrence outside a paragraph is emptied.
+void RemoveReportParagraphs(QString& html, const QString& placeholder);
+// The text a report gives in place of a verdict when nothing measured is there to be judged.
+extern const QString ReportNoMeasurementText;
 // "<img src=\"name\" " + ReportImageSize.
 QString ReportPictureTag(const QString& pictureName);
 // The closing sentence on a norm: whether the worst value exceeds it.

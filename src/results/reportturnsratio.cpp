@@ -44,6 +44,9 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
     double worstDifference = 0;
     double worstExcess = 0;
     bool anyRow = false;
+    // Whether any row had a measured ratio to judge, and a pair of neighbouring phases to compare.
+    bool deviationMeasured = false;
+    bool differenceMeasured = false;
 
     TReportRows rows(html, QStringLiteral("ROW_TURNSRATIO"));
     if (rows.Found() && Settings) {
@@ -74,13 +77,18 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
                     }
                     const int deviationId = ReportParams[2];
                     const int differenceId = ReportParams[3];
+                    // The deviations are derived for every row with data; without a measured
+                    // ratio they are zeros that say nothing about the windings.
+                    const bool measured = Valid[k][ReportParams[0]][c];
+                    const bool compared = measured && Valid[k][ReportParams[0]][NextPhaseChannel(c)];
                     double f = 0;
-                    if (Valid[k][differenceId][c]) {
+                    if (measured && Valid[k][differenceId][c]) {
                         const auto v = [&](int x) { return Values[k][deviationId][x]; };
                         const int prev = PrevPhase(c);
                         const int next = NextPhase(c);
-                        const bool prevCounts = Valid[k][differenceId][prev];
-                        const bool nextCounts = Valid[k][differenceId][next];
+                        // A neighbour counts only with a measured ratio of its own.
+                        const bool prevCounts = Valid[k][differenceId][prev] && Valid[k][ReportParams[0]][prev];
+                        const bool nextCounts = Valid[k][differenceId][next] && Valid[k][ReportParams[0]][next];
                         const double toPrev = v(c) - v(prev);
                         const double toNext = v(c) - v(next);
                         if (nextCounts && (!prevCounts || std::abs(toNext) >= std::abs(toPrev)))
@@ -93,14 +101,17 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
                     copy.replace(QStringLiteral("{V02}"), ReportText(ChannelName[c]));
                     ReplaceCell(copy, QStringLiteral("{V03}"), k, ReportParams[1], c);
                     ReplaceCell(copy, QStringLiteral("{V04}"), k, ReportParams[0], c);
-                    ReplaceCell(copy, QStringLiteral("{V05}"), k, deviationId, c);
+                    if (measured)
+                        ReplaceCell(copy, QStringLiteral("{V05}"), k, deviationId, c);
+                    else
+                        copy.replace(QStringLiteral("{V05}"), QString());
                     copy.replace(
                         QStringLiteral("{V06}"), f == 0 ? QString() : FormatResultValue(differenceId, false, f));
                     ReplaceCell(copy, QStringLiteral("{V07}"), k, 17, c);
                     ReplaceCell(copy, QStringLiteral("{V08}"), k, 18, c);
                     ReplaceCell(copy, QStringLiteral("{V09}"), k, 1, c);
                     QString excessText = QStringLiteral(" ");
-                    if (normActive && calculatedNorm > 0 && Valid[k][deviationId][c]) {
+                    if (measured && normActive && calculatedNorm > 0 && Valid[k][deviationId][c]) {
                         const double d = Value(k, deviationId, c);
                         const double excess = std::abs(d) - calculatedNorm;
                         if (excess > 0) {
@@ -110,10 +121,17 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
                         }
                     }
                     copy.replace(QStringLiteral("{V10}"), excessText);
-                    KeepLarger(&worstDeviation, Value(k, deviationId, c));
-                    KeepLarger(&worstDifference, Value(k, differenceId, c));
-                    if (ReportRowHasValue)
+                    if (ReportRowHasValue) {
                         rows.Insert(copy);
+                        if (measured) {
+                            KeepLarger(&worstDeviation, Value(k, deviationId, c));
+                            deviationMeasured = true;
+                        }
+                        if (compared) {
+                            KeepLarger(&worstDifference, Value(k, differenceId, c));
+                            differenceMeasured = true;
+                        }
+                    }
                 }
                 if (j >= positions.High)
                     break;
@@ -129,20 +147,28 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
 
     html.replace(QStringLiteral("{LTC}"), ReportTapColumnTitle(Settings, object));
     const bool single = !Scheduler || Scheduler->HasSingleStepNumber();
+    // A picture only where its chart is drawn: without a row no parameter set has one.
     html.replace(QStringLiteral("{GRAPH1}"),
         !single && ReportParams[0] != 0 ? ReportPictureTag(PictureName(QStringLiteral("turnsratio1"))) : QString());
-    html.replace(
-        QStringLiteral("{GRAPH2}"), !single ? ReportPictureTag(PictureName(QStringLiteral("turnsratio2"))) : QString());
-    QString result2 = QStringLiteral("<p>Максимальное отклонение номинального КТ: ")
-        + FormatResultValue(ReportParams[2], true, worstDeviation) + QStringLiteral("%</p>\n");
-    if (normActive && calculatedNorm > 0)
-        result2 += ReportNormVerdict(worstExcess != 0, ReportParams[2], calculatedNorm);
+    html.replace(QStringLiteral("{GRAPH2}"),
+        !single && ReportParams[2] != 0 ? ReportPictureTag(PictureName(QStringLiteral("turnsratio2"))) : QString());
+    const QString noMeasurement = QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
+    QString result2 = noMeasurement;
+    if (deviationMeasured) {
+        result2 = QStringLiteral("<p>Максимальное отклонение номинального КТ: ")
+            + FormatResultValue(ReportParams[2], true, worstDeviation) + QStringLiteral("%</p>\n");
+        if (normActive && calculatedNorm > 0)
+            result2 += ReportNormVerdict(worstExcess != 0, ReportParams[2], calculatedNorm);
+    }
     html.replace(QStringLiteral("{RESULT2}"), result2);
     const bool allPhases = Settings && Settings->Phase == 0;
     html.replace(QStringLiteral("{GRAPH3}"),
-        !single && allPhases ? ReportPictureTag(PictureName(QStringLiteral("turnsratio3"))) : QString());
+        !single && allPhases && ReportParams[3] != 0 ? ReportPictureTag(PictureName(QStringLiteral("turnsratio3")))
+                                                     : QString());
     QString result3;
-    if (allPhases) {
+    if (allPhases && !differenceMeasured) {
+        result3 = noMeasurement;
+    } else if (allPhases) {
         result3 = QStringLiteral("<p>Максимальное отклонение КТ между фазами: ")
             + FormatResultValue(ReportParams[2], true, worstDifference) + QStringLiteral("%</p>\n");
         if (normActive && phasesNorm > 0)
@@ -161,8 +187,10 @@ void TResultsTable::FillVectorGroupReport(QString& html)
         windings == 1 ? WindingName(kind, 1) : (kind == 4 ? QStringLiteral("НН2") : QStringLiteral("НН")));
     const int expected = Object ? Object->GroupNumber[windings == 1 ? 1 : 2] : 0;
     bool passed = true;
-
+    // A template without the row class judges nothing and keeps the fitting sentence; with it, a
+    // verdict needs a measured group in one of the rows shown.
     TReportRows rows(html, QStringLiteral("ROW_VECTORGROUPCHECK"));
+    bool judged = !rows.Found();
     if (rows.Found() && Settings && Object) {
         // A tap changer index outside the nameplate's windings has no nominal tap to look for.
         const auto nominalTap
@@ -198,12 +226,17 @@ void TResultsTable::FillVectorGroupReport(QString& html)
             copy.replace(QStringLiteral("{V07}"), FormatResultValue(5, false, expected));
             // Truncated toward zero, as a whole group number; compared as a double, so that no
             // value of the unit is out of range.
-            if (Valid[chosen][5][c] && std::trunc(Values[chosen][5][c]) != expected)
-                passed = false;
+            if (Valid[chosen][5][c]) {
+                judged = true;
+                if (std::trunc(Values[chosen][5][c]) != expected)
+                    passed = false;
+            }
             if (ReportRowHasValue)
                 rows.Insert(copy);
         }
     }
+    if (!judged)
+        html.replace(QStringLiteral("{V20}"), ReportNoMeasurementText);
     html.replace(QStringLiteral("{V20}"),
         passed ? QStringLiteral("Группа соединений обмоток соответствует паспортным данным.")
                : QStringLiteral("<b>Группа соединений обмоток не соответствует паспортным данным.</b>"));

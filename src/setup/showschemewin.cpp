@@ -286,7 +286,8 @@ void TShowSchemeWin::PaintJumper(QPainter* painter) const
     painter->setBrush(Qt::NoBrush);
     painter->drawEllipse(QRect(QPoint(x + 15, 98), QPoint(x + 29, 112)));
     for (int i = 0; i + 2 <= JumperTerminals; ++i) {
-        painter->drawArc(QRect(x, 103 + RowPitch * i, 50, RowPitch), 90 * 16, 90 * 16);
+        // The left half of the ellipse, from the upper terminal round to the lower one.
+        painter->drawArc(QRect(x, 103 + RowPitch * i, 50, RowPitch), 90 * 16, 180 * 16);
         painter->drawEllipse(QRect(QPoint(x + 15, 274 + RowPitch * i), QPoint(x + 29, 288 + RowPitch * i)));
     }
 }

@@ -227,16 +227,17 @@ void MainWindow::OnRowButtonClicked(QPushButton* button, int row, bool isToggle)
         return;
     if (!ui->tableWidget->item(row, Column_New))
         return;
-    SetChosenFile(row, path, NewVersionOfFile(info.absolutePath(), info.fileName(), isModule));
+    SetChosenFile(row, path, NewVersionOfFile(info.absolutePath(), info.fileName(), isModule), QString());
     UpdateStartButton();
 }
 
-void MainWindow::SetChosenFile(int row, const QString& path, const QString& version)
+void MainWindow::SetChosenFile(int row, const QString& path, const QString& version, const QString& archiveDir)
 {
     QTableWidgetItem* item = ui->tableWidget->item(row, Column_New);
     item->setText(version);
     item->setData(Qt::UserRole, path);
     ChosenVersions[row] = version;
+    ChosenArchiveDirs[row] = archiveDir;
     ui->buttonUpdate->setEnabled(true);
     UpdateRowButtons(row);
 }
@@ -325,6 +326,7 @@ void MainWindow::FillModuleTable(bool announce)
         // Files chosen for another device's rows must not pass to this one's boards.
         table->setRowCount(0);
         ChosenVersions.clear();
+        ChosenArchiveDirs.clear();
         ShownDevice = device;
     }
     const int count = UpdaterConfig.BoardCount(device);
@@ -495,7 +497,7 @@ void MainWindow::Archive()
                 continue;
             if (!ui->tableWidget->item(row, Column_New))
                 continue;
-            SetChosenFile(row, fullPath, NewVersionOfFile(dir, entry.Path, isModule));
+            SetChosenFile(row, fullPath, NewVersionOfFile(dir, entry.Path, isModule), dir);
         }
     }
     UpdateStartButton();
@@ -518,8 +520,12 @@ QList<TUpdateRow> MainWindow::ChosenRows() const
             continue;
         // A row without a remembered version can never read back as updated.
         const auto chosen = ChosenVersions.find(row);
+        // A file chosen on its own brings no folder: its module comes from the archive unpacked last.
+        const auto archive = ChosenArchiveDirs.find(row);
+        const QString archiveDir
+            = archive != ChosenArchiveDirs.end() && !archive->second.isEmpty() ? archive->second : ExtractDir();
         rows.append({row, *board, ui->tableWidget->item(row, Column_New)->data(Qt::UserRole).toString(),
-            chosen != ChosenVersions.end() ? chosen->second : QString()});
+            chosen != ChosenVersions.end() ? chosen->second : QString(), archiveDir});
     }
     return rows;
 }
@@ -559,7 +565,7 @@ void MainWindow::Update()
     ui->label_Update->show();
     ui->label_Update->setText(QString());
 
-    TUpdateRun run(Options, AppDir, ExtractDir());
+    TUpdateRun run(Options, AppDir);
     connect(&run, &TUpdateRun::RowStateChanged, this, &MainWindow::SetRowState);
     connect(&run, &TUpdateRun::StatusChanged, ui->label_Update, &QLabel::setText);
     connect(&run, &TUpdateRun::WriteStarted, this, [this](int size) {

@@ -83,16 +83,19 @@ private:
     QList<TUpdateRow> ChosenRows() const;
     // Shows a version the run read back after the update; empty leaves the cell as it is.
     void ShowReadBackVersion(int row, const QString& version, bool answered);
-    // Shows the file chosen for a row and remembers the version it brings.
-    void SetChosenFile(int row, const QString& path, const QString& version);
+    // Shows the file chosen for a row and remembers the version it brings and the unpacked
+    // archive it came from (empty for a file chosen on its own).
+    void SetChosenFile(int row, const QString& path, const QString& version, const QString& archiveDir);
 
     std::unique_ptr<Ui::MainWindowClass> ui;
     TUpdaterOptions Options;
     QString AppDir;
     // Device whose boards the table shows; a table of another device is rebuilt from scratch.
     int ShownDevice = -1;
-    // Unpacked archives; rows may point into any of them, modules install from the last one.
+    // Unpacked archives; rows may point into any of them.
     std::vector<std::unique_ptr<TUpdateArchive>> Archives;
     // The version each chosen file brings, by row; a run succeeds when the read-back matches it.
     std::map<int, QString> ChosenVersions;
+    // The unpacked archive each row's file came from, by row; a module installs from it.
+    std::map<int, QString> ChosenArchiveDirs;
 };

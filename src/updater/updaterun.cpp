@@ -23,12 +23,10 @@ bool IsSlowRebootingBoard(const QString& type)
 
 } // namespace
 
-TUpdateRun::TUpdateRun(
-    const TUpdaterOptions& options, const QString& appDir, const QString& extractDir, QObject* parent)
+TUpdateRun::TUpdateRun(const TUpdaterOptions& options, const QString& appDir, QObject* parent)
     : QObject(parent)
     , Options(options)
     , AppDir(appDir)
-    , ExtractDir(extractDir)
 { }
 
 bool TUpdateRun::Run(const QList<TUpdateRow>& rows)
@@ -88,11 +86,11 @@ bool TUpdateRun::InstallSoftwareModule(const TUpdateRow& row)
         qDebug() << "Module file or folder leaves its directory:" << board.File << board.Folder;
         return false;
     }
-    if (ExtractDir.isEmpty()) {
+    if (row.ArchiveDir.isEmpty()) {
         qDebug() << "No archive unpacked for" << board.Name;
         return false;
     }
-    const QString source = QDir::cleanPath(ExtractDir + QLatin1Char('/') + board.Folder);
+    const QString source = QDir::cleanPath(row.ArchiveDir + QLatin1Char('/') + board.Folder);
     const QString destination = AppDir;
 
     // What is installed must be the file whose signature was accepted when it was chosen.

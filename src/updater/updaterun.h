@@ -11,8 +11,9 @@
 struct TUpdateRow {
     int Row = -1;
     Updater::TBoardRecord Board;
-    QString Path;    // the chosen file
-    QString Version; // the version that file brings
+    QString Path;       // the chosen file
+    QString Version;    // the version that file brings
+    QString ArchiveDir; // the unpacked archive a module's folder is installed from
 };
 
 // One update run: takes the backup, writes the firmware boards and installs the software
@@ -24,9 +25,7 @@ class TUpdateRun : public QObject
     Q_OBJECT
 
 public:
-    // extractDir: directory of the archive unpacked last, where modules install from.
-    TUpdateRun(
-        const TUpdaterOptions& options, const QString& appDir, const QString& extractDir, QObject* parent = nullptr);
+    TUpdateRun(const TUpdaterOptions& options, const QString& appDir, QObject* parent = nullptr);
 
     // True when every row was updated; stops early on an abort and on failures that leave the
     // unit in doubt (a failed write or installation).
@@ -59,5 +58,4 @@ private:
 
     TUpdaterOptions Options;
     QString AppDir;
-    QString ExtractDir;
 };

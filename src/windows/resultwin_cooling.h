@@ -36,6 +36,8 @@ public:
 
 protected:
     bool OffersStepStarts() const override { return false; }
+    // No report is made of a cooling test.
+    bool OffersReport() const override { return false; }
     void ResultStored(int row) override;
     void CorrectProgramForSave(const TMeasurementSettingsStruct& confirmed) override;
     void CorrectLoadedProgram() override { }

@@ -201,4 +201,6 @@ private:
 
     std::unique_ptr<TResultsTable> Table;
     bool BusySet = false;
+    // A run has stored results that no save has written yet; closing asks first then.
+    bool ResultsUnsaved = false;
 };

@@ -232,6 +232,8 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
     if (Host) {
         ShowOkAsSave(Host->Buttons[TemplateButton_Ok]);
         ConnectRunButtons(Host, this);
+        if (!OffersReport())
+            Host->Buttons[TemplateButton_Report]->hide();
     }
     CreateScheduler(true);
     test->FitToObject(Object);
@@ -268,8 +270,13 @@ void TResultWin_Measurement::LoadMeasurement(TMeasurementLevelBase* node, TVibra
     label_Status->hide();
     ShowSavedFaults(label_Error, SavedErrorWord(Program));
     tabWidget_Data->setCurrentIndex(TabHist);
-    if (Host)
+    if (Host) {
         OfferSavedViewButtons(Host, this);
+        if (!OffersReport()) {
+            Host->Buttons[TemplateButton_Report]->hide();
+            Host->DisableButtons({TemplateButton_Report});
+        }
+    }
 }
 
 int TResultWin_Measurement::CurrentStepIndex() const
@@ -441,8 +448,10 @@ void TResultWin_Measurement::SaveMeasurement()
 {
     const auto corrections
         = [this](TTestsScheduler*, const TMeasurementSettingsStruct& confirmed) { CorrectProgramForSave(confirmed); };
-    if (SaveSteppedMeasurement(Host ? static_cast<QWidget*>(Host) : this, Program, &Settings, Test, corrections)
-        && Host)
+    if (!SaveSteppedMeasurement(Host ? static_cast<QWidget*>(Host) : this, Program, &Settings, Test, corrections))
+        return;
+    ResultsUnsaved = false;
+    if (Host)
         Host->DisableButtons({TemplateButton_Ok});
 }
 
@@ -473,6 +482,10 @@ void TResultWin_Measurement::onCloseEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (ResultsUnsaved && !ConfirmCloseUnsaved()) {
+        event->ignore();
+        return;
+    }
     CloseResultFrame(event, Host);
 }
 
@@ -498,7 +511,9 @@ void TResultWin_Measurement::onStopScheduler()
         Host->DisableButtons({TemplateButton_StopAndNext});
         EnableRunStarts();
         if (Program && Program->GetResultStepCount() != 0)
-            Host->EnableButtons({TemplateButton_Ok, TemplateButton_Report});
+            Host->EnableButtons({TemplateButton_Ok});
+        if (Program && Program->GetResultStepCount() != 0 && OffersReport())
+            Host->EnableButtons({TemplateButton_Report});
     }
     UpdateStepGrid();
 }
@@ -522,6 +537,7 @@ void TResultWin_Measurement::onGetResult(TMeasurementResultsStruct* aResult)
     if (entry && entry->IsMeasurement() && entry->Settings().M_ID == aResult->M_ID && aResult->Averages != 0) {
         const int row = Program->CurrentStep;
         StoreResultRow(*Table, row, aResult);
+        ResultsUnsaved = true;
         ResultStored(row);
         if (Host)
             Host->EnableButtons({TemplateButton_StopAndNext});

@@ -126,6 +126,8 @@ protected:
     // What windows on this machinery do differently:
     // whether StartDown and StartSingle are offered for a program of several measurements;
     virtual bool OffersStepStarts() const { return true; }
+    // whether its test type has a report, the Report button being left out otherwise;
+    virtual bool OffersReport() const { return true; }
     // what follows a result stored in its row of the table;
     virtual void ResultStored(int row) { Q_UNUSED(row) }
     // the program's corrections before a save, with the settings the operator confirmed;
@@ -144,4 +146,6 @@ private:
 
     std::unique_ptr<TResultsTable> Table;
     bool BusySet = false;
+    // A run has stored results that no save has written yet; closing asks first then.
+    bool ResultsUnsaved = false;
 };

@@ -7,6 +7,7 @@
 #include "devicetexts.h"
 #include "hardwareinterface.h"
 #include "pageform.h"
+#include "questionbox.h"
 #include "resultcharts.h"
 #include "resultstable.h"
 #include "statusstruct.h"
@@ -21,6 +22,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -132,6 +134,13 @@ void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame)
         HardwareInterface->ErrorMask = ErrorMask_Idle;
     if (frame)
         frame->reject();
+}
+
+bool ConfirmCloseUnsaved()
+{
+    return QuestionBox(
+               QStringLiteral("Потверждение"), QStringLiteral("Результаты измерения не сохранены. Закрыть окно?"))
+        == QMessageBox::Yes;
 }
 
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable)

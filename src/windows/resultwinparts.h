@@ -56,6 +56,8 @@ void ShowOkAsSave(QToolButton* ok);
 // The close of a result window's frame once nothing runs: the event taken, the unit's error
 // mask back to idle and the frame rejected (when there is one).
 void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame);
+// Asks whether a window whose run has results that were not saved may close; true for "Да".
+bool ConfirmCloseUnsaved();
 
 // A checkable or plain axis button of a chart tab: "..." beside a 48 × 48 icon.
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable);

@@ -24,14 +24,15 @@
 #include <QPixmap>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <typeinfo>
-#include <vector>
 
 namespace {
 const QString NoticeTitle = QStringLiteral("Внимание!");
-const QRgb OpaqueWhite = 0xFFFFFFFFu;
+// A point or value that was not measured.
+const QString NotMeasuredText = QStringLiteral("—");
 
 // Why no report is made; the operator would otherwise see the report window simply not open.
 void RefuseReport(const QString& reason)
@@ -136,7 +137,7 @@ QVector<QPoint> DiagPointSeeds(int construction, int kind)
 }
 
 void FillDiagSource(TDiagSrcOrvix& src, const TObjectLevel* object, const TMeasurementSettingsStruct& settings,
-    const TVibrationPointList* idle, const TVibrationPointList* load)
+    const TVibrationPointList* idle, const TVibrationPointList* load, std::uint64_t rated)
 {
     const int pointCount = settings.Vibration_Points;
     src.RecordId = OrvixDiagRecordId;
@@ -144,8 +145,9 @@ void FillDiagSource(TDiagSrcOrvix& src, const TObjectLevel* object, const TMeasu
     src.RatedFrequency = object->Frequency;
     src.LoadPercent = load->LoadPercent;
     src.PointCount = std::uint64_t(pointCount);
-    src.SteelPairMask = (std::uint64_t(1) << pointCount) - 1;
-    src.CoilPairMask = src.SteelPairMask;
+    // Only the points measured in both runs take part in the rules between neighbouring points.
+    src.SteelPairMask = rated;
+    src.CoilPairMask = rated;
     src.LoadOnly = 0;
     const TVibrationPointList* lists[OrvixMeasModes] = {idle, load};
     for (int mode = 0; mode < OrvixMeasModes; ++mode) {
@@ -162,6 +164,44 @@ void FillDiagSource(TDiagSrcOrvix& src, const TObjectLevel* object, const TMeasu
     }
     for (int k = 0; k < OrvixHarmCount; ++k)
         src.HarmOrders[k] = 0.5 * (k + 1);
+}
+
+std::uint64_t AllPoints(int pointCount)
+{
+    return (std::uint64_t(1) << pointCount) - 1;
+}
+
+// The library's totals count every point, the unmeasured ones with the values it gives an empty
+// point. The state is decided by the rated points only: the totals are taken again over them, by
+// the library's own rule (each total leans 30 % towards its weakest member).
+void TotalsOfRatedPoints(TDiagResultOrvix& res, int pointCount, std::uint64_t rated)
+{
+    if (rated == AllPoints(pointCount))
+        return;
+    const auto total = [&](int coefficient) {
+        const double* values = res.PointCoeff[coefficient];
+        double weakest = 0;
+        int count = 0;
+        for (int i = 0; i < pointCount; ++i) {
+            if (IsPointRated(rated, i) && (count++ == 0 || values[i] < weakest))
+                weakest = values[i];
+        }
+        double sum = 0;
+        for (int i = 0; i < pointCount; ++i) {
+            if (IsPointRated(rated, i))
+                sum += values[i] - 0.3 * (values[i] - weakest);
+        }
+        return count > 0 ? qMin(sum / count, 1.0) : 0.0;
+    };
+    res.SteelCoeff = total(DiagCoefSteel);
+    res.CoilCoeff = total(DiagCoefCoil);
+    res.ElemCoeff = total(DiagCoefElem);
+    const double totals[3] = {res.SteelCoeff, res.CoilCoeff, res.ElemCoeff};
+    const double weakest = std::min({totals[0], totals[1], totals[2]});
+    double sum = 0;
+    for (const double t : totals)
+        sum += t - 0.3 * (t - weakest);
+    res.OverallCoeff = qMin(sum / 3.0, 1.0);
 }
 
 void RoundDiagResult(TDiagResultOrvix& res, int pointCount)
@@ -192,11 +232,13 @@ struct TReportPair {
 };
 
 void FillTemplate(QString& html, bool complexPart, const TMeasurementSettingsStruct& settings, TMeasurementLevel* first,
-    TObjectLevel* object, const TReportPair& pair, const TDiagSrcOrvix& src, const TDiagResultOrvix& res)
+    TObjectLevel* object, const TReportPair& pair, const TDiagSrcOrvix& src, const TDiagResultOrvix& res,
+    std::uint64_t rated)
 {
     if (complexPart) {
-        html.replace(QStringLiteral("{PLANT}"), QString());
-        html.replace(QStringLiteral("{OBJECT}"), QString());
+        // The complex report names them once at its top: no label is left standing alone.
+        RemoveReportParagraphs(html, QStringLiteral("{PLANT}"));
+        RemoveReportParagraphs(html, QStringLiteral("{OBJECT}"));
     }
     if (settings.TransformerConstruction != 0) {
         html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QString());
@@ -227,42 +269,50 @@ void FillTemplate(QString& html, bool complexPart, const TMeasurementSettingsStr
         html.replace(QLatin1String(phases[phase]), QStringLiteral("Фаза ") + PhaseLetter(object->PhasesMark, phase));
     html.replace(QStringLiteral("{HV}"), QStringLiteral("ВН"));
     html.replace(QStringLiteral("{LV}"), QStringLiteral("НН"));
-    html.replace(QStringLiteral("{COEFF_FULL}"), Fixed(res.OverallCoeff, 2));
-    html.replace(QStringLiteral("{COEFF_STEEL}"), Fixed(res.SteelCoeff, 2));
-    html.replace(QStringLiteral("{COEFF_COIL}"), Fixed(res.CoilCoeff, 2));
-    html.replace(QStringLiteral("{COEFF_CONSTRUCTION}"), Fixed(res.ElemCoeff, 2));
+    // Without a point measured in both runs there is nothing to rate.
+    const bool anyRated = rated != 0;
+    const auto coefficient = [anyRated](double value) { return anyRated ? Fixed(value, 2) : NotMeasuredText; };
+    html.replace(QStringLiteral("{COEFF_FULL}"), coefficient(res.OverallCoeff));
+    html.replace(QStringLiteral("{COEFF_STEEL}"), coefficient(res.SteelCoeff));
+    html.replace(QStringLiteral("{COEFF_COIL}"), coefficient(res.CoilCoeff));
+    html.replace(QStringLiteral("{COEFF_CONSTRUCTION}"), coefficient(res.ElemCoeff));
     html.replace(QStringLiteral("{NORM_WARNING}"), Fixed(src.Trans.WarningLevel, 2));
     html.replace(QStringLiteral("{NORM_ALARM}"), Fixed(src.Trans.AlarmLevel, 2));
-    html.replace(QStringLiteral("{STATE}"), StateText(res.OverallCoeff, src.Trans));
+    html.replace(
+        QStringLiteral("{STATE}"), anyRated ? StateText(res.OverallCoeff, src.Trans) : ReportNoMeasurementText);
 
     const struct {
         int Kind;
         int Decimals;
         const double* Values;
+        const TVibrationPointList* MeasuredIn; // null: a rating, shown for rated points only
     } columns[] = {
-        {DiagPoint_IdleRms, 1, src.PointRms[modeIdle]},
-        {DiagPoint_LoadRms, 1, src.PointRms[modeLoad]},
-        {DiagPoint_Full, 2, res.PointCoeff[DiagCoefFull]},
-        {DiagPoint_Steel, 2, res.PointCoeff[DiagCoefSteel]},
-        {DiagPoint_Coil, 2, res.PointCoeff[DiagCoefCoil]},
-        {DiagPoint_Construction, 2, res.PointCoeff[DiagCoefElem]},
+        {DiagPoint_IdleRms, 1, src.PointRms[modeIdle], pair.Idle},
+        {DiagPoint_LoadRms, 1, src.PointRms[modeLoad], pair.Load},
+        {DiagPoint_Full, 2, res.PointCoeff[DiagCoefFull], nullptr},
+        {DiagPoint_Steel, 2, res.PointCoeff[DiagCoefSteel], nullptr},
+        {DiagPoint_Coil, 2, res.PointCoeff[DiagCoefCoil], nullptr},
+        {DiagPoint_Construction, 2, res.PointCoeff[DiagCoefElem], nullptr},
     };
     for (int i = 0; i < settings.Vibration_Points; ++i) {
         for (const auto& column : columns) {
             const QString placeholder = DiagPointPlaceholder(&settings, i, column.Kind);
-            if (!placeholder.isEmpty())
-                html.replace(placeholder, Fixed(column.Values[i], column.Decimals));
+            if (placeholder.isEmpty())
+                continue;
+            const bool shown
+                = column.MeasuredIn ? IsVibrationPointMeasured(column.MeasuredIn, i) : IsPointRated(rated, i);
+            html.replace(placeholder, shown ? Fixed(column.Values[i], column.Decimals) : NotMeasuredText);
         }
     }
 }
 
-void AddDiagPictures(
-    TReportWin* window, int construction, int pointCount, const TDiagResultOrvix& res, const TTransData& trans)
+void AddDiagPictures(TReportWin* window, int construction, int pointCount, const TDiagResultOrvix& res,
+    const TTransData& trans, std::uint64_t rated)
 {
     const auto paint = [&](QImage& image, int kind, const double* values) {
         const QVector<QPoint> seeds = DiagPointSeeds(construction, kind);
         PaintPointRegions(image, qMin(pointCount, int(seeds.size())), seeds.constData(), values, trans.WarningLevel,
-            trans.AlarmLevel);
+            trans.AlarmLevel, rated);
     };
     for (const int picture : {DiagPicture_Full, DiagPicture_Steel, DiagPicture_Coil, DiagPicture_Construction}) {
         QImage image(DiagPictureResource(construction, picture));
@@ -343,8 +393,13 @@ bool BuildVibrationDiagReport(
         return false;
     }
 
+    std::uint64_t rated = 0;
+    for (int i = 0; i < pointCount; ++i) {
+        if (IsVibrationPointMeasured(pair.Idle, i) && IsVibrationPointMeasured(pair.Load, i))
+            rated |= std::uint64_t(1) << i;
+    }
     auto src = std::make_unique<TDiagSrcOrvix>();
-    FillDiagSource(*src, object, settings, pair.Idle, pair.Load);
+    FillDiagSource(*src, object, settings, pair.Idle, pair.Load, rated);
     // The library divides by these; voltages entered in volts instead of kilovolts make them negative.
     const TTransData& trans = src->Trans;
     if (!(trans.VibrationNorm > 0) || !(trans.LoadScale > 0) || !(trans.IdleScale > 0)) {
@@ -359,6 +414,7 @@ bool BuildVibrationDiagReport(
         RefuseReport(LibraryFailureText());
         return false;
     }
+    TotalsOfRatedPoints(res, pointCount, rated);
     RoundDiagResult(res, pointCount);
 
     QString report = ReadReportTemplate(7);
@@ -366,10 +422,10 @@ bool BuildVibrationDiagReport(
         RefuseReport(QStringLiteral("Не удалось прочитать шаблон отчёта ") + ReportTemplateName(7));
         return false;
     }
-    FillTemplate(report, complexPart, settings, first, object, pair, *src, res);
+    FillTemplate(report, complexPart, settings, first, object, pair, *src, res, rated);
     html += report;
     if (window)
-        AddDiagPictures(window, settings.TransformerConstruction, pointCount, res, trans);
+        AddDiagPictures(window, settings.TransformerConstruction, pointCount, res, trans, rated);
     return true;
 }
 
@@ -453,69 +509,19 @@ QString VibrationLoadDoubts(int loadedPercent, int idlePercent)
     return reasons;
 }
 
+bool IsVibrationPointMeasured(const TVibrationPointList* points, int index)
+{
+    const TVibrationPoint* point = points ? points->Point(index) : nullptr;
+    return point && point->Readed;
+}
+
+bool IsPointRated(std::uint64_t rated, int point)
+{
+    return point >= 0 && point < 64 && (rated >> point & 1) != 0;
+}
+
 double VibrationPointRms(const TVibrationPointList* points, int index)
 {
     const TVibrationPoint* point = points ? points->Point(index) : nullptr;
     return point && point->Readed ? point->RMS : 0.0;
-}
-
-void PaintPointRegions(
-    QImage& image, int count, const QPoint* seeds, const double* values, double warning, double alarm)
-{
-    if (!seeds || !values)
-        return;
-    for (int i = 0; i < count; ++i) {
-        QRgb colour = qRgb(255, 0, 0);
-        if (values[i] >= warning)
-            colour = qRgb(0, 255, 0);
-        else if (values[i] >= alarm)
-            colour = qRgb(255, 255, 0);
-        FloodFillWhite(image, seeds[i].x(), seeds[i].y(), colour);
-    }
-}
-
-void FloodFillWhite(QImage& image, int x, int y, QRgb colour)
-{
-    if (!image.valid(x, y))
-        return;
-    // In these formats opaque white is FFFFFFFF as in ARGB; others are brought to ARGB.
-    QImage::Format format = image.format();
-    if (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied
-        && format != QImage::Format_RGB32) {
-        image.convertTo(QImage::Format_ARGB32);
-        format = QImage::Format_ARGB32;
-    }
-    if (format == QImage::Format_ARGB32_Premultiplied)
-        colour = qPremultiply(colour);
-    else if (format == QImage::Format_RGB32)
-        colour |= 0xFF000000u;
-    // White painted white would be met again and again.
-    if (colour == OpaqueWhite)
-        return;
-    const int width = image.width();
-    const int height = image.height();
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    auto pixel = [bits, stride](int px, int py) -> QRgb& { return reinterpret_cast<QRgb*>(bits + py * stride)[px]; };
-    if (pixel(x, y) != OpaqueWhite)
-        return;
-    // Each pixel is coloured as it is queued, so none is queued twice.
-    std::vector<QPoint> pending;
-    pending.reserve(1024);
-    pixel(x, y) = colour;
-    pending.emplace_back(x, y);
-    while (!pending.empty()) {
-        const QPoint p = pending.back();
-        pending.pop_back();
-        const QPoint neighbours[] = {{p.x() - 1, p.y()}, {p.x() + 1, p.y()}, {p.x(), p.y() - 1}, {p.x(), p.y() + 1}};
-        for (const QPoint& n : neighbours) {
-            if (n.x() < 0 || n.y() < 0 || n.x() >= width || n.y() >= height)
-                continue;
-            QRgb& value = pixel(n.x(), n.y());
-            if (value == OpaqueWhite) {
-                value = colour;
-                pending.push_back(n);
-            }
-        }
-    }
 }

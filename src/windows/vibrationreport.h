@@ -5,6 +5,8 @@
 
 #include <QRgb>
 
+#include <cstdint>
+
 class QImage;
 class QPoint;
 class QString;
@@ -44,10 +46,16 @@ QString DiagPointPlaceholder(const TMeasurementSettingsStruct* settings, int poi
 QString VibrationLoadDoubts(int loadedPercent, int idlePercent);
 // The point's RMS when the list has it and it is measured, else 0.
 double VibrationPointRms(const TVibrationPointList* points, int index);
+// Whether the list has the point and it was measured.
+bool IsVibrationPointMeasured(const TVibrationPointList* points, int index);
+// Whether bit point (from 0) of a point mask is set. A point is rated when it was measured at no
+// load and under load; the others are shown as not measured and leave the state to the rest.
+bool IsPointRated(std::uint64_t rated, int point);
 
-// Colours the region of each seed by its value: green from warning up, yellow from alarm, else red.
-void PaintPointRegions(
-    QImage& image, int count, const QPoint* seeds, const double* values, double warning, double alarm);
+// Colours the region of each rated seed by its value: green from warning up, yellow from alarm,
+// else red; the regions of the other seeds stay as drawn.
+void PaintPointRegions(QImage& image, int count, const QPoint* seeds, const double* values, double warning,
+    double alarm, std::uint64_t rated = ~std::uint64_t(0));
 // Gives colour to the opaque white pixels reached from (x, y) through opaque white pixels, moving
 // left, right, up and down. A seed that is not opaque white colours nothing.
 void FloodFillWhite(QImage& image, int x, int y, QRgb colour);

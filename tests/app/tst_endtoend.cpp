@@ -256,6 +256,11 @@ private slots:
         QVERIFY2(!text.isEmpty(), qPrintable(pdf));
         QVERIFY2(text.contains(PlantName) && text.contains(ObjectName), qPrintable(text));
         QVERIFY2(text.contains(testName), qPrintable(text));
+        // The emulated unit answers currents and voltages but no ratio: the report has no measured
+        // ratio to judge against either norm, and says so instead of a verdict.
+        QCOMPARE(text.count(QStringLiteral("Нет данных измерения.")), 2);
+        QVERIFY2(!text.contains(QStringLiteral("превышает"), Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Максимальное отклонение")), qPrintable(text));
 
         program.Keep(QStringLiteral("turnsratio"), {pdf});
     }

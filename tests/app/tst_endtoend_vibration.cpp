@@ -264,10 +264,26 @@ private slots:
                  // the points' values of both measurements
                  measured.first(), beside.last()})
             QVERIFY2(text.contains(piece), qPrintable(piece + QLatin1Char('\n') + text));
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("Состояние прессовки обмоток: (хорошее|удовлетворительное|недопустимое)"))
-                .match(text)
-                .hasMatch(),
+        // The verdict is the one the report's own overall coefficient and norm levels give; every
+        // point was measured in both runs, so every point is rated.
+        const auto number = [](const QString& written) {
+            return QString(written).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        };
+        const QRegularExpressionMatch overall
+            = QRegularExpression(QStringLiteral("Коэффициенты состояния\\D*(-?\\d+[.,]\\d\\d)\\s")).match(text);
+        const QRegularExpressionMatch levels = QRegularExpression(
+            QStringLiteral("Коэффициент (\\d+[.,]\\d\\d) и выше: состояние хорошее; от (\\d+[.,]\\d\\d):"))
+                                                   .match(text);
+        QVERIFY2(overall.hasMatch() && levels.hasMatch(), qPrintable(text));
+        const double coefficient = number(overall.captured(1));
+        const QString state = coefficient >= number(levels.captured(1))
+            ? QStringLiteral("хорошее")
+            : (coefficient >= number(levels.captured(2)) ? QStringLiteral("удовлетворительное")
+                                                         : QStringLiteral("недопустимое"));
+        QVERIFY2(text.contains(QStringLiteral("Состояние прессовки обмоток: ") + state + QLatin1Char('\n')),
+            qPrintable(state + QLatin1Char('\n') + text));
+        QVERIFY2(!QRegularExpression(QStringLiteral("^—$"), QRegularExpression::MultilineOption).match(text).hasMatch()
+                && !text.contains(QStringLiteral("Нет данных измерения.")),
             qPrintable(text));
         // Every placeholder of the template was filled.
         QVERIFY2(!QRegularExpression(QStringLiteral("\\{[A-Z0-9_]+\\}")).match(text).hasMatch(), qPrintable(text));

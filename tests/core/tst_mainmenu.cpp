@@ -3,6 +3,7 @@
 #include "appconfigstruct.h"
 #include "commandrunner.h"
 #include "databaselevel.h"
+#include "databaseseams.h"
 #include "databasewin.h"
 #include "dbfixture.h"
 #include "devicestruct.h"
@@ -12,6 +13,7 @@
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "remotecontrol.h"
+#include "seamscope.h"
 #include "statusstruct.h"
 #include "tcpclientserver.h"
 #include "templatewin.h"
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTreeView>
+#include <QtGui/private/qzipwriter_p.h>
 #include <QtTest>
 
 #include <memory>
@@ -103,6 +106,36 @@ std::shared_ptr<bool> AnswerBrowser(int move, bool ok = true)
             browser->ui.toolButton_Cancel->click();
     });
     return seen;
+}
+// Answers the archive file dialog with one path.
+class TArchiveChoice : public TFileDialog
+{
+public:
+    explicit TArchiveChoice(const QString& path)
+        : Path(path)
+    {
+        Seams.Fill<TFileDialog>(TDatabaseSeams::FileDialog, this);
+    }
+    bool GetFileName(QWidget*, const QString&, const QString&, QString& name, bool) override
+    {
+        name = Path;
+        return true;
+    }
+
+private:
+    QString Path;
+    TSeamScope Seams;
+};
+
+// The row of that text among the children of parent in a browser's tree, or an invalid index.
+QModelIndex ChildRow(const QAbstractItemModel* model, const QModelIndex& parent, const QString& text)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data().toString() == text)
+            return index;
+    }
+    return QModelIndex();
 }
 } // namespace
 
@@ -409,6 +442,62 @@ private slots:
         QVERIFY(*browsed);
         QCOMPARE(LabelText("label_Test"), QStringLiteral("Поверка 1"));
         QCOMPARE(UserSettingsBytes(), before);
+    }
+
+    // An archive restored in the browser shows there at once, whichever menu action opened the
+    // browser; before, the menu held the tree while its browser was open and the restored tree
+    // waited until the browser closed, so the restore looked as if it had failed.
+    void restoredArchiveShowsInTheOpenBrowser_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("database button") << "database";
+        QTest::newRow("view measurements") << "view";
+        QTest::newRow("test settings, no test chosen") << "settings";
+        QTest::newRow("new test, no object chosen") << "new test";
+        QTest::newRow("user test, no object chosen") << "user test";
+    }
+
+    void restoredArchiveShowsInTheOpenBrowser()
+    {
+        QFETCH(QString, action);
+        const QString zip = QDir(Db->DatabaseDir()).filePath(QStringLiteral("incoming.zip"));
+        {
+            QZipWriter writer(zip);
+            writer.addDirectory(QStringLiteral("base/Plant Z"));
+            writer.addDirectory(QStringLiteral("base/Plant Z/T9"));
+            writer.addFile(QStringLiteral("base/Plant Z/T9/object.json"),
+                QByteArray(R"({"DeviceVersion":100,"OBJECT":{},"TechnologyIndex":"T9"})"));
+            writer.close();
+        }
+        TArchiveChoice choice(zip);
+        Start();
+        if (action != "database" && action != "view")
+            Menu->SetSelection(nullptr);
+
+        bool inBrowser = false;
+        bool inTree = false;
+        WhenModalOf<TDatabaseWin>([&](TDatabaseWin* browser) {
+            QTreeView* view = browser->ui.treeViewDB;
+            view->setCurrentIndex(ChildRow(view->model(), QModelIndex(), QStringLiteral("Quellon")));
+            browser->ui.toolButton_Extract->click();
+            const QModelIndex program = ChildRow(view->model(), QModelIndex(), QStringLiteral("Quellon"));
+            inBrowser = ChildRow(view->model(), program, QStringLiteral("Plant Z")).isValid();
+            inTree = DatabaseRoot->FindByDisplayPath(QStringLiteral(" \u00BB Quellon \u00BB Plant Z")) != nullptr;
+            browser->ui.toolButton_Cancel->click();
+        });
+        if (action == "database")
+            Menu->ShowDatabaseWin();
+        else if (action == "view")
+            Menu->ViewMeasurementWin();
+        else if (action == "settings")
+            Menu->ShowTestConfigWin();
+        else if (action == "new test")
+            Menu->ShowSelectTestWin();
+        else
+            Menu->StartUserTestWin();
+        QVERIFY(QFileInfo::exists(Db->Path(QStringLiteral("Plant Z/T9/object.json"))));
+        QVERIFY(inTree);
+        QVERIFY(inBrowser);
     }
 
     void exitQuestion_data()

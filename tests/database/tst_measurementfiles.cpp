@@ -11,6 +11,7 @@
 #include "objectlevel.h"
 #include "plantlevel.h"
 #include "seamscope.h"
+#include "smallmount.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsscheduler.h"
@@ -412,6 +413,71 @@ private slots:
         QVERIFY(!LoadStepGraphFile(second, path));
         QVERIFY(second->GraphFile);
         QVERIFY(!Fake(second->GraphFile)->HasBuffer);
+    }
+
+    // A waveform that could not be written leaves its step without a name, so that the stored
+    // measurement never names a file that is not there; a name the step had before goes too,
+    // unless its file from an earlier save is still there.
+    void waveformThatCannotBeWrittenLosesItsName_data()
+    {
+        const QString earlierName = QStringLiteral("graph_20240131_235959_1.bin");
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("earlierFile");
+        QTest::newRow("directory in the way, new name") << "directory" << QString() << false;
+        QTest::newRow("directory in the way, old name") << "directory" << earlierName << false;
+        QTest::newRow("full medium") << "full" << QString() << false;
+        QTest::newRow("read-only medium") << "read-only" << earlierName << false;
+        QTest::newRow("read-only medium, saved before") << "read-only" << earlierName << true;
+    }
+
+    void waveformThatCannotBeWrittenLosesItsName()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, name);
+        QFETCH(bool, earlierFile);
+        TDbFixture db;
+        TSmallMount medium;
+        QString dir = db.Path("T");
+        if (obstacle == "directory") {
+            QVERIFY(QDir().mkpath(dir + "/graph_20240131_235959_1.bin"));
+        } else {
+            if (!medium.IsMounted())
+                QSKIP(qPrintable(medium.WhyNot()));
+            dir = medium.Path();
+            if (earlierFile) {
+                QFile file(medium.FilePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(TDbFixture::WaveformBytes(3, 16, 1));
+            }
+            QVERIFY(obstacle == "full" ? medium.Fill() : medium.MakeReadOnly());
+        }
+        TTestStep step(TTestStep::StepKind_Measured);
+        step.GraphFileName = name;
+        step.GraphFile = Waveform(TDbFixture::WaveformBytes(3, 16, 1));
+        QVERIFY(!SaveStepGraphFile(&step, dir + "/m.json", At("2024-01-31T23:59:59"), 1));
+        QCOMPARE(step.GraphFileName, earlierFile ? name : QString());
+    }
+
+    // The measurement written after such a waveform names none for that result.
+    void measurementNamesNoWaveformThatWasNotWritten()
+    {
+        TDbFixture db;
+        QVERIFY(QDir().mkpath(db.Path("T/graph_20240131_235959_1.bin")));
+        TTestsScheduler program(nullptr, nullptr, 0);
+        FillProgram(program, {1, 1}, 8);
+        program.GetStep(3)->GraphFile = Waveform(TDbFixture::WaveformBytes(3, 16, 1));
+        program.GetStep(4)->GraphFile = Waveform(TDbFixture::WaveformBytes(2, 16, 3));
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 8;
+        const QString path = db.Path("T/measurement_20240131_235959_drm.json");
+        QVERIFY(SaveMultiResultMeasurementFile(path, &settings, &program, QString(), At("2024-01-31T23:59:59")));
+        const QJsonObject json = db.ReadJson("T/measurement_20240131_235959_drm.json");
+        const auto results = [&json](int n) {
+            return json.value(QStringLiteral("RESULTS_%1").arg(n)).toObject().value("RESULTS").toObject();
+        };
+        QVERIFY(!results(1).contains("GraphFileName"));
+        QCOMPARE(results(2).value("GraphFileName").toString(), QStringLiteral("graph_20240131_235959_2.bin"));
     }
 
     // A directory written by another system may carry a name that is not valid UTF-8. The shown

@@ -7,16 +7,20 @@
 #include "databaseseams.h"
 #include "dbtestkit.h"
 #include "filedialogdriver.h"
+#include "measurementfiles.h"
 #include "measurementlevel.h"
+#include "measurementsettingsstruct.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "reportdemo.h"
 #include "reportfixture.h"
 #include "reportwin.h"
 #include "resultsservices.h"
+#include "resultstable.h"
 #include "selectreportwin.h"
 #include "templatewin.h"
 #include "testlevel.h"
+#include "testsscheduler.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -240,6 +244,77 @@ private slots:
             at = found;
         }
         QVERIFY(!seen.Report.contains(QLatin1Char('{')));
+    }
+
+    // The common header comes from the first test; the sections keep neither the plant and
+    // transformer nor their labels and empty paragraphs.
+    void headerComesFromTheFirstTest()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TMeasurementLevel* ratio = db.Measurement(1);
+        TReportSelection selection;
+        selection.insert(3, db.Measurement(3));
+        selection.insert(1, ratio);
+        TReportAnswerer seen;
+        QVERIFY(BuildComplexReport(nullptr, db.Object(), &selection));
+        TMeasurementSettingsStruct settings;
+        TTestsScheduler program(nullptr, db.Object(), 0);
+        QVERIFY(LoadMeasurementFile(ratio, &settings, &program, nullptr, nullptr));
+        const QString head = QStringLiteral("Первое испытание: ") + TestTypeCaption(1);
+        const QString date = AppLocale.toString(program.GetFirstMeasurementTime(), QLocale::ShortFormat);
+        const int at = seen.Report.indexOf(head);
+        QVERIFY2(at >= 0 && at < seen.Report.indexOf(QStringLiteral("КТ номинальный")), qPrintable(seen.Report));
+        QVERIFY2(seen.Report.contains(QStringLiteral("дата измерения: ") + date), qPrintable(seen.Report));
+        QCOMPARE(seen.Report.count(QStringLiteral("Объект:")), 1);
+    }
+
+    void sectionsKeepNoEmptyHeaderParagraph()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        for (const int type : ComplexReportOrder) {
+            if (type == 7)
+                continue;
+            TMeasurementSettingsStruct settings;
+            TTestsScheduler program(nullptr, db.Object(), 0);
+            QVERIFY(LoadMeasurementFile(db.Measurement(type), &settings, &program, nullptr, nullptr));
+            auto table = std::make_unique<TResultsTable>();
+            table->Fill(db.Object(), &program, &settings);
+            QString section;
+            QVERIFY(table->BuildReport(section, nullptr, type, true));
+            const QString name = TestTypeCaption(type);
+            QVERIFY2(!section.contains(QStringLiteral("Объект:")), qPrintable(name));
+            QVERIFY2(!section.contains(ObjectName), qPrintable(name));
+            // The title is followed at once by the date: no paragraph is left where the names were.
+            const QString title = QStringLiteral("</h1>\n");
+            QVERIFY2(
+                section.mid(section.indexOf(title) + title.size()).startsWith(QStringLiteral("<p>Дата измерения:")),
+                qPrintable(name));
+        }
+    }
+
+    // Without a test section read, the top still names the transformer and claims no test.
+    void headerWithoutATestSection()
+    {
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TFakeVibrationReport diagnosis;
+        TResultsSeams::VibrationReports.Fill(&diagnosis);
+        TMeasurementLevel* ratio = db.Measurement(1);
+        QVERIFY(QFile::remove(ratio->Path));
+        TReportSelection selection;
+        const QList<TMeasurementLevel*> measured = db.Measurements(7);
+        selection.insert(7, measured[1]);
+        selection.insert(7, measured[0]);
+        selection.insert(1, ratio);
+        TReportAnswerer seen;
+        QVERIFY(BuildComplexReport(nullptr, db.Object(), &selection));
+        TResultsSeams::VibrationReports.Fill(nullptr);
+        QCOMPARE(seen.Report.count(ObjectName), 1);
+        QVERIFY2(!seen.Report.contains(QLatin1Char('{')), qPrintable(seen.Report));
+        QVERIFY2(!seen.Report.contains(QStringLiteral("Первое испытание")), qPrintable(seen.Report));
+        QVERIFY(seen.Report.contains(QStringLiteral("Диагностика прессовки")));
     }
 
     void oneMeasurementIsItsOwnReport()

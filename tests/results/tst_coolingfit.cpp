@@ -106,6 +106,45 @@ private slots:
         QVERIFY(Relative(CoolingResidual(p, t, temps, 20), 0.7224, 1e-3));
     }
 
+    // Curves that drive k and B onto their lower bounds. There the best fit is known in closed
+    // form: with k = 0.0001 and B = 0.01 the exponential has died out by the first minute when Tw
+    // sits at its lower bound, so A0 = mean(T + 0.0001 t) (a scan over Tw with bounded linear
+    // least squares in A0, k and B gives the same). The fit must reach that residual and that
+    // switch-off temperature, not stop where the bound first became active.
+    void boundCurvesReachTheBestFitInsideTheBox_data()
+    {
+        QTest::addColumn<QList<double>>("temps");
+        QTest::newRow("flat") << QList<double>{40, 40, 40, 40, 40, 40, 40, 40, 40, 40};
+        QTest::newRow("rising") << QList<double>{40.5, 41, 41.5, 42, 42.5, 43, 43.5, 44, 44.5, 45};
+    }
+
+    void boundCurvesReachTheBestFitInsideTheBox()
+    {
+        QFETCH(QList<double>, temps);
+        QList<double> t;
+        for (int i = 1; i <= temps.size(); ++i)
+            t.append(i);
+        const int n = int(t.size());
+        double mean = 0;
+        for (int i = 0; i < n; ++i)
+            mean += (temps[i] + 0.0001 * t[i]) / n;
+        const TCoolingParams best{mean, 0.0001, 0.01, 0.01};
+        const double bestResidual = CoolingResidual(best, t, temps, n);
+
+        double a0 = 60;
+        double k = 0.15;
+        double b = 10;
+        double tw = 5;
+        QVERIFY(FitCoolingCurve(t, temps, n, a0, k, b, tw));
+        const TCoolingParams fitted{a0, k, b, tw};
+        const double residual = CoolingResidual(fitted, t, temps, n);
+        const QString shown = Text(fitted)
+            + QStringLiteral(" SSE %1, best %2 at T0 %3").arg(residual).arg(bestResidual).arg(best[0] + best[2]);
+        QVERIFY2(residual >= bestResidual - 1e-9, qPrintable(shown)); // nothing beats the optimum
+        QVERIFY2(residual <= bestResidual * 1.005 + 1e-4, qPrintable(shown));
+        QVERIFY2(std::fabs((a0 + b) - (best[0] + best[2])) < 0.02, qPrintable(shown));
+    }
+
     void noiseFreeCurvesComeBack_data()
     {
         QTest::addColumn<double>("a0");

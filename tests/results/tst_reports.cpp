@@ -113,7 +113,71 @@ private slots:
         p.Fill().FillTurnsRatioReport(html);
         for (int slot = 0; slot < 4; ++slot)
             QCOMPARE(p.Table->ReportParams[slot], 0);
-        QVERIFY(html.contains(QStringLiteral("<p>Максимальное отклонение номинального КТ: 0.0%</p>")));
+        // Nothing was measured: no maximum and no verdict is claimed.
+        QVERIFY2(html.contains(QStringLiteral("<p>Нет данных измерения.</p>")), qPrintable(html));
+        QVERIFY2(!html.contains(QStringLiteral("Максимальное")), qPrintable(html));
+    }
+
+    // Rows whose ratio was not measured still show their nominal ratio, but their derived
+    // deviations (zeros) are neither shown nor judged; a summary without a measured value says so.
+    void turnsRatioVerdictNeedsAMeasuredRatio_data()
+    {
+        QTest::addColumn<QVector<TReportCell>>("cells");
+        QTest::addColumn<QString>("expected");
+        const QVector<TReportCell> voltages{
+            {ResultParam_VoltageHV, 0, 1000.0}, {ResultParam_VoltageHV, 1, 1000.0}, {ResultParam_VoltageHV, 2, 1000.0}};
+        const QString noData = QStringLiteral("<p>Нет данных измерения.</p>\n");
+        QTest::newRow("no ratio measured")
+            << voltages
+            << QStringLiteral("<tr class=\"ROW_TURNSRATIO\">[|A|10.0000|||| ]</tr>"
+                              "<tr class=\"ROW_TURNSRATIO\">[|B|10.0000|||| ]</tr>"
+                              "<tr class=\"ROW_TURNSRATIO\">[|C|10.0000|||| ]</tr></table>G1=;G2=;G3=;")
+                + noData + noData;
+        // The unmeasured phase C is no neighbour to compare A or B with.
+        QTest::newRow("phase C not measured")
+            << voltages + Ratio(9.938, {0}) + Ratio(9.96, {1})
+            << QStringLiteral("<tr class=\"ROW_TURNSRATIO\">[|A|10.0000|9.9380|-0.6200|-0.2200|-0.1200]</tr>"
+                              "<tr class=\"ROW_TURNSRATIO\">[|B|10.0000|9.9600|-0.4000|0.2200| ]</tr>"
+                              "<tr class=\"ROW_TURNSRATIO\">[|C|10.0000|||| ]</tr></table>G1=;G2=;G3=;"
+                              "<p>Максимальное отклонение номинального КТ: -0.62%</p>\n"
+                              "<p><b>Превышает установленное допустимое отличие 0.5%</b></p>\n"
+                              "<p>Максимальное отклонение КТ между фазами: -0.2209%</p>\n"
+                              "<p>Не превышает установленное допустимое отличие 2.0%</p>\n");
+        QTest::newRow("one phase only: no comparison between phases")
+            << voltages + Ratio(10.0, {1})
+            << QStringLiteral("<tr class=\"ROW_TURNSRATIO\">[|A|10.0000|||| ]</tr>"
+                              "<tr class=\"ROW_TURNSRATIO\">[|B|10.0000|10.0000|0.0000|| ]</tr>"
+                              "<tr class=\"ROW_TURNSRATIO\">[|C|10.0000|||| ]</tr></table>G1=;G2=;G3=;"
+                              "<p>Максимальное отклонение номинального КТ: 0.0%</p>\n"
+                              "<p>Не превышает установленное допустимое отличие 0.5%</p>\n")
+                + noData;
+    }
+    void turnsRatioVerdictNeedsAMeasuredRatio()
+    {
+        QFETCH(QVector<TReportCell>, cells);
+        QFETCH(QString, expected);
+        TReportProgram p(1);
+        p.Settings.HVV = 1000;
+        p.Settings.LVV = 100;
+        p.Settings.TurnsRatio_Calculated = 0.5;
+        p.Settings.TurnsRatio_Phases = 2;
+        p.Add(cells);
+        QString html = TurnsRatioTemplate;
+        p.Fill().FillTurnsRatioReport(html);
+        COMPARE_HTML(html, QStringLiteral("<body><table>") + expected + QStringLiteral("</body>"));
+    }
+
+    // Without a result row no chart is drawn, so no picture may stand in for one.
+    void turnsRatioWithoutRowsHasNoPictureFrame()
+    {
+        TReportProgram p(1);
+        for (int number = 1; number <= 2; ++number)
+            p.Add({{ResultParam_Current, 0, 1.0}})->StepNumber = number;
+        TResultsTable& table = p.Fill();
+        QVERIFY(!p.Scheduler.HasSingleStepNumber());
+        QString html = TurnsRatioTemplate;
+        table.FillTurnsRatioReport(html);
+        QVERIFY2(html.contains(QStringLiteral("G1=;G2=;G3=;")), qPrintable(html));
     }
 
     void vectorGroupVerdict_data()
@@ -126,6 +190,28 @@ private slots:
         QTest::newRow("same group") << 11.0 << true << fits;
         QTest::newRow("10.9 truncates to 10") << 10.9 << true << fails;
         QTest::newRow("no row class still judged as fitting") << 10.9 << false << fits;
+    }
+
+    // The check passes only on a measured group: without one the report says there is nothing to judge.
+    void vectorGroupWithoutMeasuredGroup_data()
+    {
+        QTest::addColumn<QVector<TReportCell>>("cells");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("no measured row") << QVector<TReportCell>{} << QString();
+        QTest::newRow("a row without the group") << QVector<TReportCell>{
+            {ResultParam_Phase, 0, 330.0}} << QStringLiteral("<tr class=\"ROW_VECTORGROUPCHECK\">[A|330.00||11]</tr>");
+    }
+    void vectorGroupWithoutMeasuredGroup()
+    {
+        QFETCH(QVector<TReportCell>, cells);
+        QFETCH(QString, rows);
+        TReportProgram p(2);
+        p.Object.GroupNumber[2] = 11;
+        if (!cells.isEmpty())
+            p.Add(cells);
+        QString html = QStringLiteral("<tr class=\"ROW_VECTORGROUPCHECK\">[{V02}|{V05}|{V06}|{V07}]</tr><p>{V20}</p>");
+        p.Fill().FillVectorGroupReport(html);
+        COMPARE_HTML(html, rows + QStringLiteral("<p>Нет данных измерения.</p>"));
     }
     void vectorGroupVerdict()
     {

@@ -7,7 +7,10 @@
 #include "templatewin.h"
 
 #include <QLabel>
+#include <QtMath>
 #include <QtTest>
+
+#include <cmath>
 
 Q_DECLARE_METATYPE(TMeasurementSettingsStruct)
 Q_DECLARE_METATYPE(TObjectParams)
@@ -180,6 +183,7 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::newRow("short circuit") << 4 << 0 << 0 << 1410 << 3;
         QTest::newRow("short circuit, AutoC") << 4 << 1 << 0 << 1770 << 3;
+        QTest::newRow("FRSL") << 9 << 0 << 0 << 1410 << 3;
         QTest::newRow("high currents") << 12 << 0 << 0 << 1410 << 3;
         QTest::newRow("DRM from the LV side") << 8 << 0 << 1 << 140 << 4;
         QTest::newRow("DRM") << 8 << 0 << 0 << 1770 << 4;
@@ -204,6 +208,17 @@ private slots:
             QCOMPARE(picture.pixelColor(x + 22, 105 + 176 * row), jumper);
         if (rows < 4)
             QVERIFY(picture.pixelColor(x + 22, 105 + 176 * rows) != jumper);
+        // Between two linked rows the jumper runs the whole left half of its ellipse (centre
+        // x + 25, 88 px below the upper terminal, radii 25 and 88), down to the lower terminal.
+        for (int row = 0; row + 1 < rows; ++row) {
+            const QPointF centre(x + 25, 103 + 88 + 176 * row);
+            for (int degrees = 95; degrees <= 265; degrees += 10) {
+                const double a = qDegreesToRadians(double(degrees));
+                const QPoint on = (centre + QPointF(25 * std::cos(a), -88 * std::sin(a))).toPoint();
+                QVERIFY2(picture.pixelColor(on) == jumper,
+                    qPrintable(QStringLiteral("rows %1-%2 at %3°").arg(row).arg(row + 1).arg(degrees)));
+            }
+        }
         // Every other jumper place stays clean.
         for (int other : {140, 1410, 1770}) {
             if (other != x)

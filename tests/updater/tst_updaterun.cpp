@@ -94,7 +94,7 @@ private slots:
         QFETCH(bool, answered);
         const QByteArray image = TestImage(3000);
         const TUpdateRow row = FirmwareRow(image, QStringLiteral("QUELLON"), idCpu);
-        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path(), QString());
+        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path());
         QSignalSpy states(&run, &TUpdateRun::RowStateChanged);
         QSignalSpy versions(&run, &TUpdateRun::VersionRead);
         QSignalSpy written(&run, &TUpdateRun::BlockWritten);
@@ -139,7 +139,7 @@ private slots:
         QFETCH(int, waitMs);
         Board->SetDeviceType(type);
         Board->SetVersionsAfterFinish(QStringLiteral("1.30"));
-        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path(), QString());
+        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path());
         QVERIFY(run.Run({FirmwareRow(TestImage(500), type)}));
         // The board answers at once before and after the write: the restart is the only wait.
         QCOMPARE(Waits.Waits, QList<int>({waitMs}));
@@ -150,7 +150,7 @@ private slots:
         TUpdaterOptions options = LoopbackOptions(AppDir->Path(), Waits);
         options.BoardWaitAttempts = 4;
         Board->SetDeviceType(QStringLiteral("OTHER"));
-        TUpdateRun run(options, AppDir->Path(), QString());
+        TUpdateRun run(options, AppDir->Path());
         QSignalSpy states(&run, &TUpdateRun::RowStateChanged);
         // Answers its type only before the write; afterwards it names another.
         connect(&run, &TUpdateRun::StatusChanged, this, [&](const QString& text) {

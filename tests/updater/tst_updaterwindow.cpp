@@ -651,6 +651,39 @@ private slots:
         QVERIFY(!UpdateAbort);
     }
 
+    // Each row installs from the archive its file came from: a later archive without the module
+    // takes the firmware row only, and the module still comes from the first one.
+    void eachRowInstallsFromItsOwnArchive()
+    {
+        const QByteArray oldImage = TestImage(600);
+        const QByteArray newImage = TestImage(900);
+        Board->SetVersionsAfterFinish(QStringLiteral("1.31"));
+        WriteFirmwareAndModuleConfig();
+        TOperator operatorAtHand;
+        MainWindow window(nullptr, Options());
+        window.FindDevice();
+        operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(oldImage)
+                                     << WriteArchive({{"fw_3_1_0_v1.31.bin", newImage}});
+        window.Archive();
+        const QString first = window.ExtractDir();
+        window.Archive();
+        QVERIFY(window.ExtractDir() != first);
+        QCOMPARE(Cell(window, 0, MainWindow::Column_New), QString("1.31"));
+        QCOMPARE(Cell(window, 1, MainWindow::Column_New), QString("2.0"));
+        QVERIFY(window.IsRowChosen(0));
+        QVERIFY(window.IsRowChosen(1));
+
+        window.Update();
+
+        QCOMPARE(Board->Image(), newImage);
+        QCOMPARE(RowState(window, 0), int(RowState_Ok));
+        QCOMPARE(RowState(window, 1), int(RowState_Ok));
+        QCOMPARE(ReadFile(AppDir->FilePath("quellon")), QByteArray("new program"));
+        QCOMPARE(ReadFile(AppDir->FilePath("lib/helper.so")), QByteArray("helper"));
+        QCOMPARE(
+            operatorAtHand.Texts(), QStringList({"Все модули успешно обновлены!\nПрибор необходимо перезагрузить"}));
+    }
+
     void failedRunEndsWithTheErrorMessage_data()
     {
         QTest::addColumn<QString>("failure");

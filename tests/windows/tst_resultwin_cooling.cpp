@@ -267,7 +267,7 @@ private slots:
         Frame->Buttons[TemplateButton_Start]->click();
         RunToEnd(program, unit);
         QCOMPARE(program->GetResultStepCount(), 2);
-        QCOMPARE(EnabledSet(Frame.get()), QStringLiteral("3 9 10 11 12 18"));
+        QCOMPARE(EnabledSet(Frame.get()), QStringLiteral("3 9 10 11 12"));
         Window->spinBox_Time->setValue(0);
         Window->doubleSpinBox_Temp0->setValue(-5.5);
         const QString first = SaveWithOk();
@@ -302,7 +302,36 @@ private slots:
         QVERIFY(view->progressBar_Pause->isHidden());
         QVERIFY(view->progressBar_Rest->isHidden());
         QVERIFY(view->label_Status->isHidden());
-        QCOMPARE(EnabledSet(&viewFrame), QStringLiteral("3 8 10 18"));
+        QCOMPARE(EnabledSet(&viewFrame), QStringLiteral("3 8 10"));
+    }
+
+    // There is no cooling report: the frame's Report button is not offered, neither after a run
+    // nor for a saved measurement (before, it looked usable and did nothing).
+    void reportIsNotOffered()
+    {
+        OpenWindow(30, 0.5);
+        SendStatus();
+        TTestsScheduler* program = Window->Scheduler();
+        TSchedulerOperator operatorAtWindow(program);
+        TSignalUnit unit(Link.get());
+        Frame->Buttons[TemplateButton_Start]->click();
+        RunToEnd(program, unit);
+        QCOMPARE(program->GetResultStepCount(), 2);
+        QVERIFY(Frame->Buttons[TemplateButton_Ok]->isEnabled());
+        QVERIFY(Frame->Buttons[TemplateButton_Report]->isHidden());
+        QVERIFY(!Frame->Buttons[TemplateButton_Report]->isEnabled());
+
+        const QDateTime date = QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7));
+        const QString path = Env->WriteMeasurement(QStringLiteral("Plant A/T1/Cooling"), date,
+            QStringLiteral("cooling"), TDbFixture::MultiResultFile(TDevice::Test_Cooling, {1.0, 2.0}, date));
+        TMeasurementLevel node(Test, QFileInfo(path).fileName());
+        TTemplateWin viewFrame;
+        auto* view = new TResultWin_Cooling(viewFrame.ui.widgetBase);
+        viewFrame.SetContent(view);
+        view->LoadMeasurement(&node, nullptr);
+        QVERIFY(viewFrame.Buttons[TemplateButton_TestConfig]->isEnabled());
+        QVERIFY(viewFrame.Buttons[TemplateButton_Report]->isHidden());
+        QVERIFY(!viewFrame.Buttons[TemplateButton_Report]->isEnabled());
     }
 
     // A file whose first result has no start period keeps the boxes at their defaults.

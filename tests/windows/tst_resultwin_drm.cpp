@@ -710,6 +710,50 @@ private slots:
         QCOMPARE(SavedMark(path, 1, 1), 0.34);
     }
 
+    // Closing after a run whose results were not saved asks first: "Нет" keeps the window, "Да"
+    // closes it; once saved, the window closes without a word.
+    void closingAnUnsavedRunAsksFirst_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("answer"); // empty: no question expected
+        QTest::newRow("unsaved, kept") << false << "Нет";
+        QTest::newRow("unsaved, closed") << false << "Да";
+        QTest::newRow("saved") << true << "";
+    }
+
+    void closingAnUnsavedRunAsksFirst()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, answer);
+        OpenRun();
+        Program()->StartMeasurement();
+        MeasureEntry(3, 10);
+        Program()->TimerTick();
+        StopRun();
+        QCOMPARE(Program()->GetResultStepCount(), 1);
+        if (save) {
+            TModalScript saving({ExpectModalOf<TSaveMeasurementParamsWin>(
+                [](TSaveMeasurementParamsWin* page) { page->FrameWin->ui.toolButton_Ok->click(); })});
+            Frame->Buttons[TemplateButton_Ok]->click();
+            saving.Finish();
+            QVERIFY(Window->Measurement);
+        }
+        Link->ErrorMask = 0;
+        QStringList texts;
+        QList<TModalExpectation> expected;
+        if (!answer.isEmpty())
+            expected << ExpectMessage(&texts, answer);
+        TModalScript script(expected);
+        QCloseEvent event;
+        Window->onCloseEvent(&event);
+        script.Finish();
+        if (!answer.isEmpty())
+            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
+        const bool closes = answer != QStringLiteral("Нет");
+        QCOMPARE(event.isAccepted(), closes);
+        QCOMPARE(Link->ErrorMask, closes ? ErrorMask_Idle : 0);
+    }
+
     void closingARunningWindowOnlyStopsIt()
     {
         OpenRun();

@@ -324,9 +324,57 @@ private slots:
         QCOMPARE(Program()->GetResultStepCount(), 1);
         QCOMPARE(EnabledSet(), QStringLiteral("3 9 10 11 12 15 18 22 23"));
         Link->ErrorMask = 0;
+        // The stopped run's result is not saved: closing asks first.
+        TModalScript script({ExpectMessage(nullptr, QStringLiteral("Да"))});
         Frame->Buttons[TemplateButton_Cancel]->click();
+        script.Finish();
         QVERIFY(!Frame->isVisible());
         QCOMPARE(Link->ErrorMask, ErrorMask_Idle);
+    }
+
+    // Closing after a run whose results were not saved asks first; "Нет" keeps the window and
+    // its results. A saved run, and a run saved and then measured again, are told apart.
+    void closeAfterAnUnsavedRunAsksFirst_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("runAgain");
+        QTest::addColumn<QString>("answer"); // empty: no question expected
+        QTest::newRow("unsaved, kept") << false << false << "Нет";
+        QTest::newRow("unsaved, closed") << false << false << "Да";
+        QTest::newRow("saved") << true << false << "";
+        QTest::newRow("measured again after the save") << true << true << "Нет";
+    }
+
+    void closeAfterAnUnsavedRunAsksFirst()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, runAgain);
+        QFETCH(QString, answer);
+        OpenWindow();
+        Frame->show();
+        TSchedulerOperator operatorAtWindow(Program());
+        Start();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        if (save)
+            QVERIFY(SaveWithOk());
+        if (runAgain) {
+            Start();
+            QVERIFY(TickUntil([this] { return !Running(); }));
+        }
+        Link->ErrorMask = 0;
+        QStringList texts;
+        QList<TModalExpectation> expected;
+        if (!answer.isEmpty())
+            expected << ExpectMessage(&texts, answer);
+        TModalScript script(expected);
+        Frame->Buttons[TemplateButton_Cancel]->click();
+        script.Finish();
+        if (!answer.isEmpty())
+            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
+        const bool closes = answer != QStringLiteral("Нет");
+        QCOMPARE(Frame->isVisible(), !closes);
+        QCOMPARE(Link->ErrorMask, closes ? ErrorMask_Idle : 0);
+        QVERIFY(Program()->GetResultStepCount() > 0);
     }
 
     // A saved measurement shown again: the same grids, only Scheme, TestConfig, Report and

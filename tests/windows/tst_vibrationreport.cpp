@@ -510,8 +510,9 @@ private slots:
 
         QCOMPARE(src.RecordId, OrvixDiagRecordId);
         QCOMPARE(src.PointCount, std::uint64_t(12));
-        QCOMPARE(src.SteelPairMask, std::uint64_t(0xFFF));
-        QCOMPARE(src.CoilPairMask, std::uint64_t(0xFFF));
+        // The point not measured under load takes no part in the rules between neighbours.
+        QCOMPARE(src.SteelPairMask, std::uint64_t(0xFF7));
+        QCOMPARE(src.CoilPairMask, std::uint64_t(0xFF7));
         QCOMPARE(src.LoadOnly, std::uint64_t(0));
         QCOMPARE(src.LoadPercent, 100.0);
         QCOMPARE(src.RatedFrequency, 60.0);
@@ -676,6 +677,93 @@ private slots:
         QVERIFY(BuildVibrationDiagReport(section, nullptr, idle, load, true));
         QCOMPARE(Fields(section).value("PLANT"), QString());
         QCOMPARE(Fields(section).value("OBJECT"), QString());
+    }
+
+    // A point measured in only one run, or in none, is shown as not measured, gets no rating and
+    // no colour, and leaves the state to the rated points: the library's totals, which count it,
+    // do not decide.
+    void unmeasuredPointsAreNotRated_data()
+    {
+        QTest::addColumn<QList<int>>("idleMissing");
+        QTest::addColumn<QList<int>>("loadMissing");
+        QTest::addColumn<QString>("coefficient");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("three points") << QList<int>{5, 7} << QList<int>{3, 5} << "1.00"
+                                      << "хорошее";
+        QTest::newRow("no point in both runs") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{6, 7, 8, 9, 10, 11} << "—"
+                                               << "Нет данных измерения.";
+    }
+    void unmeasuredPointsAreNotRated()
+    {
+        QFETCH(QList<int>, idleMissing);
+        QFETCH(QList<int>, loadMissing);
+        QFETCH(QString, coefficient);
+        QFETCH(QString, state);
+        TVibrationFixture db;
+        TMeasurementSettingsStruct settings;
+        SetVibrationSettings(settings, 1, 12, 0.9, 0.8);
+        TVibrationPointList idlePoints = MeasuredPoints(12, 0, 0.5, 0.1);
+        TVibrationPointList loadPoints = MeasuredPoints(12, 100, 2.0, 0.3);
+        for (const int i : idleMissing)
+            idlePoints.Point(i)->Readed = false;
+        for (const int i : loadMissing)
+            loadPoints.Point(i)->Readed = false;
+        TMeasurementLevel* idle = db.Measurement(settings, idlePoints, FirstDate);
+        TMeasurementLevel* load = db.Measurement(settings, loadPoints, SecondDate);
+        QVERIFY(idle && load);
+        // Rated points are sound; the library gives the others, and its totals, a poor value.
+        std::uint64_t rated = 0;
+        TDiagResultOrvix res{};
+        res.OverallCoeff = res.SteelCoeff = res.CoilCoeff = res.ElemCoeff = 0.5;
+        for (int i = 0; i < 12; ++i) {
+            const bool measured = !idleMissing.contains(i) && !loadMissing.contains(i);
+            rated |= measured ? std::uint64_t(1) << i : 0;
+            for (auto& coefficients : res.PointCoeff)
+                coefficients[i] = measured ? 1.0 : 0.2;
+        }
+        QVERIFY(AnswerWith(res));
+        TShownReport report;
+        QString html;
+        QVERIFY(BuildVibrationDiagReport(html, report.Window, idle, load, false));
+
+        TDiagSrcOrvix src;
+        QVERIFY(Captured(&src));
+        QCOMPARE(src.SteelPairMask, rated);
+        QCOMPARE(src.CoilPairMask, rated);
+        const QMap<QString, QString> fields = Fields(html);
+        for (const char* name : {"COEFF_FULL", "COEFF_STEEL", "COEFF_COIL", "COEFF_CONSTRUCTION"})
+            QCOMPARE(fields.value(name), coefficient);
+        QCOMPARE(fields.value("STATE"), state);
+        const QString dash = QStringLiteral("—");
+        for (int i = 0; i < 12; ++i) {
+            const QString nn = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+            QCOMPARE(
+                fields.value("RMS1_" + nn), idleMissing.contains(i) ? dash : AppLocale.toString(0.5 + 0.1 * i, 'f', 1));
+            QCOMPARE(
+                fields.value("RMS2_" + nn), loadMissing.contains(i) ? dash : AppLocale.toString(2.0 + 0.1 * i, 'f', 1));
+            const QString rating = (rated >> i & 1) ? QStringLiteral("1.00") : dash;
+            for (const char* kind : {"FULL_", "STEEL_", "COIL_", "CONSTR_"})
+                QCOMPARE(fields.value(QLatin1String(kind) + nn), rating);
+        }
+        // Steel seeds of points 1 and 4 of a three-phase core: the unrated one keeps its white.
+        const QImage steel = report.Image(QStringLiteral("vibration_steel.png"));
+        QCOMPARE(steel.pixel(21, 29), (rated & 1) ? qRgb(0, 255, 0) : qRgb(255, 255, 255));
+        QCOMPARE(steel.pixel(65, 163), qRgb(255, 255, 255));
+    }
+
+    // Within a complex report the section leaves the plant, the transformer and their label to the
+    // report's top, without an empty paragraph in their place.
+    void complexSectionKeepsNoHeaderParagraph()
+    {
+        QVERIFY(UseRealTemplate());
+        TVibrationFixture db;
+        const auto [idle, load] = db.Pair();
+        QVERIFY(AnswerWith(SampleResult()));
+        QString section;
+        QVERIFY(BuildVibrationDiagReport(section, nullptr, idle, load, true));
+        QVERIFY2(!section.contains(QStringLiteral("Объект:")), qPrintable(section));
+        QVERIFY2(!section.contains(QStringLiteral("<p></p>")), qPrintable(section));
+        QVERIFY2(section.contains(QStringLiteral("<p>Замер от ")), qPrintable(section));
     }
 
     void stateFollowsTheRoundedCoefficient_data()

@@ -234,11 +234,13 @@ void TMainMenuWin::SaveSelection()
         ShowSaveFailure(UserSettings.FileName);
 }
 
+// The browsers below run without holding the tree: a browser follows a rebuild of the tree
+// itself (an archive restored in it shows at once), the node it returns is used before anything
+// else runs, and what is run on a node holds the tree itself.
 bool TMainMenuWin::ShowDatabaseWinMode(int mode)
 {
     if (!DatabaseRoot)
         return false;
-    TDatabaseTreeLock lock;
     bool result = false;
     for (;;) {
         TDBLevel* chosen = nullptr;
@@ -288,7 +290,6 @@ bool TMainMenuWin::ViewMeasurementWin()
 {
     if (!DatabaseRoot)
         return false;
-    TDatabaseTreeLock lock;
     for (;;) {
         TDBLevel* chosen = nullptr;
         {
@@ -326,36 +327,36 @@ void TMainMenuWin::ShowSchemeBtn()
 
 void TMainMenuWin::ShowTestConfigWin()
 {
-    TDatabaseTreeLock lock;
     if (!EnsureTest())
         return;
+    TDatabaseTreeLock lock;
     DatabaseRoot->CurrentTest->Edit();
     UpdateSelectionLabels();
 }
 
 void TMainMenuWin::StartSingleTest()
 {
-    TDatabaseTreeLock lock;
     if (!EnsureTest())
         return;
+    TDatabaseTreeLock lock;
     DatabaseRoot->CurrentTest->StartTest();
     UpdateSelectionLabels();
 }
 
 void TMainMenuWin::ComplexReportWin()
 {
-    TDatabaseTreeLock lock;
     if (!EnsureObject())
         return;
+    TDatabaseTreeLock lock;
     CreateComplexReport(DatabaseRoot->CurrentObject, nullptr);
     UpdateSelectionLabels();
 }
 
 void TMainMenuWin::ShowSelectTestWin()
 {
-    TDatabaseTreeLock lock;
     if (!EnsureObject())
         return;
+    TDatabaseTreeLock lock;
     if (auto test = dynamic_cast<TTestLevel*>(DatabaseRoot->CurrentObject->Add())) {
         DatabaseRoot->CurrentTest = test;
         DatabaseRoot->CurrentObject = dynamic_cast<TObjectLevel*>(test->ParentLevel);
@@ -367,9 +368,9 @@ void TMainMenuWin::ShowSelectTestWin()
 
 void TMainMenuWin::ShowTestComplexWin()
 {
-    TDatabaseTreeLock lock;
     if (!EnsureObject())
         return;
+    TDatabaseTreeLock lock;
     if (auto test = dynamic_cast<TTestLevel*>(DatabaseRoot->CurrentObject->AddComplexTest()))
         DatabaseRoot->CurrentTest = test;
     UpdateSelectionLabels();
@@ -379,18 +380,13 @@ void TMainMenuWin::StartUserTestWin()
 {
     if (!DatabaseRoot)
         return;
-    TDatabaseTreeLock lock;
     TTestLevel* current = DatabaseRoot->CurrentTest;
     if (current && IsUserTestType(current->TestMode)) {
+        TDatabaseTreeLock lock;
         current->StartTest();
     } else {
-        bool haveObject = true;
-        while (!DatabaseRoot->CurrentObject) {
-            if (!ShowDatabaseWinMode(DatabaseWinMode_SelectObject)) {
-                haveObject = false;
-                break;
-            }
-        }
+        const bool haveObject = EnsureObject();
+        TDatabaseTreeLock lock;
         if (haveObject) {
             TObjectLevel* object = DatabaseRoot->CurrentObject;
             auto test = new TTestLevel(object, QString(), QString());

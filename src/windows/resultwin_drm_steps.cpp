@@ -1,0 +1,476 @@
+#include "resultwin_drm.h"
+#include "resultwin_drm_shared.h"
+
+#include "chart.h"
+#include "chartview.h"
+#include "constants.h"
+#include "datatable.h"
+#include "drmgraphcontrol.h"
+#include "graphfile.h"
+#include "hardwareinterface.h"
+#include "measurementfiles.h"
+#include "measurementlevel.h"
+#include "measurementresultsstruct.h"
+#include "objectlevel.h"
+#include "pageform.h"
+#include "questionbox.h"
+#include "resultcharts.h"
+#include "resultparams.h"
+#include "resultwinparts.h"
+#include "showschemewin.h"
+#include "statusstruct.h"
+#include "steppedsave.h"
+#include "templatewin.h"
+#include "testlevel.h"
+#include "testsschedulerwin.h"
+#include "teststep.h"
+
+#include <QBuffer>
+#include <QCategoryAxis>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QOpenGLContext>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimerEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+using namespace DrmWindow;
+
+namespace {
+// The starts of an idle run, once the unit has answered: Start, and the starts from one entry when
+// the program has more than one measurement.
+void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* scheduler)
+{
+    if (!host || !UnitStatusReceived())
+        return;
+    host->EnableButtons({TemplateButton_Start});
+    if (scheduler && scheduler->GetMeasurementStepCount() > 1)
+        host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
+}
+} // namespace
+
+// ---- grids and the selected step ----
+
+int TResultWin_DRM::CurrentStepIndex() const
+{
+    return GridRowId(tableWidget_LTC);
+}
+
+int TResultWin_DRM::CurrentParam() const
+{
+    return GridRowId(tableWidget_Results);
+}
+
+TTestStep* TResultWin_DRM::CurrentEntry() const
+{
+    return Scheduler ? Scheduler->GetStep(CurrentStepIndex()) : nullptr;
+}
+
+void TResultWin_DRM::UpdatePriorities()
+{
+    const TTestStep* entry = CurrentEntry();
+    if (entry && entry->IsMeasurement())
+        SetResultPriorities(entry->TestMode, Priorities);
+}
+
+void TResultWin_DRM::UpdateStepGrid()
+{
+    if (Scheduler)
+        tableWidget_LTC->setEnabled(FillStepGrid(tableWidget_LTC, Scheduler, Follow, &PendingRow));
+}
+
+void TResultWin_DRM::FillResults()
+{
+    const int chosen = AutoSelectParam ? -1 : CurrentParam();
+    FillResultsGrid(tableWidget_Results, *Table, Scheduler, CurrentStepIndex(), Priorities, chosen);
+}
+
+bool TResultWin_DRM::SelectedStepHasData() const
+{
+    return StepRowHasData(Scheduler, *Table, CurrentStepIndex());
+}
+
+void TResultWin_DRM::RefreshSelectedStep()
+{
+    if (SelectedStepHasData()) {
+        FillResults();
+        ShowStepData(tableWidget_Data, CurrentEntry());
+    } else {
+        ClearResultsGrid(tableWidget_Results);
+        ClearDataTable(tableWidget_Data);
+    }
+    UpdateCharts(true);
+}
+
+void TResultWin_DRM::UpdateStatus(TStatusStruct* status)
+{
+    ShowDeviceStatus(label_Status, label_Error, status, Test ? Test->Averages : Settings.Averages);
+}
+
+// ---- step controls ----
+
+void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateMachineStep step)
+{
+    widget_Button->hide();
+    frame_OLTCPos->hide();
+    toolButton_Continue->hide();
+    if (!entry || entry->Kind == TTestStep::StepKind_None) {
+        label_Title2->hide();
+        // A countdown left running would end the switching of a run that is being stopped.
+        progressBar_Pause->setValue(0);
+        progressBar_Pause->hide();
+        return;
+    }
+    const QString text = TestStepText(entry);
+    label_Title2->setText(text);
+    label_Title2->show();
+    switch (entry->Kind) {
+    case TTestStep::StepKind_StartConfirm:
+        SelectControlPage(PageStart);
+        label_Title1->setText(text);
+        label_Title1->show();
+        widget_Button->show();
+        break;
+    case TTestStep::StepKind_TapSwitchStart:
+        SelectControlPage(PageSteps);
+        if (Scheduler) {
+            FitTapRange();
+            spinBox_OLTCTap->setValue(Scheduler->OLTCPosition);
+        }
+        frame_OLTCPos->show();
+        frame_OLTCPos->setEnabled(true);
+        toolButton_Continue->setText(QStringLiteral("Положение\nустановлено"));
+        toolButton_Continue->show();
+        toolButton_Continue->setEnabled(spinBox_OLTCTap->value() == entry->LTCPos);
+        break;
+    case TTestStep::StepKind_Measurement:
+    case TTestStep::StepKind_Measured:
+        SelectControlPage(PageSteps);
+        if (step == TTestsScheduler::DRMState_WaitUser) {
+            label_Title2->setText(QStringLiteral("Измерение на\nпереключении %1\nиз положения %2\nв положение %3")
+                                      .arg(QStringLiteral("РПН"))
+                                      .arg(entry->Prev_OLTC_Pos)
+                                      .arg(entry->LTCPos));
+            toolButton_Continue->setEnabled(true);
+            toolButton_Continue->show();
+            toolButton_Continue->setText(QStringLiteral("Начать\nизмерение на\nпереключении"));
+        } else if (step == TTestsScheduler::DRMState_WaitStopedLTC) {
+            const int seconds = SwitchingCountdown(entry->LTCSwitch);
+            progressBar_Pause->setMaximum(seconds);
+            progressBar_Pause->setValue(seconds);
+            progressBar_Pause->show();
+        } else {
+            progressBar_Pause->setValue(0);
+            progressBar_Pause->hide();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TResultWin_DRM::SelectControlPage(int page)
+{
+    if (page == 0) {
+        TTestStep* entry = CurrentEntry();
+        if (IsDrmEntry(entry) && ParsedWaveform(entry, Measurement))
+            page = PageMarks;
+    }
+    if (stackedWidget_Control->currentIndex() != page)
+        stackedWidget_Control->setCurrentIndex(page);
+}
+
+void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
+{
+    if (!Scheduler)
+        return;
+    const bool down = aDirection == TOLTCParamStruct::LTCDirection_Down;
+    // At the end of the changer's range there is no position to switch to: neither the count nor
+    // the unit is told of one.
+    if (down ? spinBox_OLTCTap->value() <= spinBox_OLTCTap->minimum()
+             : spinBox_OLTCTap->value() >= spinBox_OLTCTap->maximum())
+        return;
+    spinBox_OLTCTap->stepBy(down ? -1 : 1);
+    Scheduler->OLTCPosition += down ? -1 : 1;
+    const TTestStep* entry = Scheduler->GetCurrentStep();
+    if (!entry)
+        return;
+    const int seconds = SwitchingCountdown(entry->LTCSwitch);
+    progressBar_Pause->setMaximum(seconds);
+    progressBar_Pause->setValue(seconds);
+    progressBar_Pause->show();
+    frame_OLTCPos->setEnabled(false);
+    toolButton_Continue->setEnabled(false);
+    TOLTCParamStruct command;
+    command.NMS = entry->LTCPulse;
+    command.FMS = entry->LTCSwitch;
+    command.SwitchTimeout = 15000;
+    command.Direction = aDirection;
+    if (HardwareInterface)
+        HardwareInterface->SendLTCCommand(&command);
+}
+
+void TResultWin_DRM::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != TimerId) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    CountdownTick();
+}
+
+void TResultWin_DRM::CountdownTick()
+{
+    if (progressBar_Pause->value() < 1)
+        return;
+    progressBar_Pause->setValue(progressBar_Pause->value() - 1);
+    progressBar_Pause->show();
+    if (progressBar_Pause->value() != 0)
+        return;
+    progressBar_Pause->hide();
+    if (Scheduler)
+        Scheduler->LTCStopped();
+}
+
+void TResultWin_DRM::ContinueClicked()
+{
+    if (Scheduler)
+        Scheduler->Continue();
+    frame_OLTCPos->hide();
+}
+
+void TResultWin_DRM::onLTCValueChanged(int)
+{
+    if (!Scheduler) {
+        toolButton_Continue->setEnabled(false);
+        return;
+    }
+    const TTestStep* entry = Scheduler->GetCurrentStep();
+    if (!entry)
+        return;
+    toolButton_Continue->setEnabled(
+        entry->Kind == TTestStep::StepKind_TapSwitchStart && spinBox_OLTCTap->value() == entry->LTCPos);
+}
+
+void TResultWin_DRM::StartStopButtonClicked()
+{
+    if (Scheduler && HardwareInterface)
+        HardwareInterface->HandleStartButton();
+}
+
+void TResultWin_DRM::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    const bool shown = bytesTotal != 0 && bytesReceived != 0 && bytesReceived < bytesTotal && Scheduler
+        && Scheduler->IsGraphDownloading();
+    if (shown)
+        progressBar_Download->setValue(int(bytesReceived * 100 / bytesTotal));
+    progressBar_Download->setVisible(shown);
+}
+
+void TResultWin_DRM::onStateMachineStepChanged(TTestsScheduler::TStateMachineStep aStep)
+{
+    if (Scheduler)
+        ShowStepControls(Scheduler->GetCurrentStep(), aStep);
+}
+
+// ---- run commands ----
+
+void TResultWin_DRM::ResetViews()
+{
+    Follow = true;
+    UpdateStepGrid();
+    UpdatePriorities();
+    ClearResultsGrid(tableWidget_Results);
+    ClearDataTable(tableWidget_Data);
+    UpdateCharts(true);
+    if (stackedWidget_Control->currentIndex() != PageStart)
+        stackedWidget_Control->setCurrentIndex(PageStart);
+    ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
+}
+
+void TResultWin_DRM::StartMeasurement()
+{
+    StartRun(TTestsScheduler::RunMode_All);
+}
+
+void TResultWin_DRM::StartMeasurementDown()
+{
+    StartRun(TTestsScheduler::RunMode_Down);
+}
+
+void TResultWin_DRM::StartMeasurementSingle()
+{
+    StartRun(TTestsScheduler::RunMode_Single);
+}
+
+void TResultWin_DRM::StartRun(int mode)
+{
+    // A new run's marks belong to no saved file yet.
+    Measurement = nullptr;
+    MarksChanged = false;
+    if (mode == TTestsScheduler::RunMode_All)
+        Table->ClearValues();
+    if (Scheduler) {
+        if (mode == TTestsScheduler::RunMode_Down)
+            Scheduler->StartMeasurementDown(CurrentStepIndex());
+        else if (mode == TTestsScheduler::RunMode_Single)
+            Scheduler->StartMeasurementSingle(CurrentStepIndex());
+        else
+            Scheduler->StartMeasurement();
+    }
+    ResetViews();
+}
+
+void TResultWin_DRM::StopMeasurement()
+{
+    ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
+    if (Scheduler)
+        Scheduler->StopMeasurement();
+    else
+        onStopScheduler();
+}
+
+void TResultWin_DRM::StopMeasurementAndNext()
+{
+    if (Scheduler)
+        Scheduler->StopMeasurementAndNext();
+    UpdateTapChart();
+    UpdateWaveChart();
+}
+
+void TResultWin_DRM::SaveMeasurement()
+{
+    // After the save, Ok writes marks moved since into that file.
+    if (Measurement) {
+        SaveTimeMarks();
+        return;
+    }
+    TMeasurementLevel* node
+        = SaveSteppedMeasurement(Host ? static_cast<QWidget*>(Host) : this, Scheduler, &Settings, Test);
+    if (!node)
+        return;
+    Measurement = node;
+    MarksChanged = false;
+    ResultsUnsaved = false;
+    if (Host)
+        Host->DisableButtons({TemplateButton_Ok});
+}
+
+void TResultWin_DRM::ShowSchemeBtn()
+{
+    TShowSchemeWin::ShowScheme(Host ? static_cast<QWidget*>(Host) : this, Object, &Settings);
+}
+
+void TResultWin_DRM::ShowSettings()
+{
+    ShowSettingsReadOnly(Host ? static_cast<QWidget*>(Host) : this, Test, Object, &Settings);
+}
+
+// ---- scheduler slots ----
+
+void TResultWin_DRM::onStartScheduler()
+{
+    if (Host)
+        ShowRunningButtons(Host);
+}
+
+void TResultWin_DRM::onStopScheduler()
+{
+    if (Host) {
+        Host->EnableButtons({TemplateButton_Cancel, TemplateButton_Lock});
+        OfferRunStarts(Host, Scheduler);
+        Host->DisableButtons({TemplateButton_StopAndNext});
+        if (Scheduler && Scheduler->GetResultStepCount() != 0)
+            Host->EnableButtons({TemplateButton_Ok, TemplateButton_Report});
+    }
+    UpdateStepGrid();
+    SelectControlPage(0);
+    ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
+}
+
+void TResultWin_DRM::onStepChanged(int current_step)
+{
+    if (current_step < 0)
+        return;
+    TTestStep* entry = Scheduler && Scheduler->IsRunning() ? Scheduler->GetStep(current_step) : nullptr;
+    ShowStepControls(entry, TTestsScheduler::StartStopState_None);
+    UpdateStepGrid();
+    UpdatePriorities();
+    RefreshSelectedStep();
+    UpdateStatus(nullptr);
+    if (Host)
+        Host->DisableButtons({TemplateButton_StopAndNext});
+}
+
+void TResultWin_DRM::onGetResult(TMeasurementResultsStruct* aResult)
+{
+    TTestStep* entry = Scheduler ? Scheduler->GetCurrentStep() : nullptr;
+    if (entry && entry->IsMeasurement() && entry->Settings().M_ID == aResult->M_ID && aResult->Averages != 0) {
+        const int row = Scheduler->CurrentStep;
+        StoreResultRow(*Table, row, aResult);
+        ResultsUnsaved = true;
+        UpdateStepGrid();
+        FollowPendingRow(tableWidget_LTC, Follow, &PendingRow);
+        FillResults();
+        UpdateCharts();
+        DecorateDataTable(tableWidget_Data, entry);
+        FillDataTable(tableWidget_Data, entry->TestMode, aResult);
+    }
+    UpdateStatus(aResult);
+}
+
+void TResultWin_DRM::onGetStatus(TStatusStruct* aStatusStruct)
+{
+    // The unit may answer only after set-up: its first status offers the starts then.
+    if (Scheduler && !Scheduler->IsRunning())
+        OfferRunStarts(Host, Scheduler);
+    UpdateStatus(aStatusStruct);
+}
+
+// ---- grid slots ----
+
+void TResultWin_DRM::onCellClicked_GridLTC(int, int)
+{
+    Follow = false;
+}
+
+void TResultWin_DRM::onCellChanged_GridLTC(int, int, int, int)
+{
+    if (!Scheduler)
+        return;
+    UpdatePriorities();
+    if (MarksHaveFile() && TimeMarksChanged()) {
+        MarksChanged = true;
+        if (Host)
+            Host->EnableButtons({TemplateButton_Ok});
+    }
+    RefreshSelectedStep();
+    UpdateStatus(nullptr);
+}
+
+void TResultWin_DRM::onCellClicked_ID(int, int)
+{
+    AutoSelectParam = false;
+    if (auto* axis = qobject_cast<QValueAxis*>(FirstHorizontalAxis(WaveChart))) {
+        WaveFrom = axis->min();
+        WaveTo = axis->max();
+    }
+    UpdateCharts();
+}
