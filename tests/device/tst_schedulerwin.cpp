@@ -7,6 +7,7 @@
 #include "oltcparamstruct.h"
 #include "schedulertestkit.h"
 #include "seamscope.h"
+#include "startpicturetap.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
@@ -343,18 +344,8 @@ private slots:
     }
 
     // The on-screen start stands for the panel button pictured: a tap anywhere on the painted
-    // picture presses it, not only on a spot of it. Points as fractions of the picture.
-    void onScreenStartCoversThePicture_data()
-    {
-        QTest::addColumn<QPointF>("where");
-        QTest::newRow("centre") << QPointF(0.5, 0.5);
-        QTest::newRow("round start sign") << QPointF(0.22, 0.5);
-        QTest::newRow("the word") << QPointF(0.75, 0.3);
-        QTest::newRow("top left corner") << QPointF(0, 0);
-        QTest::newRow("top right corner") << QPointF(1, 0);
-        QTest::newRow("bottom left corner") << QPointF(0, 1);
-        QTest::newRow("bottom right corner") << QPointF(1, 1);
-    }
+    // picture presses it, not only on a spot of it.
+    void onScreenStartCoversThePicture_data() { AddStartPictureTaps(); }
 
     void onScreenStartCoversThePicture()
     {
@@ -368,18 +359,9 @@ private slots:
         scheduler.CurrentStep = 0;
         window.Page->RefreshStep();
         QCoreApplication::processEvents(); // the shown start area is laid out
-        auto* area = window.Child<QWidget>("widget_Button");
-        auto* picture = window.Child<QLabel>("label_Button");
-        QRect painted(QPoint(), picture->pixmap().deviceIndependentSize().toSize());
-        painted.moveCenter(picture->rect().center());
-        // Two pixels inside the picture's edges.
-        const QPoint inPicture(painted.left() + 2 + qRound(where.x() * (painted.width() - 5)),
-            painted.top() + 2 + qRound(where.y() * (painted.height() - 5)));
-        const QPoint inArea = picture->mapTo(area, inPicture);
-        QWidget* hit = area->childAt(inArea);
-        QCOMPARE(hit ? hit->objectName() : QString(), QStringLiteral("toolButton_StartStop"));
         Link->HardwareState = THardwareInterface::HardwareState_WaitButton;
-        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(area, inArea));
+        QCOMPARE(
+            TapStartPicture(window.Child<QWidget>("widget_Button"), where), QStringLiteral("toolButton_StartStop"));
         QVERIFY(window.Accepted());
         AppConfig.EmulateHardware = 0;
     }
