@@ -30,6 +30,8 @@ extern const QString ChannelNames[3];
 extern const QString ScrollBarStyle;
 extern const QString SpinBoxStyle;
 extern const QString DoubleSpinBoxStyle;
+// Width of each of the two buttons the spin box styles put at the sides of the value.
+constexpr int SpinBoxButtonWidth = 28;
 extern const QString CheckBoxStyle;
 
 // Quantity names of the calculated parameters, each padded to 36 characters.

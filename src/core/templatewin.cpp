@@ -37,6 +37,15 @@ static const int LockedButtonIds[] = {TemplateButton_TestList, TemplateButton_Te
     TemplateButton_TestConfig, TemplateButton_Ok, TemplateButton_Start, TemplateButton_StartSingle,
     TemplateButton_StartDown, TemplateButton_StopAndNext};
 
+// The spin box styles put the minus button left of the value and the plus button right of it,
+// while the style's size hint counts one narrow button only; the value gets its room beside both.
+static void KeepValueRoom(QAbstractSpinBox* spin)
+{
+    const int width = spin->minimumSizeHint().width() + 2 * SpinBoxButtonWidth;
+    if (spin->minimumWidth() < width)
+        spin->setMinimumWidth(width);
+}
+
 TTemplateWin::TTemplateWin(QWidget* parent)
     : QDialog(parent)
 {
@@ -223,6 +232,7 @@ void TTemplateWin::SetContent(QWidget* content, QWidget* host)
         spin->setButtonSymbols(QAbstractSpinBox::PlusMinus);
         spin->setStyleSheet(SpinBoxStyle);
         spin->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        KeepValueRoom(spin);
         WatchTouch(spin);
     }
     for (QDoubleSpinBox* spin : content->findChildren<QDoubleSpinBox*>()) {
@@ -230,6 +240,7 @@ void TTemplateWin::SetContent(QWidget* content, QWidget* host)
         spin->setButtonSymbols(QAbstractSpinBox::PlusMinus);
         spin->setStyleSheet(DoubleSpinBoxStyle);
         spin->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        KeepValueRoom(spin);
         WatchTouch(spin);
     }
     for (QLineEdit* edit : content->findChildren<QLineEdit*>())

@@ -290,7 +290,7 @@ bool WriteDatabaseArchive(const QString& zipPath, TDBLevel* node)
     return !archive.Failed;
 }
 
-bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged)
+bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const std::function<void()>& beforeWriting)
 {
     if (databaseChanged)
         *databaseChanged = false;
@@ -334,6 +334,8 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged)
             break;
         }
     }
+    if (beforeWriting)
+        beforeWriting();
 
     QStringList failures;
     QStringList skippedLinks;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TDBLevel;
 
 // Largest entry an archive may restore; measurement and waveform files stay far below it.
@@ -22,7 +24,10 @@ bool WriteDatabaseArchive(const QString& zipPath, TDBLevel* node);
 // and only from an archive whose directory is whole. True when everything was restored or
 // the operator declined; false (after telling the operator) when something could not be restored.
 // databaseChanged tells whether anything was written, so that the tree must be read again.
-bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged = nullptr);
+// beforeWriting runs once the operator's answer (if one was needed) is in and the unpacking begins,
+// so that a busy note never stands behind the question.
+bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged = nullptr,
+    const std::function<void()>& beforeWriting = std::function<void()>());
 
 // An entry name starting with "base/" loses it; else everything up to and including the first
 // "/base/" goes; else it stays.

@@ -324,8 +324,8 @@ void TDatabaseWin::onExtract()
         QString fileName;
         if (!dialog->GetFileName(this, node->ActionText(TDBLevel::Action_Restore), ArchiveFilter, fileName, false))
             return;
-        note.reset(ShowBusyNote(QStringLiteral("Идет процесс разархивирования !")));
-        ExtractDatabaseArchive(fileName, &changed);
+        ExtractDatabaseArchive(fileName, &changed,
+            [this, &note] { note.reset(ShowBusyNote(QStringLiteral("Идет процесс разархивирования !"))); });
     }
     // Whatever was written, also by a restore that failed half-way, is shown.
     if (changed) {

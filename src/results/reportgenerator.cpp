@@ -241,7 +241,7 @@ QString ReportObjectText(const TObjectLevel* object)
 
 const QString ReportNoMeasurementText = QStringLiteral("Нет данных измерения.");
 
-void RemoveReportParagraphs(QString& html, const QString& placeholder)
+void ReplaceReportParagraphs(QString& html, const QString& placeholder, const QString& replacement)
 {
     // A paragraph is taken from its start tag to the nearest end tag, never across another
     // paragraph's tag, together with the line break that ends it.
@@ -249,8 +249,13 @@ void RemoveReportParagraphs(QString& html, const QString& placeholder)
     const QRegularExpression paragraph(QStringLiteral("<p(?:\\s[^>]*)?>") + inside
             + QRegularExpression::escape(placeholder) + inside + QStringLiteral("</p>\\n?"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    html.remove(paragraph);
-    html.replace(placeholder, QString());
+    html.replace(paragraph, replacement);
+    html.replace(placeholder, replacement);
+}
+
+void RemoveReportParagraphs(QString& html, const QString& placeholder)
+{
+    ReplaceReportParagraphs(html, placeholder, QString());
 }
 
 QString ReportPictureTag(const QString& pictureName)

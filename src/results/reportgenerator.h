@@ -42,6 +42,8 @@ QString ReportObjectText(const TObjectLevel* object);
 // Takes out every paragraph ("<p>" to "</p>") that holds the placeholder, so that a label written
 // around it does not stand alone; an occurrence outside a paragraph is emptied.
 void RemoveReportParagraphs(QString& html, const QString& placeholder);
+// The same, with each such paragraph, and each occurrence outside one, replaced by the given text.
+void ReplaceReportParagraphs(QString& html, const QString& placeholder, const QString& replacement);
 // The text a report gives in place of a verdict when nothing measured is there to be judged.
 extern const QString ReportNoMeasurementText;
 // "<img src=\"name\" " + ReportImageSize.

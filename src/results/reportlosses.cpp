@@ -20,6 +20,7 @@ void TResultsTable::FillLossesReport(QString& html)
     TReportRows rows(html, QStringLiteral("ROW_LOSSESANDNOLOADCURRENT1"));
     if (rows.Found()) {
         double worstLoss = 0;
+        bool anyLoss = false;
         for (int c = 0; c < ChannelCount; ++c) {
             if (!ChannelPresent[c])
                 continue;
@@ -36,6 +37,7 @@ void TResultsTable::FillLossesReport(QString& html)
             const int p = c % 3;
             const double factory = Object ? Object->NoLoadParams.NoLoad_Loses[p] : 0;
             const double measured = Values[i][11][c];
+            anyLoss = true;
             ReportRowHasValue = false;
             QString copy = rows.Template();
             copy.replace(QStringLiteral("{V02}"), ReportText(ChannelName[c]));
@@ -65,14 +67,21 @@ void TResultsTable::FillLossesReport(QString& html)
                     ReportTapColumnTitle(Settings, Object) + QStringLiteral(": ")
                         + ReportTapPositionText(step, Object));
         }
-        html.replace(QStringLiteral("{LTC_POS}"), QString());
-        html.replace(QStringLiteral("{RESULT1}"),
-            QStringLiteral("<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: ")
-                + FormatResultValue(ReportFormat_Percent, true, worstLoss) + QStringLiteral("%</p>\n"));
+        // Without a tap changer the position's paragraph would stand empty.
+        RemoveReportParagraphs(html, QStringLiteral("{LTC_POS}"));
         const double norm = Settings ? Settings->LossesAndNoLoadCurrent_Base : 0;
-        html.replace(QStringLiteral("{RESULT2}"),
-            normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worstLoss), ReportFormat_Percent, norm)
-                                   : QString());
+        if (!anyLoss) {
+            html.replace(QStringLiteral("{RESULT1}"),
+                QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n"));
+            html.replace(QStringLiteral("{RESULT2}"), QString());
+        } else {
+            html.replace(QStringLiteral("{RESULT1}"),
+                QStringLiteral("<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: ")
+                    + FormatResultValue(ReportFormat_Percent, true, worstLoss) + QStringLiteral("%</p>\n"));
+            html.replace(QStringLiteral("{RESULT2}"),
+                normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worstLoss), ReportFormat_Percent, norm)
+                                       : QString());
+        }
     }
 
     if (phaseName[0].isEmpty() || phaseName[1].isEmpty() || phaseName[2].isEmpty()) {

@@ -22,6 +22,8 @@ void TResultsTable::FillShortCircuitReport(QString& html)
     double averagedDeviation = 0;
     double frequency = 0;
     const TTestStep* lastEntry = nullptr;
+    // The averaged voltage and its deviation stand on measured short-circuit voltages only.
+    bool anyVoltage = false;
 
     TReportRows rows(html, QStringLiteral("ROW_SHORTCIRCUITVOLTAGE"));
     if (rows.Found()) {
@@ -49,12 +51,20 @@ void TResultsTable::FillShortCircuitReport(QString& html)
             ReplaceCell(copy, QStringLiteral("{V07}"), l, 14, c);
             ReplaceCell(copy, QStringLiteral("{V08}"), l, 15, c);
             ReplaceCell(copy, QStringLiteral("{V10}"), l, 12, c);
-            ReplaceCell(copy, QStringLiteral("{V11}"), l, 54, c);
+            // Without a measured voltage the deviation from the nameplate is derived from nothing.
+            const bool measured = Valid[l][12][c];
+            if (measured)
+                ReplaceCell(copy, QStringLiteral("{V11}"), l, 54, c);
+            else
+                copy.replace(QStringLiteral("{V11}"), QString());
             if (Valid[l][53][c])
                 nominalVoltage = Values[l][53][c];
-            averagedVoltage = Value(l, 67, c);
-            if (Valid[l][55][c])
-                averagedDeviation = Value(l, 55, c);
+            if (measured) {
+                anyVoltage = true;
+                averagedVoltage = Value(l, 67, c);
+                if (Valid[l][55][c])
+                    averagedDeviation = Value(l, 55, c);
+            }
             if (Valid[l][40][c])
                 frequency = Values[l][40][c];
             if (ReportRowHasValue)
@@ -65,7 +75,13 @@ void TResultsTable::FillShortCircuitReport(QString& html)
                 ReportTapColumnTitle(Settings, Object) + QStringLiteral(": ")
                     + ReportTapPositionText(lastEntry, Object));
     }
-    html.replace(QStringLiteral("{LTC_POS}"), QString());
+    // Without a tap changer the position's paragraph would stand empty.
+    RemoveReportParagraphs(html, QStringLiteral("{LTC_POS}"));
+    if (!anyVoltage) {
+        ReplaceReportParagraphs(
+            html, QStringLiteral("{V17}"), QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n"));
+        RemoveReportParagraphs(html, QStringLiteral("{V18}"));
+    }
     html.replace(QStringLiteral("{V15}"), FormatResultValue(40, true, frequency));
     html.replace(QStringLiteral("{V16}"), FormatResultValue(53, true, nominalVoltage));
     html.replace(QStringLiteral("{V17}"), FormatResultValue(67, true, averagedVoltage));

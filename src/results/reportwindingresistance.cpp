@@ -17,7 +17,8 @@ const QString Blank = QStringLiteral("&nbsp;");
 void TResultsTable::FillWindingResistanceReport(QString& html)
 {
     FillReportHeader(html, 3);
-    if (ReportPhaseNames(html, ChannelPresent, ChannelName, false) == 0)
+    const int phaseCount = ReportPhaseNames(html, ChannelPresent, ChannelName, false);
+    if (phaseCount == 0)
         return;
     const TObjectParams* object = Object;
     html.replace(QStringLiteral("{LTC}"), ReportTapColumnTitle(Settings, object));
@@ -34,6 +35,17 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
     const TTestStep* firstFound = nullptr;
     double worstDifference = 0;
     int mostFound = 0;
+    // Whether some found channel and its next phase both had a corrected resistance, the only
+    // case in which a difference between phases is derived; otherwise it is a zero of no meaning.
+    bool differenceMeasured = false;
+    const auto hasDifference = [this](int row, int channel) {
+        const int next = NextPhaseChannel(channel);
+        for (const int id : {int(ResultParam_ResistanceCorrected), int(ResultParam_ResistanceCorrected2)}) {
+            if (Valid[row][id][channel] && Valid[row][id][next])
+                return true;
+        }
+        return false;
+    };
     for (unsigned j = positions.Low;; ++j) {
         QString copy = rows.Template();
         int found = 0;
@@ -62,6 +74,8 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
             const QString prefix = ReportChannelPrefix(found);
             ReplaceCell(copy, prefix + QStringLiteral("1}"), l, ReportParams[0], c);
             ReplaceCell(copy, prefix + QStringLiteral("2}"), l, ReportParams[1], c);
+            if (hasDifference(l, c))
+                differenceMeasured = true;
             const double d = Value(l, ResultParam_ResistancePhaseDiff, c);
             if (std::abs(d) > std::abs(w))
                 w = d;
@@ -100,7 +114,10 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
     // position alone may lack some of them.
     const bool compared = mostFound > 1 && !singlePhaseObject;
     QString result = Blank;
-    if (compared) {
+    if (phaseCount > 1 && !singlePhaseObject && !differenceMeasured) {
+        // Several phases answered, but no two measured resistances to compare.
+        result = QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
+    } else if (compared) {
         result = QStringLiteral("<p>Максимальное отклонение сопротивления между фазами: ")
             + FormatResultValue(57, false, worstDifference) + QStringLiteral("%</p>\n");
         if (normActive && norm > 0)
@@ -121,7 +138,8 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
             ReportParams[1] != 0 ? ReportPictureTag(PictureName(QStringLiteral("windingresistance2"))) : QString());
     }
     html.replace(QStringLiteral("{GRAPH3}"),
-        !single && compared ? ReportPictureTag(PictureName(QStringLiteral("windingresistance3"))) : QString());
+        !single && compared && differenceMeasured ? ReportPictureTag(PictureName(QStringLiteral("windingresistance3")))
+                                                  : QString());
 }
 
 void TResultsTable::FillDemagnetizationReport(QString& html)

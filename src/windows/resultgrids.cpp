@@ -4,10 +4,12 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +36,46 @@ QTableWidgetItem* ItemAt(QTableWidget* grid, int row, int column)
     }
     return item;
 }
+// Sizes the caption column (the row captions under "Результаты измерения"): it stretches over the
+// room the channel columns leave, but never below what its captions need; short of room it takes
+// that width and the grid scrolls sideways instead of cutting the captions.
+void FitCaptionColumn(QTableWidget* grid)
+{
+    if (grid->columnCount() == 0 || grid->isColumnHidden(0))
+        return;
+    QHeaderView* header = grid->horizontalHeader();
+    const QAbstractItemView* view = grid; // the content width per column is public there
+    int channels = 0;
+    for (int column = 1; column < grid->columnCount(); ++column)
+        if (!grid->isColumnHidden(column))
+            channels += std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
+    const int needed = std::max(header->sectionSizeHint(0), view->sizeHintForColumn(0));
+    const bool fits = grid->viewport()->width() >= channels + needed;
+    header->setSectionResizeMode(0, fits ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+}
+
+// Fits the caption column again whenever its grid changes size.
+class TCaptionColumnFitter : public QObject
+{
+public:
+    explicit TCaptionColumnFitter(QTableWidget* grid)
+        : QObject(grid)
+        , Grid(grid)
+    {
+        setObjectName(QStringLiteral("CaptionColumnFitter"));
+        grid->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == Grid && event->type() == QEvent::Resize)
+            FitCaptionColumn(Grid);
+        return false;
+    }
+
+private:
+    QTableWidget* Grid;
+};
 } // namespace
 
 bool FillStepGrid(QTableWidget* grid, TTestsScheduler* scheduler, bool follow, int* pendingRow)
@@ -201,7 +243,9 @@ void FillResultsGrid(QTableWidget* grid, const TResultsTable& table, TTestsSched
         caption->setText(table.ChannelName[channel]);
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    if (!grid->findChild<QObject*>(QStringLiteral("CaptionColumnFitter"), Qt::FindDirectChildrenOnly))
+        new TCaptionColumnFitter(grid);
+    FitCaptionColumn(grid);
 }
 
 void ClearResultsGrid(QTableWidget* grid)

@@ -70,11 +70,14 @@ QString TResultWin_Vibration::PointCaption(int point) const
 
 void TResultWin_Vibration::LayoutPoints()
 {
-    label_Scheme->setGeometry(widget_Scheme->rect());
+    // The picture keeps to the band between the rows of boxes, so that no box hides a part of it
+    // (the side captions at its top, or its middle under the boxes of a compared measurement).
+    label_Scheme->setGeometry(VibrationSchemeRect(PointCount(), Mode == VibrationMode_Compare, widget_Scheme->width(),
+        widget_Scheme->height(), widget_Scheme->geometry().top()));
     label_Scheme->setScaledContents(false);
     if (!SchemePixmap.isNull())
         label_Scheme->setPixmap(SchemePixmap.scaled(
-            label_Scheme->width(), int(label_Scheme->height() * 0.8), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            label_Scheme->width(), label_Scheme->height(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     for (int i = 0; i < PointCount(); ++i) {
         if (PointEdits[i])
             PointEdits[i]->setGeometry(PointBoxRect(i, false));

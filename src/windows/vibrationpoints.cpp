@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 QRect VibrationPointBoxRect(
     int point, bool second, int pointCount, int width, int height, int top, const QRect& current)
 {
@@ -30,6 +32,20 @@ QRect VibrationPointBoxRect(
         upper = bottom - 36;
     }
     return QRect(QPoint(left, upper), QPoint(left + 64, upper + 36));
+}
+
+QRect VibrationSchemeRect(int pointCount, bool withSecond, int width, int height, int top)
+{
+    const QRect whole(0, 0, width, height);
+    if (pointCount / 2 == 0)
+        return whole;
+    const QRect upper = VibrationPointBoxRect(0, withSecond, pointCount, width, height, top, QRect());
+    const QRect lower = VibrationPointBoxRect(1, withSecond, pointCount, width, height, top, QRect());
+    const int from = std::max(upper.bottom() + 1, 0);
+    const int to = std::min(lower.top() - 1, height - 1);
+    if (to < from)
+        return whole;
+    return QRect(0, from, width, to - from + 1);
 }
 
 QString VibrationPointCaption(int point, int pointCount, int notation)

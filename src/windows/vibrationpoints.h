@@ -21,6 +21,12 @@ constexpr int MaxWindowVibrationPoints = 20;
 QRect VibrationPointBoxRect(
     int point, bool second, int pointCount, int width, int height, int top, const QRect& current);
 
+// Where the scheme picture stands inside the scheme area: the full width between the upper and the
+// lower row of boxes (the second measurement's rows, which stand further in, when withSecond), so
+// that no box covers it; the whole area when the boxes keep their places (fewer than two points)
+// or the rows leave no room between them.
+QRect VibrationSchemeRect(int pointCount, bool withSecond, int width, int height, int top);
+
 // "<terminal> <ВН|НН> <Верх|Низ>", for example "A ВН Верх"; empty outside the points.
 QString VibrationPointCaption(int point, int pointCount, int notation);
 

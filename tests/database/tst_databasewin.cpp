@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -416,6 +417,44 @@ private slots:
         QVERIFY(Row(win, {"Quellon", "Plant Z", "T9"}).isValid());
         // The operator stays where he was.
         QCOMPARE(CurrentTexts(win), (QStringList{"Quellon", "Plant A"}));
+    }
+
+    // The overwrite question stands alone: the busy note of the unpacking comes only after it.
+    void overwriteQuestionComesBeforeTheBusyNote_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("Да") << "Да" << true;
+        QTest::newRow("Нет") << "Нет" << false;
+    }
+    void overwriteQuestionComesBeforeTheBusyNote()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, written);
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        const QString zip = QDir(env.DatabaseDir()).filePath("incoming.zip");
+        WriteZip(zip,
+            {{"base/Plant A/T1/object.json", R"({"DeviceVersion":100,"OBJECT":{},"TechnologyIndex":"T1"})"},
+                {"base/Plant A/T1/note.txt", "restored"}});
+        TFileDialogStub files(zip);
+        TDatabaseWin win(nullptr, nullptr, 4, false);
+        QVERIFY(Select(win, {"Quellon", "Plant A"}));
+        QStringList texts;
+        QStringList shownWhileAsking;
+        TModalScript script({ExpectModal([&](QWidget* modal) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top != modal && top->isVisible())
+                    for (const QLabel* label : top->findChildren<QLabel*>())
+                        shownWhileAsking << label->text();
+            AnswerMessage(&texts, answer)(modal);
+        })});
+        win.ui.toolButton_Extract->click();
+        script.Finish();
+        QCOMPARE(texts, QStringList{"Перезаписать данные?"});
+        QVERIFY2(!shownWhileAsking.contains("Идет процесс разархивирования !"), qPrintable(shownWhileAsking.join('|')));
+        QCOMPARE(QFileInfo::exists(env.Path("Plant A/T1/note.txt")), written);
     }
 
     void archiveWritesTheChosenNode()

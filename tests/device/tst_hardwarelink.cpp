@@ -390,37 +390,53 @@ private slots:
         QVERIFY(THardwareInterface::MaxReplySize >= qint64(32) * 1024 * 1024);
     }
 
-    void stopIsSentAgainUntilTheUnitAnswers_data()
+    // A stop goes out until it is written; once written it is never repeated by the link, and the
+    // status polls go on: the scheduler asks again at its own pace.
+    void stopIsSentUntilItIsWritten_data()
     {
-        QTest::addColumn<int>("unanswered");
-        QTest::addColumn<bool>("httpError");
-        QTest::addColumn<int>("expectedStops");
+        QTest::addColumn<int>("refusedAttempts");
+        QTest::addColumn<TFakeUnitReply>("reply");
         QTest::addColumn<int>("expectedStopped");
-        QTest::newRow("two unanswered, then answered") << 2 << false << 3 << 1;
-        QTest::newRow("answered with an HTTP error") << 0 << true << 1 << 0;
+        QTest::addColumn<int>("expectedErrors");
+        QTest::newRow("answered at once") << 0 << TFakeUnitReply::Ok() << 1 << 0;
+        // -1: within the transfer time-out, unless the machine stalls (then given up as below).
+        QTest::newRow("answered after 300 ms") << 0 << TFakeUnitReply::Late(TFakeUnitReply::Ok(), 300) << -1 << -1;
+        QTest::newRow("answered after 1000 ms") << 0 << TFakeUnitReply::Late(TFakeUnitReply::Ok(), 1000) << 0 << 1;
+        QTest::newRow("answered after 2500 ms") << 0 << TFakeUnitReply::Late(TFakeUnitReply::Ok(), 2500) << 0 << 1;
+        QTest::newRow("written, never answered") << 0 << TFakeUnitReply::NoReply() << 0 << 1;
+        QTest::newRow("answered with an HTTP error") << 0 << TFakeUnitReply::HttpError(500) << 0 << 1;
+        QTest::newRow("unit away twice, then answers") << 2 << TFakeUnitReply::Ok() << 1 << 2;
     }
 
-    void stopIsSentAgainUntilTheUnitAnswers()
+    void stopIsSentUntilItIsWritten()
     {
-        QFETCH(int, unanswered);
-        QFETCH(bool, httpError);
-        QFETCH(int, expectedStops);
+        QFETCH(int, refusedAttempts);
+        QFETCH(TFakeUnitReply, reply);
         QFETCH(int, expectedStopped);
-        for (int i = 0; i < unanswered; ++i)
-            Unit->QueueReply("POST", "stop", TFakeUnitReply::NoReply());
-        if (httpError)
-            Unit->QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+        QFETCH(int, expectedErrors);
+        Unit->SetReply("POST", "stop", reply);
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        if (refusedAttempts > 0) {
+            QVERIFY(Unit->SetRefusing(true));
+            connect(Link.get(), &THardwareInterface::onError, this, [&]() {
+                if (errors.count() == refusedAttempts)
+                    QVERIFY(Unit->SetRefusing(false));
+            });
+        }
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
         Link->RequestStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "stop"), expectedStops, 10000);
-        QTRY_VERIFY(Link->Queue.count(THardwareInterface::Request_Stop) == 0);
-        QTRY_COMPARE(Unit->Count("GET", "status"), 1);
-        QCOMPARE(Unit->RequestNames().indexOf("GET status"), expectedStops);
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("GET", "status"), 1, 10000);
+        QTRY_VERIFY(Link->Queue.empty() && Link->CurrentRequest == 0);
+        WaitTicks(2 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->RequestNames(), QStringList({"POST stop", "GET status"}));
+        if (expectedStopped < 0) {
+            expectedStopped = int(stopped.count());
+            expectedErrors = 1 - expectedStopped;
+        }
         QCOMPARE(stopped.count(), expectedStopped);
-        QCOMPARE(errors.count(), unanswered + (httpError ? 1 : 0));
+        QCOMPARE(errors.count(), expectedErrors);
         QCOMPARE(Link->HardwareState == THardwareInterface::HardwareState_Idle, expectedStopped == 1);
     }
 
@@ -562,31 +578,126 @@ private slots:
 
     // ---- a run never counts what the unit did not do ----
 
-    void tapChangerCommandIsSentAgainOnlyWhenItReachedNoUnit_data()
+    // One switching, one command at the unit: a command that was written counts as carried out,
+    // answered or not; one the unit refused did not move the changer; one that reached no unit
+    // goes out when the unit is back.
+    void tapChangerCommandReachesTheUnitOnce_data()
     {
-        QTest::addColumn<TFakeUnitReply>("first");
-        QTest::addColumn<int>("expectedSent");
+        QTest::addColumn<int>("refusedAttempts");
+        QTest::addColumn<TFakeUnitReply>("reply");
         QTest::addColumn<int>("expectedConfirmed");
         QTest::addColumn<int>("expectedFailed");
-        QTest::newRow("never answered: sent again") << TFakeUnitReply::NoReply() << 2 << 1 << 0;
-        QTest::newRow("refused: the changer stayed") << TFakeUnitReply::HttpError(500) << 1 << 0 << 1;
+        QTest::addColumn<int>("expectedErrors");
+        const TFakeUnitReply ok = TFakeUnitReply::Ok();
+        QTest::newRow("answered at once") << 0 << ok << 1 << 0 << 0;
+        // -1: none within the transfer time-out, one if the machine stalls past it.
+        QTest::newRow("answered after 300 ms") << 0 << TFakeUnitReply::Late(ok, 300) << 1 << 0 << -1;
+        QTest::newRow("answered after 1000 ms") << 0 << TFakeUnitReply::Late(ok, 1000) << 1 << 0 << 1;
+        QTest::newRow("answered after 2500 ms") << 0 << TFakeUnitReply::Late(ok, 2500) << 1 << 0 << 1;
+        QTest::newRow("written, never answered") << 0 << TFakeUnitReply::NoReply() << 1 << 0 << 1;
+        QTest::newRow("answer trickles past the reply limit")
+            << 0 << TFakeUnitReply::Throttled(QByteArray(40, 'x'), 1, 250) << 1 << 0 << 0;
+        QTest::newRow("refused: the changer stayed") << 0 << TFakeUnitReply::HttpError(500) << 0 << 1 << 1;
+        QTest::newRow("unit away twice, then answers") << 2 << ok << 1 << 0 << 2;
     }
 
-    void tapChangerCommandIsSentAgainOnlyWhenItReachedNoUnit()
+    void tapChangerCommandReachesTheUnitOnce()
     {
-        QFETCH(TFakeUnitReply, first);
-        QFETCH(int, expectedSent);
-        Unit->QueueReply("POST", "ltcswitchdn", first);
+        QFETCH(int, refusedAttempts);
+        QFETCH(TFakeUnitReply, reply);
+        Unit->SetReply("POST", "ltcswitchdn", reply);
         QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
         QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        if (refusedAttempts > 0) {
+            QVERIFY(Unit->SetRefusing(true));
+            connect(Link.get(), &THardwareInterface::onError, this, [&]() {
+                if (errors.count() == refusedAttempts)
+                    QVERIFY(Unit->SetRefusing(false));
+            });
+        }
         TOLTCParamStruct down;
         down.Direction = TOLTCParamStruct::LTCDirection_Down;
         Link->SendLTCCommand(&down);
-        QTRY_VERIFY_WITH_TIMEOUT(Link->Queue.empty() && Link->CurrentRequest == 0, 10000);
+        // The poll queued behind the command goes out once the command is settled.
+        Link->RequestStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("GET", "status"), 1, 10000);
+        QTRY_VERIFY(Link->Queue.empty() && Link->CurrentRequest == 0);
         WaitTicks(2 * THardwareInterface::TicksPerDispatch);
-        QCOMPARE(Unit->Count("POST", "ltcswitchdn"), expectedSent);
+        QCOMPARE(Unit->RequestNames(), QStringList({"POST ltcswitchdn", "GET status"}));
         QTEST(int(confirmed.count()), "expectedConfirmed");
         QTEST(int(failed.count()), "expectedFailed");
+        QFETCH(int, expectedErrors);
+        if (expectedErrors >= 0)
+            QCOMPARE(int(errors.count()), expectedErrors);
+        else
+            QVERIFY(errors.count() <= 1);
+    }
+
+    // What the link does with each kind of request that fails in one of three ways: how often it
+    // reaches the unit and whether the kind is left queued.
+    void failedRequestByKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("expectedAtUnit");
+        using H = THardwareInterface;
+        const QList<QPair<int, const char*>> kinds
+            = {{H::Request_Status, "status"}, {H::Request_Results, "results"}, {H::Request_Data, "data"},
+                {H::Request_Graph, "graph"}, {H::Request_Start, "start"}, {H::Request_Stop, "stop"},
+                {H::Request_LTCSwitchUp, "tap changer"}, {H::Request_WriteDevParam, "device parameters, write"},
+                {H::Request_ReadDevParam, "device parameters, read"}, {H::Request_Device, "device"}};
+        for (const auto& kind : kinds) {
+            // Only a stop and a switching are sent again, and only when they never left the link.
+            const bool untilWritten = kind.first == H::Request_Stop || kind.first == H::Request_LTCSwitchUp;
+            QTest::addRow("%s, refused connection", kind.second) << kind.first << "refused" << (untilWritten ? 1 : 0);
+            QTest::addRow("%s, time-out after writing", kind.second) << kind.first << "timeout" << 1;
+            QTest::addRow("%s, HTTP error", kind.second) << kind.first << "http" << 1;
+        }
+    }
+
+    void failedRequestByKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, failure);
+        QFETCH(int, expectedAtUnit);
+        const QByteArray method = THardwareInterface::IsPostRequest(kind) ? "POST" : "GET";
+        const QString name = THardwareInterface::RequestPath(kind);
+        if (failure == "timeout")
+            Unit->SetReply(method, name, TFakeUnitReply::NoReply());
+        else if (failure == "http")
+            Unit->SetReply(method, name, TFakeUnitReply::HttpError(503));
+        else
+            QVERIFY(Unit->SetRefusing(true));
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
+        TDevParamStruct params;
+        TOLTCParamStruct up;
+        switch (kind) {
+        case THardwareInterface::Request_Stop:
+            Link->RequestStop();
+            break;
+        case THardwareInterface::Request_Start:
+            QVERIFY(Link->StartMeasurementHardware(&settings));
+            break;
+        case THardwareInterface::Request_LTCSwitchUp:
+            Link->SendLTCCommand(&up);
+            break;
+        case THardwareInterface::Request_WriteDevParam:
+            Link->WriteDevParam(&params);
+            break;
+        default:
+            Link->Enqueue(kind, nullptr);
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
+        QVERIFY(Unit->SetRefusing(false));
+        // Three dispatch steps with the unit answering: what is still queued goes out meanwhile.
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QTRY_VERIFY(Link->CurrentRequest == 0);
+        QCOMPARE(Unit->Count(method, name), expectedAtUnit);
+        QVERIFY(Link->Queue.empty());
     }
 
     void startNeverOvertakesATapChangerCommand()

@@ -1,6 +1,7 @@
 // End to end: the scheduler runs a whole turns-ratio program with tap changes through the real
-// unit link, once against a loopback HTTP unit and once against the emulated unit; and a run
-// against a unit that refuses, loses or never answers commands records only what it measured.
+// unit link, against a loopback HTTP unit that answers commands late or is away for a while, and
+// against the emulated unit; a run against a unit that refuses a switching or a start records only
+// what it measured; a late stop does not hold up the status polls.
 
 #include "appconfigstruct.h"
 #include "fakeunitserver.h"
@@ -23,6 +24,8 @@
 
 namespace {
 constexpr int LinkTickMs = 5;
+// The tick of the real link: its transfer time-out (700 ms) then runs out within one dispatch step.
+constexpr int RealLinkTickMs = THardwareInterface::DefaultTickIntervalMs;
 constexpr int SchedulerTickMs = 20;
 constexpr int RunTimeoutMs = 60000;
 } // namespace
@@ -47,40 +50,20 @@ public:
     int Position;
     QList<int> StartPositions; // where the changer was at each start
     QList<int> AskedPositions; // the LTCPos each start carried
-    int LtcLost = 0;           // the next this many switching commands never arrive...
-    int LtcRefusedAfter = -1;  // ...the command after this many taken ones is refused
+    int LtcRefusedAfter = -1;  // the switching command after this many taken ones is refused
     int LtcTaken = 0;
-    int Errors = 0;      // the fault word of every status and results
-    bool Silent = false; // answers nothing at all
-
-    // Answers nothing from now on, or again as before.
-    void SetSilent(bool silent)
-    {
-        Silent = silent;
-        const TFakeUnitReply post = silent ? TFakeUnitReply::NoReply() : TFakeUnitReply::Ok();
-        for (const char* name : {"stop", "start", "ltcswitchup", "ltcswitchdn"})
-            Server.SetReply("POST", QLatin1String(name), post);
-        for (const char* name : {"status", "results"})
-            Server.SetReply("GET", QLatin1String(name), TFakeUnitReply::NoReply());
-    }
+    int Errors = 0;       // the fault word of every status and results
+    int StopsIgnored = 0; // the next this many stops are answered but leave the sources on
+    // The state after a measurement until a stop: stopped, or standby with the sources on.
+    int IdleStatus = DeviceState_Stopped;
 
 private:
     void Script(const TFakeUnitRequest& request)
     {
         const QString name = request.Name;
-        if (Silent)
-            return;
         if (name.startsWith(QLatin1String("ltcswitch"))) {
-            const bool lost = LtcLost > 0;
-            const bool refused = !lost && LtcTaken == LtcRefusedAfter;
-            Server.QueueReply("POST", name,
-                lost          ? TFakeUnitReply::NoReply()
-                    : refused ? TFakeUnitReply::HttpError(500)
-                              : TFakeUnitReply::Ok());
-            if (lost) {
-                --LtcLost;
-                return;
-            }
+            const bool refused = LtcTaken == LtcRefusedAfter;
+            Server.QueueReply("POST", name, refused ? TFakeUnitReply::HttpError(500) : TFakeUnitReply::Ok());
             if (refused) {
                 LtcRefusedAfter = -1;
                 return;
@@ -94,15 +77,21 @@ private:
             StartPositions << Position;
             Busy = 3;
             Averages = 0;
+            SourcesOn = true;
         } else if (request.Method == "POST" && name == QLatin1String("stop")) {
+            if (StopsIgnored > 0) {
+                --StopsIgnored;
+                return;
+            }
             Busy = 0;
+            SourcesOn = false;
         } else if (name == QLatin1String("ltcswitchdn")) {
             --Position;
         } else if (name == QLatin1String("ltcswitchup")) {
             ++Position;
         } else if (name == QLatin1String("status") || name == QLatin1String("results")) {
             TMeasurementResultsStruct record;
-            record.Status = Busy > 0 ? DeviceState_Measuring : DeviceState_Stopped;
+            record.Status = Busy > 0 ? DeviceState_Measuring : SourcesOn ? IdleStatus : DeviceState_Stopped;
             if (Busy > 0) {
                 --Busy;
                 ++Averages;
@@ -126,6 +115,7 @@ private:
     int Busy = 0;
     int Averages = 0;
     quint16 Id = 0;
+    bool SourcesOn = false;
 };
 
 class TestSchedulerRun : public QObject
@@ -138,6 +128,24 @@ class TestSchedulerRun : public QObject
     // is busy; the test moves it on by hand where a time-out is wanted.
     TManualClock Clock;
     QTimer LinkTicker;
+    int LinkStepMs = LinkTickMs; // how far the link's clock moves per tick
+    // A unit that refuses connections until the link's clock reaches RefuseUntil.
+    TFakeUnitServer* RefusingUnit = nullptr;
+    qint64 RefuseUntil = 0;
+
+    void RefuseFor(TFakeUnitServer* unit, qint64 ms)
+    {
+        QVERIFY(unit->SetRefusing(true));
+        RefusingUnit = unit;
+        RefuseUntil = Clock.Now() + ms;
+    }
+
+    // Runs the link as the program does: one tick every 100 ms, 100 ms on its clock each.
+    void TickAtRealPace()
+    {
+        LinkStepMs = RealLinkTickMs;
+        LinkTicker.setInterval(RealLinkTickMs);
+    }
 
     // Runs the turns-ratio program 3 → 2 → 1 to its end; the operator steps the changer down.
     void RunSweep(TTestsScheduler& scheduler, TMeasurementSettingsStruct& settings)
@@ -182,7 +190,11 @@ private slots:
         connect(&LinkTicker, &QTimer::timeout, this, [this]() {
             if (!Link)
                 return;
-            Clock.Advance(LinkTickMs);
+            Clock.Advance(LinkStepMs);
+            if (RefusingUnit && Clock.Now() >= RefuseUntil) {
+                QVERIFY(RefusingUnit->SetRefusing(false));
+                RefusingUnit = nullptr;
+            }
             Link->Tick();
         });
         LinkTicker.start(LinkTickMs);
@@ -196,6 +208,9 @@ private slots:
 
     void cleanup()
     {
+        RefusingUnit = nullptr;
+        LinkStepMs = LinkTickMs;
+        LinkTicker.setInterval(LinkTickMs);
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->objectName() == QLatin1String("messageBox_RunFault"))
                 window->close();
@@ -206,11 +221,28 @@ private slots:
         AppConfig.Url.clear();
     }
 
+    // Each switching reaches the changer once, however late the unit answers, and a switching that
+    // found the unit away goes out once it is back; every measurement is made where it was asked.
+    void turnsRatioProgramAgainstTheLoopbackUnit_data()
+    {
+        QTest::addColumn<int>("answerDelayMs"); // of the switching commands and the stop
+        QTest::addColumn<bool>("awayAtFirstSwitching");
+        QTest::newRow("answered at once") << 0 << false;
+        QTest::newRow("answered after 300 ms") << 300 << false;
+        QTest::newRow("answered after 1000 ms") << 1000 << false;
+        QTest::newRow("answered after 2500 ms") << 2500 << false;
+        QTest::newRow("refuses connections for 3 s at the first switching") << 0 << true;
+    }
+
     void turnsRatioProgramAgainstTheLoopbackUnit()
     {
+        QFETCH(int, answerDelayMs);
+        QFETCH(bool, awayAtFirstSwitching);
         AppConfig.EmulateHardware = 0;
         TLoopbackUnit unit(5);
         QVERIFY(unit.Server.Start());
+        for (const char* name : {"ltcswitchup", "ltcswitchdn", "stop"})
+            unit.Server.SetAnswerDelay("POST", QLatin1String(name), answerDelayMs);
         AppConfig.Url = unit.Server.BaseUrl();
         Link->NoRetries = true;
 
@@ -219,21 +251,135 @@ private slots:
         s.LTCPos = 5;
         s.LTCSwitch = 4000; // four scheduler ticks of switching time
         TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        int refusedSwitchings = 0;
+        if (awayAtFirstSwitching) {
+            connect(&scheduler, &TTestsScheduler::onStepChanged, this, [&](int index) {
+                const TTestStep* step = scheduler.GetStep(index);
+                if (step && step->Kind == TTestStep::StepKind_TapSwitchStart && !RefusingUnit)
+                    RefuseFor(&unit.Server, 3000);
+            });
+            connect(Link.get(), &THardwareInterface::onError, this, [&]() {
+                if (RefusingUnit && Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) != 0)
+                    ++refusedSwitchings;
+            });
+        }
+        int stopsAsked = 0;
+        connect(&scheduler, &TTestsScheduler::onStateMachineStepChanged, this,
+            [&stopsAsked](TTestsScheduler::TStateMachineStep state) {
+                stopsAsked += state == TTestsScheduler::StopState_WaitStoped ? 1 : 0;
+            });
         RunSweep(scheduler, s);
         VerifyMeasuredSteps(scheduler);
+        QVERIFY(scheduler.LastFault().isEmpty());
 
         QCOMPARE(unit.Server.Count("POST", QStringLiteral("start")), 3);
         QCOMPARE(unit.AskedPositions, (QList<int>{3, 2, 1}));
         QCOMPARE(unit.StartPositions, (QList<int>{3, 2, 1}));
         QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchdn")), 4);
         QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchup")), 0);
-        QVERIFY(unit.Server.Count("POST", QStringLiteral("stop")) >= 1);
+        if (awayAtFirstSwitching)
+            QVERIFY(refusedSwitchings >= 1);
+        const int stops = unit.Server.Count("POST", QStringLiteral("stop"));
+        QVERIFY(stops >= 1);
+        QVERIFY2(stops <= stopsAsked, qPrintable(QStringLiteral("%1 stops for %2").arg(stops).arg(stopsAsked)));
         // The results that landed in each step were measured at its position.
         for (int i = 0; i < 3; ++i)
             QCOMPARE(scheduler.GetStep(3 + 2 * i)->Results().Values[0][0].VALUE, 100.0 + 3 - i);
         // The run ends with the unit stopped and the link idle.
         QCOMPARE(unit.Server.RequestNames().filter(QStringLiteral("POST")).last(), QStringLiteral("POST stop"));
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
+    }
+
+    // The stop at the end of a run, answered late, ignored once, or due while the unit is away: it
+    // reaches the unit at most once per request of the scheduler, and the status polls go on
+    // between, during and after (at least one every two dispatch steps, 2.2 s).
+    void statusPollsGoOnAroundALateStop_data()
+    {
+        QTest::addColumn<int>("answerDelayMs");
+        QTest::addColumn<int>("stopsIgnored");
+        QTest::addColumn<bool>("awayAtTheStop");
+        QTest::newRow("answered at once") << 0 << 0 << false;
+        QTest::newRow("answered after 300 ms") << 300 << 0 << false;
+        QTest::newRow("answered after 1000 ms") << 1000 << 0 << false;
+        QTest::newRow("answered after 2500 ms") << 2500 << 0 << false;
+        QTest::newRow("first stop ignored, answered after 1000 ms") << 1000 << 1 << false;
+        QTest::newRow("refuses connections for 3 s when the stop is due") << 0 << 0 << true;
+    }
+
+    void statusPollsGoOnAroundALateStop()
+    {
+        QFETCH(int, answerDelayMs);
+        QFETCH(int, stopsIgnored);
+        QFETCH(bool, awayAtTheStop);
+        AppConfig.EmulateHardware = 0;
+        TLoopbackUnit unit(3);
+        unit.IdleStatus = DeviceState_Standby; // the sources stay on until a stop
+        unit.StopsIgnored = stopsIgnored;
+        QVERIFY(unit.Server.Start());
+        unit.Server.SetAnswerDelay("POST", QStringLiteral("stop"), answerDelayMs);
+        AppConfig.Url = unit.Server.BaseUrl();
+        Link->NoRetries = true;
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 3);
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+
+        // The measurement runs fast; from the final stop on the link keeps its real pace.
+        int stopsAsked = 0;
+        connect(&scheduler, &TTestsScheduler::onStateMachineStepChanged, this,
+            [&](TTestsScheduler::TStateMachineStep state) {
+                if (state == TTestsScheduler::StopState_StopCommand && LinkStepMs != RealLinkTickMs)
+                    TickAtRealPace();
+                if (state != TTestsScheduler::StopState_WaitStoped)
+                    return;
+                if (awayAtTheStop && stopsAsked == 0)
+                    RefuseFor(&unit.Server, 3000);
+                ++stopsAsked;
+            });
+        struct TArrival {
+            QString Name;
+            qint64 SentAt;
+        };
+        QList<TArrival> arrivals;
+        connect(&unit.Server, &TFakeUnitServer::RequestReceived, this, [&](const TFakeUnitRequest& request) {
+            arrivals.append({request.Name, Link->SentAt});
+        });
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        QVERIFY(scheduler.StartMeasurement());
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(scheduler.LastFault().isEmpty());
+        QCOMPARE(scheduler.GetResultStepCount(), 1);
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
+        // Three more polls after the run.
+        const int afterRun = arrivals.size();
+        QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= afterRun + 3, RunTimeoutMs);
+
+        const int stops = unit.Server.Count("POST", QStringLiteral("stop"));
+        QCOMPARE(stops, stopsIgnored + 1);
+        QVERIFY2(stops <= stopsAsked, qPrintable(QStringLiteral("%1 stops for %2").arg(stops).arg(stopsAsked)));
+        int first = -1;
+        for (int i = 0; i < arrivals.size() && first < 0; ++i)
+            first = arrivals.at(i).Name == QLatin1String("stop") ? i : -1;
+        QVERIFY(first >= 0);
+        qint64 lastPoll = arrivals.at(first).SentAt;
+        int pollsBetweenStops = 0;
+        int stopsSeen = 1;
+        for (int i = first + 1; i < arrivals.size(); ++i) {
+            const TArrival& arrival = arrivals.at(i);
+            if (arrival.Name == QLatin1String("stop")) {
+                QVERIFY2(pollsBetweenStops > 0, "a status poll between two stops");
+                pollsBetweenStops = 0;
+                ++stopsSeen;
+                continue;
+            }
+            QCOMPARE(arrival.Name, QStringLiteral("status"));
+            QVERIFY2(arrival.SentAt - lastPoll <= 2 * THardwareInterface::TicksPerDispatch * RealLinkTickMs,
+                qPrintable(QStringLiteral("poll %1 ms after the last one").arg(arrival.SentAt - lastPoll)));
+            lastPoll = arrival.SentAt;
+            ++pollsBetweenStops;
+        }
+        QCOMPARE(stopsSeen, stops);
     }
 
     void turnsRatioProgramOnTheEmulatedUnit()
@@ -262,20 +408,6 @@ private slots:
         s.LTCPos = 5;
         s.LTCSwitch = 4000;
         scheduler.BuildProgram(&s);
-    }
-
-    void lostTapChangerCommandIsSentAgain()
-    {
-        TLoopbackUnit unit(5);
-        unit.LtcLost = 1; // the operator's first press never reaches the unit
-        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
-        TMeasurementSettingsStruct s;
-        StartSweep(unit, scheduler, s);
-        RunSweep(scheduler, s);
-        VerifyMeasuredSteps(scheduler);
-        QCOMPARE(unit.StartPositions, (QList<int>{3, 2, 1}));
-        QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchdn")), 5);
-        QVERIFY(scheduler.LastFault().isEmpty());
     }
 
     void refusedTapChangerCommandStopsTheRun()
@@ -326,7 +458,8 @@ private slots:
         QCOMPARE(scheduler.GetResultStepCount(), 0);
     }
 
-    void unitThatStopsAnsweringGetsItsStopWhenItAnswersAgain()
+    // A stop that reached no unit waits in the link until the unit is back; it then goes out once.
+    void unitThatGoesAwayGetsItsStopWhenItIsBack()
     {
         TLoopbackUnit unit(5);
         TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
@@ -335,17 +468,18 @@ private slots:
         TSchedulerOperator operatorAtWindow(&scheduler, true);
         QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
         QVERIFY(scheduler.StartMeasurement());
-        // The unit measures, then falls silent with its sources on.
+        // The unit measures, then drops off the network with its sources on.
         QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("POST", QStringLiteral("start")) == 1, RunTimeoutMs);
-        unit.SetSilent(true);
+        QVERIFY(unit.Server.SetRefusing(true));
         QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), RunTimeoutMs);
         Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
         QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
         QCOMPARE(stopped.count(), 1);
-        const int stopsWhileSilent = unit.Server.Count("POST", QStringLiteral("stop"));
-        unit.SetSilent(false);
-        QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("POST", QStringLiteral("stop")) > stopsWhileSilent, RunTimeoutMs);
-        QTRY_COMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
+        QTRY_VERIFY(Link->Queue.count(THardwareInterface::Request_Stop) != 0);
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("stop")), 0);
+        QVERIFY(unit.Server.SetRefusing(false));
+        QTRY_COMPARE_WITH_TIMEOUT(Link->HardwareState, THardwareInterface::HardwareState_Idle, RunTimeoutMs);
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("stop")), 1);
     }
 };
 

@@ -321,6 +321,47 @@ private slots:
         QCOMPARE(p.Table->ReportParams[1], 0);
     }
 
+    // The phases are judged only on a difference between two measured resistances: a row found by
+    // its stability alone derives a difference of zero that says nothing about the windings.
+    void windingResistanceVerdictNeedsMeasuredResistances_data()
+    {
+        QTest::addColumn<QVector<TReportCell>>("cells");
+        QTest::addColumn<QString>("expected");
+        const auto measured = [](int channel, double ohms) {
+            return QVector<TReportCell>{{ResultParam_Stability, channel, 0.1}, {ResultParam_Resistance, channel, ohms},
+                {ResultParam_ResistanceCorrected, channel, ohms}};
+        };
+        const QVector<TReportCell> stabilityOnly{
+            {ResultParam_Stability, 0, 0.1}, {ResultParam_Stability, 1, 0.1}, {ResultParam_Stability, 2, 0.1}};
+        const QString noData = QStringLiteral("R=<p>Нет данных измерения.</p>\n|G3=");
+        QTest::newRow("no resistance measured")
+            << stabilityOnly << QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">[|||&nbsp;|&nbsp;]</tr>") + noData;
+        QTest::newRow("one phase only: no pair to compare")
+            << measured(0, 1.0) + stabilityOnly.mid(1)
+            << QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">[1.000000|||&nbsp;|&nbsp;]</tr>") + noData;
+        // A against B is measured: (1.0 - 1.02) / 1.02 = -1.961 %; C takes no part.
+        QTest::newRow("two phases measured")
+            << measured(0, 1.0) + measured(1, 1.02) + stabilityOnly.mid(2)
+            << QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">[1.000000|1.020000||-1.961|&nbsp;]</tr>"
+                              "R=<p>Максимальное отклонение сопротивления между фазами: -1.961%</p>\n"
+                              "<p>Не превышает установленное допустимое отличие 2.0%</p>\n"
+                              "|G3=<img src=\"windingresistance3.png\" width = \"630\" height=\"340\" >\n");
+    }
+    void windingResistanceVerdictNeedsMeasuredResistances()
+    {
+        QFETCH(QVector<TReportCell>, cells);
+        QFETCH(QString, expected);
+        TReportProgram p(3);
+        p.Settings.LTCChange = 0;
+        // Two numbered entries, so that the charts are referred to.
+        for (int number = 1; number <= 2; ++number)
+            p.Add(cells)->StepNumber = number;
+        QString html = QStringLiteral(
+            "<tr class=\"ROW_WINDINGRESISTANCE\">[{VA1}|{VB1}|{VC1}|{V12}|{V13}]</tr>R={RESULT}|G3={GRAPH3}");
+        p.Fill().FillWindingResistanceReport(html);
+        COMPARE_HTML(html, expected);
+    }
+
     void demagnetizationTakesTheFirstRowOfEachChannel()
     {
         TReportProgram p(10);
@@ -353,6 +394,45 @@ private slots:
                 "<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[A|30.000|10.100]</tr><tr "
                 "class=\"ROW_SHORTCIRCUITVOLTAGE\">[B|31.000|10.300]</tr>"
                 "<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[C|32.000|10.500]</tr>|49.9|10.3|<!--{FRSL_TITLE}x-->"));
+    }
+
+    // The averaged short-circuit voltage and its deviation stand on measured voltages only; a row
+    // without one shows no deviation from the nameplate value.
+    void shortCircuitSummaryNeedsAMeasuredVoltage_data()
+    {
+        QTest::addColumn<QVector<TReportCell>>("cells");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* cells) {
+            return QStringLiteral("<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[%1]</tr>").arg(QLatin1String(cells));
+        };
+        const QVector<TReportCell> voltages{
+            {ResultParam_Voltage, 0, 30}, {ResultParam_Voltage, 1, 31}, {ResultParam_Voltage, 2, 32}};
+        const QString noData = QStringLiteral("<p>Нет данных измерения.</p>\n");
+        QTest::newRow("entry without values") << QVector<TReportCell>{} << noData;
+        QTest::newRow("no short-circuit voltage measured") << voltages << row("A||") + row("B||") + row("C||") + noData;
+        // (10.5 + 11.5) / 2 = 11.0 % against the nameplate's 10 %.
+        const QString summary = QStringLiteral("<p>Uк среднее: 11.0%</p>\n<p>Отклонение среднего Zк: 10.0% </p>\n");
+        QTest::newRow("phase C without a short-circuit voltage")
+            << voltages
+                + QVector<TReportCell>{{ResultParam_ShortCircuitVoltage, 0, 10.5},
+                    {ResultParam_ShortCircuitVoltage, 1, 11.5}}
+            << row("A|10.500|5.000") + row("B|11.500|15.000") + row("C||") + summary;
+        QTest::newRow("all phases measured")
+            << voltages
+                + QVector<TReportCell>{{ResultParam_ShortCircuitVoltage, 0, 10.5},
+                    {ResultParam_ShortCircuitVoltage, 1, 11.5}, {ResultParam_ShortCircuitVoltage, 2, 11.0}}
+            << row("A|10.500|5.000") + row("B|11.500|15.000") + row("C|11.000|10.000") + summary;
+    }
+    void shortCircuitSummaryNeedsAMeasuredVoltage()
+    {
+        QFETCH(QVector<TReportCell>, cells);
+        QFETCH(QString, expected);
+        TReportProgram p(4);
+        p.Add(cells);
+        QString html = QStringLiteral("<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[{V02}|{V10}|{V11}]</tr>"
+                                      "<p>Uк среднее: {V17}%</p>\n<p>Отклонение среднего Zк: {V18}% {V19}</p>\n");
+        p.Fill().FillShortCircuitReport(html);
+        COMPARE_HTML(html, expected);
     }
 
     void frslSection_data()
@@ -454,6 +534,74 @@ private slots:
         QString wanted = expected;
         wanted.remove(QStringLiteral("</tr>"));
         COMPARE_HTML(html, wanted);
+    }
+
+    // Without a measured loss there is no deviation from the factory data to judge.
+    void lossesVerdictNeedsAMeasuredLoss_data()
+    {
+        QTest::addColumn<QVector<TReportCell>>("cells");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("entry without values")
+            << QVector<TReportCell>{} << QStringLiteral("<p>Нет данных измерения.</p>\n");
+        QTest::newRow("voltage and current but no loss") << QVector<TReportCell>{{ResultParam_Voltage, 3, 400},
+            {ResultParam_Current, 3, 0.5}} << QStringLiteral("<p>Нет данных измерения.</p>\n");
+        QTest::newRow("measured loss")
+            << QVector<TReportCell>{{ResultParam_Voltage, 3, 400}, {ResultParam_Power, 3, 1010}}
+            << QStringLiteral(
+                   "<tr class=\"ROW_LOSSESANDNOLOADCURRENT1\">[1010.000|1.0]</tr>"
+                   "<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: 1.0%</p>\n"
+                   "<p>Не превышает установленное допустимое отличие 3.0%</p>\n");
+    }
+    void lossesVerdictNeedsAMeasuredLoss()
+    {
+        QFETCH(QVector<TReportCell>, cells);
+        QFETCH(QString, expected);
+        TReportProgram p(5);
+        for (double& loss : p.Object.NoLoadParams.NoLoad_Loses)
+            loss = 1000;
+        p.Settings.LossesAndNoLoadCurrent_Base = 3;
+        p.Add(cells);
+        QString html = QStringLiteral("<tr class=\"ROW_LOSSESANDNOLOADCURRENT1\">[{V07}|{V09}]</tr>{RESULT1}{RESULT2}");
+        p.Fill().FillLossesReport(html);
+        COMPARE_HTML(html, expected);
+    }
+
+    // The tap position has a paragraph of its own, which goes when no tap changer was switched.
+    void tapPositionParagraph_data()
+    {
+        QTest::addColumn<int>("testMode");
+        QTest::addColumn<bool>("switching");
+        QTest::addColumn<QString>("expected");
+        const QString position = QStringLiteral("<p>Поло&shy;же&shy;ние РПН: 1</p>\n");
+        const QString losses = QStringLiteral("<tr class=\"ROW_LOSSESANDNOLOADCURRENT1\">[A]</tr>");
+        const QString shortCircuit = QStringLiteral("<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[A]</tr>");
+        QTest::newRow("losses, tap changer switched") << 5 << true << position + losses;
+        QTest::newRow("losses, no tap changer") << 5 << false << losses;
+        QTest::newRow("short circuit, tap changer switched") << 4 << true << position + shortCircuit;
+        QTest::newRow("short circuit, no tap changer") << 4 << false << shortCircuit;
+    }
+    void tapPositionParagraph()
+    {
+        QFETCH(int, testMode);
+        QFETCH(bool, switching);
+        QFETCH(QString, expected);
+        TReportProgram p(testMode);
+        p.Object.OLTC = 0;
+        p.Settings.Windings = 0;
+        p.Settings.LTCAdjust = 0;
+        p.Settings.LTCChange = switching ? 1 : 0;
+        p.Add({{ResultParam_Voltage, 0, 400}, {ResultParam_Power, 0, 1000}});
+        const QString rowClass
+            = testMode == 5 ? QStringLiteral("ROW_LOSSESANDNOLOADCURRENT1") : QStringLiteral("ROW_SHORTCIRCUITVOLTAGE");
+        QString html = QStringLiteral("<p>{LTC_POS}</p>\n<tr class=\"%1\">[{V02}]</tr>").arg(rowClass);
+        TResultsTable& table = p.Fill();
+        // Captions differ between the test types; the paragraph is what is looked at.
+        table.ChannelName[0] = QStringLiteral("A");
+        if (testMode == 5)
+            table.FillLossesReport(html);
+        else
+            table.FillShortCircuitReport(html);
+        COMPARE_HTML(html, expected);
     }
 
     void drmRows()

@@ -4,6 +4,7 @@
 #include "setupwin_drm.h"
 #include "setupwin_vibration.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
@@ -276,6 +277,30 @@ private slots:
         f.Get<QSpinBox>("spinBox_L2")->setValue(l2);
         QCOMPARE(OkOutcome(f.Frame.get(), refused),
             refused ? QStringList{"Внимание!|Расстояние L1 долно быть меньше L2 !"} : QStringList{"accepted"});
+    }
+
+    // The kind and mode radios answer as their named groups, each exclusive.
+    void vibrationButtonGroups_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("kind") << "buttonGroup_2"
+                              << QStringList{"radioButton_Phase3", "radioButton_Phase1", "radioButton_Phase3g",
+                                     "radioButton_PhaseSpecial"};
+        QTest::newRow("mode") << "buttonGroup" << QStringList{"radioButton_Measure", "radioButton_Generate"};
+    }
+    void vibrationButtonGroups()
+    {
+        QFETCH(QString, group);
+        QFETCH(QStringList, buttons);
+        TPageFrame<TSetupWin_Vibration> f;
+        const auto* buttonGroup = f.Win->findChild<QButtonGroup*>(group);
+        QVERIFY(buttonGroup);
+        QVERIFY(buttonGroup->exclusive());
+        QStringList members;
+        for (const QAbstractButton* button : buttonGroup->buttons())
+            members << button->objectName();
+        QCOMPARE(members, buttons);
     }
 
     void vibrationContinuousAndNorms()

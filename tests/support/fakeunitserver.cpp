@@ -138,12 +138,30 @@ TFakeUnitServer::~TFakeUnitServer()
 bool TFakeUnitServer::Start()
 {
     Clock.start();
-    return Server->listen(QHostAddress::LocalHost, 0);
+    if (!Server->listen(QHostAddress::LocalHost, 0))
+        return false;
+    ListenPort = Server->serverPort();
+    return true;
+}
+
+bool TFakeUnitServer::SetRefusing(bool refusing)
+{
+    Refusing = refusing;
+    if (refusing) {
+        Server->close();
+        return true;
+    }
+    return Server->isListening() || Server->listen(QHostAddress::LocalHost, ListenPort);
+}
+
+void TFakeUnitServer::SetAnswerDelay(const QByteArray& method, const QString& name, int delayMs)
+{
+    AnswerDelays[Key(method, name)] = delayMs;
 }
 
 quint16 TFakeUnitServer::Port() const
 {
-    return Server->serverPort();
+    return ListenPort;
 }
 
 QString TFakeUnitServer::BaseUrl() const
@@ -273,9 +291,10 @@ TFakeUnitReply TFakeUnitServer::ReplyFor(const TFakeUnitRequest& request)
 
 void TFakeUnitServer::Answer(QTcpSocket* socket, const TFakeUnitRequest& request)
 {
-    const TFakeUnitReply reply = ReplyFor(request);
+    TFakeUnitReply reply = ReplyFor(request);
     if (reply.Never)
         return;
+    reply.DelayMs += AnswerDelays.value(Key(request.Method, request.Name), 0);
     QPointer<QTcpSocket> guarded(socket);
     if (reply.DelayMs > 0)
         QTimer::singleShot(reply.DelayMs, this, [this, guarded, reply] { Send(guarded, reply); });

@@ -13,6 +13,8 @@
 //   answer at all (the connection stays open), and slow downloads sent in small pieces with
 //   Content-Length or chunked transfer encoding.
 // - RequireBasicAuth() answers 401 to requests without the right Basic credentials.
+// - SetAnswerDelay() holds back every answer to one method and name, whatever the answer is (a
+//   slow unit); SetRefusing() closes the port, so that connections are refused, and opens it again.
 // Each connection carries one request and is closed after the answer ("Connection: close").
 // Everything runs on the thread's event loop; use WaitForRequests() or QTRY_* to wait.
 
@@ -80,6 +82,12 @@ public:
     void SetReply(const QByteArray& method, const QString& name, const TFakeUnitReply& reply);
     void QueueReply(const QByteArray& method, const QString& name, const TFakeUnitReply& reply);
     void RequireBasicAuth(const QString& user, const QString& password);
+    // Every answer to this method and name is written this much later (on top of its own delay).
+    void SetAnswerDelay(const QByteArray& method, const QString& name, int delayMs);
+    // While refusing, the port is closed and every connection is refused; then it listens again on
+    // the same port. False when the port could not be taken again.
+    bool SetRefusing(bool refusing);
+    bool IsRefusing() const { return Refusing; }
 
     QList<TFakeUnitRequest> Requests() const { return Received; }
     // "GET status", "POST start", ... in arrival order.
@@ -113,6 +121,9 @@ private:
     QElapsedTimer Clock;
     QMap<QString, TFakeUnitReply> Standing;
     QMap<QString, QList<TFakeUnitReply>> OneOff;
+    QMap<QString, int> AnswerDelays;
+    quint16 ListenPort = 0;
+    bool Refusing = false;
     QByteArray RequiredAuthorization;
     QList<TFakeUnitRequest> Received;
     QMap<QTcpSocket*, TConnection> Connections;

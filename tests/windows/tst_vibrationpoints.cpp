@@ -66,6 +66,41 @@ private slots:
         QCOMPARE(VibrationPointBoxRect(point, second, count, width, height, top, QRect(1, 2, 3, 4)), expected);
     }
 
+    // The picture stands between the rows of boxes in use, over the full width, and no box of those
+    // rows (nor of the outer rows, in comparison) covers it.
+    void schemeRect_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("second");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("4 points") << 4 << false << 200 << QRect(0, 37, 400, 126);
+        QTest::newRow("12 points, odd height") << 12 << false << 245 << QRect(0, 37, 400, 170);
+        QTest::newRow("comparison") << 4 << true << 200 << QRect(0, 77, 400, 46);
+        QTest::newRow("comparison, low area") << 4 << true << 150 << QRect(0, 0, 400, 150);
+        QTest::newRow("one point") << 1 << false << 200 << QRect(0, 0, 400, 200);
+    }
+
+    void schemeRect()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, second);
+        QFETCH(int, height);
+        QFETCH(QRect, expected);
+        const QRect scheme = VibrationSchemeRect(count, second, 400, height, 0);
+        QCOMPARE(scheme, expected);
+        if (scheme.height() == height)
+            return;
+        for (int point = 0; point < count; ++point) {
+            for (bool inner : {false, true}) {
+                if (inner && !second)
+                    continue;
+                const QRect box = VibrationPointBoxRect(point, inner, count, 400, height, 0, QRect());
+                QVERIFY2(!box.intersects(scheme), qPrintable(QStringLiteral("point %1").arg(point)));
+            }
+        }
+    }
+
     void caption_data()
     {
         QTest::addColumn<int>("point");

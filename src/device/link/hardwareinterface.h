@@ -84,6 +84,9 @@ public:
     // The HTTP method of a request kind: POST for kinds 1 to 7, GET for the others.
     static bool IsPostRequest(int kind);
     static bool IsTapChangerRequest(int kind);
+    // Kinds the link sends again until they are written: a stop and a tap-changer command. Once
+    // written they are never repeated by the link, answered or not.
+    static bool IsSentUntilWritten(int kind);
     // The object a reply of this kind must carry ("STATUS", ...); empty for kinds without a reply body.
     static QString ReplyRecordKey(int kind);
 
@@ -184,6 +187,8 @@ signals:
     void onGetMeasurementResultsStruct(TMeasurementResultsStruct* Data);
     void onGetGraphResult(QIODevice* aGraphFileData);
     void onGetMeasurementDataStruct(TMeasurementDataStruct* Data);
+    // A tap-changer command reached the unit: answered, or written and left unanswered, which
+    // counts as carried out (the changer drive may answer only after switching).
     void onSendLTCCommand();
     // The unit answered a tap-changer command with an error: the changer did not move.
     void onLTCCommandFailed();
@@ -211,6 +216,8 @@ private:
     int NextKind() const;
     void SendRequest(int kind);
     void ReplyFinished(QNetworkReply* reply, int kind);
+    // False only when the failed request in flight certainly never reached the unit.
+    bool MayHaveReachedUnit(QNetworkReply* reply) const;
     // Hands a reply on; `fill` fills its record from the unit's JSON or by the emulation.
     template <typename TFill> void DeliverReply(int kind, const TFill& fill, QIODevice* graph, bool fromUnit);
     void FailRequest(int kind, QNetworkReply::NetworkError error, bool keepQueued);
@@ -227,7 +234,9 @@ private:
     std::unique_ptr<TGpio> Gpio;
     TMonotonicClock Clock;
     QPointer<QNetworkReply> CurrentReply;
-    QJsonDocument SentBody; // the body of the request in flight
+    QJsonDocument SentBody;      // the body of the request in flight
+    bool RequestWritten = false; // the request in flight has been written to the unit
+    bool RequestHasBody = false; // ... and carries a body (only then is its writing reported)
     int TimerId = 0;
     // From the configuration ("HttpUser", "HttpPassword"; "admin" and "8093" unless set).
     QString HttpUser = AppConfig.HttpUser;

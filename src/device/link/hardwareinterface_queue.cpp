@@ -55,6 +55,12 @@ bool THardwareInterface::IsTapChangerRequest(int kind)
     return kind == Request_LTCSwitchUp || kind == Request_LTCSwitchDown;
 }
 
+bool THardwareInterface::IsSentUntilWritten(int kind)
+{
+    // The sources must not stay on unnoticed, and the run's positions count on every switching.
+    return kind == Request_Stop || IsTapChangerRequest(kind);
+}
+
 QString THardwareInterface::ReplyRecordKey(int kind)
 {
     switch (kind) {
@@ -78,9 +84,6 @@ QString THardwareInterface::ReplyRecordKey(int kind)
 int THardwareInterface::RetryAllowance(int kind)
 {
     switch (kind) {
-    case Request_Stop:
-    case Request_LTCSwitchUp:
-    case Request_LTCSwitchDown:
     case Request_Device:
         return INT_MAX;
     case Request_Start:
@@ -238,13 +241,18 @@ void THardwareInterface::SendNextRequest()
             return;
         }
         qDebug().noquote() << "THardwareInterface: no reply to" << RequestPath(kind) << "- given up";
+        // Still open past the transfer time-out, it has moved data: its connection stands, and a
+        // request without a body is written as soon as it does.
+        const bool written = RequestWritten || !RequestHasBody;
         AbandonReply();
         CurrentRequest = 0;
         NoteFailure();
-        // The sources must not stay on unnoticed: a stop stays queued until the unit answers it;
-        // so does a tap-changer command, which the run's positions count on.
-        if (kind != Request_Stop && !IsTapChangerRequest(kind))
+        // A command that never left the link is sent again; one that was written may have
+        // reached the unit, and a second one would act twice.
+        if (written || !IsSentUntilWritten(kind))
             FinishRequest(kind);
+        if (written && IsTapChangerRequest(kind))
+            emit onSendLTCCommand();
         if (Queue.empty())
             return;
         kind = NextKind();
@@ -280,6 +288,8 @@ void THardwareInterface::SendRequest(int kind)
 {
     SentAt = Now();
     AbandonReply(); // a resend replaces the earlier attempt
+    RequestWritten = false;
+    RequestHasBody = false;
 
     const QUrl url(AppConfig.Url + RequestPath(kind));
     QNetworkRequest request(url);
@@ -303,6 +313,7 @@ void THardwareInterface::SendRequest(int kind)
         if (entry != Queue.end() && entry->second.isObject()) {
             body = entry->second.toJson(QJsonDocument::Indented);
             request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+            RequestHasBody = !body.isEmpty();
         } else {
             qDebug() << "Invalid new request_data";
         }
@@ -316,6 +327,12 @@ void THardwareInterface::SendRequest(int kind)
     QNetworkReply* reply = post ? QNetworkAccessManager::post(request, body) : QNetworkAccessManager::get(request);
     CurrentReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, kind]() { ReplyFinished(reply, kind); });
+    // From here on the unit may have the request, whatever becomes of its answer. (Only a request
+    // with a body gets this notice; see MayHaveReachedUnit for the others.)
+    connect(reply, &QNetworkReply::requestSent, this, [this, reply]() {
+        if (reply == CurrentReply)
+            RequestWritten = true;
+    });
     // Aborting ends the reply as failed, through ReplyFinished.
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (received > ReplySizeLimit || total > ReplySizeLimit) {

@@ -11,6 +11,25 @@
 
 #include <memory>
 
+bool THardwareInterface::MayHaveReachedUnit(QNetworkReply* reply) const
+{
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || RequestWritten)
+        return true;
+    if (RequestHasBody)
+        return false; // its body was never written out
+    // A request without a body gets no notice when it is written, which happens as soon as the
+    // connection stands: only a connection that was never made is certain to have carried nothing.
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return false;
+    default:
+        return true;
+    }
+}
+
 void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
 {
     reply->deleteLater();
@@ -21,13 +40,20 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError) {
         qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "failed, error" << int(error);
-        // A stop or a tap-changer command that reached no unit is sent again; one the unit
-        // answered, even with an error, is not: a refused switching leaves the changer where it was.
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        const bool resend = kind == Request_Stop || IsTapChangerRequest(kind);
-        FailRequest(kind, error, resend && !answered);
-        if (answered && IsTapChangerRequest(kind))
+        const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // The unit answered with an error: it did not carry the command out.
+        const bool refused = httpStatus.isValid() && httpStatus.toInt() >= 400;
+        // Written and then timed out or cut off: the unit may well have it (a changer drive may
+        // answer only after its switching pulse), so it is never sent twice.
+        const bool reached = MayHaveReachedUnit(reply);
+        const bool resend = !reached && IsSentUntilWritten(kind);
+        if (resend)
+            qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "did not reach the unit, sent again";
+        FailRequest(kind, error, resend);
+        if (IsTapChangerRequest(kind) && refused)
             emit onLTCCommandFailed();
+        else if (IsTapChangerRequest(kind) && reached)
+            emit onSendLTCCommand(); // counts as carried out: the run goes on with its count-down
         return;
     }
 

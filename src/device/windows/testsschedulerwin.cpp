@@ -310,7 +310,8 @@ void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     ui->frame_OLTCPos->setEnabled(false);
     if (!HardwareInterface)
         return;
-    // The position shown and counted moves only when the unit confirms the switching.
+    // The position shown and counted moves once the command has reached the unit (answered, or
+    // written and left unanswered), never for a command the unit refused.
     LtcPending = true;
     PendingDirection = aDirection;
     TOLTCParamStruct command;
