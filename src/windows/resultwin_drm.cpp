@@ -18,6 +18,7 @@
 #include "resultparams.h"
 #include "resultwinparts.h"
 #include "showschemewin.h"
+#include "startpicturecover.h"
 #include "statusstruct.h"
 #include "steppedsave.h"
 #include "templatewin.h"
@@ -133,9 +134,6 @@ TResultWin_DRM::TResultWin_DRM(QWidget* parent)
     connect(GraphControl, &TDRMGraphControl::onPhaseVisible, this,
         [this](uint32_t phase, bool visible) { onPhaseVisible(int(phase), visible); });
 
-    toolButton_StartStop->setStyleSheet(QStringLiteral("QToolButton { border: 0; width: 60px; height: 60px; "
-                                                       "border-radius: 30px; background-color: #C0D3D3D3; "
-                                                       "padding: 0; margin: 0; }"));
     KeepGridSelectionColours(tableWidget_LTC);
     KeepGridSelectionColours(tableWidget_Results);
     progressBar_Download->hide();
@@ -258,8 +256,7 @@ QWidget* TResultWin_DRM::BuildControlPages()
     picture->setPixmap(QPixmap(QStringLiteral(":/images/start_button.png")));
     toolButton_StartStop = new QToolButton(widget_Button);
     toolButton_StartStop->setObjectName(QStringLiteral("toolButton_StartStop"));
-    toolButton_StartStop->setGeometry(41, 25, 60, 60);
-    toolButton_StartStop->raise();
+    TStartPictureCover::Install(picture, toolButton_StartStop);
     layout1->addWidget(widget_Button);
     layout1->addStretch(1);
     stackedWidget_Control->addWidget(page1);

@@ -246,7 +246,14 @@ void TResultWin_Vibration::ShowStatus(TStatusStruct* status)
     }
     const TVibrationPoint* point = CurrentPointRecord();
     const int averages = Test ? Test->Averages : Settings.Averages;
-    label_Status->setText(point ? DeviceStatusLine(*status, point->Averages, averages) : QString());
+    // Between its measurements of a point the unit is idle, yet the point is still being
+    // measured: the line keeps saying so until the point is done.
+    TStatusStruct shown = *status;
+    const bool pointUnderway
+        = Step >= TTestsScheduler::StartState_WaitStoped && Step <= TTestsScheduler::StartState_Completed;
+    if (pointUnderway && shown.Status == DeviceState_Stopped)
+        shown.Status = DeviceState_Vibration;
+    label_Status->setText(point ? DeviceStatusLine(shown, point->Averages, averages) : QString());
     SetErrorLabelText(label_Error, status->Errors != 0 ? DeviceErrorsText(unsigned(status->Errors)) : QString());
 }
 

@@ -1,15 +1,15 @@
 #include "appconfigstruct.h"
 #include "constants.h"
-#include "devparamstruct.h"
 #include "deviceseams.h"
+#include "devparamstruct.h"
 #include "emulatedunit.h"
 #include "fakewaveform.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "measurementdatastruct.h"
 #include "measurementresultsstruct.h"
-#include "statusstruct.h"
 #include "seamscope.h"
+#include "statusstruct.h"
 #include "tempprogramdir.h"
 
 #include <QDir>
@@ -131,7 +131,6 @@ private slots:
                 QCOMPARE(r->HVVALUES, 3);
                 QVERIFY(r->counter > 0);
             });
-        Link->ErrorMask = ErrorMask_Idle; // emulated records are not masked
         for (int answer = 0; answer < 8; ++answer) {
             Link->RequestResults();
             Dispatch();
@@ -153,6 +152,49 @@ private slots:
         const TStatusStruct after = Status();
         QCOMPARE(after.Status, int(DeviceState_Stopped));
         QCOMPARE(after.Avrgs, lastAverages);
+    }
+
+    // The link masks the emulated unit's records as it masks the real unit's: the idle and the
+    // start mask hide the count of the last measurement, which the unit keeps after it.
+    void recordsPassTheLinksMask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<bool>("countShown");
+        QTest::newRow("no mask") << 0 << true;
+        QTest::newRow("while measuring") << -1 << true;
+        QTest::newRow("idle") << int(ErrorMask_Idle) << false;
+        QTest::newRow("before a start") << int(ErrorMask_Start) << false;
+    }
+
+    void recordsPassTheLinksMask()
+    {
+        QFETCH(int, mask);
+        QFETCH(bool, countShown);
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 3;
+        QVERIFY(Link->StartMeasurementHardware(&settings));
+        Dispatch(); // the start
+        for (int answer = 0; answer < 4; ++answer) {
+            Link->RequestResults();
+            Dispatch();
+        }
+        Link->RequestStop();
+        Dispatch();
+
+        Link->ErrorMask = mask;
+        int resultsCount = -1;
+        int resultsAverages = -1;
+        connect(
+            Link.get(), &THardwareInterface::onGetMeasurementResultsStruct, this, [&](TMeasurementResultsStruct* r) {
+                resultsCount = r->Avrgs;
+                resultsAverages = r->Averages;
+            });
+        Link->RequestResults();
+        Dispatch();
+        const int kept = countShown ? 4 : 0;
+        QCOMPARE(Status().Avrgs, kept);
+        QCOMPARE(resultsCount, kept);
+        QCOMPARE(resultsAverages, kept);
     }
 
     void identityParametersSettingsAndData()

@@ -7,6 +7,7 @@
 #include "oltcparamstruct.h"
 #include "schedulertestkit.h"
 #include "seamscope.h"
+#include "startpicturetap.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
@@ -338,6 +339,29 @@ private slots:
             return;
         Link->HardwareState = THardwareInterface::HardwareState_WaitButton;
         button->click();
+        QVERIFY(window.Accepted());
+        AppConfig.EmulateHardware = 0;
+    }
+
+    // The on-screen start stands for the panel button pictured: a tap anywhere on the painted
+    // picture presses it, not only on a spot of it.
+    void onScreenStartCoversThePicture_data() { AddStartPictureTaps(); }
+
+    void onScreenStartCoversThePicture()
+    {
+        QFETCH(QPointF, where);
+        AppConfig.EmulateHardware = 1;
+        TMeasurementSettingsStruct s;
+        s.TestMode = 1;
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 0;
+        window.Page->RefreshStep();
+        QCoreApplication::processEvents(); // the shown start area is laid out
+        Link->HardwareState = THardwareInterface::HardwareState_WaitButton;
+        QCOMPARE(
+            TapStartPicture(window.Child<QWidget>("widget_Button"), where), QStringLiteral("toolButton_StartStop"));
         QVERIFY(window.Accepted());
         AppConfig.EmulateHardware = 0;
     }

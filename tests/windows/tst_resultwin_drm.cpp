@@ -24,6 +24,7 @@
 #include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
+#include "startpicturetap.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
@@ -294,6 +295,23 @@ private slots:
         QCOMPARE(Window->stackedWidget_Control->currentIndex(), 3);
         QVERIFY(Frame->Buttons[TemplateButton_Ok]->isEnabled());
         QVERIFY(Frame->Buttons[TemplateButton_Cancel]->isEnabled());
+    }
+
+    // The emulated unit's on-screen start covers the whole start picture.
+    void onScreenStartCoversThePicture_data() { AddStartPictureTaps(); }
+
+    void onScreenStartCoversThePicture()
+    {
+        QFETCH(QPointF, where);
+        OpenRun();
+        Frame->show();
+        TTestsScheduler* program = Program();
+        Window->StartMeasurement();
+        program->TimerTick();
+        QCoreApplication::processEvents(); // the shown start area is laid out
+        QVERIFY(program->Busy);
+        QCOMPARE(TapStartPicture(Window->widget_Button, where), QStringLiteral("toolButton_StartStop"));
+        QVERIFY(!program->Busy);
     }
 
     void stepControlsByKindAndState_data()

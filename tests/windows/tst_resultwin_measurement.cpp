@@ -165,6 +165,34 @@ private slots:
         QVERIFY(!MeasurementBusy);
     }
 
+    // The emulated unit keeps the count of its last measurement, as the real one does; a new
+    // window's status line shows none of an earlier run all the same.
+    void newWindowShowsNoCountOfAnEarlierRun()
+    {
+        AppConfig.EmulateHardware = 1;
+        const auto answer = [this] {
+            Link->DispatchDivider = 0;
+            Link->SendNextRequest();
+        };
+        TMeasurementSettingsStruct earlier;
+        earlier.TestMode = 1;
+        Link->SetStartErrorMask();
+        QVERIFY(Link->StartMeasurementHardware(&earlier));
+        for (int i = 0; i < 6; ++i) {
+            Link->RequestResults();
+            answer();
+        }
+        Link->RequestStop();
+        answer();
+        Link->ErrorMask = ErrorMask_Idle; // as the closed window of that run left it
+
+        OpenWindow();
+        Link->RequestStatus();
+        answer();
+        QCOMPARE(Window->label_Status->text(), QStringLiteral("Остановлено"));
+        AppConfig.EmulateHardware = 0;
+    }
+
     void resultOfAnotherMeasurementIsNotStored()
     {
         OpenWindow();

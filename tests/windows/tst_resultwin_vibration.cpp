@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QValueAxis>
@@ -291,6 +292,29 @@ private slots:
         QVERIFY(Window->toolButton_Start->isEnabled());
         QVERIFY(Window->toolButton_Next->isEnabled());
         QCOMPARE(Window->toolButton_Start->text(), QStringLiteral("Начать\nизмерение\nв точке"));
+    }
+
+    // While a point is measured the status line says so, also between the unit's measurements of
+    // it, when the unit is idle; with the count of the point's measurements averaged so far.
+    void statusLineSaysMeasuringWhileAPointIsMeasured()
+    {
+        OpenWindow(3);
+        StartFirstPoint();
+        QStringList lines;
+        for (int i = 0; i < 400 && !At(TTestsScheduler::StartState_WaitUser); ++i) {
+            Window->Tick();
+            Unit->Pump();
+            if (!At(TTestsScheduler::StartState_WaitUser))
+                lines << Window->label_Status->text();
+        }
+        QVERIFY(At(TTestsScheduler::StartState_WaitUser));
+        QVERIFY(!lines.isEmpty());
+        const QRegularExpression measuring(QStringLiteral("^Измерение вибрации (:\tУсреднений: [12] / 3)?$"));
+        for (const QString& line : std::as_const(lines))
+            QVERIFY2(measuring.match(line).hasMatch(), qPrintable(line));
+        QVERIFY(lines.contains(QStringLiteral("Измерение вибрации :\tУсреднений: 2 / 3")));
+        // Done, the point waits for the operator: the unit's own state again.
+        QCOMPARE(Window->label_Status->text(), QStringLiteral("Остановлено:\tУсреднений: 3 / 3"));
     }
 
     // Results of another start leave the window waiting for its own; after five unit events

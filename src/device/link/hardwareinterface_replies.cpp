@@ -147,8 +147,10 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
             if (ErrorMask != 0 && HardwareState == HardwareState_Started && results->M_ID != 0
                 && results->M_ID == CurrentSettings.M_ID)
                 ErrorMask = -1;
-            ApplyErrorMask(results.get(), &results->Averages);
         }
+        // The emulated unit's records pass the mask too: like the real unit it keeps the count
+        // of its last measurement, which no window may show as that of a new one.
+        ApplyErrorMask(results.get(), &results->Averages);
         UpdateLeds(results->Status, results->Errors);
         emit onGetMeasurementResultsStruct(results.get());
         break;
@@ -163,10 +165,9 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
         StatusReceived = true;
         TStatusStruct status;
         fill(status);
-        if (fromUnit) {
+        if (fromUnit)
             LastUnitErrors = status.Errors;
-            ApplyErrorMask(&status, nullptr);
-        }
+        ApplyErrorMask(&status, nullptr);
         UpdateLeds(status.Status, status.Errors);
         emit onGetStatusStruct(&status);
         break;

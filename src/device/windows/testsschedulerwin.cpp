@@ -5,6 +5,7 @@
 #include "deviceseams.h"
 #include "hardwareinterface.h"
 #include "objectparams.h"
+#include "startpicturecover.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "testtypes.h"
@@ -59,6 +60,7 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     ui->widget_Button->hide();
     ui->label_Warning->hide();
     // The emulated unit has no front-panel button, so its start dialog offers one on screen.
+    TStartPictureCover::Install(ui->label_Button, ui->toolButton_StartStop);
     ui->toolButton_StartStop->setVisible(AppConfig.EmulateHardware != 0);
     connect(ui->toolButton_StartStop, &QToolButton::clicked, this, [] {
         if (HardwareInterface)

@@ -269,7 +269,9 @@ QString WriteReportDemoObject(const QString& plantDir, const QString& name, cons
         QJsonObject testJson;
         testJson.insert(QStringLiteral("DeviceVersion"), 100);
         settings.SaveToJSON(testJson);
-        testJson.insert(QStringLiteral("TestName"), TestTypeCaption(test.TestMode));
+        // Not the type's caption: that is the name a new test of the type proposes, and the
+        // operator's first new test on the demonstration transformer must be able to take it.
+        testJson.insert(QStringLiteral("TestName"), TestTypeCaption(test.TestMode) + QStringLiteral(" (пример)"));
         testJson.insert(QStringLiteral("SaveDateTime"), date.toString(Qt::ISODate));
         if (!SaveJsonToFile(QDir(testDir).filePath(SettingsFileName), testJson))
             return QString();

@@ -34,6 +34,7 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
 
 // Writes a transformer under plantDir (a directory below the database's "base") with one test
 // and one measurement of each reported type, the measurements dated from first on, a minute
-// apart. Nothing is written when the transformer's directory exists. The transformer's directory,
+// apart; the tests are named apart from the names new tests propose. Nothing is written when
+// the transformer's directory exists. The transformer's directory,
 // empty when something could not be written.
 QString WriteReportDemoObject(const QString& plantDir, const QString& name, const QDateTime& first);
