@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -178,6 +180,8 @@ private slots:
         QList<int> shownTime;
         double shownLiquid = 0;
         bool barsHidden = false;
+        bool stepsShown = false;
+        bool chartShown = false;
         program.ViewMeasurement(saved, {ExpectModalOf<TResultWin_Cooling>([&](TResultWin_Cooling* shown) {
             TTemplateWin* frame = shown->Host;
             const TEndFrameOnFailure guard(frame);
@@ -186,6 +190,10 @@ private slots:
             shownTime << shown->spinBox_Time->value();
             shownLiquid = shown->doubleSpinBox_Temp0->value();
             barsHidden = shown->progressBar_Pause->isHidden() && shown->progressBar_Rest->isHidden();
+            const auto* steps = Find<QTableWidget>(shown, "tableWidget_LTC");
+            const auto* tabs = Find<QTabWidget>(shown, "tabWidget_Data");
+            stepsShown = steps && !steps->isHidden();
+            chartShown = tabs && tabs->isTabVisible(tabs->indexOf(Find<QWidget>(shown, "tab_Graph")));
             firstLabel = shown->Results().RowLabel[shown->Scheduler()->GetFirstResultStep()];
             reopened = ResultsPerStep(shown);
             frame->ui.toolButton_Cancel->click();
@@ -193,6 +201,9 @@ private slots:
         QCOMPARE(shownTime, QList<int>{300});
         QCOMPARE(shownLiquid, 12.5);
         QVERIFY(barsHidden);
+        // Both results on every channel the unit measured: the step list and the chart over them.
+        QVERIFY(stepsShown);
+        QVERIFY(chartShown);
         // The rows count from the switch-off, 300 s before the first measurement.
         QCOMPARE(firstLabel, QStringLiteral("05:00"));
         // The two measured rows, as they were after the run (the program had more to come).

@@ -236,7 +236,8 @@ QDateTime At(const char* iso)
 QJsonObject WithAllChannels(QJsonObject file)
 {
     for (auto it = file.begin(); it != file.end(); ++it) {
-        if (!it.key().startsWith(QStringLiteral("RESULTS_")))
+        // "RESULTS_COUNT" shares the prefix and stays the number it is.
+        if (!it.key().startsWith(QStringLiteral("RESULTS_")) || !it.value().isObject())
             continue;
         QJsonObject step = it.value().toObject();
         QJsonObject results = step.value(QStringLiteral("RESULTS")).toObject();
@@ -486,11 +487,22 @@ private slots:
                 }
                 return window->PageWidget();
             },
-            [&](QWidget*) {
+            [&](QWidget* content) {
                 if (viewed)
                     window->LoadMeasurement(measurement, kind == TResultWinKind::Vibration ? &points : nullptr);
                 else
                     window->SetTest(test);
+                // A saved measurement of two steps is laid out with its step list and the chart
+                // over the steps (for an FRSL table the frequency chart takes that place).
+                if (!viewed || !dynamic_cast<TResultWin_Measurement*>(window))
+                    return;
+                const auto* steps = content->findChild<QWidget*>(QStringLiteral("tableWidget_LTC"));
+                const auto* tabs = content->findChild<QTabWidget*>(QStringLiteral("tabWidget_Data"));
+                QVERIFY(steps && tabs);
+                QVERIFY(!steps->isHidden());
+                const int graph = tabs->indexOf(content->findChild<QWidget*>(QStringLiteral("tab_Graph")));
+                const int frsl = tabs->indexOf(content->findChild<QWidget*>(QStringLiteral("tab_FRSL")));
+                QVERIFY(tabs->isTabVisible(graph) || (frsl >= 0 && tabs->isTabVisible(frsl)));
             });
     }
 
