@@ -26,6 +26,18 @@ bool SameHtml(const QString& actual, const QString& expected)
         qWarning().noquote() << "actual:" << actual << "\nexpected:" << expected;
     return actual == expected;
 }
+
+// The placeholders an operator would read: those outside HTML comments (hidden blocks and the
+// block markers are comments and never show).
+QStringList VisiblePlaceholders(QString html)
+{
+    html.remove(QRegularExpression(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption));
+    QStringList found;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\{[A-Z0-9_]+\\}")).globalMatch(html);
+    while (it.hasNext())
+        found += it.next().captured();
+    return found;
+}
 } // namespace
 
 #define COMPARE_HTML(actual, expected) QVERIFY(SameHtml(actual, expected))
@@ -35,7 +47,11 @@ class TestReports : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { UsePlainLocale(); }
+    void initTestCase()
+    {
+        UsePlainLocale();
+        QVERIFY(CopyRealTemplates());
+    }
 
     void turnsRatioWithoutSwitchingGivesOneRowPerChannel()
     {
@@ -602,6 +618,51 @@ private slots:
         else
             table.FillShortCircuitReport(html);
         COMPARE_HTML(html, expected);
+    }
+
+    // A measurement whose entries brought no value on any channel still gives a whole report:
+    // every placeholder of the real templates is filled, and where a verdict or result would
+    // stand the report says that nothing was measured.
+    void reportWithoutValuesLeavesNoPlaceholder_data()
+    {
+        QTest::addColumn<int>("testMode");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("complexPart");
+        QTest::addColumn<bool>("saysNoData");
+        const struct {
+            int mode;
+            const char* name;
+            bool verdict;
+        } reports[] = {{1, "turns ratio", true}, {2, "vector group", true}, {3, "winding resistance", true},
+            {4, "short circuit", true}, {5, "losses", true}, {8, "DRM", true}, {9, "FRSL", true},
+            {10, "demagnetization", false}, {12, "short circuit at high currents", true}};
+        for (const auto& report : reports) {
+            QTest::addRow("%s, entries without values", report.name) << report.mode << 2 << false << report.verdict;
+            QTest::addRow("%s, no entry", report.name) << report.mode << 0 << false << report.verdict;
+            QTest::addRow("%s, section of a complex report", report.name) << report.mode << 1 << true << report.verdict;
+        }
+    }
+    void reportWithoutValuesLeavesNoPlaceholder()
+    {
+        QFETCH(int, testMode);
+        QFETCH(int, entries);
+        QFETCH(bool, complexPart);
+        QFETCH(bool, saysNoData);
+        TReportProgram p(testMode);
+        p.Object.OLTC = 0;
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 1;
+        p.Settings.OLTC1 = 2;
+        for (int number = 1; number <= entries; ++number)
+            p.Add({}, number)->StepNumber = number;
+        QString html;
+        QVERIFY(p.Fill().BuildReport(html, nullptr, testMode, complexPart));
+        const QStringList left = VisiblePlaceholders(html);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        if (saysNoData)
+            QVERIFY2(html.contains(QStringLiteral("<p>Нет данных измерения.</p>")), qPrintable(html));
+        // No chart has anything to draw, so no picture frame stands empty.
+        QVERIFY2(!html.contains(QStringLiteral("<img")), qPrintable(html));
     }
 
     void drmRows()
