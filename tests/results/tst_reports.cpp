@@ -582,6 +582,71 @@ private slots:
         COMPARE_HTML(html, expected);
     }
 
+    // A measured loss is judged against the nameplate's factory data only: without them the
+    // deviation row keeps its number, but no verdict claims that the loss is within the norm.
+    // The ratios between phases are judged against the factory ratios in the same way.
+    void lossesVerdictNeedsFactoryData_data()
+    {
+        QTest::addColumn<QVector<double>>("factoryLosses");
+        QTest::addColumn<double>("factoryRatio");
+        QTest::addColumn<int>("normsTestMode");
+        QTest::addColumn<QString>("expected");
+        const QVector<double> none{0, 0, 0};
+        const QString noData = QStringLiteral("<p>Нет данных измерения.</p>\n");
+        const auto losses = [](const char* worst) {
+            return QStringLiteral(
+                "<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: %1%</p>\n")
+                .arg(QLatin1String(worst));
+        };
+        const auto ratios = [](const char* worst) {
+            return QStringLiteral("<p>Максимальное отличие соотношений потерь: %1%</p>\n").arg(QLatin1String(worst));
+        };
+        const QString within = QStringLiteral("<p>Не превышает установленное допустимое отличие 3.0%</p>\n");
+        const QString beyond = QStringLiteral("<p><b>Превышает установленное допустимое отличие 3.0%</b></p>\n");
+        // Measured 1000, 1010 and 990 W: loss ratios 0.990, 1.020 and 0.990 against a factory 1.0.
+        const QString judgedRatios = QStringLiteral("(-1.0)(2.0)(-1.0)");
+        QTest::newRow("no factory data, norms set")
+            << none << 0.0 << 5
+            << QStringLiteral("[][][]") + losses("0.0") + noData + QStringLiteral("()()()") + ratios("0.0") + noData;
+        QTest::newRow("no factory data, no norms")
+            << none << 0.0 << 0
+            << QStringLiteral("[][][]") + losses("0.0") + noData + QStringLiteral("()()()") + ratios("0.0") + noData;
+        QTest::newRow("factory losses of one phase are judged")
+            << QVector<double>{0, 1000, 0} << 1.0 << 5
+            << QStringLiteral("[][1.0][]") + losses("1.0") + within + judgedRatios + ratios("2.0") + within;
+        QTest::newRow("factory data of all phases")
+            << QVector<double>{1000, 1000, 1000} << 1.0 << 5
+            << QStringLiteral("[0.0][1.0][-1.0]") + losses("1.0") + within + judgedRatios + ratios("2.0") + within;
+        QTest::newRow("factory data, losses beyond the norm")
+            << QVector<double>{950, 950, 950} << 1.0 << 5
+            << QStringLiteral("[5.3][6.3][4.2]") + losses("6.3") + beyond + judgedRatios + ratios("2.0") + within;
+        QTest::newRow("factory data, no norms") << QVector<double>{1000, 1000,
+            1000} << 1.0 << 0 << QStringLiteral("[0.0][1.0][-1.0]") + losses("1.0") + judgedRatios + ratios("2.0");
+    }
+    void lossesVerdictNeedsFactoryData()
+    {
+        QFETCH(QVector<double>, factoryLosses);
+        QFETCH(double, factoryRatio);
+        QFETCH(int, normsTestMode);
+        QFETCH(QString, expected);
+        TReportProgram p(5);
+        for (int phase = 0; phase < 3; ++phase) {
+            p.Object.NoLoadParams.NoLoad_Loses[phase] = factoryLosses[phase];
+            p.Object.NoLoadParams.NoLoad_Ratio[phase] = factoryRatio;
+        }
+        p.Settings.LossesAndNoLoadCurrent_Base = 3;
+        p.Settings.LossesAndNoLoadCurrent_Ratio = 3;
+        static_cast<TNormsStruct&>(p.Settings).TestMode = normsTestMode;
+        p.Add({{ResultParam_Power, 0, 1000}, {ResultParam_Power, 1, 1010}, {ResultParam_Power, 2, 990}});
+        QString html = QStringLiteral("<tr class=\"ROW_LOSSESANDNOLOADCURRENT1\">[{V09}]</tr>{RESULT1}{RESULT2}"
+                                      "<!--{PHASE1_BEGIN}--><tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">({V15})</tr>"
+                                      "{RESULT3}{RESULT4}<!--{PHASE1_END}-->");
+        p.Fill().FillLossesReport(html);
+        // The rows' tags are left out: the deviations and the summary are what is looked at.
+        html.remove(QRegularExpression(QStringLiteral("</?tr[^>]*>")));
+        COMPARE_HTML(html, expected);
+    }
+
     // The tap position has a paragraph of its own, which goes when no tap changer was switched.
     void tapPositionParagraph_data()
     {
