@@ -730,6 +730,46 @@ private slots:
         QVERIFY2(!html.contains(QStringLiteral("<img")), qPrintable(html));
     }
 
+    // The norms judge a switching by its time marks; switchings that have values but no marks
+    // were never judged, so the result does not read as if nothing had been found.
+    void drmResultNeedsMarkedSwitchings_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<double>("startDifference");
+        QTest::addColumn<QString>("expected");
+        const QString unflagged = QStringLiteral("<tr class=\"ROW_DRM1\">[&nbsp;]</tr>");
+        const QString picture = QStringLiteral("|G=<img src=\"drm1.png\" ");
+        QTest::newRow("no switching marked")
+            << false << 0.0 << unflagged + QStringLiteral("R=<p>Нет данных измерения.</p>\n") + picture;
+        QTest::newRow("marked within the norms") << true << 0.001 << unflagged + QStringLiteral("R=") + picture;
+        QTest::newRow("marked beyond a norm")
+            << true << 0.0123
+            << QStringLiteral("<tr class=\"ROW_DRM1\">[Да]</tr>R=<p>При переключении 3►4 (A) выявлено отклонение "
+                              "разновременности переключения от нормы.</p>\n")
+                + picture;
+    }
+    void drmResultNeedsMarkedSwitchings()
+    {
+        QFETCH(bool, marked);
+        QFETCH(double, startDifference);
+        QFETCH(QString, expected);
+        TReportProgram p(8);
+        p.Settings.DRM_DifferentSwitchingTime = 5;
+        p.Settings.DRM_TotalSwitchingTime = 0;
+        p.Settings.DRM_DynamicResistanceJump = 0;
+        TTestStep* step = p.Add({{ResultParam_Current, 0, 10}, {ResultParam_SwitchingCurrentMin, 0, 9.5}});
+        step->Prev_OLTC_Pos = 3;
+        step->LTCPos = 4;
+        step->DRMTimesValid = marked;
+        step->DifferenceSwitchingStartTime[0] = startDifference;
+        p.Fill();
+        p.Table->ChannelName[0] = QStringLiteral("A");
+        QString html = QStringLiteral("<tr class=\"ROW_DRM1\">[{V12}]</tr>R={RESULT1}|G={GRAPH1}");
+        p.Table->FillDrmReport(html);
+        COMPARE_HTML(html.left(html.indexOf(QStringLiteral("width"))), expected);
+        QCOMPARE(p.Table->ReportParams[0], int(ResultParam_SwitchingCurrentMin));
+    }
+
     void drmRows()
     {
         TReportProgram p(8);
