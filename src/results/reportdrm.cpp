@@ -22,10 +22,23 @@ bool Breaks(double norm, double value)
 void TResultsTable::FillDrmReport(QString& html)
 {
     FillReportHeader(html, 8);
-    if (ReportPhaseNames(html, ChannelPresent, ChannelName, true) == 0)
-        return;
+    // Without any measured phase the report still goes on: its tables stay empty and the
+    // result says that nothing was measured.
+    ReportPhaseNames(html, ChannelPresent, ChannelName, true);
     const int mode = Settings ? Settings->TestMode : 0;
     QString flagged[3];
+    // The chart needs a measured switching current; the norms judge only switchings with marks.
+    bool charted = false;
+    bool anyMarked = false;
+    for (int k = 0; k < RowCount; ++k) {
+        if (!RowHasData[k] || RowTestMode[k] != mode)
+            continue;
+        for (int c = 0; c < ChannelCount; ++c)
+            charted = charted || Valid[k][ResultParam_SwitchingCurrentMin][c];
+        const TTestStep* entry = StepOf(k);
+        anyMarked = anyMarked || (entry && entry->DRMTimesValid);
+    }
+    ReportParams[0] = charted ? int(ResultParam_SwitchingCurrentMin) : 0;
 
     TReportRows rows(html, QStringLiteral("ROW_DRM1"));
     for (int k = 0; rows.Found() && k < RowCount; ++k) {
@@ -75,6 +88,12 @@ void TResultsTable::FillDrmReport(QString& html)
                 rowFlagged = true;
             }
         }
+        if (n == 0) {
+            // No phase brought a value: the switching is listed, its first phase's cells unmeasured.
+            copy.replace(QStringLiteral("{V11}"), ReportText(RowLabel[k]));
+            for (const char* suffix : {"1}", "2}", "3}"})
+                copy.replace(ReportChannelPrefix(0) + QLatin1String(suffix), Dash);
+        }
         copy.replace(QStringLiteral("{V12}"), rowFlagged ? QStringLiteral("Да") : Blank);
         rows.Insert(copy);
     }
@@ -99,8 +118,11 @@ void TResultsTable::FillDrmReport(QString& html)
         flagged[list].chop(2);
         result += QStringLiteral("<p>При переключении ") + flagged[list] + endings[list];
     }
+    if (!anyMarked)
+        result = QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
     html.replace(QStringLiteral("{RESULT1}"), result);
-    html.replace(QStringLiteral("{GRAPH1}"), ReportPictureTag(PictureName(QStringLiteral("drm1"))));
+    html.replace(
+        QStringLiteral("{GRAPH1}"), charted ? ReportPictureTag(PictureName(QStringLiteral("drm1"))) : QString());
 
     TReportRows driveRows(html, QStringLiteral("ROW_DRM2"));
     for (int k = 0; driveRows.Found() && k < RowCount; ++k) {

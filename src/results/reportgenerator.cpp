@@ -307,11 +307,12 @@ int ReportPhaseNames(QString& html, const bool* present, const QString* names, b
         if (present[c])
             html.replace(placeholders[count++], ReportText(names[c]));
     }
-    if (count == 1) {
+    if (count <= 1) {
+        // Without a second phase its columns go; without any phase the first name stays empty.
         html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QStringLiteral("<!--"));
         html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QStringLiteral("-->"));
-        html.replace(placeholders[1], QString());
-        html.replace(placeholders[2], QString());
+        for (int i = count; i < 3; ++i)
+            html.replace(placeholders[i], QString());
     } else if (count > 1 && showBlockByClearing) {
         html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QString());
         html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QString());
@@ -449,7 +450,7 @@ bool TResultsTable::BuildReport(QString& out, TReportWin* window, int testMode, 
         break;
     case 8:
         FillDrmReport(html);
-        charts.append({QStringLiteral("drm1"), int(ResultParam_SwitchingCurrentMin)});
+        charts.append({QStringLiteral("drm1"), ReportParams[0]});
         break;
     case 10:
         FillDemagnetizationReport(html);

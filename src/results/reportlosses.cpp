@@ -9,6 +9,17 @@
 
 #include <cmath>
 
+namespace {
+// The verdict on the worst deviation from the factory data. Without any factory value to compare
+// with, the deviation of zero was never measured: the report says so instead of passing it.
+QString NormVerdictIfCompared(bool compared, bool normActive, double norm, double worst)
+{
+    if (!compared)
+        return QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
+    return normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worst), ReportFormat_Percent, norm) : QString();
+}
+} // namespace
+
 void TResultsTable::FillLossesReport(QString& html)
 {
     FillReportHeader(html, 5);
@@ -21,6 +32,8 @@ void TResultsTable::FillLossesReport(QString& html)
     if (rows.Found()) {
         double worstLoss = 0;
         bool anyLoss = false;
+        // Whether some measured loss had a factory loss to be compared with.
+        bool anyDeviation = false;
         for (int c = 0; c < ChannelCount; ++c) {
             if (!ChannelPresent[c])
                 continue;
@@ -54,6 +67,7 @@ void TResultsTable::FillLossesReport(QString& html)
                 deviationText = FormatResultValue(ReportFormat_Percent, false, d);
                 if (std::abs(d) > std::abs(worstLoss))
                     worstLoss = d;
+                anyDeviation = true;
             }
             copy.replace(QStringLiteral("{V08}"), factoryText);
             copy.replace(QStringLiteral("{V09}"), deviationText);
@@ -78,9 +92,7 @@ void TResultsTable::FillLossesReport(QString& html)
             html.replace(QStringLiteral("{RESULT1}"),
                 QStringLiteral("<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: ")
                     + FormatResultValue(ReportFormat_Percent, true, worstLoss) + QStringLiteral("%</p>\n"));
-            html.replace(QStringLiteral("{RESULT2}"),
-                normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worstLoss), ReportFormat_Percent, norm)
-                                       : QString());
+            html.replace(QStringLiteral("{RESULT2}"), NormVerdictIfCompared(anyDeviation, normActive, norm, worstLoss));
         }
     }
 
@@ -95,6 +107,7 @@ void TResultsTable::FillLossesReport(QString& html)
     if (!ratioRows.Found())
         return;
     double worstRatio = 0;
+    bool anyRatioDeviation = false;
     for (const auto& pair : {std::pair<int, int>{0, 1}, {1, 2}, {2, 0}}) {
         const int a = pair.first;
         const int b = pair.second;
@@ -113,6 +126,7 @@ void TResultsTable::FillLossesReport(QString& html)
             deviationText = FormatResultValue(ReportFormat_Percent, false, e);
             if (std::abs(e) > std::abs(worstRatio))
                 worstRatio = e;
+            anyRatioDeviation = true;
         }
         copy.replace(QStringLiteral("{V14}"), factoryText);
         copy.replace(QStringLiteral("{V15}"), deviationText);
@@ -122,7 +136,5 @@ void TResultsTable::FillLossesReport(QString& html)
         QStringLiteral("<p>Максимальное отличие соотношений потерь: %1%</p>\n")
             .arg(FormatResultValue(ReportFormat_Percent, true, worstRatio)));
     const double norm = Settings ? Settings->LossesAndNoLoadCurrent_Ratio : 0;
-    html.replace(QStringLiteral("{RESULT4}"),
-        normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worstRatio), ReportFormat_Percent, norm)
-                               : QString());
+    html.replace(QStringLiteral("{RESULT4}"), NormVerdictIfCompared(anyRatioDeviation, normActive, norm, worstRatio));
 }

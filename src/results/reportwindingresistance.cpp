@@ -17,9 +17,8 @@ const QString Blank = QStringLiteral("&nbsp;");
 void TResultsTable::FillWindingResistanceReport(QString& html)
 {
     FillReportHeader(html, 3);
+    // Without any measured phase the table still gets its empty rows and the result says why.
     const int phaseCount = ReportPhaseNames(html, ChannelPresent, ChannelName, false);
-    if (phaseCount == 0)
-        return;
     const TObjectParams* object = Object;
     html.replace(QStringLiteral("{LTC}"), ReportTapColumnTitle(Settings, object));
     TReportRows rows(html, QStringLiteral("ROW_WINDINGRESISTANCE"));
@@ -114,8 +113,8 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
     // position alone may lack some of them.
     const bool compared = mostFound > 1 && !singlePhaseObject;
     QString result = Blank;
-    if (phaseCount > 1 && !singlePhaseObject && !differenceMeasured) {
-        // Several phases answered, but no two measured resistances to compare.
+    if (phaseCount == 0 || (phaseCount > 1 && !singlePhaseObject && !differenceMeasured)) {
+        // Nothing measured, or several phases answered without two measured resistances to compare.
         result = QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
     } else if (compared) {
         result = QStringLiteral("<p>Максимальное отклонение сопротивления между фазами: ")

@@ -26,6 +26,18 @@ bool SameHtml(const QString& actual, const QString& expected)
         qWarning().noquote() << "actual:" << actual << "\nexpected:" << expected;
     return actual == expected;
 }
+
+// The placeholders an operator would read: those outside HTML comments (hidden blocks and the
+// block markers are comments and never show).
+QStringList VisiblePlaceholders(QString html)
+{
+    html.remove(QRegularExpression(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption));
+    QStringList found;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\{[A-Z0-9_]+\\}")).globalMatch(html);
+    while (it.hasNext())
+        found += it.next().captured();
+    return found;
+}
 } // namespace
 
 #define COMPARE_HTML(actual, expected) QVERIFY(SameHtml(actual, expected))
@@ -35,7 +47,11 @@ class TestReports : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { UsePlainLocale(); }
+    void initTestCase()
+    {
+        UsePlainLocale();
+        QVERIFY(CopyRealTemplates());
+    }
 
     void turnsRatioWithoutSwitchingGivesOneRowPerChannel()
     {
@@ -566,6 +582,71 @@ private slots:
         COMPARE_HTML(html, expected);
     }
 
+    // A measured loss is judged against the nameplate's factory data only: without them the
+    // deviation row keeps its number, but no verdict claims that the loss is within the norm.
+    // The ratios between phases are judged against the factory ratios in the same way.
+    void lossesVerdictNeedsFactoryData_data()
+    {
+        QTest::addColumn<QVector<double>>("factoryLosses");
+        QTest::addColumn<double>("factoryRatio");
+        QTest::addColumn<int>("normsTestMode");
+        QTest::addColumn<QString>("expected");
+        const QVector<double> none{0, 0, 0};
+        const QString noData = QStringLiteral("<p>Нет данных измерения.</p>\n");
+        const auto losses = [](const char* worst) {
+            return QStringLiteral(
+                "<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: %1%</p>\n")
+                .arg(QLatin1String(worst));
+        };
+        const auto ratios = [](const char* worst) {
+            return QStringLiteral("<p>Максимальное отличие соотношений потерь: %1%</p>\n").arg(QLatin1String(worst));
+        };
+        const QString within = QStringLiteral("<p>Не превышает установленное допустимое отличие 3.0%</p>\n");
+        const QString beyond = QStringLiteral("<p><b>Превышает установленное допустимое отличие 3.0%</b></p>\n");
+        // Measured 1000, 1010 and 990 W: loss ratios 0.990, 1.020 and 0.990 against a factory 1.0.
+        const QString judgedRatios = QStringLiteral("(-1.0)(2.0)(-1.0)");
+        QTest::newRow("no factory data, norms set")
+            << none << 0.0 << 5
+            << QStringLiteral("[][][]") + losses("0.0") + noData + QStringLiteral("()()()") + ratios("0.0") + noData;
+        QTest::newRow("no factory data, no norms")
+            << none << 0.0 << 0
+            << QStringLiteral("[][][]") + losses("0.0") + noData + QStringLiteral("()()()") + ratios("0.0") + noData;
+        QTest::newRow("factory losses of one phase are judged")
+            << QVector<double>{0, 1000, 0} << 1.0 << 5
+            << QStringLiteral("[][1.0][]") + losses("1.0") + within + judgedRatios + ratios("2.0") + within;
+        QTest::newRow("factory data of all phases")
+            << QVector<double>{1000, 1000, 1000} << 1.0 << 5
+            << QStringLiteral("[0.0][1.0][-1.0]") + losses("1.0") + within + judgedRatios + ratios("2.0") + within;
+        QTest::newRow("factory data, losses beyond the norm")
+            << QVector<double>{950, 950, 950} << 1.0 << 5
+            << QStringLiteral("[5.3][6.3][4.2]") + losses("6.3") + beyond + judgedRatios + ratios("2.0") + within;
+        QTest::newRow("factory data, no norms") << QVector<double>{1000, 1000,
+            1000} << 1.0 << 0 << QStringLiteral("[0.0][1.0][-1.0]") + losses("1.0") + judgedRatios + ratios("2.0");
+    }
+    void lossesVerdictNeedsFactoryData()
+    {
+        QFETCH(QVector<double>, factoryLosses);
+        QFETCH(double, factoryRatio);
+        QFETCH(int, normsTestMode);
+        QFETCH(QString, expected);
+        TReportProgram p(5);
+        for (int phase = 0; phase < 3; ++phase) {
+            p.Object.NoLoadParams.NoLoad_Loses[phase] = factoryLosses[phase];
+            p.Object.NoLoadParams.NoLoad_Ratio[phase] = factoryRatio;
+        }
+        p.Settings.LossesAndNoLoadCurrent_Base = 3;
+        p.Settings.LossesAndNoLoadCurrent_Ratio = 3;
+        static_cast<TNormsStruct&>(p.Settings).TestMode = normsTestMode;
+        p.Add({{ResultParam_Power, 0, 1000}, {ResultParam_Power, 1, 1010}, {ResultParam_Power, 2, 990}});
+        QString html = QStringLiteral("<tr class=\"ROW_LOSSESANDNOLOADCURRENT1\">[{V09}]</tr>{RESULT1}{RESULT2}"
+                                      "<!--{PHASE1_BEGIN}--><tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">({V15})</tr>"
+                                      "{RESULT3}{RESULT4}<!--{PHASE1_END}-->");
+        p.Fill().FillLossesReport(html);
+        // The rows' tags are left out: the deviations and the summary are what is looked at.
+        html.remove(QRegularExpression(QStringLiteral("</?tr[^>]*>")));
+        COMPARE_HTML(html, expected);
+    }
+
     // The tap position has a paragraph of its own, which goes when no tap changer was switched.
     void tapPositionParagraph_data()
     {
@@ -602,6 +683,91 @@ private slots:
         else
             table.FillShortCircuitReport(html);
         COMPARE_HTML(html, expected);
+    }
+
+    // A measurement whose entries brought no value on any channel still gives a whole report:
+    // every placeholder of the real templates is filled, and where a verdict or result would
+    // stand the report says that nothing was measured.
+    void reportWithoutValuesLeavesNoPlaceholder_data()
+    {
+        QTest::addColumn<int>("testMode");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("complexPart");
+        QTest::addColumn<bool>("saysNoData");
+        const struct {
+            int mode;
+            const char* name;
+            bool verdict;
+        } reports[] = {{1, "turns ratio", true}, {2, "vector group", true}, {3, "winding resistance", true},
+            {4, "short circuit", true}, {5, "losses", true}, {8, "DRM", true}, {9, "FRSL", true},
+            {10, "demagnetization", false}, {12, "short circuit at high currents", true}};
+        for (const auto& report : reports) {
+            QTest::addRow("%s, entries without values", report.name) << report.mode << 2 << false << report.verdict;
+            QTest::addRow("%s, no entry", report.name) << report.mode << 0 << false << report.verdict;
+            QTest::addRow("%s, section of a complex report", report.name) << report.mode << 1 << true << report.verdict;
+        }
+    }
+    void reportWithoutValuesLeavesNoPlaceholder()
+    {
+        QFETCH(int, testMode);
+        QFETCH(int, entries);
+        QFETCH(bool, complexPart);
+        QFETCH(bool, saysNoData);
+        TReportProgram p(testMode);
+        p.Object.OLTC = 0;
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 1;
+        p.Settings.OLTC1 = 2;
+        for (int number = 1; number <= entries; ++number)
+            p.Add({}, number)->StepNumber = number;
+        QString html;
+        QVERIFY(p.Fill().BuildReport(html, nullptr, testMode, complexPart));
+        const QStringList left = VisiblePlaceholders(html);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        if (saysNoData)
+            QVERIFY2(html.contains(QStringLiteral("<p>Нет данных измерения.</p>")), qPrintable(html));
+        // No chart has anything to draw, so no picture frame stands empty.
+        QVERIFY2(!html.contains(QStringLiteral("<img")), qPrintable(html));
+    }
+
+    // The norms judge a switching by its time marks; switchings that have values but no marks
+    // were never judged, so the result does not read as if nothing had been found.
+    void drmResultNeedsMarkedSwitchings_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<double>("startDifference");
+        QTest::addColumn<QString>("expected");
+        const QString unflagged = QStringLiteral("<tr class=\"ROW_DRM1\">[&nbsp;]</tr>");
+        const QString picture = QStringLiteral("|G=<img src=\"drm1.png\" ");
+        QTest::newRow("no switching marked")
+            << false << 0.0 << unflagged + QStringLiteral("R=<p>Нет данных измерения.</p>\n") + picture;
+        QTest::newRow("marked within the norms") << true << 0.001 << unflagged + QStringLiteral("R=") + picture;
+        QTest::newRow("marked beyond a norm")
+            << true << 0.0123
+            << QStringLiteral("<tr class=\"ROW_DRM1\">[Да]</tr>R=<p>При переключении 3►4 (A) выявлено отклонение "
+                              "разновременности переключения от нормы.</p>\n")
+                + picture;
+    }
+    void drmResultNeedsMarkedSwitchings()
+    {
+        QFETCH(bool, marked);
+        QFETCH(double, startDifference);
+        QFETCH(QString, expected);
+        TReportProgram p(8);
+        p.Settings.DRM_DifferentSwitchingTime = 5;
+        p.Settings.DRM_TotalSwitchingTime = 0;
+        p.Settings.DRM_DynamicResistanceJump = 0;
+        TTestStep* step = p.Add({{ResultParam_Current, 0, 10}, {ResultParam_SwitchingCurrentMin, 0, 9.5}});
+        step->Prev_OLTC_Pos = 3;
+        step->LTCPos = 4;
+        step->DRMTimesValid = marked;
+        step->DifferenceSwitchingStartTime[0] = startDifference;
+        p.Fill();
+        p.Table->ChannelName[0] = QStringLiteral("A");
+        QString html = QStringLiteral("<tr class=\"ROW_DRM1\">[{V12}]</tr>R={RESULT1}|G={GRAPH1}");
+        p.Table->FillDrmReport(html);
+        COMPARE_HTML(html.left(html.indexOf(QStringLiteral("width"))), expected);
+        QCOMPARE(p.Table->ReportParams[0], int(ResultParam_SwitchingCurrentMin));
     }
 
     void drmRows()
