@@ -94,6 +94,11 @@ void TResultsTable::FillDrmReport(QString& html)
             for (const char* suffix : {"1}", "2}", "3}"})
                 copy.replace(ReportChannelPrefix(0) + QLatin1String(suffix), Dash);
         }
+        // The cells of phases that were not measured stay empty.
+        for (int absent = qMax(n, 1); absent < 3; ++absent) {
+            for (const char* suffix : {"1}", "2}", "3}"})
+                copy.replace(ReportChannelPrefix(absent) + QLatin1String(suffix), Blank);
+        }
         copy.replace(QStringLiteral("{V12}"), rowFlagged ? QStringLiteral("Да") : Blank);
         rows.Insert(copy);
     }

@@ -313,9 +313,13 @@ int ReportPhaseNames(QString& html, const bool* present, const QString* names, b
         html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QStringLiteral("-->"));
         for (int i = count; i < 3; ++i)
             html.replace(placeholders[i], QString());
-    } else if (count > 1 && showBlockByClearing) {
-        html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QString());
-        html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QString());
+    } else {
+        // Two phases of three: the third column stays without a caption.
+        html.replace(placeholders[2], QString());
+        if (showBlockByClearing) {
+            html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QString());
+            html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QString());
+        }
     }
     return count;
 }

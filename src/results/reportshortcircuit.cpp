@@ -114,15 +114,13 @@ void TResultsTable::FillShortCircuitReport(QString& html)
     if (frslChannels.size() == 1) {
         html.replace(QStringLiteral("<!--{PHASE1_BEGIN}-->"), QStringLiteral("<!--"));
         html.replace(QStringLiteral("<!--{PHASE1_END}-->"), QStringLiteral("-->"));
-        html.replace(QStringLiteral("{PHASE_B}"), QString());
-        html.replace(QStringLiteral("{PHASE_C}"), QString());
     }
     html.replace(QStringLiteral("{PHASES}"), QString::number(frslChannels.size()));
     static const QString phases[3]
         = {QStringLiteral("{PHASE_A}"), QStringLiteral("{PHASE_B}"), QStringLiteral("{PHASE_C}")};
     static const QString cells[3] = {QStringLiteral("{VA2}"), QStringLiteral("{VB2}"), QStringLiteral("{VC2}")};
-    for (int n = 0; n < frslChannels.size(); ++n)
-        html.replace(phases[n], ReportText(ChannelName[frslChannels[n]]));
+    for (int n = 0; n < 3; ++n)
+        html.replace(phases[n], n < frslChannels.size() ? ReportText(ChannelName[frslChannels[n]]) : QString());
 
     TReportRows frslRows(html, QStringLiteral("ROW_FRSL"));
     // The range comes from the measured frequencies whether or not the template lists them.
@@ -140,10 +138,10 @@ void TResultsTable::FillShortCircuitReport(QString& html)
             continue;
         QString copy = frslRows.Template();
         copy.replace(QStringLiteral("{V20}"), FormatResultValue(40, true, step->Freq));
-        for (int n = 0; n < frslChannels.size(); ++n) {
-            const int c = frslChannels[n];
-            copy.replace(
-                cells[n], Valid[k][14][c] ? FormatResultValue(14, false, Values[k][14][c]) : QStringLiteral("&nbsp;"));
+        for (int n = 0; n < 3; ++n) {
+            const int c = n < frslChannels.size() ? frslChannels[n] : -1;
+            copy.replace(cells[n],
+                c >= 0 && Valid[k][14][c] ? FormatResultValue(14, false, Values[k][14][c]) : QStringLiteral("&nbsp;"));
         }
         frslRows.Insert(copy);
     }

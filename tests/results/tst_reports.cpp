@@ -263,9 +263,9 @@ private slots:
                               "class=\"ROW_WINDINGRESISTANCE\">[2|0.800000|0.810000|<!--&nbsp;|&nbsp;|&nbsp;&nbsp;|&"
                               "nbsp;|&nbsp;-->]</tr>"
                               "R=&nbsp;|G3=");
-        QTest::newRow("two channels keep PHASE_C")
+        QTest::newRow("two channels leave the third caption empty")
             << QVector<int>{0, 1}
-            << QStringLiteral("A<!--{PHASE1_BEGIN}-->B {PHASE_C}<!--{PHASE1_END}--><tr "
+            << QStringLiteral("A<!--{PHASE1_BEGIN}-->B <!--{PHASE1_END}--><tr "
                               "class=\"ROW_WINDINGRESISTANCE\">[1|0.800000|0.810000|<!--{PHASE1_BEGIN}-->0.800000|0."
                               "810000|&nbsp;&nbsp;|&nbsp;|&nbsp;<!--{PHASE1_END}-->]</tr>"
                               "<tr "
@@ -728,6 +728,54 @@ private slots:
             QVERIFY2(html.contains(QStringLiteral("<p>Нет данных измерения.</p>")), qPrintable(html));
         // No chart has anything to draw, so no picture frame stands empty.
         QVERIFY2(!html.contains(QStringLiteral("<img")), qPrintable(html));
+    }
+
+    // Two measured phases of three: the third phase's caption and cells stay empty, never a raw
+    // placeholder in the report the operator reads.
+    void reportWithTwoPhasesLeavesNoPlaceholder_data()
+    {
+        QTest::addColumn<int>("testMode");
+        QTest::addColumn<QVector<TReportCell>>("cells");
+        QTest::addColumn<bool>("frsl");
+        QTest::newRow("winding resistance")
+            << 3
+            << QVector<TReportCell>{{ResultParam_Stability, 0, 0.1}, {ResultParam_Resistance, 0, 0.8},
+                   {ResultParam_ResistanceCorrected, 0, 0.81}, {ResultParam_Stability, 1, 0.1},
+                   {ResultParam_Resistance, 1, 0.8}, {ResultParam_ResistanceCorrected, 1, 0.81}}
+            << false;
+        QTest::newRow("DRM") << 8
+                             << QVector<TReportCell>{{ResultParam_Current, 0, 10},
+                                    {ResultParam_SwitchingCurrentMin, 0, 9.5}, {ResultParam_Current, 1, 10},
+                                    {ResultParam_SwitchingCurrentMin, 1, 9.5}}
+                             << false;
+        QTest::newRow("FRSL") << 4 << QVector<TReportCell>{{14, 0, 0.9}, {14, 1, 1.1}} << true;
+    }
+    void reportWithTwoPhasesLeavesNoPlaceholder()
+    {
+        QFETCH(int, testMode);
+        QFETCH(QVector<TReportCell>, cells);
+        QFETCH(bool, frsl);
+        TReportProgram p(testMode);
+        p.Object.OLTC = 0;
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 1;
+        p.Settings.OLTC1 = 2;
+        if (frsl) {
+            p.Settings.FRSL_Active = 3;
+            p.Add({{2, 0, 30}, {2, 1, 30}});
+            for (double frequency : {25.0, 50.0}) {
+                TTestStep* step = p.Add(cells);
+                step->TestMode = 9;
+                step->Freq = frequency;
+            }
+        } else {
+            for (int number = 1; number <= 2; ++number)
+                p.Add(cells, number)->StepNumber = number;
+        }
+        QString html;
+        QVERIFY(p.Fill().BuildReport(html, nullptr, testMode, false));
+        const QStringList left = VisiblePlaceholders(html);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
     // The norms judge a switching by its time marks; switchings that have values but no marks
