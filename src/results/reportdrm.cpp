@@ -124,7 +124,7 @@ void TResultsTable::FillDrmReport(QString& html)
         result += QStringLiteral("<p>При переключении ") + flagged[list] + endings[list];
     }
     if (!anyMarked)
-        result = QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
+        result = ReportNoMeasurementParagraph();
     html.replace(QStringLiteral("{RESULT1}"), result);
     html.replace(
         QStringLiteral("{GRAPH1}"), charted ? ReportPictureTag(PictureName(QStringLiteral("drm1"))) : QString());

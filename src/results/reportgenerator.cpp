@@ -241,6 +241,11 @@ QString ReportObjectText(const TObjectLevel* object)
 
 const QString ReportNoMeasurementText = QStringLiteral("Нет данных измерения.");
 
+QString ReportNoMeasurementParagraph()
+{
+    return QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
+}
+
 void ReplaceReportParagraphs(QString& html, const QString& placeholder, const QString& replacement)
 {
     // A paragraph is taken from its start tag to the nearest end tag, never across another

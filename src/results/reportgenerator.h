@@ -46,6 +46,8 @@ void RemoveReportParagraphs(QString& html, const QString& placeholder);
 void ReplaceReportParagraphs(QString& html, const QString& placeholder, const QString& replacement);
 // The text a report gives in place of a verdict when nothing measured is there to be judged.
 extern const QString ReportNoMeasurementText;
+// That text as a paragraph of its own, where a summary line would stand.
+QString ReportNoMeasurementParagraph();
 // "<img src=\"name\" " + ReportImageSize.
 QString ReportPictureTag(const QString& pictureName);
 // The closing sentence on a norm: whether the worst value exceeds it.

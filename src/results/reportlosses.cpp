@@ -15,7 +15,7 @@ namespace {
 QString NormVerdictIfCompared(bool compared, bool normActive, double norm, double worst)
 {
     if (!compared)
-        return QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
+        return ReportNoMeasurementParagraph();
     return normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worst), ReportFormat_Percent, norm) : QString();
 }
 } // namespace
@@ -85,8 +85,7 @@ void TResultsTable::FillLossesReport(QString& html)
         RemoveReportParagraphs(html, QStringLiteral("{LTC_POS}"));
         const double norm = Settings ? Settings->LossesAndNoLoadCurrent_Base : 0;
         if (!anyLoss) {
-            html.replace(QStringLiteral("{RESULT1}"),
-                QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n"));
+            html.replace(QStringLiteral("{RESULT1}"), ReportNoMeasurementParagraph());
             html.replace(QStringLiteral("{RESULT2}"), QString());
         } else {
             html.replace(QStringLiteral("{RESULT1}"),

@@ -78,8 +78,7 @@ void TResultsTable::FillShortCircuitReport(QString& html)
     // Without a tap changer the position's paragraph would stand empty.
     RemoveReportParagraphs(html, QStringLiteral("{LTC_POS}"));
     if (!anyVoltage) {
-        ReplaceReportParagraphs(
-            html, QStringLiteral("{V17}"), QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n"));
+        ReplaceReportParagraphs(html, QStringLiteral("{V17}"), ReportNoMeasurementParagraph());
         RemoveReportParagraphs(html, QStringLiteral("{V18}"));
     }
     html.replace(QStringLiteral("{V15}"), FormatResultValue(40, true, frequency));

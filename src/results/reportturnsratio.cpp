@@ -152,8 +152,7 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
         !single && ReportParams[0] != 0 ? ReportPictureTag(PictureName(QStringLiteral("turnsratio1"))) : QString());
     html.replace(QStringLiteral("{GRAPH2}"),
         !single && ReportParams[2] != 0 ? ReportPictureTag(PictureName(QStringLiteral("turnsratio2"))) : QString());
-    const QString noMeasurement = QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
-    QString result2 = noMeasurement;
+    QString result2 = ReportNoMeasurementParagraph();
     if (deviationMeasured) {
         result2 = QStringLiteral("<p>Максимальное отклонение номинального КТ: ")
             + FormatResultValue(ReportParams[2], true, worstDeviation) + QStringLiteral("%</p>\n");
@@ -167,7 +166,7 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
                                                      : QString());
     QString result3;
     if (allPhases && !differenceMeasured) {
-        result3 = noMeasurement;
+        result3 = ReportNoMeasurementParagraph();
     } else if (allPhases) {
         result3 = QStringLiteral("<p>Максимальное отклонение КТ между фазами: ")
             + FormatResultValue(ReportParams[2], true, worstDifference) + QStringLiteral("%</p>\n");
@@ -235,9 +234,10 @@ void TResultsTable::FillVectorGroupReport(QString& html)
                 rows.Insert(copy);
         }
     }
-    if (!judged)
-        html.replace(QStringLiteral("{V20}"), ReportNoMeasurementText);
-    html.replace(QStringLiteral("{V20}"),
-        passed ? QStringLiteral("Группа соединений обмоток соответствует паспортным данным.")
-               : QStringLiteral("<b>Группа соединений обмоток не соответствует паспортным данным.</b>"));
+    QString verdict = ReportNoMeasurementText;
+    if (judged) {
+        verdict = passed ? QStringLiteral("Группа соединений обмоток соответствует паспортным данным.")
+                         : QStringLiteral("<b>Группа соединений обмоток не соответствует паспортным данным.</b>");
+    }
+    html.replace(QStringLiteral("{V20}"), verdict);
 }

@@ -115,7 +115,7 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
     QString result = Blank;
     if (phaseCount == 0 || (phaseCount > 1 && !singlePhaseObject && !differenceMeasured)) {
         // Nothing measured, or several phases answered without two measured resistances to compare.
-        result = QStringLiteral("<p>") + ReportNoMeasurementText + QStringLiteral("</p>\n");
+        result = ReportNoMeasurementParagraph();
     } else if (compared) {
         result = QStringLiteral("<p>Максимальное отклонение сопротивления между фазами: ")
             + FormatResultValue(57, false, worstDifference) + QStringLiteral("%</p>\n");
