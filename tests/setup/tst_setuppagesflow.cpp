@@ -204,7 +204,8 @@ private slots:
 
     void normSlotsByName()
     {
-        // The norm row answers through the page's own slots, which the form's connections name.
+        // The norm row answers through each page's own NormsChanged slot, which the page's code connects
+        // to the norm choice; every page must have it under that name.
         QFETCH(int, type);
         TFreeTest free(type);
         TOpenPage open(type, free.Node.get(), &free.Test);
