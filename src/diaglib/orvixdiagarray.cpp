@@ -129,6 +129,8 @@ void TOrvixDiagArray::PointCoefficients(TDiagResultOrvix* res, int p, double& r0
 
 void TOrvixDiagArray::PairSteel(TDiagResultOrvix* res) const
 {
+    // Only a point's own value is guarded by its data and mask: a partner without data is left
+    // as it is but still lends its value to the mean that its partner takes.
     const int pc = Points();
     auto settle = [&](int point, double value) {
         double& steel = Coeff(res, DiagCoefSteel, point);
@@ -166,7 +168,9 @@ void TOrvixDiagArray::Soften(TDiagResultOrvix* res) const
 void TOrvixDiagArray::LinkCoilNeighbours(TDiagResultOrvix* res, double* r0, const double* r1) const
 {
     const int pc = Points();
-    // Adjacent points pull their coil values together; an odd last point has no partner.
+    // Adjacent points pull their coil values together; an odd last point has no partner. As with
+    // the steel pairs, a neighbour without data still pulls the other, and so does the first of a
+    // pair after it was set to 1 for lying outside the mask.
     for (int i = 1; i + 1 <= pc; i += 2) {
         if (i < pc / 2) {
             const int k = MirrorPoint(pc, i);

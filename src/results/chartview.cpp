@@ -1,5 +1,6 @@
 #include "chartview.h"
 
+#include "appconfigstruct.h"
 #include "chartcursor.h"
 
 #include <QAbstractSeries>
@@ -508,6 +509,8 @@ void SetupChartView(QChartView* view, QWidget* fontSource)
         chart->setAnimationOptions(QChart::NoAnimation);
         chart->setAnimationDuration(0);
         chart->setDropShadowEnabled(false);
+        // Numbers as the tables and reports write them: the program's locale, no group separator.
+        chart->setLocale(AppLocale);
         chart->setLocalizeNumbers(true);
     }
 }

@@ -24,17 +24,17 @@ void TResultsTable::FillDrmReport(QString& html)
     FillReportHeader(html, 8);
     // Without any measured phase the report still goes on: its tables stay empty and the
     // result says that nothing was measured.
-    ReportPhaseNames(html, ChannelPresent, ChannelName, true);
+    const int phases = ReportPhaseNames(html, ChannelPresent, ChannelName, true);
     const int mode = Settings ? Settings->TestMode : 0;
     QString flagged[3];
     // The chart needs a measured switching current; the norms judge only switchings with marks.
-    bool charted = false;
+    const bool charted = HasReportChartPoints(*this, ResultParam_SwitchingCurrentMin);
+    bool anySwitching = false;
     bool anyMarked = false;
     for (int k = 0; k < RowCount; ++k) {
         if (!RowHasData[k] || RowTestMode[k] != mode)
             continue;
-        for (int c = 0; c < ChannelCount; ++c)
-            charted = charted || Valid[k][ResultParam_SwitchingCurrentMin][c];
+        anySwitching = true;
         const TTestStep* entry = StepOf(k);
         anyMarked = anyMarked || (entry && entry->DRMTimesValid);
     }
@@ -123,13 +123,18 @@ void TResultsTable::FillDrmReport(QString& html)
         flagged[list].chop(2);
         result += QStringLiteral("<p>При переключении ") + flagged[list] + endings[list];
     }
-    if (!anyMarked)
+    if (!anySwitching || phases == 0)
         result = ReportNoMeasurementParagraph();
+    else if (!anyMarked)
+        // Switchings were recorded, but without time marks none was judged against the norms.
+        result = ReportMissingParagraph(
+            QStringLiteral("Переключения не оценены по нормам: нет отметок времени переключения."));
     html.replace(QStringLiteral("{RESULT1}"), result);
     html.replace(
         QStringLiteral("{GRAPH1}"), charted ? ReportPictureTag(PictureName(QStringLiteral("drm1"))) : QString());
 
     TReportRows driveRows(html, QStringLiteral("ROW_DRM2"));
+    bool anyDrive = false;
     for (int k = 0; driveRows.Found() && k < RowCount; ++k) {
         if (!RowHasData[k] || RowTestMode[k] != mode)
             continue;
@@ -148,5 +153,9 @@ void TResultsTable::FillDrmReport(QString& html)
         ReplaceCell(copy, QStringLiteral("{V25}"), k, 33, drive);
         ReplaceCell(copy, QStringLiteral("{V26}"), k, 34, drive);
         driveRows.Insert(copy);
+        anyDrive = true;
     }
+    // The drive's section, heading and table, shows only with a drive value to list.
+    html.replace(QStringLiteral("<!--{DRIVE_BEGIN}-->"), anyDrive ? QString() : QStringLiteral("<!--"));
+    html.replace(QStringLiteral("<!--{DRIVE_END}-->"), anyDrive ? QString() : QStringLiteral("-->"));
 }

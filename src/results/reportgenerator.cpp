@@ -101,7 +101,95 @@ QString Unsigned(int value)
 {
     return QString::number(static_cast<unsigned>(value));
 }
+
+// The first row a chart walks: the rows before it are the program's reserved entries.
+constexpr int FirstChartRow = 3;
+
+// For the time a report chart is drawn, the cells of its parameter that do not stand on measured
+// values are taken out of the table, so that the chart takes only the points the report's rows
+// take; they are put back afterwards.
+class TMeasuredChartCells
+{
+public:
+    TMeasuredChartCells(TResultsTable& table, int id)
+        : Table(table)
+        , Id(id)
+    {
+        for (int row = 0; row < TResultsTable::MaxRows; ++row) {
+            for (int c = 0; c < TResultsTable::ChannelCount; ++c) {
+                Kept[row][c] = Table.Valid[row][Id][c];
+                Measured[row][c] = Kept[row][c] && IsMeasuredReportCell(Table, row, Id, c);
+            }
+        }
+        for (int row = 0; row < TResultsTable::MaxRows; ++row) {
+            for (int c = 0; c < TResultsTable::ChannelCount; ++c)
+                Table.Valid[row][Id][c] = Measured[row][c];
+        }
+    }
+    ~TMeasuredChartCells()
+    {
+        for (int row = 0; row < TResultsTable::MaxRows; ++row) {
+            for (int c = 0; c < TResultsTable::ChannelCount; ++c)
+                Table.Valid[row][Id][c] = Kept[row][c];
+        }
+    }
+    TMeasuredChartCells(const TMeasuredChartCells&) = delete;
+    TMeasuredChartCells& operator=(const TMeasuredChartCells&) = delete;
+
+private:
+    TResultsTable& Table;
+    const int Id;
+    bool Kept[TResultsTable::MaxRows][TResultsTable::ChannelCount];
+    bool Measured[TResultsTable::MaxRows][TResultsTable::ChannelCount];
+};
 } // namespace
+
+bool IsMeasuredReportCell(const TResultsTable& table, int row, int id, int channel)
+{
+    if (row < 0 || row >= TResultsTable::MaxRows || id < 0 || id >= TResultsTable::ParamCount || channel < 0
+        || channel >= TResultsTable::ChannelCount || !table.Valid[row][id][channel])
+        return false;
+    const auto& valid = table.Valid[row];
+    const int next = TResultsTable::NextPhaseChannel(channel);
+    const auto both = [&](int source) { return valid[source][channel] && valid[source][next]; };
+    switch (id) {
+    case ResultParam_TurnsRatioDeviation:
+        return valid[ResultParam_TurnsRatioPhase][channel];
+    case ResultParam_TurnsRatioLineDeviation:
+        return valid[ResultParam_TurnsRatioLine][channel];
+    case ResultParam_TurnsRatioPhaseDiff:
+        return both(ResultParam_TurnsRatioPhase);
+    case ResultParam_TurnsRatioLinePhaseDiff:
+        return both(ResultParam_TurnsRatioLine);
+    case ResultParam_ResistancePhaseDiff:
+        return both(ResultParam_ResistanceCorrected) || both(ResultParam_ResistanceCorrected2);
+    case ResultParam_ImpedanceDeviation:
+        return valid[ResultParam_ShortCircuitVoltage][channel];
+    case ResultParam_LossRatio:
+        return both(ResultParam_Power);
+    case ResultParam_GroupPhaseDeviation:
+        return valid[ResultParam_Phase][channel];
+    case ResultParam_DynamicResistanceJump:
+        return valid[ResultParam_Current][channel] && valid[ResultParam_SwitchingCurrentMin][channel];
+    default:
+        return true;
+    }
+}
+
+bool HasReportChartPoints(const TResultsTable& table, int id)
+{
+    if (id <= 0 || id >= TResultsTable::ParamCount)
+        return false;
+    for (int row = FirstChartRow; row < qMin(table.RowCount, TResultsTable::MaxRows); ++row) {
+        if (!table.RowHasData[row])
+            continue;
+        for (int c = 0; c < TResultsTable::ChannelCount; ++c) {
+            if (table.ChannelPresent[c] && IsMeasuredReportCell(table, row, id, c))
+                return true;
+        }
+    }
+    return false;
+}
 
 QString FormatResultValue(int code, bool trimZeros, double value)
 {
@@ -261,6 +349,11 @@ void ReplaceReportParagraphs(QString& html, const QString& placeholder, const QS
 void RemoveReportParagraphs(QString& html, const QString& placeholder)
 {
     ReplaceReportParagraphs(html, placeholder, QString());
+}
+
+QString ReportMissingParagraph(const QString& text)
+{
+    return QStringLiteral("<p>") + text + QStringLiteral("</p>\n");
 }
 
 QString ReportPictureTag(const QString& pictureName)
@@ -471,9 +564,11 @@ bool TResultsTable::BuildReport(QString& out, TReportWin* window, int testMode, 
     if (window) {
         window->SetHtml(html);
         for (const auto& chart : charts) {
-            // A slot left empty (no row chose a parameter) has no chart to draw.
-            if (chart.second <= 0)
+            // A slot left empty (no row chose a parameter), or a parameter without a measured
+            // point, has no chart to draw.
+            if (chart.second <= 0 || !HasReportChartPoints(*this, chart.second))
                 continue;
+            const TMeasuredChartCells measured(*this, chart.second);
             window->AddImage(PictureName(chart.first), RenderReportChart(this, window->Frame, chart.second));
         }
     }

@@ -5,6 +5,7 @@
 class TMeasurementSettingsStruct;
 class TObjectLevel;
 class TObjectParams;
+class TResultsTable;
 class TTestStep;
 
 // Extra format codes of report cells beside the result parameter ids.
@@ -48,6 +49,18 @@ void ReplaceReportParagraphs(QString& html, const QString& placeholder, const QS
 extern const QString ReportNoMeasurementText;
 // That text as a paragraph of its own, where a summary line would stand.
 QString ReportNoMeasurementParagraph();
+// The text of a summary slot that says what is missing for a comparison, as a paragraph.
+QString ReportMissingParagraph(const QString& text);
+
+// Whether a cell stands on measured values: its own value when the unit measured it, and for the
+// deviations derived from measured values, those values (a measured ratio, a pair of measured
+// neighbouring phases). A derived cell is kept on every row with data; without its measured
+// values it holds a zero that says nothing.
+bool IsMeasuredReportCell(const TResultsTable& table, int row, int id, int channel);
+// Whether a report chart of the parameter has a point to draw: a measured cell (as above) on one
+// of the rows the chart walks.
+bool HasReportChartPoints(const TResultsTable& table, int id);
+
 // "<img src=\"name\" " + ReportImageSize.
 QString ReportPictureTag(const QString& pictureName);
 // The closing sentence on a norm: whether the worst value exceeds it.

@@ -10,13 +10,12 @@
 #include <cmath>
 
 namespace {
-// The verdict on the worst deviation from the factory data. Without any factory value to compare
-// with, the deviation of zero was never measured: the report says so instead of passing it.
+// The verdict on the worst deviation from the factory data; none without a factory value to
+// compare with, where the summary line says that the factory data are missing.
 QString NormVerdictIfCompared(bool compared, bool normActive, double norm, double worst)
 {
-    if (!compared)
-        return ReportNoMeasurementParagraph();
-    return normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worst), ReportFormat_Percent, norm) : QString();
+    return compared && normActive && norm > 0 ? ReportNormVerdict(norm < std::abs(worst), ReportFormat_Percent, norm)
+                                              : QString();
 }
 } // namespace
 
@@ -87,6 +86,12 @@ void TResultsTable::FillLossesReport(QString& html)
         if (!anyLoss) {
             html.replace(QStringLiteral("{RESULT1}"), ReportNoMeasurementParagraph());
             html.replace(QStringLiteral("{RESULT2}"), QString());
+        } else if (!anyDeviation) {
+            // Measured, but the nameplate has no factory loss to compare with: no deviation of 0.
+            html.replace(QStringLiteral("{RESULT1}"),
+                ReportMissingParagraph(
+                    QStringLiteral("Отклонение мощности потерь холостого хода не определено: нет заводских данных.")));
+            html.replace(QStringLiteral("{RESULT2}"), QString());
         } else {
             html.replace(QStringLiteral("{RESULT1}"),
                 QStringLiteral("<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: ")
@@ -132,8 +137,10 @@ void TResultsTable::FillLossesReport(QString& html)
         ratioRows.Insert(copy);
     }
     html.replace(QStringLiteral("{RESULT3}"),
-        QStringLiteral("<p>Максимальное отличие соотношений потерь: %1%</p>\n")
-            .arg(FormatResultValue(ReportFormat_Percent, true, worstRatio)));
+        anyRatioDeviation ? QStringLiteral("<p>Максимальное отличие соотношений потерь: %1%</p>\n")
+                                .arg(FormatResultValue(ReportFormat_Percent, true, worstRatio))
+                          : ReportMissingParagraph(
+                              QStringLiteral("Отличие соотношений потерь не определено: нет заводских данных.")));
     const double norm = Settings ? Settings->LossesAndNoLoadCurrent_Ratio : 0;
     html.replace(QStringLiteral("{RESULT4}"), NormVerdictIfCompared(anyRatioDeviation, normActive, norm, worstRatio));
 }

@@ -21,6 +21,7 @@ void TResultsTable::FillShortCircuitReport(QString& html)
     double averagedVoltage = 0;
     double averagedDeviation = 0;
     double frequency = 0;
+    bool frequencyMeasured = false;
     const TTestStep* lastEntry = nullptr;
     // The averaged voltage and its deviation stand on measured short-circuit voltages only.
     bool anyVoltage = false;
@@ -65,8 +66,10 @@ void TResultsTable::FillShortCircuitReport(QString& html)
                 if (Valid[l][55][c])
                     averagedDeviation = Value(l, 55, c);
             }
-            if (Valid[l][40][c])
+            if (Valid[l][40][c]) {
                 frequency = Values[l][40][c];
+                frequencyMeasured = true;
+            }
             if (ReportRowHasValue)
                 rows.Insert(copy);
         }
@@ -81,7 +84,12 @@ void TResultsTable::FillShortCircuitReport(QString& html)
         ReplaceReportParagraphs(html, QStringLiteral("{V17}"), ReportNoMeasurementParagraph());
         RemoveReportParagraphs(html, QStringLiteral("{V18}"));
     }
-    html.replace(QStringLiteral("{V15}"), FormatResultValue(40, true, frequency));
+    // Without a measured frequency the test's set-up frequency is shown, never a measured zero.
+    const double setupFrequency = Settings ? Settings->Freq : 0;
+    html.replace(QStringLiteral("{V15}"),
+        frequencyMeasured        ? FormatResultValue(40, true, frequency)
+            : setupFrequency > 0 ? FormatResultValue(40, true, setupFrequency)
+                                 : QStringLiteral("–"));
     html.replace(QStringLiteral("{V16}"), FormatResultValue(53, true, nominalVoltage));
     html.replace(QStringLiteral("{V17}"), FormatResultValue(67, true, averagedVoltage));
     html.replace(QStringLiteral("{V18}"), FormatResultValue(55, true, averagedDeviation));

@@ -47,6 +47,9 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
     // Whether any row had a measured ratio to judge, and a pair of neighbouring phases to compare.
     bool deviationMeasured = false;
     bool differenceMeasured = false;
+    // The channels with a measured ratio in some row of the report.
+    int measuredChannels = 0;
+    bool channelMeasured[ChannelCount] = {};
 
     TReportRows rows(html, QStringLiteral("ROW_TURNSRATIO"));
     if (rows.Found() && Settings) {
@@ -126,6 +129,9 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
                         if (measured) {
                             KeepLarger(&worstDeviation, Value(k, deviationId, c));
                             deviationMeasured = true;
+                            if (!channelMeasured[c])
+                                ++measuredChannels;
+                            channelMeasured[c] = true;
                         }
                         if (compared) {
                             KeepLarger(&worstDifference, Value(k, differenceId, c));
@@ -147,11 +153,14 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
 
     html.replace(QStringLiteral("{LTC}"), ReportTapColumnTitle(Settings, object));
     const bool single = !Scheduler || Scheduler->HasSingleStepNumber();
-    // A picture only where its chart is drawn: without a row no parameter set has one.
-    html.replace(QStringLiteral("{GRAPH1}"),
-        !single && ReportParams[0] != 0 ? ReportPictureTag(PictureName(QStringLiteral("turnsratio1"))) : QString());
-    html.replace(QStringLiteral("{GRAPH2}"),
-        !single && ReportParams[2] != 0 ? ReportPictureTag(PictureName(QStringLiteral("turnsratio2"))) : QString());
+    // A picture only where its chart is drawn: a chart needs a measured point of its parameter.
+    const auto graph = [&](int slot, const char* base) {
+        return !single && ReportParams[slot] != 0 && HasReportChartPoints(*this, ReportParams[slot])
+            ? ReportPictureTag(PictureName(QLatin1String(base)))
+            : QString();
+    };
+    html.replace(QStringLiteral("{GRAPH1}"), graph(0, "turnsratio1"));
+    html.replace(QStringLiteral("{GRAPH2}"), graph(2, "turnsratio2"));
     QString result2 = ReportNoMeasurementParagraph();
     if (deviationMeasured) {
         result2 = QStringLiteral("<p>Максимальное отклонение номинального КТ: ")
@@ -161,12 +170,15 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
     }
     html.replace(QStringLiteral("{RESULT2}"), result2);
     const bool allPhases = Settings && Settings->Phase == 0;
-    html.replace(QStringLiteral("{GRAPH3}"),
-        !single && allPhases && ReportParams[3] != 0 ? ReportPictureTag(PictureName(QStringLiteral("turnsratio3")))
-                                                     : QString());
+    html.replace(QStringLiteral("{GRAPH3}"), allPhases ? graph(3, "turnsratio3") : QString());
     QString result3;
-    if (allPhases && !differenceMeasured) {
+    if (allPhases && !deviationMeasured) {
         result3 = ReportNoMeasurementParagraph();
+    } else if (allPhases && !differenceMeasured) {
+        // Ratios were measured, but no two phases of one measurement to compare.
+        result3 = ReportMissingParagraph(measuredChannels == 1
+                ? QStringLiteral("Отклонение КТ между фазами не определено: измерена одна фаза.")
+                : QStringLiteral("Отклонение КТ между фазами не определено: нет двух фаз, измеренных в одном замере."));
     } else if (allPhases) {
         result3 = QStringLiteral("<p>Максимальное отклонение КТ между фазами: ")
             + FormatResultValue(ReportParams[2], true, worstDifference) + QStringLiteral("%</p>\n");

@@ -7,6 +7,9 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -45,6 +48,10 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
         }
         return false;
     };
+    // The rows wait until the walk is over: without a resistance measured at some position the
+    // table gets none, rather than a row of blanks for every position.
+    QStringList copies;
+    bool channelMeasured[ChannelCount] = {};
     for (unsigned j = positions.Low;; ++j) {
         QString copy = rows.Template();
         int found = 0;
@@ -75,6 +82,8 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
             ReplaceCell(copy, prefix + QStringLiteral("2}"), l, ReportParams[1], c);
             if (hasDifference(l, c))
                 differenceMeasured = true;
+            if (Valid[l][6][c] || Valid[l][8][c])
+                channelMeasured[c] = true;
             const double d = Value(l, ResultParam_ResistancePhaseDiff, c);
             if (std::abs(d) > std::abs(w))
                 w = d;
@@ -90,12 +99,17 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
         for (const char* placeholder :
             {"{V11}", "{VA1}", "{VA2}", "{VB1}", "{VB2}", "{VC1}", "{VC2}", "{V12}", "{V13}"})
             copy.replace(QLatin1String(placeholder), Blank);
-        rows.Insert(copy);
+        copies.append(copy);
         if (std::abs(w) > std::abs(worstDifference))
             worstDifference = w;
         mostFound = qMax(mostFound, found);
         if (j >= positions.High)
             break;
+    }
+    const int measuredChannels = int(std::count(std::begin(channelMeasured), std::end(channelMeasured), true));
+    if (measuredChannels > 0) {
+        for (const QString& copy : copies)
+            rows.Insert(copy);
     }
 
     if (firstFound) {
@@ -113,9 +127,14 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
     // position alone may lack some of them.
     const bool compared = mostFound > 1 && !singlePhaseObject;
     QString result = Blank;
-    if (phaseCount == 0 || (phaseCount > 1 && !singlePhaseObject && !differenceMeasured)) {
-        // Nothing measured, or several phases answered without two measured resistances to compare.
+    if (phaseCount == 0 || measuredChannels == 0) {
         result = ReportNoMeasurementParagraph();
+    } else if (phaseCount > 1 && !singlePhaseObject && !differenceMeasured) {
+        // Resistances were measured, but no two phases of one measurement to compare.
+        result = ReportMissingParagraph(measuredChannels == 1
+                ? QStringLiteral("Отклонение сопротивления между фазами не определено: измерена одна фаза.")
+                : QStringLiteral(
+                    "Отклонение сопротивления между фазами не определено: нет двух фаз, измеренных в одном замере."));
     } else if (compared) {
         result = QStringLiteral("<p>Максимальное отклонение сопротивления между фазами: ")
             + FormatResultValue(57, false, worstDifference) + QStringLiteral("%</p>\n");
@@ -125,29 +144,26 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
     html.replace(QStringLiteral("{RESULT}"), result);
 
     const bool single = !Scheduler || Scheduler->HasSingleStepNumber();
-    if (single) {
-        html.replace(QStringLiteral("{GRAPH1}"), QString());
-        html.replace(QStringLiteral("{GRAPH2}"), QString());
-    } else {
-        html.replace(QStringLiteral("{GRAPH1}"),
-            ReportParams[0] != 0 ? ReportPictureTag(PictureName(QStringLiteral("windingresistance1"))) : QString());
-        if (Settings->T0 == 0)
-            ReportParams[1] = 0;
-        html.replace(QStringLiteral("{GRAPH2}"),
-            ReportParams[1] != 0 ? ReportPictureTag(PictureName(QStringLiteral("windingresistance2"))) : QString());
-    }
+    if (!single && Settings->T0 == 0)
+        ReportParams[1] = 0;
+    // A picture only where its chart is drawn: a chart needs a measured point of its parameter.
+    const auto graph = [&](int id, const char* base) {
+        return !single && id != 0 && HasReportChartPoints(*this, id)
+            ? ReportPictureTag(PictureName(QLatin1String(base)))
+            : QString();
+    };
+    html.replace(QStringLiteral("{GRAPH1}"), graph(ReportParams[0], "windingresistance1"));
+    html.replace(QStringLiteral("{GRAPH2}"), graph(ReportParams[1], "windingresistance2"));
     html.replace(QStringLiteral("{GRAPH3}"),
-        !single && compared && differenceMeasured ? ReportPictureTag(PictureName(QStringLiteral("windingresistance3")))
-                                                  : QString());
+        compared ? graph(ResultParam_ResistancePhaseDiff, "windingresistance3") : QString());
 }
 
 void TResultsTable::FillDemagnetizationReport(QString& html)
 {
     FillReportHeader(html, 10);
     TReportRows rows(html, QStringLiteral("ROW_DEMAGNETIZATION"));
-    if (!rows.Found())
-        return;
-    for (int c = 0; c < ChannelCount; ++c) {
+    bool anyRow = false;
+    for (int c = 0; rows.Found() && c < ChannelCount; ++c) {
         if (!ChannelPresent[c])
             continue;
         for (int i = 0; i < RowCount; ++i) {
@@ -160,9 +176,13 @@ void TResultsTable::FillDemagnetizationReport(QString& html)
             copy.replace(QStringLiteral("{V03}"), FormatResultValue(1, false, step->Settings().Current));
             ReplaceCell(copy, QStringLiteral("{V04}"), i, 23, c);
             ReplaceCell(copy, QStringLiteral("{V05}"), i, 24, c);
-            if (ReportRowHasValue)
+            if (ReportRowHasValue) {
                 rows.Insert(copy);
+                anyRow = true;
+            }
             break;
         }
     }
+    // Under a table without rows the report says why it is empty.
+    html.replace(QStringLiteral("{RESULT}"), rows.Found() && !anyRow ? ReportNoMeasurementParagraph() : QString());
 }

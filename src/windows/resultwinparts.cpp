@@ -9,6 +9,7 @@
 #include "pageform.h"
 #include "questionbox.h"
 #include "resultcharts.h"
+#include "resultgrids.h"
 #include "resultstable.h"
 #include "statusstruct.h"
 #include "templatewin.h"
@@ -269,8 +270,11 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
         set->setColor(ChannelColors[channel]);
         set->setLabelColor(Qt::black);
         set->setLabelFont(font);
+        QString label;
         if (rowHasData && table.Valid[row][param][channel]) {
             double value = table.Value(row, param, channel);
+            // The bar says what the table's cell says, with its decimals and its "∞".
+            label = ResultValueText(param, value);
             // Reported as infinite: drawn as nothing.
             if (infinityLimit > 0 && std::fabs(value) > infinityLimit)
                 value = 0;
@@ -282,7 +286,7 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
         auto* series = new QBarSeries;
         series->append(set);
         series->setLabelsVisible(true);
-        series->setLabelsPrecision(6);
+        series->setLabelsFormat(label);
         series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         chart->addSeries(series);
         series->attachAxis(values);

@@ -134,17 +134,33 @@ TVibrationSample TVibrationRing::Mean() const
     return mean;
 }
 
+bool IsVibrationPointMeasured(const TVibrationPointList* points, int index)
+{
+    const TVibrationPoint* point = points ? points->Point(index) : nullptr;
+    return point && point->Readed && point->Averages > 0;
+}
+
+QStringList UnmeasuredVibrationPoints(const TVibrationPointList& points, int pointCount)
+{
+    QStringList numbers;
+    for (int index = 0; index < pointCount; ++index) {
+        if (!IsVibrationPointMeasured(&points, index))
+            numbers << QString::number(index + 1);
+    }
+    return numbers;
+}
+
 QString VibrationSaveWarning(const TVibrationPointList& points, int pointCount, double lineFrequency)
 {
-    QStringList missing;
+    const QStringList missing = UnmeasuredVibrationPoints(points, pointCount);
     QStringList low;
     QStringList noMain;
     for (int index = 0; index < pointCount; ++index) {
         const TVibrationPoint* point = points.Point(index);
         const QString number = QString::number(index + 1);
-        if (!point || point->Averages == 0)
-            missing << number;
-        else if (point->RMS < 0.1)
+        if (!IsVibrationPointMeasured(&points, index))
+            continue;
+        if (point->RMS < 0.1)
             low << number;
         // Harmonic 1.0 of the vibration fundamental: the second line of the spectrum.
         else if (point->Spectrum[1] < 0.1)

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -67,6 +68,12 @@ private:
     bool Empty = true;
     std::array<TVibrationSample, MaxSize + 1> Slots{};
 };
+
+// Whether the list has the point and it was measured: read and averaged at least once. The one
+// rule by which saving warns of a point and the diagnosis report leaves it unrated.
+bool IsVibrationPointMeasured(const TVibrationPointList* points, int index);
+// The numbers (from 1) of the points up to pointCount that are not measured.
+QStringList UnmeasuredVibrationPoints(const TVibrationPointList& points, int pointCount);
 
 // The doubts about a point list before it is saved for the diagnosis: points not measured,
 // with a low RMS value, or without the main harmonic (at twice the line frequency); empty when

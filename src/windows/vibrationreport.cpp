@@ -16,6 +16,7 @@
 #include "testtypes.h"
 #include "vibrationpoint.h"
 #include "vibrationpointlist.h"
+#include "vibrationpoints.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +34,28 @@ namespace {
 const QString NoticeTitle = QStringLiteral("Внимание!");
 // A point or value that was not measured.
 const QString NotMeasuredText = QStringLiteral("—");
+const QString StateUndeterminedText = QStringLiteral("не определено");
+
+// "Замер …: точки 2, 3 не измерены." of one run, or nothing when all its points were measured.
+QString UnmeasuredSentence(const QString& run, const QStringList& numbers)
+{
+    if (numbers.isEmpty())
+        return QString();
+    const QString points = numbers.size() == 1
+        ? QStringLiteral("точка %1 не измерена").arg(numbers.first())
+        : QStringLiteral("точки %1 не измерены").arg(numbers.join(QStringLiteral(", ")));
+    return QStringLiteral("<p>") + run + QStringLiteral(": ") + points + QStringLiteral(".</p>\n");
+}
+
+// Which points each run lacks, and why the report gives no overall values.
+QString MissingPointsText(const TVibrationPointList& idle, const TVibrationPointList& load, int pointCount)
+{
+    return UnmeasuredSentence(QStringLiteral("Замер холостого хода"), UnmeasuredVibrationPoints(idle, pointCount))
+        + UnmeasuredSentence(QStringLiteral("Замер под нагрузкой"), UnmeasuredVibrationPoints(load, pointCount))
+        + QStringLiteral("<p>Общие коэффициенты и состояние прессовки определяются только по всем %1 точкам, "
+                         "измеренным в обоих замерах.</p>\n")
+              .arg(pointCount);
+}
 
 // Why no report is made; the operator would otherwise see the report window simply not open.
 void RefuseReport(const QString& reason)
@@ -136,8 +159,13 @@ QVector<QPoint> DiagPointSeeds(int construction, int kind)
     }
 }
 
+std::uint64_t AllPoints(int pointCount)
+{
+    return pointCount >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << pointCount) - 1;
+}
+
 void FillDiagSource(TDiagSrcOrvix& src, const TObjectLevel* object, const TMeasurementSettingsStruct& settings,
-    const TVibrationPointList* idle, const TVibrationPointList* load, std::uint64_t rated)
+    const TVibrationPointList* idle, const TVibrationPointList* load)
 {
     const int pointCount = settings.Vibration_Points;
     src.RecordId = OrvixDiagRecordId;
@@ -145,9 +173,13 @@ void FillDiagSource(TDiagSrcOrvix& src, const TObjectLevel* object, const TMeasu
     src.RatedFrequency = object->Frequency;
     src.LoadPercent = load->LoadPercent;
     src.PointCount = std::uint64_t(pointCount);
-    // Only the points measured in both runs take part in the rules between neighbouring points.
-    src.SteelPairMask = rated;
-    src.CoilPairMask = rated;
+    // Every point takes part in the library's rules between neighbouring points (steel mirror
+    // pairs, coil neighbours). Those rules take the partner's value as it stands, measured or not:
+    // a point beside an unmeasured one leans on the value the library gives an empty point, and
+    // clearing a point's bit would only set it to 1 before its neighbour leans on it. So only a
+    // diagnosis of every point measured in both runs is judged as a whole.
+    src.SteelPairMask = AllPoints(pointCount);
+    src.CoilPairMask = src.SteelPairMask;
     src.LoadOnly = 0;
     const TVibrationPointList* lists[OrvixMeasModes] = {idle, load};
     for (int mode = 0; mode < OrvixMeasModes; ++mode) {
@@ -164,44 +196,6 @@ void FillDiagSource(TDiagSrcOrvix& src, const TObjectLevel* object, const TMeasu
     }
     for (int k = 0; k < OrvixHarmCount; ++k)
         src.HarmOrders[k] = 0.5 * (k + 1);
-}
-
-std::uint64_t AllPoints(int pointCount)
-{
-    return (std::uint64_t(1) << pointCount) - 1;
-}
-
-// The library's totals count every point, the unmeasured ones with the values it gives an empty
-// point. The state is decided by the rated points only: the totals are taken again over them, by
-// the library's own rule (each total leans 30 % towards its weakest member).
-void TotalsOfRatedPoints(TDiagResultOrvix& res, int pointCount, std::uint64_t rated)
-{
-    if (rated == AllPoints(pointCount))
-        return;
-    const auto total = [&](int coefficient) {
-        const double* values = res.PointCoeff[coefficient];
-        double weakest = 0;
-        int count = 0;
-        for (int i = 0; i < pointCount; ++i) {
-            if (IsPointRated(rated, i) && (count++ == 0 || values[i] < weakest))
-                weakest = values[i];
-        }
-        double sum = 0;
-        for (int i = 0; i < pointCount; ++i) {
-            if (IsPointRated(rated, i))
-                sum += values[i] - 0.3 * (values[i] - weakest);
-        }
-        return count > 0 ? qMin(sum / count, 1.0) : 0.0;
-    };
-    res.SteelCoeff = total(DiagCoefSteel);
-    res.CoilCoeff = total(DiagCoefCoil);
-    res.ElemCoeff = total(DiagCoefElem);
-    const double totals[3] = {res.SteelCoeff, res.CoilCoeff, res.ElemCoeff};
-    const double weakest = std::min({totals[0], totals[1], totals[2]});
-    double sum = 0;
-    for (const double t : totals)
-        sum += t - 0.3 * (t - weakest);
-    res.OverallCoeff = qMin(sum / 3.0, 1.0);
 }
 
 void RoundDiagResult(TDiagResultOrvix& res, int pointCount)
@@ -269,17 +263,19 @@ void FillTemplate(QString& html, bool complexPart, const TMeasurementSettingsStr
         html.replace(QLatin1String(phases[phase]), QStringLiteral("Фаза ") + PhaseLetter(object->PhasesMark, phase));
     html.replace(QStringLiteral("{HV}"), QStringLiteral("ВН"));
     html.replace(QStringLiteral("{LV}"), QStringLiteral("НН"));
-    // Without a point measured in both runs there is nothing to rate.
-    const bool anyRated = rated != 0;
-    const auto coefficient = [anyRated](double value) { return anyRated ? Fixed(value, 2) : NotMeasuredText; };
+    // The overall values and the state stand on every point of the scheme measured in both runs;
+    // without them the report gives none and says which points are missing.
+    const bool complete = rated == AllPoints(settings.Vibration_Points);
+    const auto coefficient = [complete](double value) { return complete ? Fixed(value, 2) : NotMeasuredText; };
     html.replace(QStringLiteral("{COEFF_FULL}"), coefficient(res.OverallCoeff));
     html.replace(QStringLiteral("{COEFF_STEEL}"), coefficient(res.SteelCoeff));
     html.replace(QStringLiteral("{COEFF_COIL}"), coefficient(res.CoilCoeff));
     html.replace(QStringLiteral("{COEFF_CONSTRUCTION}"), coefficient(res.ElemCoeff));
     html.replace(QStringLiteral("{NORM_WARNING}"), Fixed(src.Trans.WarningLevel, 2));
     html.replace(QStringLiteral("{NORM_ALARM}"), Fixed(src.Trans.AlarmLevel, 2));
-    html.replace(
-        QStringLiteral("{STATE}"), anyRated ? StateText(res.OverallCoeff, src.Trans) : ReportNoMeasurementText);
+    html.replace(QStringLiteral("{STATE}"), complete ? StateText(res.OverallCoeff, src.Trans) : StateUndeterminedText);
+    html.replace(QStringLiteral("{POINTS_MISSING}"),
+        complete ? QString() : MissingPointsText(*pair.Idle, *pair.Load, settings.Vibration_Points));
 
     const struct {
         int Kind;
@@ -399,7 +395,7 @@ bool BuildVibrationDiagReport(
             rated |= std::uint64_t(1) << i;
     }
     auto src = std::make_unique<TDiagSrcOrvix>();
-    FillDiagSource(*src, object, settings, pair.Idle, pair.Load, rated);
+    FillDiagSource(*src, object, settings, pair.Idle, pair.Load);
     // The library divides by these; voltages entered in volts instead of kilovolts make them negative.
     const TTransData& trans = src->Trans;
     if (!(trans.VibrationNorm > 0) || !(trans.LoadScale > 0) || !(trans.IdleScale > 0)) {
@@ -414,7 +410,6 @@ bool BuildVibrationDiagReport(
         RefuseReport(LibraryFailureText());
         return false;
     }
-    TotalsOfRatedPoints(res, pointCount, rated);
     RoundDiagResult(res, pointCount);
 
     QString report = ReadReportTemplate(7);
@@ -507,12 +502,6 @@ QString VibrationLoadDoubts(int loadedPercent, int idlePercent)
     if (loadedPercent - idlePercent <= 49)
         reasons += QStringLiteral("Разница Нагрузок в замерах менее 50%.\n");
     return reasons;
-}
-
-bool IsVibrationPointMeasured(const TVibrationPointList* points, int index)
-{
-    const TVibrationPoint* point = points ? points->Point(index) : nullptr;
-    return point && point->Readed;
 }
 
 bool IsPointRated(std::uint64_t rated, int point)

@@ -46,10 +46,9 @@ QString DiagPointPlaceholder(const TMeasurementSettingsStruct* settings, int poi
 QString VibrationLoadDoubts(int loadedPercent, int idlePercent);
 // The point's RMS when the list has it and it is measured, else 0.
 double VibrationPointRms(const TVibrationPointList* points, int index);
-// Whether the list has the point and it was measured.
-bool IsVibrationPointMeasured(const TVibrationPointList* points, int index);
 // Whether bit point (from 0) of a point mask is set. A point is rated when it was measured at no
-// load and under load; the others are shown as not measured and leave the state to the rest.
+// load and under load (IsVibrationPointMeasured); the others are shown as not measured. Overall
+// values and a state are given only when every point of the scheme is rated.
 bool IsPointRated(std::uint64_t rated, int point);
 
 // Colours the region of each rated seed by its value: green from warning up, yellow from alarm,

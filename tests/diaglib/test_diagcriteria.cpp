@@ -701,6 +701,7 @@ void TestDiagCriteria::steelPairs_data()
         << QVector<int>{} << QVector<double>{0.65, 0.8, 0.5, 0.8, 0.75, 0.5, 0.8, 0.6, 0.5, 0.7, 0.7, 0.75};
     QTest::newRow("4 points") << 4 << QVector<double>{0.6, 0.9, 0.8, 0.7} << QVector<int>{} << QVector<int>{}
                               << QVector<double>{0.65, 0.8, 0.7, 0.75};
+    // Its partner still takes its value into the mean: point 1 moves half way up to (0.6 + 0.8) / 2.
     QTest::newRow("point without data keeps its value") << 4 << QVector<double>{0.6, 0.9, 0.8, 0.7} << QVector<int>{3}
                                                         << QVector<int>{} << QVector<double>{0.65, 0.8, 0.8, 0.75};
     QTest::newRow("point outside the mask becomes 1") << 4 << QVector<double>{0.6, 0.9, 0.8, 0.7} << QVector<int>{}

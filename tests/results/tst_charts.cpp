@@ -1,3 +1,4 @@
+#include "appconfigstruct.h"
 #include "chart.h"
 #include "chartcursor.h"
 #include "chartview.h"
@@ -103,6 +104,21 @@ class TestCharts : public QObject
     Q_OBJECT
 
 private slots:
+    // Chart numbers are written as the tables and reports write them: in the program's locale,
+    // without a group separator ("1030,5", never "1 030,5").
+    void chartNumbersFollowTheProgramLocale()
+    {
+        const QLocale saved = AppLocale;
+        AppLocale = QLocale(QLocale::Russian, QLocale::Russia);
+        AppLocale.setNumberOptions(AppLocale.numberOptions() | QLocale::OmitGroupSeparator);
+        auto* chart = new Chart();
+        ChartView view(chart);
+        SetupChartView(&view, nullptr);
+        AppLocale = saved;
+        QVERIFY(chart->localizeNumbers());
+        QCOMPARE(chart->locale().toString(1030.5, 'f', 1), QStringLiteral("1030,5"));
+    }
+
     void niceNumber_data()
     {
         QTest::addColumn<bool>("up");

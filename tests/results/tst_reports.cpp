@@ -1,10 +1,13 @@
 // The reports of each test type, filled from results tables, compared as exact HTML.
 #include "reportfixture.h"
 #include "reportgenerator.h"
+#include "reportwintestkit.h"
+#include "resultcharts.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QVector<TReportCell>)
+Q_DECLARE_METATYPE(QVector<QVector<TReportCell>>)
 
 namespace {
 // Rows of a table as "[...]" pieces, the rest of the template as plain text around them.
@@ -159,14 +162,15 @@ private slots:
                               "<p><b>Превышает установленное допустимое отличие 0.5%</b></p>\n"
                               "<p>Максимальное отклонение КТ между фазами: -0.2209%</p>\n"
                               "<p>Не превышает установленное допустимое отличие 2.0%</p>\n");
+        // Measured, but with nothing to compare with: the report says what is missing.
         QTest::newRow("one phase only: no comparison between phases")
             << voltages + Ratio(10.0, {1})
             << QStringLiteral("<tr class=\"ROW_TURNSRATIO\">[|A|10.0000|||| ]</tr>"
                               "<tr class=\"ROW_TURNSRATIO\">[|B|10.0000|10.0000|0.0000|| ]</tr>"
                               "<tr class=\"ROW_TURNSRATIO\">[|C|10.0000|||| ]</tr></table>G1=;G2=;G3=;"
                               "<p>Максимальное отклонение номинального КТ: 0.0%</p>\n"
-                              "<p>Не превышает установленное допустимое отличие 0.5%</p>\n")
-                + noData;
+                              "<p>Не превышает установленное допустимое отличие 0.5%</p>\n"
+                              "<p>Отклонение КТ между фазами не определено: измерена одна фаза.</p>\n");
     }
     void turnsRatioVerdictNeedsAMeasuredRatio()
     {
@@ -349,12 +353,14 @@ private slots:
         };
         const QVector<TReportCell> stabilityOnly{
             {ResultParam_Stability, 0, 0.1}, {ResultParam_Stability, 1, 0.1}, {ResultParam_Stability, 2, 0.1}};
-        const QString noData = QStringLiteral("R=<p>Нет данных измерения.</p>\n|G3=");
+        // Nothing measured: no row of blanks, and the result says so.
         QTest::newRow("no resistance measured")
-            << stabilityOnly << QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">[|||&nbsp;|&nbsp;]</tr>") + noData;
+            << stabilityOnly << QStringLiteral("R=<p>Нет данных измерения.</p>\n|G3=");
         QTest::newRow("one phase only: no pair to compare")
             << measured(0, 1.0) + stabilityOnly.mid(1)
-            << QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">[1.000000|||&nbsp;|&nbsp;]</tr>") + noData;
+            << QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">[1.000000|||&nbsp;|&nbsp;]</tr>"
+                              "R=<p>Отклонение сопротивления между фазами не определено: измерена одна фаза.</p>\n"
+                              "|G3=");
         // A against B is measured: (1.0 - 1.02) / 1.02 = -1.961 %; C takes no part.
         QTest::newRow("two phases measured")
             << measured(0, 1.0) + measured(1, 1.02) + stabilityOnly.mid(2)
@@ -517,7 +523,7 @@ private slots:
                    "<tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">(a|0.833||)</tr>"
                    "<tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">(b|1.091||)</tr>"
                    "<tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">(c|1.100||)</tr>"
-                   "<p>Максимальное отличие соотношений потерь: 0.0%</p>\n");
+                   "<p>Отличие соотношений потерь не определено: нет заводских данных.</p>\n");
         QTest::newRow("two phases hide the ratios")
             << QVector<TReportCell>{{11, 3, 1050}, {11, 4, 0}}
             << QStringLiteral(
@@ -582,8 +588,8 @@ private slots:
         COMPARE_HTML(html, expected);
     }
 
-    // A measured loss is judged against the nameplate's factory data only: without them the
-    // deviation row keeps its number, but no verdict claims that the loss is within the norm.
+    // A measured loss is judged against the nameplate's factory data only: without them neither a
+    // deviation nor a verdict is claimed, and the summary says that the factory data are missing.
     // The ratios between phases are judged against the factory ratios in the same way.
     void lossesVerdictNeedsFactoryData_data()
     {
@@ -592,7 +598,6 @@ private slots:
         QTest::addColumn<int>("normsTestMode");
         QTest::addColumn<QString>("expected");
         const QVector<double> none{0, 0, 0};
-        const QString noData = QStringLiteral("<p>Нет данных измерения.</p>\n");
         const auto losses = [](const char* worst) {
             return QStringLiteral(
                 "<p>Максимальное отклонение мощности потерь холостого хода от заводских данных: %1%</p>\n")
@@ -605,12 +610,12 @@ private slots:
         const QString beyond = QStringLiteral("<p><b>Превышает установленное допустимое отличие 3.0%</b></p>\n");
         // Measured 1000, 1010 and 990 W: loss ratios 0.990, 1.020 and 0.990 against a factory 1.0.
         const QString judgedRatios = QStringLiteral("(-1.0)(2.0)(-1.0)");
-        QTest::newRow("no factory data, norms set")
-            << none << 0.0 << 5
-            << QStringLiteral("[][][]") + losses("0.0") + noData + QStringLiteral("()()()") + ratios("0.0") + noData;
-        QTest::newRow("no factory data, no norms")
-            << none << 0.0 << 0
-            << QStringLiteral("[][][]") + losses("0.0") + noData + QStringLiteral("()()()") + ratios("0.0") + noData;
+        // Losses measured without factory data: no deviation of 0 and no verdict, whatever the norms.
+        const QString noFactory
+            = QStringLiteral("<p>Отклонение мощности потерь холостого хода не определено: нет заводских данных.</p>\n"
+                             "()()()<p>Отличие соотношений потерь не определено: нет заводских данных.</p>\n");
+        QTest::newRow("no factory data, norms set") << none << 0.0 << 5 << QStringLiteral("[][][]") + noFactory;
+        QTest::newRow("no factory data, no norms") << none << 0.0 << 0 << QStringLiteral("[][][]") + noFactory;
         QTest::newRow("factory losses of one phase are judged")
             << QVector<double>{0, 1000, 0} << 1.0 << 5
             << QStringLiteral("[][1.0][]") + losses("1.0") + within + judgedRatios + ratios("2.0") + within;
@@ -700,7 +705,7 @@ private slots:
             bool verdict;
         } reports[] = {{1, "turns ratio", true}, {2, "vector group", true}, {3, "winding resistance", true},
             {4, "short circuit", true}, {5, "losses", true}, {8, "DRM", true}, {9, "FRSL", true},
-            {10, "demagnetization", false}, {12, "short circuit at high currents", true}};
+            {10, "demagnetization", true}, {12, "short circuit at high currents", true}};
         for (const auto& report : reports) {
             QTest::addRow("%s, entries without values", report.name) << report.mode << 2 << false << report.verdict;
             QTest::addRow("%s, no entry", report.name) << report.mode << 0 << false << report.verdict;
@@ -787,8 +792,10 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString unflagged = QStringLiteral("<tr class=\"ROW_DRM1\">[&nbsp;]</tr>");
         const QString picture = QStringLiteral("|G=<img src=\"drm1.png\" ");
-        QTest::newRow("no switching marked")
-            << false << 0.0 << unflagged + QStringLiteral("R=<p>Нет данных измерения.</p>\n") + picture;
+        QTest::newRow("no switching marked") << false << 0.0
+                                             << unflagged
+                + QStringLiteral("R=<p>Переключения не оценены по нормам: нет отметок времени переключения.</p>\n")
+                + picture;
         QTest::newRow("marked within the norms") << true << 0.001 << unflagged + QStringLiteral("R=") + picture;
         QTest::newRow("marked beyond a norm")
             << true << 0.0123
@@ -816,6 +823,174 @@ private slots:
         p.Table->FillDrmReport(html);
         COMPARE_HTML(html.left(html.indexOf(QStringLiteral("width"))), expected);
         QCOMPARE(p.Table->ReportParams[0], int(ResultParam_SwitchingCurrentMin));
+    }
+
+    // The frequency of a short-circuit test: the measured one, else the test's set-up frequency,
+    // never a measured zero.
+    void shortCircuitFrequency_data()
+    {
+        QTest::addColumn<QVector<TReportCell>>("cells");
+        QTest::addColumn<double>("setup");
+        QTest::addColumn<QString>("expected");
+        const QVector<TReportCell> voltage{{ResultParam_Voltage, 0, 30}};
+        QTest::newRow("measured") << voltage + QVector<TReportCell>{{ResultParam_Frequency, 0, 49.9}} << 50.0
+                                  << "<p>Частота: 49.9 Гц</p>";
+        QTest::newRow("not measured: the set-up frequency") << voltage << 60.0 << "<p>Частота: 60.0 Гц</p>";
+        QTest::newRow("neither") << voltage << 0.0 << "<p>Частота: – Гц</p>";
+    }
+    void shortCircuitFrequency()
+    {
+        QFETCH(QVector<TReportCell>, cells);
+        QFETCH(double, setup);
+        QFETCH(QString, expected);
+        TReportProgram p(4);
+        p.Settings.Freq = setup;
+        p.Add(cells);
+        QString html = QStringLiteral("<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[{V02}]</tr><p>Частота: {V15} Гц</p>");
+        p.Fill().FillShortCircuitReport(html);
+        COMPARE_HTML(html, QStringLiteral("<tr class=\"ROW_SHORTCIRCUITVOLTAGE\">[A]</tr>") + expected);
+    }
+
+    // The drive's heading and table show only with a drive value to list.
+    void drmDriveSection_data()
+    {
+        QTest::addColumn<bool>("driveMeasured");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("drive measured") << true << "<h2>Параметры привода</h2><tr class=\"ROW_DRM2\">(3►4|1.200)</tr>";
+        QTest::newRow("no drive value") << false << "<!--<h2>Параметры привода</h2>-->";
+    }
+    void drmDriveSection()
+    {
+        QFETCH(bool, driveMeasured);
+        QFETCH(QString, expected);
+        TReportProgram p(8);
+        QVector<TReportCell> cells{{ResultParam_Current, 0, 10}, {ResultParam_SwitchingCurrentMin, 0, 9.5}};
+        if (driveMeasured)
+            cells += {ResultParam_DriveCurrent, 0, 1.2};
+        TTestStep* step = p.Add(cells);
+        step->Prev_OLTC_Pos = 3;
+        step->LTCPos = 4;
+        QString html = QStringLiteral("<!--{DRIVE_BEGIN}--><h2>Параметры привода</h2>"
+                                      "<tr class=\"ROW_DRM2\">({V21}|{V23})</tr><!--{DRIVE_END}-->");
+        p.Fill().FillDrmReport(html);
+        COMPARE_HTML(html, expected);
+
+        // The real template: without a drive value its heading is not to be read.
+        QString report;
+        QVERIFY(p.Table->BuildReport(report, nullptr, 8, false));
+        report.remove(QRegularExpression(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption));
+        QCOMPARE(report.contains(QStringLiteral("Параметры привода")), driveMeasured);
+    }
+
+    // A demagnetization without a measured value says so under its table.
+    void demagnetizationWithoutRowsSaysSo_data()
+    {
+        QTest::addColumn<QVector<TReportCell>>("cells");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("measured") << QVector<TReportCell>{{ResultParam_MagnetisationStart, 0, 60}}
+                                  << "<table><tr class=\"ROW_DEMAGNETIZATION\">[60.000]</tr></table>";
+        QTest::newRow("nothing measured")
+            << QVector<TReportCell>{{ResultParam_Current, 0, 2}} << "<table></table><p>Нет данных измерения.</p>\n";
+    }
+    void demagnetizationWithoutRowsSaysSo()
+    {
+        QFETCH(QVector<TReportCell>, cells);
+        QFETCH(QString, expected);
+        TReportProgram p(10);
+        p.Add(cells);
+        QString html = QStringLiteral("<table><tr class=\"ROW_DEMAGNETIZATION\">[{V04}]</tr></table>{RESULT}");
+        p.Fill().FillDemagnetizationReport(html);
+        COMPARE_HTML(html, expected);
+    }
+
+    // A winding resistance walked over three positions: a position without a measured channel
+    // keeps its row beside a measured one, but without any measured resistance there are no
+    // rows of blanks.
+    void windingResistanceRowsNeedAMeasuredResistance_data()
+    {
+        QTest::addColumn<QVector<int>>("measuredPositions");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one of three positions measured") << QVector<int>{2} << 3;
+        QTest::newRow("none measured") << QVector<int>{} << 0;
+    }
+    void windingResistanceRowsNeedAMeasuredResistance()
+    {
+        QFETCH(QVector<int>, measuredPositions);
+        QFETCH(int, rows);
+        TReportProgram p(3);
+        p.Object.OLTC = 0;
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 1;
+        p.Settings.OLTC1 = 3;
+        for (int position = 1; position <= 3; ++position) {
+            QVector<TReportCell> cells{{ResultParam_Current, 0, 1.0}};
+            if (measuredPositions.contains(position))
+                cells += {{ResultParam_Stability, 0, 0.1}, {ResultParam_Resistance, 0, 0.8}};
+            p.Add(cells, position)->StepNumber = position;
+        }
+        QString html;
+        QVERIFY(p.Fill().BuildReport(html, nullptr, 3, false));
+        QCOMPARE(int(html.count(QStringLiteral("<tr class=\"ROW_WINDINGRESISTANCE\">"))), rows);
+        QCOMPARE(html.contains(QStringLiteral("<p>Нет данных измерения.</p>")), rows == 0);
+    }
+
+    // A report chart draws the points the report's rows show: a deviation derived where no ratio
+    // was measured is no point of it, and a parameter without any measured point has no chart
+    // and no picture frame.
+    void reportChartsTakeOnlyMeasuredPoints_data()
+    {
+        QTest::addColumn<int>("testMode");
+        QTest::addColumn<QVector<QVector<TReportCell>>>("positions");
+        QTest::addColumn<QStringList>("charts");
+        const QVector<TReportCell> voltage{{ResultParam_VoltageHV, 0, 1000.0}};
+        const QVector<TReportCell> ratio{{ResultParam_VoltageHV, 0, 1000.0}, {ResultParam_TurnsRatioPhase, 0, 9.5}};
+        QTest::newRow("turns ratio, no ratio measured")
+            << 1 << QVector<QVector<TReportCell>>{voltage, voltage, voltage} << QStringList{};
+        QTest::newRow("turns ratio, one position measured")
+            << 1 << QVector<QVector<TReportCell>>{voltage, ratio, voltage}
+            << QStringList{"turnsratio1.png", "turnsratio2.png"};
+        const QVector<TReportCell> stability{{ResultParam_Stability, 0, 0.1}, {ResultParam_Stability, 1, 0.1}};
+        const QVector<TReportCell> phaseB{{ResultParam_Stability, 0, 0.1}, {ResultParam_Stability, 1, 0.1},
+            {ResultParam_Resistance, 1, 0.8}, {ResultParam_ResistanceCorrected, 1, 0.81}};
+        QTest::newRow("winding resistance, one phase: no difference chart")
+            << 3 << QVector<QVector<TReportCell>>{stability, phaseB, phaseB}
+            << QStringList{"windingresistance1.png", "windingresistance2.png"};
+    }
+    void reportChartsTakeOnlyMeasuredPoints()
+    {
+        QFETCH(int, testMode);
+        QFETCH(QVector<QVector<TReportCell>>, positions);
+        QFETCH(QStringList, charts);
+        TReportProgram p(testMode);
+        p.Object.OLTC = 0;
+        p.Settings.HVV = 1000;
+        p.Settings.LVV = 100;
+        p.Settings.LTCChange = 1;
+        p.Settings.OLTC0 = 1;
+        p.Settings.OLTC1 = int(positions.size());
+        for (int position = 1; position <= positions.size(); ++position)
+            p.Add(positions[position - 1], position)->StepNumber = position;
+        TResultsTable& table = p.Fill();
+        TShownReport report;
+        QString html;
+        QVERIFY(table.BuildReport(html, report.Window, testMode, false));
+        QCOMPARE(report.Window->ImageNames, charts);
+        QCOMPARE(int(html.count(QStringLiteral("<img "))), int(charts.size()));
+        if (!charts.contains(QStringLiteral("turnsratio2.png")))
+            return;
+
+        // The deviation chart equals one drawn from the measured position alone; the table
+        // keeps its derived cells.
+        const int deviation = table.ReportParams[2];
+        const int unmeasuredRow = 3;
+        QVERIFY(table.Valid[unmeasuredRow][deviation][0]);
+        const QImage shown = report.Image(QStringLiteral("turnsratio2.png"));
+        const QImage withZeros = RenderReportChart(&table, report.Window->Frame, deviation).toImage();
+        table.Valid[unmeasuredRow][deviation][0] = false;
+        table.Valid[unmeasuredRow + 2][deviation][0] = false;
+        const QImage measuredOnly = RenderReportChart(&table, report.Window->Frame, deviation).toImage();
+        QVERIFY(shown == measuredOnly.convertToFormat(QImage::Format_ARGB32));
+        QVERIFY(shown != withZeros.convertToFormat(QImage::Format_ARGB32));
     }
 
     void drmRows()

@@ -25,6 +25,7 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 
+#include <QBarSeries>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCloseEvent>
@@ -466,6 +467,35 @@ private slots:
         ClickStep(1);
         QCOMPARE(checks(), qMakePair(true, false));
         QVERIFY(axis()->min() > 90);
+    }
+
+    // A bar's label reads as the results table's cell of the same value: its decimals, no other
+    // rounding and no group separator.
+    void barLabelsReadAsTheTable()
+    {
+        Unit->ValueOf = [](int start) { return 1030.0 + 0.477085 * start; };
+        OpenWindow();
+        TSchedulerOperator operatorAtWindow(Program());
+        Start();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QVERIFY(PickParam(1));
+        QStringList labels;
+        for (QAbstractSeries* series : Window->BarChart->series()) {
+            if (auto* bars = qobject_cast<QBarSeries*>(series); bars && !bars->labelsFormat().isEmpty())
+                labels << bars->labelsFormat();
+        }
+        QStringList cells;
+        QTableWidget* grid = Window->tableWidget_Results;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (grid->item(row, 0)->data(GridIdRole).toInt() != 1)
+                continue;
+            for (int column = 1; column < grid->columnCount(); ++column) {
+                if (grid->item(row, column) && !grid->item(row, column)->text().isEmpty())
+                    cells << grid->item(row, column)->text();
+            }
+        }
+        QVERIFY(!cells.isEmpty());
+        QCOMPARE(labels, cells);
     }
 
     // Opening a run tells the lock state to every listener, the window's frame among them, and

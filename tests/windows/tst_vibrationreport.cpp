@@ -21,6 +21,7 @@
 #include "testlevel.h"
 #include "vibrationpoint.h"
 #include "vibrationpointlist.h"
+#include "vibrationpoints.h"
 #include "vibrationreport.h"
 #include "windowsservices.h"
 
@@ -104,8 +105,9 @@ QStringList Drawn(const QImage& picture)
 QString ProbeTemplate()
 {
     QString text = QStringLiteral("<html><body><pre>\n");
-    for (const char* name : {"TEST", "PLANT", "OBJECT", "DATE1", "DATE2", "HV", "LV", "PHASE_A", "COEFF_FULL",
-             "COEFF_STEEL", "COEFF_COIL", "COEFF_CONSTRUCTION", "NORM_WARNING", "NORM_ALARM", "STATE"})
+    for (const char* name :
+        {"TEST", "PLANT", "OBJECT", "DATE1", "DATE2", "HV", "LV", "PHASE_A", "COEFF_FULL", "COEFF_STEEL", "COEFF_COIL",
+            "COEFF_CONSTRUCTION", "NORM_WARNING", "NORM_ALARM", "STATE", "POINTS_MISSING"})
         text += QStringLiteral("%1={%1}\n").arg(QLatin1String(name));
     for (int n = 1; n <= 12; ++n) {
         for (const char* kind : {"RMS1", "RMS2", "FULL", "STEEL", "COIL", "CONSTR"})
@@ -510,9 +512,11 @@ private slots:
 
         QCOMPARE(src.RecordId, OrvixDiagRecordId);
         QCOMPARE(src.PointCount, std::uint64_t(12));
-        // The point not measured under load takes no part in the rules between neighbours.
-        QCOMPARE(src.SteelPairMask, std::uint64_t(0xFF7));
-        QCOMPARE(src.CoilPairMask, std::uint64_t(0xFF7));
+        // Every point takes part in the rules between neighbours, the one not measured under load
+        // too: the library lets a partner's value count whatever its bit, so the report instead
+        // gives no overall verdict on such a pair of measurements.
+        QCOMPARE(src.SteelPairMask, std::uint64_t(0xFFF));
+        QCOMPARE(src.CoilPairMask, std::uint64_t(0xFFF));
         QCOMPARE(src.LoadOnly, std::uint64_t(0));
         QCOMPARE(src.LoadPercent, 100.0);
         QCOMPARE(src.RatedFrequency, 60.0);
@@ -679,26 +683,33 @@ private slots:
         QCOMPARE(Fields(section).value("OBJECT"), QString());
     }
 
-    // A point measured in only one run, or in none, is shown as not measured, gets no rating and
-    // no colour, and leaves the state to the rated points: the library's totals, which count it,
-    // do not decide.
+    // A point measured in only one run, or in none, is shown as not measured and gets no rating
+    // and no colour; without every point rated the report gives no overall coefficient and no
+    // state, and says which points each run lacks. The rated points keep their own values.
     void unmeasuredPointsAreNotRated_data()
     {
         QTest::addColumn<QList<int>>("idleMissing");
         QTest::addColumn<QList<int>>("loadMissing");
-        QTest::addColumn<QString>("coefficient");
-        QTest::addColumn<QString>("state");
-        QTest::newRow("three points") << QList<int>{5, 7} << QList<int>{3, 5} << "1.00"
-                                      << "хорошее";
-        QTest::newRow("no point in both runs") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{6, 7, 8, 9, 10, 11} << "—"
-                                               << "Нет данных измерения.";
+        QTest::addColumn<QString>("missing");
+        const QString rule = QStringLiteral(
+            "<p>Общие коэффициенты и состояние прессовки определяются только по всем 12 точкам, измеренным в обоих "
+            "замерах.</p>\n");
+        QTest::newRow("three points") << QList<int>{5, 7} << QList<int>{3, 5}
+                                      << "<p>Замер холостого хода: точки 6, 8 не измерены.</p>\n"
+                                         "<p>Замер под нагрузкой: точки 4, 6 не измерены.</p>\n"
+                + rule;
+        QTest::newRow("one point under load")
+            << QList<int>{} << QList<int>{3} << "<p>Замер под нагрузкой: точка 4 не измерена.</p>\n" + rule;
+        QTest::newRow("no point in both runs") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{6, 7, 8, 9, 10, 11}
+                                               << "<p>Замер холостого хода: точки 1, 2, 3, 4, 5, 6 не измерены.</p>\n"
+                                                  "<p>Замер под нагрузкой: точки 7, 8, 9, 10, 11, 12 не измерены.</p>\n"
+                + rule;
     }
     void unmeasuredPointsAreNotRated()
     {
         QFETCH(QList<int>, idleMissing);
         QFETCH(QList<int>, loadMissing);
-        QFETCH(QString, coefficient);
-        QFETCH(QString, state);
+        QFETCH(QString, missing);
         TVibrationFixture db;
         TMeasurementSettingsStruct settings;
         SetVibrationSettings(settings, 1, 12, 0.9, 0.8);
@@ -711,10 +722,10 @@ private slots:
         TMeasurementLevel* idle = db.Measurement(settings, idlePoints, FirstDate);
         TMeasurementLevel* load = db.Measurement(settings, loadPoints, SecondDate);
         QVERIFY(idle && load);
-        // Rated points are sound; the library gives the others, and its totals, a poor value.
+        // Rated points are sound, and so are the library's totals; the others get a poor value.
         std::uint64_t rated = 0;
         TDiagResultOrvix res{};
-        res.OverallCoeff = res.SteelCoeff = res.CoilCoeff = res.ElemCoeff = 0.5;
+        res.OverallCoeff = res.SteelCoeff = res.CoilCoeff = res.ElemCoeff = 1.0;
         for (int i = 0; i < 12; ++i) {
             const bool measured = !idleMissing.contains(i) && !loadMissing.contains(i);
             rated |= measured ? std::uint64_t(1) << i : 0;
@@ -726,15 +737,12 @@ private slots:
         QString html;
         QVERIFY(BuildVibrationDiagReport(html, report.Window, idle, load, false));
 
-        TDiagSrcOrvix src;
-        QVERIFY(Captured(&src));
-        QCOMPARE(src.SteelPairMask, rated);
-        QCOMPARE(src.CoilPairMask, rated);
+        const QString dash = QStringLiteral("—");
         const QMap<QString, QString> fields = Fields(html);
         for (const char* name : {"COEFF_FULL", "COEFF_STEEL", "COEFF_COIL", "COEFF_CONSTRUCTION"})
-            QCOMPARE(fields.value(name), coefficient);
-        QCOMPARE(fields.value("STATE"), state);
-        const QString dash = QStringLiteral("—");
+            QCOMPARE(fields.value(name), dash);
+        QCOMPARE(fields.value("STATE"), QStringLiteral("не определено"));
+        QVERIFY2(html.contains(QStringLiteral("POINTS_MISSING=") + missing), qPrintable(html));
         for (int i = 0; i < 12; ++i) {
             const QString nn = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
             QCOMPARE(
@@ -745,10 +753,61 @@ private slots:
             for (const char* kind : {"FULL_", "STEEL_", "COIL_", "CONSTR_"})
                 QCOMPARE(fields.value(QLatin1String(kind) + nn), rating);
         }
-        // Steel seeds of points 1 and 4 of a three-phase core: the unrated one keeps its white.
+        // Steel seeds of points 1 and 4 of a three-phase core: an unrated one keeps its white.
         const QImage steel = report.Image(QStringLiteral("vibration_steel.png"));
         QCOMPARE(steel.pixel(21, 29), (rated & 1) ? qRgb(0, 255, 0) : qRgb(255, 255, 255));
         QCOMPARE(steel.pixel(65, 163), qRgb(255, 255, 255));
+    }
+
+    // Saving warns of a point read without a measurement averaged; the report takes the same
+    // point as not measured.
+    void aPointTheSaveWarnsOfIsNotRated()
+    {
+        TVibrationFixture db;
+        TMeasurementSettingsStruct settings;
+        SetVibrationSettings(settings, 1, 12);
+        TVibrationPointList idlePoints = MeasuredPoints(12, 0, 0.5, 0.1);
+        idlePoints.Point(1)->Averages = 0;
+        QCOMPARE(VibrationSaveWarning(idlePoints, 12, 50), QStringLiteral("Точки 2 не измерены.\n"));
+        TMeasurementLevel* idle = db.Measurement(settings, idlePoints, FirstDate);
+        TMeasurementLevel* load = db.Measurement(settings, MeasuredPoints(12, 100, 2.0, 0.3), SecondDate);
+        QVERIFY(idle && load);
+        QVERIFY(AnswerWith(SampleResult()));
+        QString html;
+        QVERIFY(BuildVibrationDiagReport(html, nullptr, idle, load, false));
+        const QMap<QString, QString> fields = Fields(html);
+        QCOMPARE(fields.value("RMS1_02"), QStringLiteral("—"));
+        QCOMPARE(fields.value("STEEL_02"), QStringLiteral("—"));
+        QCOMPARE(fields.value("STATE"), QStringLiteral("не определено"));
+        QVERIFY2(html.contains(QStringLiteral("<p>Замер холостого хода: точка 2 не измерена.</p>")), qPrintable(html));
+    }
+
+    // The real library and template with one rated point of twelve: that point keeps its row,
+    // but no state and no overall coefficient is claimed.
+    void realReportOfOnePointClaimsNoState()
+    {
+        QVERIFY(UseLibrary(QStringLiteral(ORVIXDIAG_LIBRARY)));
+        QVERIFY(UseRealTemplate());
+        TVibrationFixture db;
+        TMeasurementSettingsStruct settings;
+        SetVibrationSettings(settings, 1, 12);
+        TVibrationPointList idlePoints = MeasuredPoints(12, 0, 0.5, 0.1);
+        TVibrationPointList loadPoints = MeasuredPoints(12, 100, 2.0, 0.3);
+        for (int i = 1; i < 12; ++i)
+            idlePoints.Point(i)->Readed = loadPoints.Point(i)->Readed = false;
+        TMeasurementLevel* idle = db.Measurement(settings, idlePoints, FirstDate);
+        TMeasurementLevel* load = db.Measurement(settings, loadPoints, SecondDate);
+        QVERIFY(idle && load);
+        QString html;
+        QVERIFY(BuildVibrationDiagReport(html, nullptr, idle, load, false));
+        QVERIFY2(html.contains(QStringLiteral("Состояние прессовки обмоток: не определено</b>")), qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("<tr><td>—</td><td>—</td><td>—</td><td>—</td></tr>")), qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("<p>Замер холостого хода: точки 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 не "
+                                              "измерены.</p>")),
+            qPrintable(html));
+        static const QRegularExpression pointOne(
+            QStringLiteral("<td>ВН верх</td><td>0\\.5</td><td>2\\.0</td>(<td>-?\\d+\\.\\d\\d</td>){4}</tr>"));
+        QVERIFY2(pointOne.match(html).hasMatch(), qPrintable(html));
     }
 
     // Within a complex report the section leaves the plant, the transformer and their label to the
@@ -926,9 +985,18 @@ private slots:
     }
 
     // The complex report of just the two vibration measurements is their diagnosis report, taken
-    // through the seam the result windows fill.
+    // through the seam the result windows fill, with the same rule on unmeasured points.
+    void complexReportTakesTheDiagnosis_data()
+    {
+        QTest::addColumn<bool>("allPoints");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("every point measured") << true << "STATE=хорошее";
+        QTest::newRow("points missing") << false << "STATE=не определено";
+    }
     void complexReportTakesTheDiagnosis()
     {
+        QFETCH(bool, allPoints);
+        QFETCH(QString, state);
         TSeamScope scope;
         scope.EmptyAll();
         InstallWindowsServices();
@@ -936,7 +1004,14 @@ private slots:
         QFile::remove(ProgramFile(complex));
         QVERIFY(QFile::copy(QDir(qEnvironmentVariable("QUELLON_PROGRAM_DIR")).filePath(complex), ProgramFile(complex)));
         TVibrationFixture db;
-        const auto [idle, load] = db.Pair();
+        TMeasurementSettingsStruct settings;
+        SetVibrationSettings(settings, 1, 12);
+        TVibrationPointList idlePoints = MeasuredPoints(12, 0, 0.5, 0.1);
+        if (!allPoints)
+            idlePoints.Point(11)->Readed = false;
+        TMeasurementLevel* idle = db.Measurement(settings, idlePoints, FirstDate);
+        TMeasurementLevel* load = db.Measurement(settings, MeasuredPoints(12, 100, 2.0, 0.3), SecondDate);
+        QVERIFY(idle && load);
         QVERIFY(AnswerWith(SampleResult()));
         TReportSelection selection;
         selection.insert(7, idle);
@@ -951,7 +1026,9 @@ private slots:
         })});
         QVERIFY(BuildComplexReport(nullptr, db.Object.get(), &selection));
         script.Finish();
-        QVERIFY2(shown.contains(QStringLiteral("STATE=хорошее")), qPrintable(shown));
+        QVERIFY2(shown.contains(state), qPrintable(shown));
+        QCOMPARE(shown.contains(QStringLiteral("COEFF_FULL=—")), !allPoints);
+        QCOMPARE(shown.contains(QStringLiteral("точка 12 не измерена")), !allPoints);
         QVERIFY2(shown.contains(QStringLiteral("PLANT=Подстанция <Север>")), qPrintable(shown));
         QCOMPARE(images.size(), 4);
     }
@@ -965,9 +1042,9 @@ private slots:
         const QString text = QString::fromUtf8(file.readAll());
         QStringList expected{"{PLANT}", "{OBJECT}", "{TEST}", "{DATE1}", "{DATE2}", "{PHASE_A}", "{PHASE_B}",
             "{PHASE_C}", "{HV}", "{LV}", "{COEFF_FULL}", "{COEFF_STEEL}", "{COEFF_COIL}", "{COEFF_CONSTRUCTION}",
-            "{NORM_WARNING}", "{NORM_ALARM}", "{STATE}", "<!--{PHASE1_BEGIN}-->", "<!--{PHASE1_END}-->",
-            "src=\"vibration_full.png\"", "src=\"vibration_steel.png\"", "src=\"vibration_coil.png\"",
-            "src=\"vibration_construction.png\""};
+            "{NORM_WARNING}", "{NORM_ALARM}", "{STATE}", "{POINTS_MISSING}", "<!--{PHASE1_BEGIN}-->",
+            "<!--{PHASE1_END}-->", "src=\"vibration_full.png\"", "src=\"vibration_steel.png\"",
+            "src=\"vibration_coil.png\"", "src=\"vibration_construction.png\""};
         TMeasurementSettingsStruct settings;
         settings.TransformerConstruction = 1;
         for (int i = 0; i < 12; ++i) {

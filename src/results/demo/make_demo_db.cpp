@@ -1,5 +1,6 @@
 // Adds the demonstration transformer of the reports to a database directory:
-// make_demo_db <database directory>. A transformer already there is left as it is.
+// make_demo_db <database directory>. A transformer already there is left as it is, but for a
+// nameplate an earlier version wrote wrongly, which is written anew once.
 #include "reportdemo.h"
 
 #include <QApplication>
@@ -17,12 +18,7 @@ int main(int argc, char** argv)
         err << "usage: make_demo_db <database directory>\n";
         return 2;
     }
-    const QString plant = QDir(args.at(1)).filePath(QStringLiteral("base/Демонстрация"));
-    const QString name = QStringLiteral("Т-1 отчёты");
-    if (QFileInfo::exists(QDir(plant).filePath(name)))
-        return 0;
-    if (!QDir().mkpath(plant)
-        || WriteReportDemoObject(plant, name, QDateTime(QDate(2026, 3, 5), QTime(9, 0))).isEmpty()) {
+    if (AddReportDemoDatabase(args.at(1)) == TReportDemoState::Failed) {
         err << "make_demo_db: could not write the demonstration transformer into " << args.at(1) << "\n";
         return 1;
     }

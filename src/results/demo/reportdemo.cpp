@@ -9,6 +9,8 @@
 #include "teststep.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QVector>
 
@@ -48,6 +50,8 @@ void SetNormsMode(TMeasurementSettingsStruct* settings, int testMode)
 }
 } // namespace
 
+const QString ReportDemoObjectName = QStringLiteral("Т-1 отчёты");
+
 void SetReportDemoCells(TTestStep* step, std::initializer_list<TReportDemoCell> cells)
 {
     SetReportDemoCells(step, cells.begin(), int(cells.size()));
@@ -75,8 +79,9 @@ void FillReportDemoObject(TObjectParams* object)
     object->Brand = QStringLiteral("ТМН-6300/35");
     object->Manufacturer = QStringLiteral("Демонстрационный завод");
     object->FactoryNumber = QStringLiteral("100217");
-    object->Phases = 3;
+    object->Phases = 0; // three-phase
     object->Windings = 2;
+    object->WindingMaterial = 1; // copper
     object->Power = 6300;
     object->PhaseVoltage[0] = HighVoltage / 1000;
     object->PhaseVoltage[2] = LowVoltage / 1000;
@@ -281,4 +286,47 @@ QString WriteReportDemoObject(const QString& plantDir, const QString& name, cons
         date = date.addSecs(60);
     }
     return objectDir;
+}
+
+namespace {
+// The nameplate an earlier writer of the demonstration transformer left: a phase count that is
+// neither three-phase (0) nor single-phase (1), or no winding material.
+bool IsBrokenDemoNameplate(const QJsonObject& json)
+{
+    const QJsonObject nameplate = json.value(QStringLiteral("OBJECT")).toObject();
+    const int phases = ReadJsonInt(nameplate, QStringLiteral("Phases"));
+    return (phases != 0 && phases != 1) || ReadJsonInt(nameplate, QStringLiteral("WindingMaterial")) == 0;
+}
+} // namespace
+
+TReportDemoState RepairReportDemoObject(const QString& objectDir)
+{
+    const QString path = QDir(objectDir).filePath(ObjectFileName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return TReportDemoState::Failed;
+    QJsonParseError error{};
+    QJsonObject json = QJsonDocument::fromJson(file.readAll(), &error).object();
+    file.close();
+    if (error.error != QJsonParseError::NoError)
+        return TReportDemoState::Failed;
+    if (!IsBrokenDemoNameplate(json))
+        return TReportDemoState::Kept;
+    // The nameplate's own keys are written anew; the tests and measurements stay as they are.
+    TObjectParams object;
+    FillReportDemoObject(&object);
+    object.SaveToJSON(json);
+    return SaveJsonToFile(path, json) ? TReportDemoState::Repaired : TReportDemoState::Failed;
+}
+
+TReportDemoState AddReportDemoDatabase(const QString& databaseDir)
+{
+    const QString plant = QDir(databaseDir).filePath(QStringLiteral("base/Демонстрация"));
+    const QString objectDir = QDir(plant).filePath(ReportDemoObjectName);
+    if (QFileInfo::exists(objectDir))
+        return RepairReportDemoObject(objectDir);
+    if (!QDir().mkpath(plant)
+        || WriteReportDemoObject(plant, ReportDemoObjectName, QDateTime(QDate(2026, 3, 5), QTime(9, 0))).isEmpty())
+        return TReportDemoState::Failed;
+    return TReportDemoState::Written;
 }

@@ -23,8 +23,8 @@ void SetReportDemoCells(TTestStep* step, const TReportDemoCell* cells, int count
 // Measured programs of every test type that has a report, with plausible values, for the
 // demonstration database and for tests and benchmarks of the reports.
 
-// The nameplate of the demonstration transformer: three-phase, HV on-load tap changer with
-// positions 1 to 9 (nominal 5), factory no-load losses.
+// The nameplate of the demonstration transformer: three-phase, copper windings, HV on-load tap
+// changer with positions 1 to 9 (nominal 5), factory no-load losses.
 void FillReportDemoObject(TObjectParams* object);
 // Fills settings and program (reserved entries, then measured entries) for a test type: 1, 2,
 // 3, 4 (with FRSL frequencies when frsl), 5, 8, 10. positions: tap positions of the tap-changer
@@ -38,3 +38,13 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
 // the transformer's directory exists. The transformer's directory,
 // empty when something could not be written.
 QString WriteReportDemoObject(const QString& plantDir, const QString& name, const QDateTime& first);
+
+// The demonstration transformer's name under the plant "Демонстрация" of a database.
+extern const QString ReportDemoObjectName;
+enum class TReportDemoState { Written, Repaired, Kept, Failed };
+// The nameplate of a demonstration transformer written before it was a valid three-phase copper
+// transformer is written anew, its tests and measurements kept: Repaired. A valid one is Kept.
+TReportDemoState RepairReportDemoObject(const QString& objectDir);
+// What make_demo_db does with a database directory: the demonstration transformer is written
+// when it is not there, else repaired where it needs it.
+TReportDemoState AddReportDemoDatabase(const QString& databaseDir);
