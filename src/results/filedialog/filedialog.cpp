@@ -1,12 +1,18 @@
 #include "filedialog.h"
 
 #include "constants.h"
+#include "virtualkeyboard.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFont>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QSysInfo>
 
 const QString TFileDialogPlatform::RpiHostName = QStringLiteral("raspberrypi");
@@ -36,6 +42,40 @@ TFileDialogPlaces FileDialogPlaces(const QString& mediaRoot)
         places.SideBar.append(QUrl::fromLocalFile(documents));
     return places;
 }
+
+QString FileDialogStartDir()
+{
+    return FileDialogPlaces(TFileDialogPlatform::MediaRoot ? TFileDialogPlatform::MediaRoot() : QString()).StartDir;
+}
+
+namespace {
+// The instrument has no keyboard: the name is typed on the program's own, placed under the
+// dialog's form. Every key goes to the name field, the only text the dialog asks for.
+void AddKeyboard(QFileDialog* dialog)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!grid || !edit)
+        return;
+    QFile description(QStringLiteral(":/layout_ru.json"));
+    auto* keyboard = new TVirtualKeyboard(&description, dialog);
+    keyboard->setObjectName(QStringLiteral("FileNameKeyboard"));
+    grid->addWidget(keyboard, grid->rowCount(), 0, 1, grid->columnCount());
+    QObject::connect(keyboard, &TVirtualKeyboard::keyPressed, dialog, [dialog, edit](const QString& key) {
+        // With the focus in the name field the dialog takes the typed name over a file picked in
+        // the list before, as it does for a typed one.
+        edit->setFocus(Qt::OtherFocusReason);
+        if (key == QLatin1String("back"))
+            edit->backspace();
+        else if (key == QLatin1String("clear"))
+            edit->clear();
+        else if (key == QLatin1String("return"))
+            static_cast<QDialog*>(dialog)->accept(); // as Enter in the name field: the file dialog's own accept
+        else if (key.size() == 1)
+            edit->insert(key);
+    });
+}
+} // namespace
 
 bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& filters, QString& name, bool save)
 {
@@ -71,6 +111,14 @@ bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& fil
     dialog.setDirectory(places.StartDir);
 
     dialog.selectFile(name);
+
+    AddKeyboard(&dialog);
+    // Form and keyboard need the whole of the instrument's screen; a larger one centres them.
+    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dialog.setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, area.size().boundedTo(QSize(1024, 600)), area));
+    }
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
