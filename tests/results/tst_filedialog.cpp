@@ -184,6 +184,7 @@ private slots:
         QVERIFY(QDir(media.path()).mkdir("stick"));
         TMediaRoot root(media.path());
         QString proposed;
+        QString edited;
         QString typed;
         bool fits = false;
         bool active = false;
@@ -205,13 +206,24 @@ private slots:
             // and the typed name is the one taken.
             if (auto list = dialog->findChild<QListView*>(QStringLiteral("listView")))
                 list->setFocus();
-            for (const char* key : {"clear", "а", "к", "т", "123", "1", "2", "back", "АБВ", ".", "en", "p", "d", "f"}) {
-                auto button = keyboard->currentWidget()->findChild<QAbstractButton*>(QString::fromUtf8(key));
-                if (!button) {
-                    dialog->reject();
-                    return;
+            auto press = [keyboard](std::initializer_list<const char*> keys) {
+                for (const char* key : keys) {
+                    auto button = keyboard->currentWidget()->findChild<QAbstractButton*>(QString::fromUtf8(key));
+                    if (!button)
+                        return false;
+                    button->click();
                 }
-                button->click();
+                return true;
+            };
+            // The proposal is edited, not replaced, by the first keys.
+            if (!press({"123", "-", "2"})) {
+                dialog->reject();
+                return;
+            }
+            edited = edit->text();
+            if (!press({"clear", "АБВ", "а", "к", "т", "123", "1", "2", "back", "АБВ", ".", "en", "p", "d", "f"})) {
+                dialog->reject();
+                return;
             }
             typed = edit->text();
             keyboard->currentWidget()->findChild<QAbstractButton*>(QStringLiteral("return"))->click();
@@ -225,6 +237,7 @@ private slots:
         QVERIFY(active);
         QCOMPARE(proposed, QStringLiteral("rep_drm_20260601_140502.odt"));
         QVERIFY(fits);
+        QCOMPARE(edited, QStringLiteral("rep_drm_20260601_140502-2.odt"));
         QCOMPARE(typed, QStringLiteral("акт1.pdf"));
         QCOMPARE(QFileInfo(name).absoluteFilePath(),
             QFileInfo(media.filePath(QStringLiteral("акт1.pdf"))).absoluteFilePath());

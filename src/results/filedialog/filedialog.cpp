@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QSysInfo>
 
+#include <memory>
+
 const QString TFileDialogPlatform::RpiHostName = QStringLiteral("raspberrypi");
 
 QString TFileDialogPlatform::MediaRootFor(const QString& hostName)
@@ -61,10 +63,22 @@ void AddKeyboard(QFileDialog* dialog)
     auto* keyboard = new TVirtualKeyboard(&description, dialog);
     keyboard->setObjectName(QStringLiteral("FileNameKeyboard"));
     grid->addWidget(keyboard, grid->rowCount(), 0, 1, grid->columnCount());
-    QObject::connect(keyboard, &TVirtualKeyboard::keyPressed, dialog, [dialog, edit](const QString& key) {
+    auto touched = std::make_shared<bool>(false);
+    QObject::connect(keyboard, &TVirtualKeyboard::keyPressed, dialog, [dialog, edit, touched](const QString& key) {
         // With the focus in the name field the dialog takes the typed name over a file picked in
         // the list before, as it does for a typed one.
         edit->setFocus(Qt::OtherFocusReason);
+        // The proposed name comes selected whole, or with the cursor after its extension once the
+        // list had the focus; without cursor keys the keys would replace it or write past the
+        // extension, so they start at the end of its stem instead ("clear" empties it). A cursor
+        // the operator placed by a tap stays.
+        if (!*touched) {
+            *touched = true;
+            if (edit->selectedText() == edit->text() || edit->cursorPosition() == edit->text().size()) {
+                const int dot = edit->text().lastIndexOf(QLatin1Char('.'));
+                edit->setCursorPosition(dot > 0 ? dot : int(edit->text().size()));
+            }
+        }
         if (key == QLatin1String("back"))
             edit->backspace();
         else if (key == QLatin1String("clear"))
