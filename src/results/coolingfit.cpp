@@ -265,6 +265,12 @@ bool TResultsTable::CalcCoolingChannel(int channel)
 {
     if (!Scheduler || channel < 0 || channel >= ChannelCount)
         return false;
+    // The rows lay these out as placeholders of 0: a value is valid only where this fit makes it.
+    for (int row = 0; row < RowCount; ++row) {
+        for (const int id : {ResultParam_WindingTemperature, ResultParam_ResistanceAtSwitchOff,
+                 ResultParam_TemperatureAtSwitchOff, ResultParam_TemperatureRiseAtSwitchOff})
+            Valid[row][id][channel] = false;
+    }
     // Each phase converts with the base resistance the operator gave for it; the low-voltage
     // channels have none.
     const double rb = !Settings ? 0

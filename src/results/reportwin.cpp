@@ -5,6 +5,7 @@
 #include "messagebox.h"
 #include "templatewin.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,19 +88,26 @@ void TReportWin::AddImage(const QString& name, const QPixmap& picture)
     ImageNames.append(name);
 }
 
-QString TReportWin::DefaultFileName(int testMode, const QString& lastFilter)
+QString TReportWin::DefaultFileName(int testMode, const QString& lastFilter, const QDateTime& when, const QString& dir)
 {
     QString extension = QStringLiteral(".odt");
     if (lastFilter.contains(QStringLiteral("*.pdf")))
         extension = QStringLiteral(".pdf");
     else if (lastFilter.contains(QStringLiteral("*.html")))
         extension = QStringLiteral(".html");
-    return QStringLiteral("rep_") + TestModeFileWord(testMode) + extension;
+    // A second report of the same test type must not be offered the first one's file.
+    const QString base = QStringLiteral("rep_") + TestModeFileWord(testMode) + QLatin1Char('_')
+        + when.toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    const QDir folder(dir);
+    QString name = base + extension;
+    for (int n = 2; QFileInfo::exists(folder.filePath(name)); ++n)
+        name = base + QLatin1Char('_') + QString::number(n) + extension;
+    return name;
 }
 
 void TReportWin::SaveReport(int testMode)
 {
-    QString name = DefaultFileName(testMode, ReportFileFilter);
+    QString name = DefaultFileName(testMode, ReportFileFilter, QDateTime::currentDateTime(), FileDialogStartDir());
     if (!GetFileNameDialog(Frame ? static_cast<QWidget*>(Frame) : this, QStringLiteral("Сохранить отчёт"),
             ReportSaveFilters, name, true))
         return;
@@ -122,7 +130,8 @@ void TReportWin::SaveReport(int testMode)
 
 bool TReportWin::ConfirmReplace(const QString& fileName, bool withPictures)
 {
-    // Every report of a type proposes the same name, so an earlier one is easily overwritten.
+    // The operator may still choose an existing file, and the pictures of an HTML report have
+    // fixed names.
     QStringList existing;
     const QFileInfo target(fileName);
     if (target.exists())

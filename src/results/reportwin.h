@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QDateTime;
 class QGridLayout;
 class QPixmap;
 class QTextBrowser;
@@ -22,15 +23,17 @@ public:
     // Shows the HTML; a given picture becomes "graph.png". Pictures added before stay.
     void SetHtml(const QString& html, const QPixmap* picture = nullptr);
     void AddImage(const QString& name, const QPixmap& picture);
-    // Asks for a file and type (default name "rep_" + the test type's word) and writes the report.
+    // Asks for a file and type, proposing a name of the test type and the present moment that is
+    // not taken in the folder the dialog opens in, and writes the report.
     void SaveReport(int testMode);
     // Each writer tells the operator, naming the file, when it could not write; true when written.
     bool SaveOdf(const QString& fileName);
     bool SavePdf(const QString& fileName);
     bool SaveHtml(const QString& fileName);
 
-    // The default file name for a test type and the filter taken last.
-    static QString DefaultFileName(int testMode, const QString& lastFilter);
+    // The proposed file name: "rep_" + the test type's word + "_" + the date and time, the
+    // extension of the filter taken last; "_2", "_3"… are added while the name is taken in dir.
+    static QString DefaultFileName(int testMode, const QString& lastFilter, const QDateTime& when, const QString& dir);
 
     TTemplateWin* Frame = nullptr;
     QStringList ImageNames;

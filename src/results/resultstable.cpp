@@ -328,6 +328,55 @@ double TResultsTable::Value(int row, int id, int channel) const
     }
 }
 
+bool TResultsTable::HasValue(int row, int id, int channel) const
+{
+    if (!IsRow(row) || id < 0 || id >= ParamCount || channel < 0 || channel >= ChannelCount || !Valid[row][id][channel])
+        return false;
+    const int next = NextPhaseChannel(channel);
+    const auto& values = Values[row];
+    const auto& valid = Valid[row];
+    const auto both = [&](int p) { return valid[p][channel] && valid[p][next]; };
+    // The conditions under which Value() gives more than its placeholder 0.
+    const auto nonZeroPair = [&](int p) { return both(p) && values[p][channel] != 0 && values[p][next] != 0; };
+    switch (id) {
+    case ResultParam_TurnsRatioDeviation:
+        return valid[ResultParam_TurnsRatioPhase][channel];
+    case ResultParam_TurnsRatioPhaseDiff:
+        return nonZeroPair(ResultParam_TurnsRatioPhase);
+    case ResultParam_TurnsRatioLinePhaseDiff:
+        return nonZeroPair(ResultParam_TurnsRatioLine);
+    case ResultParam_TurnsRatioLineDeviation:
+        return valid[ResultParam_TurnsRatioLine][channel];
+    case ResultParam_ImpedanceDeviation:
+        return valid[ResultParam_ShortCircuitVoltage][channel];
+    case ResultParam_ImpedanceAvgDeviation:
+    case ResultParam_ShortCircuitVoltageAvg:
+        for (int c = 0; c < ChannelCount; ++c)
+            if (ChannelPresent[c] && valid[ResultParam_ShortCircuitVoltage][c])
+                return true;
+        return false;
+    case ResultParam_LossRatio:
+        return nonZeroPair(ResultParam_Power);
+    case ResultParam_ResistancePhaseDiff:
+        for (const int p : {int(ResultParam_ResistanceCorrected), int(ResultParam_ResistanceCorrected2)}) {
+            if (!both(p))
+                continue;
+            const double limit = InfinityLimit(p);
+            return (values[p][channel] > limit && values[p][next] > limit) || nonZeroPair(p);
+        }
+        return false;
+    case ResultParam_GroupPhaseDeviation:
+        return valid[ResultParam_Phase][channel];
+    case ResultParam_DynamicResistanceJump:
+        return valid[ResultParam_Current][channel] && valid[ResultParam_SwitchingCurrentMin][channel]
+            && values[ResultParam_Current][channel] != 0;
+    default:
+        // Measured values, the nominal values of the nameplate, and the cooling fit's values,
+        // which are valid only where the fit made them.
+        return true;
+    }
+}
+
 double TResultsTable::InfinityLimit(int id)
 {
     switch (id) {

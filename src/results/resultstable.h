@@ -50,6 +50,10 @@ public:
     void CalcCooling();
     // The cell's value, or the derived value; 0 when it cannot be given.
     double Value(int row, int id, int channel) const;
+    // Whether the cell holds a measured value or one derived from measured values. A derived
+    // parameter's cell is valid wherever its row has the parameter, holding 0 until the values
+    // it comes from exist; a screen must not show that 0 as a result.
+    bool HasValue(int row, int id, int channel) const;
     static double InfinityLimit(int id);
 
     void SetRowParam(int row, int id, int units, double value);

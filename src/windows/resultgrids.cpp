@@ -206,9 +206,15 @@ void FillResultsGrid(QTableWidget* grid, const TResultsTable& table, TTestsSched
             const double norm = table.Params[id].Norm;
             for (int channel = 0; channel < ChannelColumns; ++channel) {
                 QTableWidgetItem* cell = ItemAt(grid, row, channel + 1);
-                const double value = table.Values[step][id][channel];
-                cell->setText(table.Valid[step][id][channel] ? ResultValueText(id, value) : QString());
-                cell->setBackground(NormColour(norm, value));
+                // Nothing measured is nothing judged: no placeholder 0 on the colour of a pass.
+                if (table.HasValue(step, id, channel)) {
+                    const double value = table.Values[step][id][channel];
+                    cell->setText(ResultValueText(id, value));
+                    cell->setBackground(NormColour(norm, value));
+                } else {
+                    cell->setText(QString());
+                    cell->setBackground(QBrush());
+                }
             }
             if (chosen < 0)
                 chosen = id;
@@ -252,8 +258,10 @@ void ClearResultsGrid(QTableWidget* grid)
 {
     for (int row = 0; row < grid->rowCount(); ++row)
         for (int column = 1; column < grid->columnCount(); ++column)
-            if (QTableWidgetItem* item = grid->item(row, column))
+            if (QTableWidgetItem* item = grid->item(row, column)) {
                 item->setText(QString());
+                item->setBackground(QBrush());
+            }
     for (int column = 1; column <= ChannelColumns && column < grid->columnCount(); ++column)
         grid->setColumnHidden(column, true);
 }

@@ -32,9 +32,10 @@ QColor NormColour(double norm, double value);
 
 // Fills the results grid for a program row of the table. chosen is the parameter whose row
 // becomes current (-1: the first row filled); a chosen parameter that the step lacks leaves
-// the current cell where it was. The grid is emptied when the row has no data.
+// the current cell where it was. A cell without a value is blank and uncoloured. The grid is
+// emptied when the row has no data.
 void FillResultsGrid(QTableWidget* grid, const TResultsTable& table, TTestsScheduler* scheduler, int step,
     const int priorities[ResultPriorityCount], int chosen);
 
-// Empties the value cells and hides the channel columns; names stay.
+// Empties and uncolours the value cells and hides the channel columns; names stay.
 void ClearResultsGrid(QTableWidget* grid);

@@ -489,6 +489,7 @@ void TResultWin_User::ViewMeasurementParams()
     auto* page = new TSetupWin_UserMeasurement(frame->ui.widgetBase);
     frame->SetContent(page);
     page->SettingsToForm(Object, &Settings);
+    ShowTestNameAndComment(page, Test);
     frame->SetReadOnly();
     page->adjustSize();
     frame->exec();

@@ -23,7 +23,9 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -303,6 +305,17 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
     *max = high;
 }
 
+void ShowTestNameAndComment(QWidget* page, const TTestLevel* test)
+{
+    // A settings record carries neither: the test's own page fills them from the test as well.
+    if (!page || !test)
+        return;
+    if (auto* name = page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name")))
+        name->setText(test->LevelName);
+    if (auto* comment = page->findChild<QPlainTextEdit*>(QStringLiteral("plainTextEdit_Comment")))
+        comment->setPlainText(test->Comment);
+}
+
 void ShowSettingsReadOnly(QWidget* host, TTestLevel* test, TObjectLevel* object, TMeasurementSettingsStruct* settings)
 {
     if (!test)
@@ -313,6 +326,7 @@ void ShowSettingsReadOnly(QWidget* host, TTestLevel* test, TObjectLevel* object,
         return;
     frame->SetContent(page->PageWidget());
     page->SettingsToForm(object, settings);
+    ShowTestNameAndComment(page->PageWidget(), test);
     frame->SetReadOnly();
     page->PageWidget()->adjustSize();
     frame->exec();

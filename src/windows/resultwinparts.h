@@ -96,8 +96,11 @@ unsigned SavedErrorWord(TTestsScheduler* program);
 void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool rowHasData, double infinityLimit,
     const QFont& font, double* min, double* max);
 
-// Shows the settings read-only in the set-up page of the test's type, in a modal frame.
+// Shows the settings read-only in the set-up page of the test's type, in a modal frame, with the
+// test's name and comment.
 void ShowSettingsReadOnly(QWidget* host, TTestLevel* test, TObjectLevel* object, TMeasurementSettingsStruct* settings);
+// Puts the test's name and comment into a set-up page's name and comment fields.
+void ShowTestNameAndComment(QWidget* page, const TTestLevel* test);
 
 // A stepped window's run: the frame's Ok, Start, Stop, StartDown, StartSingle and StopAndNext
 // buttons go to the window's slots of the same names and the run's buttons are offered (Start

@@ -34,6 +34,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -50,6 +51,7 @@ constexpr int StepLimitMs = 60000;
 const QString PlantName = QStringLiteral("Подстанция Северная");
 const QString ObjectName = QStringLiteral("Т-2");
 const QString Comment = QStringLiteral("Проверка e2e");
+const QString TestComment = QStringLiteral("Три ответвления РПН");
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -72,11 +74,13 @@ private slots:
                 Find<QSpinBox>(page, "spinBox_OLTCTap")->setValue(3);
                 Find<QSpinBox>(page, "spinBox_OLTCStart")->setValue(3);
                 Find<QSpinBox>(page, "spinBox_OLTCEnd")->setValue(5);
+                Find<QPlainTextEdit>(page, "plainTextEdit_Comment")->setPlainText(TestComment);
                 Find<QToolButton>(page, "toolButton_OLTCParams")->click();
             },
             {TapChangerTimes(1000)}, &testName); // each switching counts down one tick
         QVERIFY(test);
         QCOMPARE(test->LevelName, testName);
+        QCOMPARE(test->Comment, TestComment);
         QCOMPARE(test->TestMode, 1);
         QCOMPARE(QList<int>({test->OLTC0, test->OLTC1, test->LTCPos, test->LTCChange, test->LTCSwitch}),
             QList<int>({3, 5, 3, 1, 1000}));
@@ -227,6 +231,7 @@ private slots:
         const QString pdf = program.WorkFile(QStringLiteral("rep_turnsratio.pdf"));
         QStringList reopened;
         QList<int> settingsShown;
+        QStringList nameShown; // the test's name and comment
         program.ViewMeasurement(saved,
             {ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* shown) {
                  TTemplateWin* frame = shown->Host;
@@ -239,9 +244,11 @@ private slots:
                  frame->ui.toolButton_Cancel->click();
              }),
                 ExpectModal(
-                    [&settingsShown](QWidget* frame) {
+                    [&settingsShown, &nameShown](QWidget* frame) {
                         settingsShown = {Find<QSpinBox>(frame, "spinBox_OLTCStart")->value(),
                             Find<QSpinBox>(frame, "spinBox_OLTCEnd")->value()};
+                        nameShown = {Find<QLineEdit>(frame, "lineEdit_Name")->text(),
+                            Find<QPlainTextEdit>(frame, "plainTextEdit_Comment")->toPlainText()};
                         QVERIFY(!qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->isEnabled());
                         qobject_cast<TTemplateWin*>(frame)->reject();
                     },
@@ -249,6 +256,7 @@ private slots:
                 ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
                 SavePdfAs(pdf)});
         QCOMPARE(settingsShown, QList<int>({3, 5}));
+        QCOMPARE(nameShown, QStringList({testName, TestComment}));
         QCOMPARE(live.size(), 3);
         QCOMPARE(reopened, live);
 

@@ -61,7 +61,10 @@ private slots:
         QCOMPARE(Table()->rowCount(), 12);
         QCOMPARE(Table()->columnCount(), 2);
         QCOMPARE(
-            Table()->item(0, 0)->text(), QStringLiteral("Максимальная температура в элементах контроля в приборе"));
+            Table()->item(0, 0)->text(), QStringLiteral("Максимальная температура в элементах контроля в приборе °С"));
+        // A temperature is read with its unit, the largest one too.
+        for (int row = 0; row <= 6; ++row)
+            QVERIFY2(Table()->item(row, 0)->text().endsWith(QStringLiteral(" °С")), qPrintable(QString::number(row)));
         QCOMPARE(Table()->item(6, 0)->text(), QStringLiteral("Температура защит(Тзщт) °С"));
         QCOMPARE(Table()->item(9, 0)->text(), QStringLiteral("Обороты вентилятора №3"));
         QCOMPARE(Table()->item(11, 0)->text(), QStringLiteral("Номер прибора"));

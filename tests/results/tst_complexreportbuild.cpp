@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -40,6 +41,15 @@ namespace {
 const QString Sep = QStringLiteral(" \u00BB ");
 const QString ObjectName = QStringLiteral("Т-1");
 const QDateTime First(QDate(2026, 3, 5), QTime(9, 0));
+
+// The proposed report file without the moment of the save in its name ("rep_complex_<date>_<time>.odt"
+// gives "rep_complex.odt"): the type of report it names is what these tests look at.
+QString WithoutMoment(const QString& fileName)
+{
+    QString name = fileName;
+    name.remove(QRegularExpression(QStringLiteral("_\\d{8}_\\d{6}(_\\d+)?(?=\\.[a-z]+$)")));
+    return name;
+}
 
 // A vibration diagnosis standing in for the result windows' one.
 struct TFakeVibrationReport : TVibrationDiagReport {
@@ -99,7 +109,7 @@ private:
             Messages.append(box->text());
             box->buttons().first()->click();
         } else if (auto dialog = qobject_cast<QFileDialog*>(modal)) {
-            ProposedFile = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            ProposedFile = WithoutMoment(QFileInfo(dialog->selectedFiles().value(0)).fileName());
             if (SavePath.isEmpty())
                 dialog->reject();
             else

@@ -287,10 +287,12 @@ private slots:
                 QVERIFY(Relative(table.Values[row][64][c], rb[c] * (p[0] + p[2] + k) / (20 + k), 1e-3));
             }
         }
-        // Without a base resistance a channel gets no fit.
+        // Without a base resistance a channel gets no fit, and no value for the screen to show.
         for (int row = FirstRow; row < FirstRow + 24; ++row) {
             QCOMPARE(table.Values[row][63][2], 0.0);
             QCOMPARE(table.Values[row][65][2], 0.0);
+            for (int id = 63; id <= 66; ++id)
+                QVERIFY(!table.HasValue(row, id, 2));
         }
         QVERIFY(!test.Table->CalcCoolingChannel(2));
     }
@@ -310,6 +312,12 @@ private slots:
         QVERIFY(std::fabs(table.Values[FirstRow + 3][63][0] - (0.58 / 0.5 * 255 - 235)) < 1e-9);
         QCOMPARE(table.Values[FirstRow + 2][63][0], 0.0);
         QCOMPARE(table.Values[FirstRow + 1][65][0], 99.0);
+        // Only the rows with a resistance have a temperature; no row has values at switch-off.
+        for (int row = FirstRow; row < FirstRow + 4; ++row) {
+            QCOMPARE(table.HasValue(row, 63, 0), row != FirstRow + 2);
+            for (int id = 64; id <= 66; ++id)
+                QVERIFY(!table.HasValue(row, id, 0));
+        }
     }
 
     // A resistance cell that is not valid is no point of the curve, and keeps its temperature.

@@ -2,11 +2,14 @@
 #include "filedialog.h"
 #include "filedialogdriver.h"
 #include "modaldriver.h"
+#include "virtualkeyboard.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -170,6 +173,74 @@ private slots:
         QVERIFY(active);
         QCOMPARE(name, media.filePath("chosen.pdf"));
         QCOMPARE(ReportFileFilter, QStringLiteral("PDF (*.pdf)"));
+    }
+
+    // The instrument has no keyboard: the name is typed on the program's own, which the dialog
+    // shows under its form; it types into the name field wherever the focus is, and its return
+    // key accepts.
+    void nameIsTypedOnTheScreenKeyboard()
+    {
+        QTemporaryDir media;
+        QVERIFY(QDir(media.path()).mkdir("stick"));
+        TMediaRoot root(media.path());
+        QString proposed;
+        QString edited;
+        QString typed;
+        bool fits = false;
+        bool active = false;
+        WhenModal([&](QWidget* modal) {
+            auto dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return;
+            auto keyboard = dialog->findChild<TVirtualKeyboard*>(QStringLiteral("FileNameKeyboard"));
+            auto edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!keyboard || !edit) {
+                dialog->reject();
+                return;
+            }
+            active = QTest::qWaitForWindowActive(dialog);
+            proposed = edit->text();
+            fits = keyboard->isVisible() && dialog->width() <= 1024 && dialog->height() <= 600
+                && dialog->rect().contains(QRect(keyboard->mapTo(dialog, QPoint(0, 0)), keyboard->size()));
+            // A tap on the list took the focus and picked its entry: the keys still type the name,
+            // and the typed name is the one taken.
+            if (auto list = dialog->findChild<QListView*>(QStringLiteral("listView")))
+                list->setFocus();
+            auto press = [keyboard](std::initializer_list<const char*> keys) {
+                for (const char* key : keys) {
+                    auto button = keyboard->currentWidget()->findChild<QAbstractButton*>(QString::fromUtf8(key));
+                    if (!button)
+                        return false;
+                    button->click();
+                }
+                return true;
+            };
+            // The proposal is edited, not replaced, by the first keys.
+            if (!press({"123", "-", "2"})) {
+                dialog->reject();
+                return;
+            }
+            edited = edit->text();
+            if (!press({"clear", "АБВ", "а", "к", "т", "123", "1", "2", "back", "АБВ", ".", "en", "p", "d", "f"})) {
+                dialog->reject();
+                return;
+            }
+            typed = edit->text();
+            keyboard->currentWidget()->findChild<QAbstractButton*>(QStringLiteral("return"))->click();
+            // The list of the folder may still be loading, when the dialog takes no answer yet.
+            if (dialog->isVisible())
+                AcceptUntilClosed(dialog);
+        });
+        QString name = QStringLiteral("rep_drm_20260601_140502.odt");
+        QVERIFY(GetFileNameDialog(
+            nullptr, QStringLiteral("Сохранить отчёт"), QStringLiteral("ODF (*.odt);;PDF (*.pdf)"), name, true));
+        QVERIFY(active);
+        QCOMPARE(proposed, QStringLiteral("rep_drm_20260601_140502.odt"));
+        QVERIFY(fits);
+        QCOMPARE(edited, QStringLiteral("rep_drm_20260601_140502-2.odt"));
+        QCOMPARE(typed, QStringLiteral("акт1.pdf"));
+        QCOMPARE(QFileInfo(name).absoluteFilePath(),
+            QFileInfo(media.filePath(QStringLiteral("акт1.pdf"))).absoluteFilePath());
     }
 
     void cancelChangesNothing()

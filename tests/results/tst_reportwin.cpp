@@ -1,5 +1,6 @@
 // The report window: its frame, and the saved files read back by independent tools.
 #include "constants.h"
+#include "filedialog.h"
 #include "filedialogdriver.h"
 #include "modaldriver.h"
 #include "reportwin.h"
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -167,21 +170,67 @@ private slots:
             QCOMPARE(QImage(dir.filePath(pictures.first())).size(), QSize(630, 340));
     }
 
-    void defaultNameFollowsTheLastFilter_data()
+    // The name proposed for a report: the test type's word, the moment and the extension of the
+    // filter taken last, never a file that is already in the folder.
+    void proposedNameIsFree_data()
     {
         QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("name");
-        QTest::newRow("nothing chosen yet") << QString() << "rep_drm.odt";
-        QTest::newRow("pdf") << PdfFilter << "rep_drm.pdf";
-        QTest::newRow("html") << HtmlFilter << "rep_drm.html";
-        QTest::newRow("an archive filter") << "Архив базы данных (*.zip)"
-                                           << "rep_drm.odt";
+        QTest::newRow("nothing chosen yet") << QString() << QStringList() << "rep_drm_20260601_140502.odt";
+        QTest::newRow("pdf") << PdfFilter << QStringList() << "rep_drm_20260601_140502.pdf";
+        QTest::newRow("html") << HtmlFilter << QStringList() << "rep_drm_20260601_140502.html";
+        QTest::newRow("an archive filter")
+            << "Архив базы данных (*.zip)" << QStringList() << "rep_drm_20260601_140502.odt";
+        QTest::newRow("taken") << QString() << QStringList{"rep_drm_20260601_140502.odt"}
+                               << "rep_drm_20260601_140502_2.odt";
+        QTest::newRow("taken twice") << PdfFilter
+                                     << QStringList{"rep_drm_20260601_140502.pdf", "rep_drm_20260601_140502_2.pdf"}
+                                     << "rep_drm_20260601_140502_3.pdf";
+        QTest::newRow("another type taken")
+            << PdfFilter << QStringList{"rep_drm_20260601_140502.odt"} << "rep_drm_20260601_140502.pdf";
     }
-    void defaultNameFollowsTheLastFilter()
+    void proposedNameIsFree()
     {
         QFETCH(QString, filter);
+        QFETCH(QStringList, existing);
         QFETCH(QString, name);
-        QCOMPARE(TReportWin::DefaultFileName(8, filter), name);
+        QTemporaryDir dir;
+        for (const QString& file : existing) {
+            QFile taken(dir.filePath(file));
+            QVERIFY(taken.open(QIODevice::WriteOnly));
+        }
+        const QDateTime when(QDate(2026, 6, 1), QTime(14, 5, 2));
+        QCOMPARE(TReportWin::DefaultFileName(8, filter, when, dir.path()), name);
+    }
+
+    // Two reports of one type saved one after the other with the proposed names: two files, and
+    // no question about replacing the first.
+    void secondReportKeepsTheFirst()
+    {
+        QTemporaryDir media;
+        QVERIFY(QDir(media.path()).mkdir(QStringLiteral("stick")));
+        TFileDialogPlatform::MediaRoot = [&media]() { return media.path(); };
+        const auto restore = qScopeGuard([] { TFileDialogPlatform::MediaRoot = []() { return QString(); }; });
+        ReportFileFilter = PdfFilter;
+        QStringList proposed;
+        for (int i = 0; i < 2; ++i) {
+            TShownReport report;
+            report.Window->SetHtml(ReportHtml);
+            TModalScript script({ExpectModalOf<QFileDialog>([&proposed](QFileDialog* dialog) {
+                proposed << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                AcceptUntilClosed(dialog);
+            })});
+            report.Window->SaveReport(8);
+            script.Finish();
+        }
+        QCOMPARE(proposed.size(), 2);
+        QVERIFY(proposed.at(0) != proposed.at(1));
+        const QRegularExpression pattern(QStringLiteral("^rep_drm_\\d{8}_\\d{6}(_2)?\\.pdf$"));
+        for (const QString& name : proposed) {
+            QVERIFY2(pattern.match(name).hasMatch(), qPrintable(name));
+            QVERIFY2(QFileInfo(media.filePath(name)).size() > 0, qPrintable(name));
+        }
     }
 
     void saveAsksBeforeReplacing_data()

@@ -174,7 +174,9 @@ private slots:
         Table->ChannelName[0] = QStringLiteral("AB/ab");
         Table->Values[3][4][0] = -2.01;
         Table->Valid[3][4][0] = true;
-        Table->Values[3][4][1] = 1.5; // present but not valid: empty text, coloured by the number
+        Table->Values[3][4][1] = 1.5; // present but not valid: neither text nor colour
+        Table->Values[3][29][0] = 12.5;
+        Table->Valid[3][29][0] = true; // without a norm: white
         int priorities[ResultPriorityCount];
         SetResultPriorities(1, priorities);
         QTableWidget grid;
@@ -186,7 +188,7 @@ private slots:
         QCOMPARE(grid.item(0, 1)->text(), QStringLiteral("-2,0100"));
         QCOMPARE(grid.item(0, 1)->background().color(), QColor(255, 208, 208));
         QCOMPARE(grid.item(0, 2)->text(), QString());
-        QCOMPARE(grid.item(0, 2)->background().color(), QColor(208, 255, 208));
+        QCOMPARE(grid.item(0, 2)->background().style(), Qt::NoBrush);
         QCOMPARE(grid.item(1, 1)->background().color(), QColor(255, 255, 255));
         QVERIFY(!grid.isColumnHidden(1));
         QVERIFY(!grid.isColumnHidden(2));
@@ -219,7 +221,7 @@ private slots:
         QFETCH(int, step);
         TTestsScheduler scheduler(nullptr, nullptr, 0);
         BuildProgram(scheduler, {TTestStep::StepKind_Measured});
-        ShowParam(1);
+        ShowParam(1, 2);
         Table->RowHasData[3] = true;
         Table->Valid[3][1][0] = true;
         Table->ChannelPresent[0] = true;
@@ -228,12 +230,83 @@ private slots:
         QTableWidget grid;
         FillResultsGrid(&grid, *Table, &scheduler, 3, priorities, -1);
         QVERIFY(!grid.item(0, 1)->text().isEmpty());
+        QCOMPARE(grid.item(0, 1)->background().color(), QColor(208, 255, 208));
         Table->RowHasData[3] = step != 3;
         FillResultsGrid(&grid, *Table, &scheduler, step, priorities, -1);
         QCOMPARE(grid.rowCount(), 1);
         QCOMPARE(grid.item(0, 0)->text(), ResultParamName(1));
         QCOMPARE(grid.item(0, 1)->text(), QString());
+        QCOMPARE(grid.item(0, 1)->background().style(), Qt::NoBrush);
         QVERIFY(grid.isColumnHidden(1));
+    }
+
+    // A derived parameter is laid out in every row as a 0 (as the rows of the table prepare it)
+    // and becomes a value only once what it is made of was measured. Until then its cell is
+    // blank and uncoloured, even though a 0 lies within the norm. Channels 0 to 2 are present;
+    // the inputs are measured in the listed channels only.
+    void unmeasuredCellsAreBlankAndUncoloured_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("derived");
+        QTest::addColumn<QList<int>>("inputs");
+        QTest::addColumn<QList<int>>("measured");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("turns ratio deviation of one phase")
+            << 1 << 51 << QList<int>{4} << QList<int>{0} << QList<int>{0};
+        QTest::newRow("phase difference with one phase") << 1 << 52 << QList<int>{4} << QList<int>{0} << QList<int>{};
+        QTest::newRow("phase difference of two phases")
+            << 1 << 52 << QList<int>{4} << QList<int>{0, 1} << QList<int>{0};
+        QTest::newRow("line ratio deviation") << 1 << 59 << QList<int>{29} << QList<int>{2} << QList<int>{2};
+        QTest::newRow("vector-group phase deviation") << 2 << 62 << QList<int>{3} << QList<int>{1} << QList<int>{1};
+        QTest::newRow("resistance difference with one phase")
+            << 3 << 57 << QList<int>{7} << QList<int>{0} << QList<int>{};
+        QTest::newRow("loss ratio of one phase") << 5 << 56 << QList<int>{11} << QList<int>{0} << QList<int>{};
+        QTest::newRow("loss ratio of three phases")
+            << 5 << 56 << QList<int>{11} << QList<int>{0, 1, 2} << QList<int>{0, 1, 2};
+        QTest::newRow("DRM resistance jump") << 8 << 68 << QList<int>{1, 25} << QList<int>{0} << QList<int>{0};
+        QTest::newRow("DRM jump without the switching minimum")
+            << 8 << 68 << QList<int>{1} << QList<int>{0, 1, 2} << QList<int>{};
+        QTest::newRow("unmeasured step") << 1 << 51 << QList<int>{4} << QList<int>{} << QList<int>{};
+    }
+
+    void unmeasuredCellsAreBlankAndUncoloured()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, derived);
+        QFETCH(QList<int>, inputs);
+        QFETCH(QList<int>, measured);
+        QFETCH(QList<int>, shown);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        BuildProgram(scheduler, {TTestStep::StepKind_Measured});
+        constexpr int row = 3;
+        Table->SetRowParam(row, derived, 5, 0);
+        Table->SetNorm(derived, 5);
+        for (int channel = 0; channel < 3; ++channel)
+            Table->ChannelPresent[channel] = true;
+        for (int channel : measured) {
+            for (int id : inputs) {
+                Table->Valid[row][id][channel] = true;
+                Table->Values[row][id][channel] = id == 25 ? 8.0 : 10.0 + channel;
+            }
+        }
+        Table->CalcDerivedRow(row);
+        int priorities[ResultPriorityCount];
+        SetResultPriorities(mode, priorities);
+        QTableWidget grid;
+        FillResultsGrid(&grid, *Table, &scheduler, row, priorities, derived);
+        QCOMPARE(grid.rowCount(), 1);
+        QCOMPARE(grid.item(0, 0)->data(GridIdRole).toInt(), derived);
+        for (int channel = 0; channel < 3; ++channel) {
+            const QTableWidgetItem* cell = grid.item(0, channel + 1);
+            const QByteArray where = "channel " + QByteArray::number(channel) + ": " + cell->text().toUtf8();
+            if (shown.contains(channel)) {
+                QVERIFY2(!cell->text().isEmpty(), where.constData());
+                QCOMPARE(cell->background().color(), NormColour(5, Table->Values[row][derived][channel]));
+            } else {
+                QVERIFY2(cell->text().isEmpty(), where.constData());
+                QVERIFY2(cell->background().style() == Qt::NoBrush, where.constData());
+            }
+        }
     }
 };
 

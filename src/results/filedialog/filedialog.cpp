@@ -1,13 +1,21 @@
 #include "filedialog.h"
 
 #include "constants.h"
+#include "virtualkeyboard.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFont>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QSysInfo>
+
+#include <memory>
 
 const QString TFileDialogPlatform::RpiHostName = QStringLiteral("raspberrypi");
 
@@ -36,6 +44,52 @@ TFileDialogPlaces FileDialogPlaces(const QString& mediaRoot)
         places.SideBar.append(QUrl::fromLocalFile(documents));
     return places;
 }
+
+QString FileDialogStartDir()
+{
+    return FileDialogPlaces(TFileDialogPlatform::MediaRoot ? TFileDialogPlatform::MediaRoot() : QString()).StartDir;
+}
+
+namespace {
+// The instrument has no keyboard: the name is typed on the program's own, placed under the
+// dialog's form. Every key goes to the name field, the only text the dialog asks for.
+void AddKeyboard(QFileDialog* dialog)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!grid || !edit)
+        return;
+    QFile description(QStringLiteral(":/layout_ru.json"));
+    auto* keyboard = new TVirtualKeyboard(&description, dialog);
+    keyboard->setObjectName(QStringLiteral("FileNameKeyboard"));
+    grid->addWidget(keyboard, grid->rowCount(), 0, 1, grid->columnCount());
+    auto touched = std::make_shared<bool>(false);
+    QObject::connect(keyboard, &TVirtualKeyboard::keyPressed, dialog, [dialog, edit, touched](const QString& key) {
+        // With the focus in the name field the dialog takes the typed name over a file picked in
+        // the list before, as it does for a typed one.
+        edit->setFocus(Qt::OtherFocusReason);
+        // The proposed name comes selected whole, or with the cursor after its extension once the
+        // list had the focus; without cursor keys the keys would replace it or write past the
+        // extension, so they start at the end of its stem instead ("clear" empties it). A cursor
+        // the operator placed by a tap stays.
+        if (!*touched) {
+            *touched = true;
+            if (edit->selectedText() == edit->text() || edit->cursorPosition() == edit->text().size()) {
+                const int dot = edit->text().lastIndexOf(QLatin1Char('.'));
+                edit->setCursorPosition(dot > 0 ? dot : int(edit->text().size()));
+            }
+        }
+        if (key == QLatin1String("back"))
+            edit->backspace();
+        else if (key == QLatin1String("clear"))
+            edit->clear();
+        else if (key == QLatin1String("return"))
+            static_cast<QDialog*>(dialog)->accept(); // as Enter in the name field: the file dialog's own accept
+        else if (key.size() == 1)
+            edit->insert(key);
+    });
+}
+} // namespace
 
 bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& filters, QString& name, bool save)
 {
@@ -71,6 +125,14 @@ bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& fil
     dialog.setDirectory(places.StartDir);
 
     dialog.selectFile(name);
+
+    AddKeyboard(&dialog);
+    // Form and keyboard need the whole of the instrument's screen; a larger one centres them.
+    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dialog.setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, area.size().boundedTo(QSize(1024, 600)), area));
+    }
 
     if (dialog.exec() != QDialog::Accepted)
         return false;

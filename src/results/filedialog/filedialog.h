@@ -9,10 +9,15 @@
 class QWidget;
 
 // Asks for a file name to save (save true) or to open, in the toolkit's own file dialog made for
-// the touch screen. filters: name filters separated by ";;". name: the proposed name on entry,
+// the touch screen, with the on-screen keyboard below it typing into the name field (its return
+// key accepts). filters: name filters separated by ";;". name: the proposed name on entry,
 // the chosen path when the result is true; unchanged otherwise. The filter chosen last is kept
 // in ReportFileFilter and offered again by the next dialog.
 bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& filters, QString& name, bool save);
+
+// The directory the dialog opens in: the media root when something is mounted there, else the
+// working directory.
+QString FileDialogStartDir();
 
 // Where the dialog opens and what its side bar offers.
 struct TFileDialogPlaces {
