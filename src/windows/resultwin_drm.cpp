@@ -460,17 +460,9 @@ void TResultWin_DRM::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoin
 
 void TResultWin_DRM::onCloseEvent(QCloseEvent* event)
 {
-    if (Scheduler && Scheduler->IsRunning()) {
-        ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
-        Scheduler->StopMeasurement();
-        event->ignore();
+    if (!CloseSteppedWindow(event, Host, Scheduler, Unsaved,
+            [this] { ShowStepControls(nullptr, TTestsScheduler::StartStopState_None); }))
         return;
-    }
-    if (ResultsUnsaved && !ConfirmCloseUnsaved()) {
-        event->ignore();
-        return;
-    }
-    CloseResultFrame(event, Host);
     if (!MarksHaveFile())
         return;
     if (TimeMarksChanged())

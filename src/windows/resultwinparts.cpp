@@ -156,6 +156,24 @@ bool ConfirmCloseUnsaved()
         == QMessageBox::Yes;
 }
 
+bool CloseSteppedWindow(QCloseEvent* event, TTemplateWin* frame, TTestsScheduler* program, const TUnsavedRun& run,
+    const std::function<void()>& stopping)
+{
+    if (program && program->IsRunning()) {
+        if (stopping)
+            stopping();
+        program->StopMeasurement();
+        event->ignore();
+        return false;
+    }
+    if (!run.MayClose()) {
+        event->ignore();
+        return false;
+    }
+    CloseResultFrame(event, frame);
+    return true;
+}
+
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable)
 {
     auto* button = new QToolButton(parent);
