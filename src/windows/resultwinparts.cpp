@@ -194,7 +194,8 @@ QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& ca
     auto* page = new QWidget;
     page->setObjectName(tabName);
     auto* outer = new QVBoxLayout(page);
-    // "layout_Graph" sits in "gridLayout_Graph", as in the form the windows were drawn in.
+    // The row is found by its name ("layout_Graph") to take the chart view; the tab's own layout
+    // is named after it ("gridLayout_Graph"), although it is a vertical box.
     outer->setObjectName(QStringLiteral("grid") + QString(layoutName).replace(0, 1, QLatin1Char('L')));
     outer->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QHBoxLayout;
