@@ -202,6 +202,6 @@ private:
     bool MarksHaveFile() const { return Measurement != nullptr; }
 
     std::unique_ptr<TResultsTable> Table;
-    // Results of a run that no save has written yet: closing asks first.
+    // Results of a run that no save has written yet: closing or starting again asks first.
     TUnsavedRun Unsaved;
 };

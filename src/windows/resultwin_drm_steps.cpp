@@ -310,6 +310,8 @@ void TResultWin_DRM::StartMeasurementSingle()
 
 void TResultWin_DRM::StartRun(int mode)
 {
+    if (mode == TTestsScheduler::RunMode_All && !Unsaved.MayStartAgain())
+        return;
     // A new run's marks belong to no saved file yet.
     Measurement = nullptr;
     MarksChanged = false;

@@ -415,6 +415,8 @@ void TResultWin_Measurement::RefreshAfterStart()
 
 void TResultWin_Measurement::StartMeasurement()
 {
+    if (!Unsaved.MayStartAgain())
+        return;
     Table->ClearValues();
     Program->StartMeasurement();
     RefreshAfterStart();

@@ -146,6 +146,6 @@ private:
     void SetTabShown(int index, bool shown);
 
     std::unique_ptr<TResultsTable> Table;
-    // Results of a run that no save has written yet: closing asks first.
+    // Results of a run that no save has written yet: closing or starting again asks first.
     TUnsavedRun Unsaved;
 };

@@ -156,6 +156,18 @@ bool ConfirmCloseUnsaved()
         == QMessageBox::Yes;
 }
 
+bool TUnsavedRun::MayStartAgain()
+{
+    if (!Unsaved)
+        return true;
+    if (QuestionBox(QStringLiteral("Потверждение"),
+            QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?"))
+        != QMessageBox::Yes)
+        return false;
+    Unsaved = false;
+    return true;
+}
+
 bool CloseSteppedWindow(QCloseEvent* event, TTemplateWin* frame, TTestsScheduler* program, const TUnsavedRun& run,
     const std::function<void()>& stopping)
 {

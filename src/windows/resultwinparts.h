@@ -65,8 +65,8 @@ void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame);
 // Asks whether a window whose run has results that were not saved may close; true for "Да".
 bool ConfirmCloseUnsaved();
 
-// Whether a stepped window's run holds results that no save has written yet, and the question
-// asked before they are dropped by closing the window.
+// Whether a stepped window's run holds results that no save has written yet, and the questions
+// asked before they are dropped: by closing the window, or by a new run from the first step.
 class TUnsavedRun
 {
 public:
@@ -75,6 +75,9 @@ public:
     bool IsUnsaved() const { return Unsaved; }
     // Whether the window may close: without unsaved results, or on the operator's "Да".
     bool MayClose() const { return !Unsaved || ConfirmCloseUnsaved(); }
+    // Whether a run from the first step may clear the results: without unsaved results, or on the
+    // operator's "Да", after which nothing is left unsaved.
+    bool MayStartAgain();
 
 private:
     bool Unsaved = false;

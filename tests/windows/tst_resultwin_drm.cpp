@@ -49,6 +49,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QValueAxis>
+#include <QXYSeries>
 #include <QtTest>
 
 #include <cmath>
@@ -781,6 +782,119 @@ private slots:
         const bool closes = answer != QStringLiteral("Нет");
         QCOMPARE(event.isAccepted(), closes);
         QCOMPARE(Link->ErrorMask, closes ? ErrorMask_Idle : 0);
+    }
+
+    // Start after a run whose results were not saved asks before it clears them: "Нет" keeps
+    // every result and starts nothing, "Да" starts afresh and leaves nothing to ask about on close.
+    void startAgainAfterAnUnsavedRunAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("kept") << "Нет";
+        QTest::newRow("started again") << "Да";
+    }
+
+    void startAgainAfterAnUnsavedRunAsksFirst()
+    {
+        QFETCH(QString, answer);
+        OpenRun();
+        Frame->Buttons[TemplateButton_Start]->click();
+        MeasureEntry(3, 10);
+        Program()->TimerTick();
+        StopRun();
+        QVERIFY(Window->Results().Valid[3][DrmCurrentParam][0]);
+
+        QStringList texts;
+        TModalScript script({ExpectMessage(&texts, answer)});
+        Frame->Buttons[TemplateButton_Start]->click();
+        script.Finish();
+        QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?")});
+        if (answer == QStringLiteral("Нет")) {
+            QVERIFY(!Program()->IsRunning());
+            QCOMPARE(Program()->GetResultStepCount(), 1);
+            QCOMPARE(Window->Results().Value(3, DrmCurrentParam, 0), 10.0);
+            QVERIFY(Enabled(TemplateButton_Ok));
+            return;
+        }
+        QVERIFY(Program()->IsRunning());
+        QVERIFY(!Window->Results().Valid[3][DrmCurrentParam][0]);
+        StopRun();
+        TModalScript none({});
+        QCloseEvent event;
+        Window->onCloseEvent(&event);
+        none.Finish();
+        QVERIFY(event.isAccepted());
+    }
+
+    // One switching measured again from the window: StartSingle at its row, then StartDown from
+    // the first; each keeps the results of the switchings it does not measure, asks nothing, and
+    // the chart over the switchings draws the new values. StopAndNext is never offered here.
+    void remeasuringOneSwitchingKeepsTheOthers()
+    {
+        OpenRun();
+        Frame->Buttons[TemplateButton_Start]->click();
+        MeasureEntry(3, 10);
+        Program()->TimerTick();
+        MeasureEntry(4, 20);
+        Program()->TimerTick();
+        StopRun();
+        const auto value = [this](int entry) {
+            return Window->Results().Valid[entry][DrmCurrentParam][0]
+                ? Window->Results().Value(entry, DrmCurrentParam, 0)
+                : -1.0;
+        };
+        const auto chooseEntry = [this](int entry) {
+            for (int row = 0; row < Window->tableWidget_LTC->rowCount(); ++row) {
+                if (Window->CurrentStepIndex(row) == entry) {
+                    Window->tableWidget_LTC->setCurrentCell(row, 0);
+                    emit Window->tableWidget_LTC->cellClicked(row, 0);
+                    return true;
+                }
+            }
+            return false;
+        };
+        // The chart's phase A points, the switching current drawn.
+        const auto chartValues = [this] {
+            QTableWidget* grid = Window->tableWidget_Results;
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                if (grid->item(row, 0)->data(Qt::UserRole).toInt() == DrmCurrentParam) {
+                    grid->setCurrentCell(row, 0);
+                    emit grid->cellClicked(row, 0);
+                }
+            }
+            QList<double> values;
+            const QList<QAbstractSeries*> series = Window->TapChart->series();
+            if (!series.isEmpty())
+                for (const QPointF& point : static_cast<QXYSeries*>(series.first())->points())
+                    values << point.y();
+            return values;
+        };
+        QCOMPARE(chartValues(), (QList<double>{10, 20}));
+
+        TModalScript noQuestion({});
+        QVERIFY(chooseEntry(4));
+        Frame->Buttons[TemplateButton_StartSingle]->click();
+        QVERIFY(Program()->IsRunning());
+        QCOMPARE(value(3), 10.0);
+        MeasureEntry(4, 40);
+        QVERIFY(!Enabled(TemplateButton_StopAndNext));
+        Program()->TimerTick();
+        StopRun();
+        QCOMPARE((QList<double>{value(3), value(4), value(5)}), (QList<double>{10, 40, -1}));
+        QCOMPARE(chartValues(), (QList<double>{10, 40}));
+
+        QVERIFY(chooseEntry(3));
+        Frame->Buttons[TemplateButton_StartDown]->click();
+        QVERIFY(Program()->IsRunning());
+        MeasureEntry(3, 30);
+        Program()->TimerTick();
+        MeasureEntry(5, 50);
+        QVERIFY(!Enabled(TemplateButton_StopAndNext));
+        Program()->TimerTick();
+        StopRun();
+        noQuestion.Finish();
+        QCOMPARE((QList<double>{value(3), value(4), value(5)}), (QList<double>{30, 40, 50}));
+        QCOMPARE(chartValues(), (QList<double>{30, 40, 50}));
+        QVERIFY(Enabled(TemplateButton_Ok));
     }
 
     void closingARunningWindowOnlyStopsIt()
