@@ -22,7 +22,9 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -340,6 +342,12 @@ void ShowSettingsReadOnly(QWidget* host, TTestLevel* test, TObjectLevel* object,
         return;
     frame->SetContent(page->PageWidget());
     page->SettingsToForm(object, settings);
+    // The page takes only the settings: the test's name and comment go into their boxes here.
+    QWidget* form = page->PageWidget();
+    if (auto* name = form->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name")))
+        name->setText(test->LevelName);
+    if (auto* comment = form->findChild<QPlainTextEdit*>(QStringLiteral("plainTextEdit_Comment")))
+        comment->setPlainText(test->Comment);
     frame->SetReadOnly();
     page->PageWidget()->adjustSize();
     frame->exec();

@@ -24,6 +24,8 @@
 #include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
+#include "setupservices.h"
+#include "setupwin_drm.h"
 #include "startpicturetap.h"
 #include "statusstruct.h"
 #include "templatewin.h"
@@ -40,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -154,7 +157,11 @@ class TestResultWinDrm : public QObject, public TResultWinRig<TResultWin_DRM>
     QValueAxis* WaveAxis() const { return qobject_cast<QValueAxis*>(FirstHorizontalAxis(Window->WaveChart)); }
 
 private slots:
-    void initTestCase() { InstallResultsServices(); }
+    void initTestCase()
+    {
+        InstallResultsServices();
+        InstallSetupServices();
+    }
 
     void init()
     {
@@ -628,6 +635,38 @@ private slots:
         Window->tabWidget_Data->setCurrentIndex(2);
         Frame->show();
         QVERIFY(!Window->WaveView->grab().isNull());
+    }
+
+    // TestConfig of a saved view shows the measurement's settings in the DRM set-up page, with
+    // the test's name and comment, and nothing there can be changed or confirmed.
+    void settingsViewShowsTheSavedSettings()
+    {
+        Test->Comment = QStringLiteral("после ремонта");
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        // The test has been set up anew since: the view shows what was measured.
+        Test->OLTC1 = 9;
+        OpenSaved(node);
+        QVERIFY(Enabled(TemplateButton_TestConfig));
+        QStringList shown;
+        bool locked = false;
+        TModalScript script({ExpectModalOf<TSetupWin_DRM>([&](TSetupWin_DRM* page) {
+            auto* start = page->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCStart"));
+            auto* end = page->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCEnd"));
+            auto* name = page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"));
+            auto* comment = page->findChild<QPlainTextEdit*>(QStringLiteral("plainTextEdit_Comment"));
+            auto* frame = qobject_cast<TTemplateWin*>(page->window());
+            QVERIFY(start && end && name && comment && frame);
+            shown << QString::number(start->value()) << QString::number(end->value()) << name->text()
+                  << comment->toPlainText();
+            locked = start->isReadOnly() && name->isReadOnly() && !frame->ui.toolButton_Ok->isEnabled();
+            frame->ui.toolButton_Cancel->click();
+        })});
+        Frame->Buttons[TemplateButton_TestConfig]->click();
+        script.Finish();
+        QCOMPARE(shown, (QStringList{"5", "7", Test->LevelName, QStringLiteral("после ремонта")}));
+        QVERIFY(!Test->LevelName.isEmpty());
+        QVERIFY(locked);
     }
 
     void closingSavedViewWithoutChangesAsksNothing()
