@@ -19,6 +19,7 @@
 #include "measurementresultsstruct.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
+#include "resultcharts.h"
 #include "resultsservices.h"
 #include "resultwin_drm.h"
 #include "resultwinrig.h"
@@ -37,6 +38,8 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,6 +78,16 @@ double SavedMark(const QString& path, int result, int index)
                                 .value(QStringLiteral("RESULTSADD"))
                                 .toObject();
     return add.value(QStringLiteral("DRMTimes")).toArray().at(index).toDouble();
+}
+
+// The labels a chart shows, as drawn.
+QStringList ShownLabels(QChart* chart)
+{
+    QStringList labels;
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            labels << text->toPlainText();
+    return labels;
 }
 
 } // namespace
@@ -559,6 +572,45 @@ private slots:
         QCOMPARE(Window->TapMax, 3);
         QCOMPARE(Window->TapYMin, 10.0);
         QCOMPARE(Window->TapYMax, 14.0);
+    }
+
+    // A long sweep's switchings on the chart over the switchings, on the instrument's screen and
+    // in the report's picture: the labels shown are whole ones, none cut to its first character.
+    void stepChartLabelsAreWhole()
+    {
+        QList<TSwitching> switchings;
+        QStringList whole;
+        for (int position = 1; position < 19; ++position) {
+            switchings << TSwitching{position, position + 1, position};
+            whole << QStringLiteral("%1►%2").arg(position).arg(position + 1);
+        }
+        TMeasurementLevel* node = WriteSaved(switchings);
+        QVERIFY(node);
+        OpenSaved(node);
+        Frame->resize(1024, 600);
+        Frame->show();
+        Window->tabWidget_Data->setCurrentIndex(0);
+        QVERIFY(!Window->TapView->grab().isNull());
+        const auto check = [&whole](const QStringList& shown) {
+            const QStringList labels = QStringList(shown).filter(QStringLiteral("►"));
+            QVERIFY2(labels.size() >= 3, qPrintable(shown.join(QLatin1Char('|'))));
+            for (const QString& label : labels)
+                QVERIFY2(whole.contains(label.trimmed()), qPrintable(shown.join(QLatin1Char('|'))));
+            for (const QString& cut : {QStringLiteral("..."), QStringLiteral("…")})
+                QVERIFY2(QStringList(shown).filter(cut).isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
+        };
+        check(ShownLabels(Window->TapChart));
+
+        // The report draws the same table at 630 x 340 in 10 points.
+        QFont font = Frame->font();
+        font.setPointSize(10);
+        auto* chart = new Chart;
+        chart->setFont(font);
+        ChartView view(chart, nullptr);
+        view.setGeometry(0, 0, 630, 340);
+        QVERIFY(DrawTapChart(chart, &Window->Results(), DrmCurrentParam, nullptr, nullptr, nullptr, nullptr));
+        QVERIFY(!view.grab().isNull());
+        check(ShownLabels(chart));
     }
 
     void singleStepNumberHidesTheStepChart()
