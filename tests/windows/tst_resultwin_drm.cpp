@@ -41,6 +41,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -611,6 +612,36 @@ private slots:
         QVERIFY(DrawTapChart(chart, &Window->Results(), DrmCurrentParam, nullptr, nullptr, nullptr, nullptr));
         QVERIFY(!view.grab().isNull());
         check(ShownLabels(chart));
+    }
+
+    // At the instrument's screen size the results grid shows the long parameter names and all
+    // three phases without a sideways scroll, and five rows at least.
+    void resultsGridFitsTheScreen()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        OpenSaved(node);
+        TResultsTable& table = Window->Results();
+        const int row = Window->CurrentStepIndex(Window->tableWidget_LTC->currentRow());
+        QVERIFY(row >= 3);
+        for (int id : {1, 25, 29, 30, 31, 68}) {
+            table.Params[id].Id = id;
+            for (int channel = 0; channel < 3; ++channel) {
+                table.Valid[row][id][channel] = true;
+                table.Values[row][id][channel] = 1234.567;
+            }
+        }
+        Window->FillResults();
+        Frame->resize(1024, 600);
+        Frame->show();
+        QTableWidget* grid = Window->tableWidget_Results;
+        QTRY_VERIFY(grid->viewport()->width() > 300);
+        QVERIFY(grid->rowCount() >= 6);
+        QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+            qPrintable(
+                QStringLiteral("%1 of %2").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
+        QVERIFY2(grid->viewport()->height() >= 5 * grid->rowHeight(0),
+            qPrintable(QStringLiteral("%1 of %2").arg(grid->viewport()->height()).arg(grid->rowHeight(0))));
     }
 
     void singleStepNumberHidesTheStepChart()
