@@ -6,6 +6,7 @@
 #include "testsscheduler.h"
 
 #include <QCategoryAxis>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
@@ -14,6 +15,7 @@
 #include <QValueAxis>
 #include <QWidget>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -237,17 +239,7 @@ bool DrawTapChart(
     if (norm > 0)
         DrawLimitLines(chart, first - 1, last + 1, norm);
 
-    // Equal labels of different groups would make one category of two: later ones get blanks.
-    for (int g = first; g <= last; ++g) {
-        const auto label = labels.constFind(g);
-        if (label == labels.constEnd())
-            continue;
-        for (auto later = labels.upperBound(g); later != labels.end() && later.key() <= last; ++later) {
-            if (later.value() == label.value())
-                later.value() += QLatin1Char(' ');
-        }
-        xAxis->append(label.value(), g);
-    }
+    AppendGroupLabels(chart, xAxis, labels);
 
     FinishValueRange(y0, y1);
     Report(firstGroup, first);
@@ -255,6 +247,37 @@ bool DrawTapChart(
     Report(yMin, y0);
     Report(yMax, y1);
     return true;
+}
+
+void AppendGroupLabels(QChart* chart, QCategoryAxis* axis, QMap<int, QString> labels)
+{
+    // Equal labels of different groups would make one category of two: later ones get blanks.
+    for (auto it = labels.begin(); it != labels.end(); ++it) {
+        for (auto later = std::next(it); later != labels.end(); ++later)
+            if (later.value() == it.value())
+                later.value() += QLatin1Char(' ');
+    }
+    // The chart shares the axis width out evenly among the categories and one more, and cuts a
+    // label longer than its share. Before the chart has been laid out its plot area is unknown:
+    // its size, or a narrow screen chart's, stands in then.
+    const QFontMetrics metrics(axis->labelsFont());
+    int widest = 0;
+    for (const QString& label : std::as_const(labels))
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    const double needed = widest + 2 * metrics.averageCharWidth() + 10;
+    double width = chart->plotArea().width();
+    if (width < 200)
+        width = chart->size().width() - 120;
+    if (width < 200)
+        width = 480;
+    const int count = int(labels.size());
+    int every = 1;
+    while (every < count && ((count + every - 1) / every + 1) * needed > width)
+        ++every;
+    int index = 0;
+    for (auto it = labels.constBegin(); it != labels.constEnd(); ++it, ++index)
+        if (index % every == 0)
+            axis->append(it.value(), it.key());
 }
 
 QPixmap RenderReportChart(TResultsTable* table, QWidget* fontSource, int id)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QMap>
 #include <QPixmap>
+#include <QString>
 
+class QCategoryAxis;
 class QChart;
 class QWidget;
 class TResultsTable;
@@ -20,5 +23,9 @@ bool DrawFrslChart(QChart* chart, TResultsTable* table, int id, double* xMin, do
 // Parameter id over the rows' link groups, labelled by the rows' labels.
 bool DrawTapChart(
     QChart* chart, TResultsTable* table, int id, int* firstGroup, int* lastGroup, double* yMin, double* yMax);
+// The groups' labels on the chart's category axis, each at its group's value; equal labels are
+// told apart by trailing blanks. Where the axis is too narrow for every label whole, only every
+// n-th group is labelled, since the chart would cut each label down to its first character.
+void AppendGroupLabels(QChart* chart, QCategoryAxis* axis, QMap<int, QString> labels);
 // The chart of parameter id as a 630 x 340 report picture; null without measurements.
 QPixmap RenderReportChart(TResultsTable* table, QWidget* fontSource, int id);

@@ -39,6 +39,16 @@ qint64 CeilDiv(qint64 value, qint64 unit)
 {
     return value <= 0 ? 0 : (value + unit - 1) / unit;
 }
+
+// The time left in minutes and seconds: in whole minutes alone a long program would show the
+// same figure through many measurements.
+QString RestText(qint64 seconds)
+{
+    if (seconds < 60)
+        return QStringLiteral("Осталось %1 сек").arg(seconds);
+    const QString minutes = QStringLiteral("Осталось %1 мин").arg(seconds / 60);
+    return seconds % 60 == 0 ? minutes : minutes + QStringLiteral(" %1 сек").arg(seconds % 60);
+}
 } // namespace
 
 TResultWin_Cooling::TResultWin_Cooling(QWidget* parent)
@@ -194,5 +204,6 @@ void TResultWin_Cooling::UpdateProgress()
     if (!running)
         leftMs = current < 0 ? totalMs : 0;
     SetCountDown(progressBar_Pause, CeilDiv(longestMs, 1000), CeilDiv(pauseLeftMs, 1000));
-    SetCountDown(progressBar_Rest, CeilDiv(totalMs, 60000), CeilDiv(leftMs, 60000));
+    SetCountDown(progressBar_Rest, CeilDiv(totalMs, 1000), CeilDiv(leftMs, 1000));
+    progressBar_Rest->setFormat(RestText(CeilDiv(leftMs, 1000)));
 }

@@ -180,6 +180,10 @@ void TResultWin_DRM::BuildForm()
 
     tableWidget_Results = new QTableWidget(data);
     tableWidget_Results->setObjectName(QStringLiteral("tableWidget_Results"));
+    // The names and the phases fit beside the control column on the instrument's screen, and
+    // more than four rows under the grid's height, only in a smaller type than the window's.
+    tableWidget_Results->setFont(ResultFont(11));
+    tableWidget_Results->verticalHeader()->setDefaultSectionSize(tableWidget_Results->fontMetrics().height() + 6);
     tableWidget_Results->setMaximumHeight(168);
     tableWidget_Results->setFrameShape(QFrame::Box);
     tableWidget_Results->setFrameShadow(QFrame::Plain);
@@ -460,17 +464,9 @@ void TResultWin_DRM::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPoin
 
 void TResultWin_DRM::onCloseEvent(QCloseEvent* event)
 {
-    if (Scheduler && Scheduler->IsRunning()) {
-        ShowStepControls(nullptr, TTestsScheduler::StartStopState_None);
-        Scheduler->StopMeasurement();
-        event->ignore();
+    if (!CloseSteppedWindow(event, Host, Scheduler, Unsaved,
+            [this] { ShowStepControls(nullptr, TTestsScheduler::StartStopState_None); }))
         return;
-    }
-    if (ResultsUnsaved && !ConfirmCloseUnsaved()) {
-        event->ignore();
-        return;
-    }
-    CloseResultFrame(event, Host);
     if (!MarksHaveFile())
         return;
     if (TimeMarksChanged())

@@ -5,6 +5,7 @@
 #include "oltcparamstruct.h"
 #include "resultgrids.h"
 #include "resultstable.h"
+#include "resultwinparts.h"
 #include "testsscheduler.h"
 
 #include <QWidget>
@@ -201,6 +202,6 @@ private:
     bool MarksHaveFile() const { return Measurement != nullptr; }
 
     std::unique_ptr<TResultsTable> Table;
-    // A run has stored results that no save has written yet; closing asks first then.
-    bool ResultsUnsaved = false;
+    // Results of a run that no save has written yet: closing or starting again asks first.
+    TUnsavedRun Unsaved;
 };

@@ -310,6 +310,8 @@ void TResultWin_DRM::StartMeasurementSingle()
 
 void TResultWin_DRM::StartRun(int mode)
 {
+    if (mode == TTestsScheduler::RunMode_All && !Unsaved.MayStartAgain())
+        return;
     // A new run's marks belong to no saved file yet.
     Measurement = nullptr;
     MarksChanged = false;
@@ -356,7 +358,7 @@ void TResultWin_DRM::SaveMeasurement()
         return;
     Measurement = node;
     MarksChanged = false;
-    ResultsUnsaved = false;
+    Unsaved.Saved();
     if (Host)
         Host->DisableButtons({TemplateButton_Ok});
 }
@@ -413,7 +415,7 @@ void TResultWin_DRM::onGetResult(TMeasurementResultsStruct* aResult)
     if (entry && entry->IsMeasurement() && entry->Settings().M_ID == aResult->M_ID && aResult->Averages != 0) {
         const int row = Scheduler->CurrentStep;
         StoreResultRow(*Table, row, aResult);
-        ResultsUnsaved = true;
+        Unsaved.Stored();
         UpdateStepGrid();
         FollowPendingRow(tableWidget_LTC, Follow, &PendingRow);
         FillResults();

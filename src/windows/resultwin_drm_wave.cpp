@@ -163,7 +163,7 @@ bool TResultWin_DRM::DrawStepChart(int param)
     TapYMin = std::numeric_limits<double>::max();
     TapYMax = -TapYMin;
     bool anyValue = false;
-    std::map<int, QString> labels;
+    QMap<int, QString> labels;
     for (int channel = 0; channel < TResultsTable::ChannelCount; ++channel) {
         if (!Table->ChannelPresent[channel])
             continue;
@@ -200,13 +200,7 @@ bool TResultWin_DRM::DrawStepChart(int param)
     categories->setRange(TapMin - 1, TapMax + 1);
     if (Table->Params[param].Norm > 0)
         DrawLimitLines(TapChart, TapMin - 1, TapMax + 1, Table->Params[param].Norm);
-    for (auto it = labels.begin(); it != labels.end(); ++it) {
-        // Category labels must differ: a later switching with the same label gets a blank more.
-        for (auto later = std::next(it); later != labels.end(); ++later)
-            if (later->second == it->second)
-                later->second += QLatin1Char(' ');
-        categories->append(it->second, it->first);
-    }
+    AppendGroupLabels(TapChart, categories, labels);
     if (!anyValue) {
         TapYMin = 0;
         TapYMax = 1;

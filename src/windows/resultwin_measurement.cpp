@@ -415,6 +415,8 @@ void TResultWin_Measurement::RefreshAfterStart()
 
 void TResultWin_Measurement::StartMeasurement()
 {
+    if (!Unsaved.MayStartAgain())
+        return;
     Table->ClearValues();
     Program->StartMeasurement();
     RefreshAfterStart();
@@ -453,7 +455,7 @@ void TResultWin_Measurement::SaveMeasurement()
         = [this](TTestsScheduler*, const TMeasurementSettingsStruct& confirmed) { CorrectProgramForSave(confirmed); };
     if (!SaveSteppedMeasurement(Host ? static_cast<QWidget*>(Host) : this, Program, &Settings, Test, corrections))
         return;
-    ResultsUnsaved = false;
+    Unsaved.Saved();
     if (Host)
         Host->DisableButtons({TemplateButton_Ok});
 }
@@ -480,16 +482,7 @@ void TResultWin_Measurement::ShowSettings()
 
 void TResultWin_Measurement::onCloseEvent(QCloseEvent* event)
 {
-    if (Program && Program->IsRunning()) {
-        Program->StopMeasurement();
-        event->ignore();
-        return;
-    }
-    if (ResultsUnsaved && !ConfirmCloseUnsaved()) {
-        event->ignore();
-        return;
-    }
-    CloseResultFrame(event, Host);
+    CloseSteppedWindow(event, Host, Program, Unsaved);
 }
 
 void TResultWin_Measurement::EnableRunStarts()
@@ -536,7 +529,7 @@ void TResultWin_Measurement::onGetResult(TMeasurementResultsStruct* aResult)
     if (entry && entry->IsMeasurement() && entry->Settings().M_ID == aResult->M_ID && aResult->Averages != 0) {
         const int row = Program->CurrentStep;
         StoreResultRow(*Table, row, aResult);
-        ResultsUnsaved = true;
+        Unsaved.Stored();
         ResultStored(row);
         if (Host)
             Host->EnableButtons({TemplateButton_StopAndNext});

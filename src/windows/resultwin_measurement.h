@@ -4,6 +4,7 @@
 #include "measurementsettingsstruct.h"
 #include "resultgrids.h"
 #include "resultstable.h"
+#include "resultwinparts.h"
 
 #include <QWidget>
 
@@ -145,6 +146,6 @@ private:
     void SetTabShown(int index, bool shown);
 
     std::unique_ptr<TResultsTable> Table;
-    // A run has stored results that no save has written yet; closing asks first then.
-    bool ResultsUnsaved = false;
+    // Results of a run that no save has written yet: closing or starting again asks first.
+    TUnsavedRun Unsaved;
 };

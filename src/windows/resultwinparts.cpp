@@ -159,6 +159,36 @@ bool ConfirmCloseUnsaved()
         == QMessageBox::Yes;
 }
 
+bool TUnsavedRun::MayStartAgain()
+{
+    if (!Unsaved)
+        return true;
+    if (QuestionBox(QStringLiteral("Потверждение"),
+            QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?"))
+        != QMessageBox::Yes)
+        return false;
+    Unsaved = false;
+    return true;
+}
+
+bool CloseSteppedWindow(QCloseEvent* event, TTemplateWin* frame, TTestsScheduler* program, const TUnsavedRun& run,
+    const std::function<void()>& stopping)
+{
+    if (program && program->IsRunning()) {
+        if (stopping)
+            stopping();
+        program->StopMeasurement();
+        event->ignore();
+        return false;
+    }
+    if (!run.MayClose()) {
+        event->ignore();
+        return false;
+    }
+    CloseResultFrame(event, frame);
+    return true;
+}
+
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable)
 {
     auto* button = new QToolButton(parent);
@@ -179,7 +209,8 @@ QWidget* AddChartTab(QTabWidget* tabs, const QString& tabName, const QString& ca
     auto* page = new QWidget;
     page->setObjectName(tabName);
     auto* outer = new QVBoxLayout(page);
-    // "layout_Graph" sits in "gridLayout_Graph", as in the form the windows were drawn in.
+    // The row is found by its name ("layout_Graph") to take the chart view; the tab's own layout
+    // is named after it ("gridLayout_Graph"), although it is a vertical box.
     outer->setObjectName(QStringLiteral("grid") + QString(layoutName).replace(0, 1, QLatin1Char('L')));
     outer->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QHBoxLayout;

@@ -65,6 +65,30 @@ void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame);
 // Asks whether a window whose run has results that were not saved may close; true for "Да".
 bool ConfirmCloseUnsaved();
 
+// Whether a stepped window's run holds results that no save has written yet, and the questions
+// asked before they are dropped: by closing the window, or by a new run from the first step.
+class TUnsavedRun
+{
+public:
+    void Stored() { Unsaved = true; }
+    void Saved() { Unsaved = false; }
+    bool IsUnsaved() const { return Unsaved; }
+    // Whether the window may close: without unsaved results, or on the operator's "Да".
+    bool MayClose() const { return !Unsaved || ConfirmCloseUnsaved(); }
+    // Whether a run from the first step may clear the results: without unsaved results, or on the
+    // operator's "Да", after which nothing is left unsaved.
+    bool MayStartAgain();
+
+private:
+    bool Unsaved = false;
+};
+
+// The close of a stepped window's frame: during a run the run is stopped (stopping runs first)
+// and the frame stays; results that were not saved are asked about; otherwise, or on "Да", the
+// frame closes (CloseResultFrame). True when it closes.
+bool CloseSteppedWindow(QCloseEvent* event, TTemplateWin* frame, TTestsScheduler* program, const TUnsavedRun& run,
+    const std::function<void()>& stopping = {});
+
 // A checkable or plain axis button of a chart tab: "..." beside a 48 × 48 icon.
 QToolButton* MakeChartAxisButton(QWidget* parent, const QString& name, const QString& icon, bool checkable);
 // Appends a chart tab: a horizontal layout (named layoutName, inside the tab's own layout named

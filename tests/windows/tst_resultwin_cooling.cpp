@@ -140,12 +140,15 @@ private slots:
         QTest::addColumn<double>("interval");
         QTest::addColumn<double>("totalMinutes");
         QTest::addColumn<int>("measurements");
-        QTest::addColumn<int>("restMinutes");
-        QTest::newRow("every 30 s for 30 min") << 30.0 << 30.0 << 61 << 30;
-        QTest::newRow("every 70 s for 10 min, the last interval short") << 70.0 << 10.0 << 9 << 10;
-        QTest::newRow("interval longer than the total time") << 600.0 << 5.0 << 1 << 0;
-        QTest::newRow("no interval") << 0.0 << 30.0 << 1 << 0;
-        QTest::newRow("every 10 s for 120 min: as many as the table holds") << 10.0 << 120.0 << 198 << 33;
+        QTest::addColumn<int>("restSeconds");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("every 30 s for 30 min") << 30.0 << 30.0 << 61 << 1800 << "Осталось 30 мин";
+        QTest::newRow("every 70 s for 10 min, the last interval short")
+            << 70.0 << 10.0 << 9 << 560 << "Осталось 9 мин 20 сек";
+        QTest::newRow("interval longer than the total time") << 600.0 << 5.0 << 1 << 0 << "Осталось 0 сек";
+        QTest::newRow("no interval") << 0.0 << 30.0 << 1 << 0 << "Осталось 0 сек";
+        QTest::newRow("every 10 s for 120 min: as many as the table holds")
+            << 10.0 << 120.0 << 198 << 1970 << "Осталось 32 мин 50 сек";
     }
 
     void programFromIntervalAndTotalTime()
@@ -153,7 +156,8 @@ private slots:
         QFETCH(double, interval);
         QFETCH(double, totalMinutes);
         QFETCH(int, measurements);
-        QFETCH(int, restMinutes);
+        QFETCH(int, restSeconds);
+        QFETCH(QString, rest);
         OpenWindow(interval, totalMinutes);
         const TTestsScheduler* program = Window->Scheduler();
         QCOMPARE(program->GetStepCount(), 3 + 2 * measurements - 1 + 1);
@@ -180,8 +184,9 @@ private slots:
         QCOMPARE(Window->tableWidget_LTC->isHidden(), measurements == 1);
         if (measurements == 1)
             QVERIFY(!Window->tabWidget_Data->isTabVisible(0));
-        QCOMPARE(Window->progressBar_Rest->value(), restMinutes);
-        QCOMPARE(Window->progressBar_Rest->maximum(), qMax(1, restMinutes));
+        QCOMPARE(Window->progressBar_Rest->value(), restSeconds);
+        QCOMPARE(Window->progressBar_Rest->maximum(), qMax(1, restSeconds));
+        QCOMPARE(Window->progressBar_Rest->text(), rest);
         QCOMPARE(Window->progressBar_Pause->value(), 0);
         QCOMPARE(Window->progressBar_Pause->maximum(), measurements > 1 ? qRound(interval) : 1);
     }
@@ -221,32 +226,34 @@ private slots:
     }
 
     // The pause bar counts the pause under way down by the clock; the other bar shows the
-    // minutes of pauses still ahead.
+    // minutes and seconds of pauses still ahead, also as they pass within a pause.
     void barsCountThePauseAndTheMinutesLeft()
     {
         OpenWindow(45, 1.5); // three measurements, two pauses of 45 s
         SendStatus();
         QCOMPARE(Window->progressBar_Pause->maximum(), 45);
-        QCOMPARE(Window->progressBar_Rest->value(), 2);
+        QCOMPARE(Window->progressBar_Rest->text(), QStringLiteral("Осталось 1 мин 30 сек"));
         TTestsScheduler* program = Window->Scheduler();
         TSchedulerOperator operatorAtWindow(program);
         TSignalUnit unit(Link.get());
-        QList<int> seen; // pause and rest at the start of a pause, and 40 s into it
+        QStringList seen; // pause and rest at the start of a pause, and 40 s into it
         int lastPause = -1;
         operatorAtWindow.On(TTestStep::StepKind_Pause, [&] {
             if (program->CurrentStep == lastPause)
                 return;
             lastPause = program->CurrentStep;
-            seen << Window->progressBar_Pause->value() << Window->progressBar_Rest->value();
+            seen << Window->progressBar_Pause->text() << Window->progressBar_Rest->text();
             PauseClock.Advance(40000);
             SendStatus();
-            seen << Window->progressBar_Pause->value() << Window->progressBar_Rest->value();
+            seen << Window->progressBar_Pause->text() << Window->progressBar_Rest->text();
             program->Window()->findChild<QToolButton*>(QStringLiteral("toolButton_Run"))->click();
         });
         Frame->Buttons[TemplateButton_Start]->click();
         RunToEnd(program, unit);
         QCOMPARE(program->GetResultStepCount(), 3);
-        QCOMPARE(seen, (QList<int>{45, 2, 5, 1, 45, 1, 5, 1}));
+        QCOMPARE(seen,
+            (QStringList{"Пауза 45 сек", "Осталось 1 мин 30 сек", "Пауза 5 сек", "Осталось 50 сек", "Пауза 45 сек",
+                "Осталось 45 сек", "Пауза 5 сек", "Осталось 5 сек"}));
         QCOMPARE(Window->progressBar_Pause->value(), 0);
         QCOMPARE(Window->progressBar_Rest->value(), 0);
     }

@@ -19,11 +19,14 @@
 #include "measurementresultsstruct.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
+#include "resultcharts.h"
 #include "resultsservices.h"
 #include "resultwin_drm.h"
 #include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
+#include "setupservices.h"
+#include "setupwin_drm.h"
 #include "startpicturetap.h"
 #include "statusstruct.h"
 #include "templatewin.h"
@@ -35,11 +38,15 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -49,6 +56,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QValueAxis>
+#include <QXYSeries>
 #include <QtTest>
 
 #include <cmath>
@@ -71,6 +79,16 @@ double SavedMark(const QString& path, int result, int index)
                                 .value(QStringLiteral("RESULTSADD"))
                                 .toObject();
     return add.value(QStringLiteral("DRMTimes")).toArray().at(index).toDouble();
+}
+
+// The labels a chart shows, as drawn.
+QStringList ShownLabels(QChart* chart)
+{
+    QStringList labels;
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            labels << text->toPlainText();
+    return labels;
 }
 
 } // namespace
@@ -153,7 +171,11 @@ class TestResultWinDrm : public QObject, public TResultWinRig<TResultWin_DRM>
     QValueAxis* WaveAxis() const { return qobject_cast<QValueAxis*>(FirstHorizontalAxis(Window->WaveChart)); }
 
 private slots:
-    void initTestCase() { InstallResultsServices(); }
+    void initTestCase()
+    {
+        InstallResultsServices();
+        InstallSetupServices();
+    }
 
     void init()
     {
@@ -553,6 +575,75 @@ private slots:
         QCOMPARE(Window->TapYMax, 14.0);
     }
 
+    // A long sweep's switchings on the chart over the switchings, on the instrument's screen and
+    // in the report's picture: the labels shown are whole ones, none cut to its first character.
+    void stepChartLabelsAreWhole()
+    {
+        QList<TSwitching> switchings;
+        QStringList whole;
+        for (int position = 1; position < 19; ++position) {
+            switchings << TSwitching{position, position + 1, position};
+            whole << QStringLiteral("%1►%2").arg(position).arg(position + 1);
+        }
+        TMeasurementLevel* node = WriteSaved(switchings);
+        QVERIFY(node);
+        OpenSaved(node);
+        Frame->resize(1024, 600);
+        Frame->show();
+        Window->tabWidget_Data->setCurrentIndex(0);
+        QVERIFY(!Window->TapView->grab().isNull());
+        const auto check = [&whole](const QStringList& shown) {
+            const QStringList labels = QStringList(shown).filter(QStringLiteral("►"));
+            QVERIFY2(labels.size() >= 3, qPrintable(shown.join(QLatin1Char('|'))));
+            for (const QString& label : labels)
+                QVERIFY2(whole.contains(label.trimmed()), qPrintable(shown.join(QLatin1Char('|'))));
+            for (const QString& cut : {QStringLiteral("..."), QStringLiteral("…")})
+                QVERIFY2(QStringList(shown).filter(cut).isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
+        };
+        check(ShownLabels(Window->TapChart));
+
+        // The report draws the same table at 630 x 340 in 10 points.
+        QFont font = Frame->font();
+        font.setPointSize(10);
+        auto* chart = new Chart;
+        chart->setFont(font);
+        ChartView view(chart, nullptr);
+        view.setGeometry(0, 0, 630, 340);
+        QVERIFY(DrawTapChart(chart, &Window->Results(), DrmCurrentParam, nullptr, nullptr, nullptr, nullptr));
+        QVERIFY(!view.grab().isNull());
+        check(ShownLabels(chart));
+    }
+
+    // At the instrument's screen size the results grid shows the long parameter names and all
+    // three phases without a sideways scroll, and five rows at least.
+    void resultsGridFitsTheScreen()
+    {
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        OpenSaved(node);
+        TResultsTable& table = Window->Results();
+        const int row = Window->CurrentStepIndex(Window->tableWidget_LTC->currentRow());
+        QVERIFY(row >= 3);
+        for (int id : {1, 25, 29, 30, 31, 68}) {
+            table.Params[id].Id = id;
+            for (int channel = 0; channel < 3; ++channel) {
+                table.Valid[row][id][channel] = true;
+                table.Values[row][id][channel] = 1234.567;
+            }
+        }
+        Window->FillResults();
+        Frame->resize(1024, 600);
+        Frame->show();
+        QTableWidget* grid = Window->tableWidget_Results;
+        QTRY_VERIFY(grid->viewport()->width() > 300);
+        QVERIFY(grid->rowCount() >= 6);
+        QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
+            qPrintable(
+                QStringLiteral("%1 of %2").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
+        QVERIFY2(grid->viewport()->height() >= 5 * grid->rowHeight(0),
+            qPrintable(QStringLiteral("%1 of %2").arg(grid->viewport()->height()).arg(grid->rowHeight(0))));
+    }
+
     void singleStepNumberHidesTheStepChart()
     {
         TMeasurementLevel* node = WriteSaved({{5, 6, 1}, {6, 5, 1}});
@@ -627,6 +718,38 @@ private slots:
         Window->tabWidget_Data->setCurrentIndex(2);
         Frame->show();
         QVERIFY(!Window->WaveView->grab().isNull());
+    }
+
+    // TestConfig of a saved view shows the measurement's settings in the DRM set-up page, with
+    // the test's name and comment, and nothing there can be changed or confirmed.
+    void settingsViewShowsTheSavedSettings()
+    {
+        Test->Comment = QStringLiteral("после ремонта");
+        TMeasurementLevel* node = WriteSaved({{5, 6, 1}});
+        QVERIFY(node);
+        // The test has been set up anew since: the view shows what was measured.
+        Test->OLTC1 = 9;
+        OpenSaved(node);
+        QVERIFY(Enabled(TemplateButton_TestConfig));
+        QStringList shown;
+        bool locked = false;
+        TModalScript script({ExpectModalOf<TSetupWin_DRM>([&](TSetupWin_DRM* page) {
+            auto* start = page->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCStart"));
+            auto* end = page->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCEnd"));
+            auto* name = page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"));
+            auto* comment = page->findChild<QPlainTextEdit*>(QStringLiteral("plainTextEdit_Comment"));
+            auto* frame = qobject_cast<TTemplateWin*>(page->window());
+            QVERIFY(start && end && name && comment && frame);
+            shown << QString::number(start->value()) << QString::number(end->value()) << name->text()
+                  << comment->toPlainText();
+            locked = start->isReadOnly() && name->isReadOnly() && !frame->ui.toolButton_Ok->isEnabled();
+            frame->ui.toolButton_Cancel->click();
+        })});
+        Frame->Buttons[TemplateButton_TestConfig]->click();
+        script.Finish();
+        QCOMPARE(shown, (QStringList{"5", "7", Test->LevelName, QStringLiteral("после ремонта")}));
+        QVERIFY(!Test->LevelName.isEmpty());
+        QVERIFY(locked);
     }
 
     void closingSavedViewWithoutChangesAsksNothing()
@@ -781,6 +904,119 @@ private slots:
         const bool closes = answer != QStringLiteral("Нет");
         QCOMPARE(event.isAccepted(), closes);
         QCOMPARE(Link->ErrorMask, closes ? ErrorMask_Idle : 0);
+    }
+
+    // Start after a run whose results were not saved asks before it clears them: "Нет" keeps
+    // every result and starts nothing, "Да" starts afresh and leaves nothing to ask about on close.
+    void startAgainAfterAnUnsavedRunAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("kept") << "Нет";
+        QTest::newRow("started again") << "Да";
+    }
+
+    void startAgainAfterAnUnsavedRunAsksFirst()
+    {
+        QFETCH(QString, answer);
+        OpenRun();
+        Frame->Buttons[TemplateButton_Start]->click();
+        MeasureEntry(3, 10);
+        Program()->TimerTick();
+        StopRun();
+        QVERIFY(Window->Results().Valid[3][DrmCurrentParam][0]);
+
+        QStringList texts;
+        TModalScript script({ExpectMessage(&texts, answer)});
+        Frame->Buttons[TemplateButton_Start]->click();
+        script.Finish();
+        QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?")});
+        if (answer == QStringLiteral("Нет")) {
+            QVERIFY(!Program()->IsRunning());
+            QCOMPARE(Program()->GetResultStepCount(), 1);
+            QCOMPARE(Window->Results().Value(3, DrmCurrentParam, 0), 10.0);
+            QVERIFY(Enabled(TemplateButton_Ok));
+            return;
+        }
+        QVERIFY(Program()->IsRunning());
+        QVERIFY(!Window->Results().Valid[3][DrmCurrentParam][0]);
+        StopRun();
+        TModalScript none({});
+        QCloseEvent event;
+        Window->onCloseEvent(&event);
+        none.Finish();
+        QVERIFY(event.isAccepted());
+    }
+
+    // One switching measured again from the window: StartSingle at its row, then StartDown from
+    // the first; each keeps the results of the switchings it does not measure, asks nothing, and
+    // the chart over the switchings draws the new values. StopAndNext is never offered here.
+    void remeasuringOneSwitchingKeepsTheOthers()
+    {
+        OpenRun();
+        Frame->Buttons[TemplateButton_Start]->click();
+        MeasureEntry(3, 10);
+        Program()->TimerTick();
+        MeasureEntry(4, 20);
+        Program()->TimerTick();
+        StopRun();
+        const auto value = [this](int entry) {
+            return Window->Results().Valid[entry][DrmCurrentParam][0]
+                ? Window->Results().Value(entry, DrmCurrentParam, 0)
+                : -1.0;
+        };
+        const auto chooseEntry = [this](int entry) {
+            for (int row = 0; row < Window->tableWidget_LTC->rowCount(); ++row) {
+                if (Window->CurrentStepIndex(row) == entry) {
+                    Window->tableWidget_LTC->setCurrentCell(row, 0);
+                    emit Window->tableWidget_LTC->cellClicked(row, 0);
+                    return true;
+                }
+            }
+            return false;
+        };
+        // The chart's phase A points, the switching current drawn.
+        const auto chartValues = [this] {
+            QTableWidget* grid = Window->tableWidget_Results;
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                if (grid->item(row, 0)->data(Qt::UserRole).toInt() == DrmCurrentParam) {
+                    grid->setCurrentCell(row, 0);
+                    emit grid->cellClicked(row, 0);
+                }
+            }
+            QList<double> values;
+            const QList<QAbstractSeries*> series = Window->TapChart->series();
+            if (!series.isEmpty())
+                for (const QPointF& point : static_cast<QXYSeries*>(series.first())->points())
+                    values << point.y();
+            return values;
+        };
+        QCOMPARE(chartValues(), (QList<double>{10, 20}));
+
+        TModalScript noQuestion({});
+        QVERIFY(chooseEntry(4));
+        Frame->Buttons[TemplateButton_StartSingle]->click();
+        QVERIFY(Program()->IsRunning());
+        QCOMPARE(value(3), 10.0);
+        MeasureEntry(4, 40);
+        QVERIFY(!Enabled(TemplateButton_StopAndNext));
+        Program()->TimerTick();
+        StopRun();
+        QCOMPARE((QList<double>{value(3), value(4), value(5)}), (QList<double>{10, 40, -1}));
+        QCOMPARE(chartValues(), (QList<double>{10, 40}));
+
+        QVERIFY(chooseEntry(3));
+        Frame->Buttons[TemplateButton_StartDown]->click();
+        QVERIFY(Program()->IsRunning());
+        MeasureEntry(3, 30);
+        Program()->TimerTick();
+        MeasureEntry(5, 50);
+        QVERIFY(!Enabled(TemplateButton_StopAndNext));
+        Program()->TimerTick();
+        StopRun();
+        noQuestion.Finish();
+        QCOMPARE((QList<double>{value(3), value(4), value(5)}), (QList<double>{30, 40, 50}));
+        QCOMPARE(chartValues(), (QList<double>{30, 40, 50}));
+        QVERIFY(Enabled(TemplateButton_Ok));
     }
 
     void closingARunningWindowOnlyStopsIt()

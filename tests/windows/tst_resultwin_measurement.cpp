@@ -36,6 +36,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QValueAxis>
+#include <QXYSeries>
 #include <QtTest>
 
 #include <functional>
@@ -300,7 +301,9 @@ private slots:
         QCOMPARE(Unit->Starts.size(), 5);
         QVERIFY(Window->Results().Valid[first][1][0]);
 
+        TModalScript startAgain({ExpectMessage(nullptr, QStringLiteral("Да"))});
         Start();
+        startAgain.Finish();
         QVERIFY(Window->Follow);
         QVERIFY(!Window->Results().Valid[first][1][0]);
         // A step not measured in this run shows no values (looked at without a click).
@@ -379,6 +382,124 @@ private slots:
         QCOMPARE(Frame->isVisible(), !closes);
         QCOMPARE(Link->ErrorMask, closes ? ErrorMask_Idle : 0);
         QVERIFY(Program()->GetResultStepCount() > 0);
+    }
+
+    // Start after a finished run whose results were not saved asks before it clears them: "Нет"
+    // keeps every result and starts nothing; "Да" starts afresh, and a run stopped before its
+    // first result leaves nothing to ask about on close. A saved run starts without a question.
+    void startAgainAfterAnUnsavedRunAsksFirst_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("answer"); // empty: no question expected
+        QTest::newRow("unsaved, kept") << false << "Нет";
+        QTest::newRow("unsaved, started again") << false << "Да";
+        QTest::newRow("saved") << true << "";
+    }
+
+    void startAgainAfterAnUnsavedRunAsksFirst()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, answer);
+        Unit->ValueOf = [](int start) { return 100.0 + start; };
+        OpenWindow();
+        Frame->show();
+        TSchedulerOperator operatorAtWindow(Program());
+        Start();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        if (save)
+            QVERIFY(SaveWithOk());
+        const int first = Window->tableWidget_LTC->item(0, 0)->data(GridIdRole).toInt();
+        QVERIFY(Window->Results().Valid[first][1][0]);
+
+        QStringList texts;
+        QList<TModalExpectation> expected;
+        if (!answer.isEmpty())
+            expected << ExpectMessage(&texts, answer);
+        TModalScript script(expected);
+        Frame->Buttons[TemplateButton_Start]->click();
+        script.Finish();
+        if (!answer.isEmpty())
+            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?")});
+        if (answer == QStringLiteral("Нет")) {
+            QVERIFY(!Running());
+            QCOMPARE(Unit->Starts.size(), 3);
+            QCOMPARE(Program()->GetResultStepCount(), 3);
+            QCOMPARE(Window->Results().Value(first, 1, 0), 101.0);
+            QVERIFY(Enabled(TemplateButton_Ok));
+            // Still unsaved: closing asks as before.
+            TModalScript closing({ExpectMessage(nullptr, QStringLiteral("Нет"))});
+            Frame->Buttons[TemplateButton_Cancel]->click();
+            closing.Finish();
+            QVERIFY(Frame->isVisible());
+            return;
+        }
+        QVERIFY(Running());
+        QVERIFY(!Window->Results().Valid[first][1][0]);
+        // Stopped before a result: nothing is left to lose, closing asks nothing.
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QCOMPARE(Program()->GetResultStepCount(), 0);
+        TModalScript closing({});
+        Frame->Buttons[TemplateButton_Cancel]->click();
+        closing.Finish();
+        QVERIFY(!Frame->isVisible());
+    }
+
+    // One tap position measured again from the window: StartSingle measures only the chosen
+    // step, StopAndNext ends a step after its first result and goes on; the other steps keep
+    // their results, which no question asks about, and the charts draw the new values.
+    void remeasuringOneStepKeepsTheOthers()
+    {
+        Unit->ValueOf = [](int start) { return 100.0 + start; };
+        OpenWindow();
+        TSchedulerOperator operatorAtWindow(Program());
+        const auto entryOfRow
+            = [this](int row) { return Window->tableWidget_LTC->item(row, 0)->data(GridIdRole).toInt(); };
+        const auto valueOfRow = [&](int row) {
+            const int entry = entryOfRow(row);
+            return Window->Results().Valid[entry][1][0] ? Window->Results().Value(entry, 1, 0) : -1.0;
+        };
+        // The tap chart's HV A points, by position.
+        const auto chartPoints = [this] {
+            QList<QPointF> points;
+            const QList<QAbstractSeries*> series = Window->TapChart->series();
+            if (!series.isEmpty())
+                points = static_cast<QXYSeries*>(series.first())->points();
+            return points;
+        };
+        Start();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QCOMPARE((QList<double>{valueOfRow(0), valueOfRow(1), valueOfRow(2)}), (QList<double>{101, 102, 103}));
+        QVERIFY(PickParam(1));
+
+        TModalScript noQuestion({});
+        ClickStep(1);
+        Frame->Buttons[TemplateButton_StartSingle]->click();
+        QVERIFY(Running());
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QCOMPARE(Unit->Starts.size(), 4);
+        QCOMPARE((QList<double>{valueOfRow(0), valueOfRow(1), valueOfRow(2)}), (QList<double>{101, 104, 103}));
+        QVERIFY(PickParam(1));
+        QList<QPointF> points = chartPoints();
+        QCOMPARE(points.size(), 3);
+        QCOMPARE(points[1].y(), 104.0);
+
+        // From the first step down, its measurement cut short after the first result.
+        Unit->MeasuringAnswers = 6;
+        ClickStep(0);
+        Frame->Buttons[TemplateButton_StartDown]->click();
+        QVERIFY(TickUntil([&] { return MeasuringEntry() == entryOfRow(0) && Enabled(TemplateButton_StopAndNext); }));
+        Frame->Buttons[TemplateButton_StopAndNext]->click();
+        QVERIFY(TickUntil([&] { return MeasuringEntry() == entryOfRow(1); }));
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        noQuestion.Finish();
+        QCOMPARE(Unit->Starts.size(), 7);
+        QCOMPARE((QList<double>{valueOfRow(0), valueOfRow(1), valueOfRow(2)}), (QList<double>{105, 106, 107}));
+        QCOMPARE(Program()->GetResultStepCount(), 3);
+        QVERIFY(PickParam(1));
+        points = chartPoints();
+        QCOMPARE(points.size(), 3);
+        QCOMPARE((QList<double>{points[0].y(), points[1].y(), points[2].y()}), (QList<double>{105, 106, 107}));
     }
 
     // A saved measurement shown again: the same grids, only Scheme, TestConfig, Report and
