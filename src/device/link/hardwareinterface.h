@@ -84,8 +84,8 @@ public:
     // The HTTP method of a request kind: POST for kinds 1 to 7, GET for the others.
     static bool IsPostRequest(int kind);
     static bool IsTapChangerRequest(int kind);
-    // Kinds the link sends again until they are written: a stop and a tap-changer command. Once
-    // written they are never repeated by the link, answered or not.
+    // Kinds the link sends again until they are written: the tap-changer commands. Once written
+    // they are never repeated by the link, answered or not: a second one would switch twice.
     static bool IsSentUntilWritten(int kind);
     // The object a reply of this kind must carry ("STATUS", ...); empty for kinds without a reply body.
     static QString ReplyRecordKey(int kind);
@@ -116,6 +116,12 @@ public:
     qint64 ReplySizeLimit = MaxReplySize;
     qint64 SentAt = 0;
     int DispatchDivider = 0;
+    // A stop the unit has not confirmed yet, by its answer or by a status (or results) record
+    // read after it that shows the unit stopped. Until then it stays queued, whatever became of
+    // it: after each attempt one read goes out (a status when none is queued), at the next tick
+    // when the attempt failed, and then the stop again at the next dispatch step. Commands wait.
+    // Whatever settles it, MeasurementStopped runs once.
+    bool StopPending = false;
 
     // HTTP Basic credentials of the unit; defaults "admin" and "8093".
     void SetHttpUser(const QString& user) { HttpUser = user; }
@@ -143,6 +149,8 @@ public:
     // fault that stops a run, which the start mask would otherwise hide.
     bool StartMeasurementHardware(TMeasurementSettingsStruct* settings);
     void HandleStartButton();
+    // The measurement has ended: a stop still pending is settled, the blue lamp goes off and
+    // onStopMeasurement is emitted.
     void MeasurementStopped();
     void SetStartErrorMask();
 
@@ -212,8 +220,12 @@ protected:
 
 private:
     static int RetryAllowance(int kind);
-    // The kind to send next: the lowest queued, except that a start waits for tap-changer commands.
-    int NextKind() const;
+    // The kind to send next: the lowest queued, except that a start waits for tap-changer commands
+    // and that a pending stop lets a read go between two of its attempts (queuing a status when
+    // no read waits).
+    int NextKind();
+    // Settles the stop when a record read after it shows the unit stopped.
+    void ConfirmStopByStatus(int unitStatus);
     void SendRequest(int kind);
     void ReplyFinished(QNetworkReply* reply, int kind);
     // False only when the failed request in flight certainly never reached the unit.
@@ -237,6 +249,8 @@ private:
     QJsonDocument SentBody;      // the body of the request in flight
     bool RequestWritten = false; // the request in flight has been written to the unit
     bool RequestHasBody = false; // ... and carries a body (only then is its writing reported)
+    bool StopSentLast = false;   // the last request sent was the pending stop
+    bool StopTried = false;      // the pending stop has gone out at least once
     int TimerId = 0;
     // From the configuration ("HttpUser", "HttpPassword"; "admin" and "8093" unless set).
     QString HttpUser = AppConfig.HttpUser;
