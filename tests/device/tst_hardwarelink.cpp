@@ -458,7 +458,7 @@ private slots:
         if (unreachableMs > 0)
             QVERIFY(Unit->UnreachableFor(unreachableMs));
         Link->RequestStop();
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
         // Settled once, and nothing more goes out but what is asked for.
         QVERIFY(!Link->StopPending);
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(0));
@@ -503,14 +503,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "stop"), 1, 10000);
         QVERIFY(Link->StartMeasurementHardware(&settings));
         Link->RequestResults();
-        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "stop"), 3, 20000);
+        // Sent again at the link's own pace, reads going out meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "stop"), 2, 60000);
+        QVERIFY(Unit->Count("GET", "status") >= 5);
         QCOMPARE(Unit->Count("POST", "start"), 0);
         QVERIFY(Unit->Count("GET", "results") >= 1);
         QVERIFY(statuses.count() >= 1);
         // The unit reports it stopped: the start goes out next.
         Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
         Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(1, 0)));
-        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "start"), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "start"), 1, 60000);
         QVERIFY(!Link->StopPending);
     }
 

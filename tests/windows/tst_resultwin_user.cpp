@@ -405,7 +405,7 @@ private slots:
         if (unreachableMs > 0)
             QVERIFY(unit->Server.UnreachableFor(unreachableMs));
         Frame->Buttons[TemplateButton_Stop]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 60000);
         // A few more polls: the run ended once, and the unit heard no more stops.
         const int stops = unit->Stops;
         const int polls = unit->Server.Count("GET", "status");

@@ -776,7 +776,7 @@ private slots:
         qint64 stoppedAt = -1;
         connect(Link.get(), &THardwareInterface::onStopMeasurement, unit.get(), [&] { stoppedAt = Clock.Now(); });
         Frame->Buttons[TemplateButton_Stop]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 60000);
         const int stops = unit->Stops;
         const int polls = unit->Server.Count("GET", "status");
         QTRY_VERIFY_WITH_TIMEOUT(unit->Server.Count("GET", "status") >= polls + 3, 10000);

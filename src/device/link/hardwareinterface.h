@@ -66,6 +66,9 @@ public:
     static constexpr int TransferTimeoutMs = 700;
     static constexpr int NoReplyLimitMs = 2000;
     static constexpr int AnswerTimeoutMs = 20000;
+    // A pending stop that may have reached the unit goes out again this long after its last
+    // attempt, unless a caller asks for it again first (the scheduler does after six statuses).
+    static constexpr int StopRepeatMs = 10000;
     static constexpr int BlinkCycleTicks = 9;
     // The largest reply the unit sends is a waveform file (a few channels of up to some million
     // samples, tens of MB); anything longer is a fault and is cut off.
@@ -118,9 +121,11 @@ public:
     int DispatchDivider = 0;
     // A stop the unit has not confirmed yet, by its answer or by a status (or results) record
     // read after it that shows the unit stopped. Until then it stays queued, whatever became of
-    // it: after each attempt one read goes out (a status when none is queued), at the next tick
-    // when the attempt failed, and then the stop again at the next dispatch step. Commands wait.
-    // Whatever settles it, MeasurementStopped runs once.
+    // it, and the reads go out meanwhile, at least every other dispatch step (a status when none
+    // is queued; the first at the next tick after a failed attempt). The stop goes out again at
+    // the next step when its last attempt certainly never reached the unit or a caller asked for
+    // it again, otherwise StopRepeatMs after that attempt. Commands wait. Whatever settles it,
+    // MeasurementStopped runs once.
     bool StopPending = false;
 
     // HTTP Basic credentials of the unit; defaults "admin" and "8093".
@@ -246,11 +251,14 @@ private:
     std::unique_ptr<TGpio> Gpio;
     TMonotonicClock Clock;
     QPointer<QNetworkReply> CurrentReply;
-    QJsonDocument SentBody;      // the body of the request in flight
-    bool RequestWritten = false; // the request in flight has been written to the unit
-    bool RequestHasBody = false; // ... and carries a body (only then is its writing reported)
-    bool StopSentLast = false;   // the last request sent was the pending stop
-    bool StopTried = false;      // the pending stop has gone out at least once
+    QJsonDocument SentBody;          // the body of the request in flight
+    bool RequestWritten = false;     // the request in flight has been written to the unit
+    bool RequestHasBody = false;     // ... and carries a body (only then is its writing reported)
+    bool StopSentLast = false;       // the last request sent was the pending stop
+    bool StopTried = false;          // the pending stop has gone out at least once
+    bool StopMayHaveReached = false; // ... and its last attempt may have reached the unit
+    bool StopAskedAgain = false;     // a caller asked for the stop again after its last attempt
+    qint64 StopAttemptAt = 0;
     int TimerId = 0;
     // From the configuration ("HttpUser", "HttpPassword"; "admin" and "8093" unless set).
     QString HttpUser = AppConfig.HttpUser;

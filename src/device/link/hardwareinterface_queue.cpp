@@ -159,6 +159,8 @@ bool THardwareInterface::RequestStop()
         StopPending = true;
         StopTried = false;
         StopSentLast = false;
+    } else if (StopTried) {
+        StopAskedAgain = true;
     }
     return true;
 }
@@ -256,6 +258,8 @@ void THardwareInterface::SendNextRequest()
         AbandonReply();
         CurrentRequest = 0;
         NoteFailure();
+        if (kind == Request_Stop)
+            StopMayHaveReached = written;
         // A command that never left the link is sent again; one that was written may have
         // reached the unit, and a second one would act twice. A stop stays until confirmed.
         if (kind != Request_Stop && (written || !IsSentUntilWritten(kind)))
@@ -276,8 +280,12 @@ void THardwareInterface::SendNextRequest()
     CurrentRequest = kind;
     RetriesLeft = NoRetries ? 0 : RetryAllowance(kind);
     StopSentLast = kind == Request_Stop;
-    if (StopSentLast)
+    if (StopSentLast) {
         StopTried = true;
+        StopMayHaveReached = true;
+        StopAskedAgain = false;
+        StopAttemptAt = Now();
+    }
     SendRequest(kind);
 }
 
@@ -285,10 +293,12 @@ int THardwareInterface::NextKind()
 {
     const int first = Queue.begin()->first;
     if (first == Request_Stop) {
-        if (CurrentRequest == Request_Stop || !StopSentLast)
+        // Between two attempts of a stop the reads go out: one may show that the unit has
+        // stopped, and the windows keep seeing the unit. Commands wait until the stop is settled.
+        const bool due
+            = !StopSentLast && (StopAskedAgain || !StopMayHaveReached || Now() - StopAttemptAt >= StopRepeatMs);
+        if (CurrentRequest == Request_Stop || !StopTried || due)
             return Request_Stop;
-        // Between two attempts of a stop a read goes out: it may show that the unit has stopped,
-        // and the windows keep seeing the unit. Commands wait until the stop is settled.
         auto read = Queue.lower_bound(Request_Device);
         if (read == Queue.end())
             read = Queue.emplace(Request_Status, QJsonDocument()).first;

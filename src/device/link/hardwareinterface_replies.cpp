@@ -52,8 +52,10 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
             qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not confirmed, sent again";
         // The read between two attempts of a stop goes out at the next tick: a failed stop took
         // none of the unit's time, and the windows keep hearing from the unit.
-        if (kind == Request_Stop)
+        if (kind == Request_Stop) {
             DispatchDivider = 0;
+            StopMayHaveReached = reached;
+        }
         FailRequest(kind, error, resend);
         if (IsTapChangerRequest(kind) && refused)
             emit onLTCCommandFailed();
