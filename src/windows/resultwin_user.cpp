@@ -20,6 +20,7 @@
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsschedulerwin.h"
+#include "unitsilence.h"
 #include "usersettingsstruct.h"
 
 #include <QCloseEvent>
@@ -60,7 +61,10 @@ TResultWin_User::TResultWin_User(QWidget* parent)
     BuildForm();
     Frame = qobject_cast<TTemplateWin*>(window());
     if (Frame) {
-        connect(Frame->ui.toolButton_Cancel, &QToolButton::clicked, Frame, &QDialog::reject);
+        connect(Frame->ui.toolButton_Cancel, &QToolButton::clicked, this, [this] {
+            if (ConfirmClose())
+                Frame->reject();
+        });
         // Every end of the frame, however it comes, asks the unit to stop a live run.
         connect(Frame, &QDialog::finished, this, [this](int) {
             HideStartDialog();
@@ -163,6 +167,11 @@ void TResultWin_User::StopRun()
 {
     if (Live && HardwareInterface)
         HardwareInterface->RequestStop();
+}
+
+bool TResultWin_User::ConfirmClose()
+{
+    return !Unsaved || ConfirmCloseUnsaved();
 }
 
 void TResultWin_User::OfferRunButtons()
@@ -346,6 +355,15 @@ void TResultWin_User::Tick()
 {
     if (!HardwareInterface)
         return;
+    if (Live && UnitStoppedAnswering() && !UnitAway) {
+        // The run cannot be ended from here: the window says so and may be closed; the stop
+        // waits in the link until the unit is back.
+        UnitAway = true;
+        SetErrorLabelText(label_Error, UnitNotAnsweringText());
+        HideStartDialog();
+        if (Frame)
+            Frame->EnableButtons({TemplateButton_Cancel});
+    }
     if (!Measuring) {
         HardwareInterface->RequestStatus();
         return;
@@ -374,6 +392,7 @@ void TResultWin_User::onGetStatusStruct(TStatusStruct* aStatusStruct)
     // The unit may answer only after set-up: its first status offers the run buttons then.
     if (Live && !RunButtonsOffered)
         OfferRunButtons();
+    UnitAway = false;
     UpdateStatus(aStatusStruct);
 }
 
@@ -396,6 +415,7 @@ void TResultWin_User::onGetMeasurementResultsStruct(TMeasurementResultsStruct* a
     FillDataTable(tableWidget_Data, Results.Metod, &Results);
     UpdateCalcValues(&Results);
     ++RecordsShown;
+    Unsaved = true;
     if (Frame)
         Frame->EnableButtons({TemplateButton_Ok});
 }
@@ -443,12 +463,19 @@ void TResultWin_User::SaveUserMeasurement()
     Test->AppendChild(node);
     Test->DateTime = time;
     // A newer record shown meanwhile has not been saved yet.
-    if (Frame && RecordsShown == shownRecords)
-        Frame->DisableButtons({TemplateButton_Ok});
+    if (RecordsShown == shownRecords) {
+        Unsaved = false;
+        if (Frame)
+            Frame->DisableButtons({TemplateButton_Ok});
+    }
 }
 
 void TResultWin_User::onCloseEvent(QCloseEvent* event)
 {
+    if (!ConfirmClose()) {
+        event->ignore();
+        return;
+    }
     CloseResultFrame(event, Frame);
 }
 

@@ -84,7 +84,10 @@ TResultWin_Vibration::TResultWin_Vibration(QWidget* parent)
     widget_Pic->installEventFilter(this);
 
     if (Frame) {
-        connect(Frame->Buttons[TemplateButton_Cancel], &QToolButton::clicked, Frame, &QDialog::reject);
+        connect(Frame->Buttons[TemplateButton_Cancel], &QToolButton::clicked, this, [this] {
+            if (ConfirmClose())
+                Frame->reject();
+        });
         connect(Frame->Buttons[TemplateButton_Scheme], &QToolButton::clicked, this,
             [this] { TShowSchemeWin::ShowScheme(Frame, Object, &Settings); });
         connect(Frame, &TTemplateWin::onCloseEvent, this, &TResultWin_Vibration::onCloseEvent);
@@ -398,7 +401,28 @@ QLineEdit* TResultWin_Vibration::NewPointBox(const QPalette& palette)
     return box;
 }
 
+bool TResultWin_Vibration::AnyPointMeasured() const
+{
+    return std::any_of(
+        Points.Points.begin(), Points.Points.end(), [](const auto& point) { return point && point->Readed; });
+}
+
+bool TResultWin_Vibration::HasUnsavedPoints() const
+{
+    // A save or a view sets the node; every new run clears it.
+    return Mode == VibrationMode_Measure && !MeasurementNode && AnyPointMeasured();
+}
+
+bool TResultWin_Vibration::ConfirmClose()
+{
+    return !HasUnsavedPoints() || ConfirmCloseUnsaved();
+}
+
 void TResultWin_Vibration::onCloseEvent(QCloseEvent* event)
 {
+    if (!ConfirmClose()) {
+        event->ignore();
+        return;
+    }
     CloseResultFrame(event, Frame);
 }

@@ -121,6 +121,8 @@ public:
     float Samples[VibrationBlockSize] = {};
     // The run buttons are offered once, with the unit's first status.
     bool RunButtonsOffered = false;
+    // The unit has not answered for the link's no-answer limit; cleared by its next status.
+    bool UnitAway = false;
 
     QWidget* widget_Data = nullptr;
     QWidget* widget_Pic = nullptr;
@@ -171,5 +173,13 @@ private:
     void FillSeries(QLineSeries* series, const TVibrationPointList& points, double shift);
     void CheckFault(TStatusStruct* status);
     void OfferRunButtons();
+    // Measured points that are not saved yet (a measurement, not a view).
+    bool HasUnsavedPoints() const;
+    bool AnyPointMeasured() const;
+    // True when the frame may close: nothing unsaved, or the operator agrees to lose it.
+    bool ConfirmClose();
+    // The unit has not answered for the link's no-answer limit: the window says so and offers
+    // what was measured for saving.
+    void ShowUnitAway();
     bool TakeSample(TVibrationSample* sample);
 };

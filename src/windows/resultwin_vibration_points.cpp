@@ -22,6 +22,7 @@
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
+#include "unitsilence.h"
 #include "vibrationreport.h"
 
 #include <QApplication>
@@ -365,10 +366,22 @@ void TResultWin_Vibration::Tick()
 {
     if (!HardwareInterface)
         return;
+    if (Mode == VibrationMode_Measure && !UnitAway && UnitStoppedAnswering())
+        ShowUnitAway();
     if (Measuring)
         HardwareInterface->RequestResults();
     else
         HardwareInterface->RequestStatus();
+}
+
+void TResultWin_Vibration::ShowUnitAway()
+{
+    // The run cannot be ended from here: what was measured may be saved and the window closed;
+    // the stop waits in the link until the unit is back.
+    UnitAway = true;
+    SetErrorLabelText(label_Error, UnitNotAnsweringText());
+    if (Frame && AnyPointMeasured())
+        Frame->EnableButtons({TemplateButton_Ok});
 }
 
 void TResultWin_Vibration::CheckFault(TStatusStruct* status)
@@ -383,6 +396,7 @@ void TResultWin_Vibration::onGetStatus(TStatusStruct* aStatusStruct)
 {
     if (!aStatusStruct)
         return;
+    UnitAway = false;
     OfferRunButtons();
     CheckFault(aStatusStruct);
     RunStateMachine(aStatusStruct);
@@ -475,9 +489,7 @@ void TResultWin_Vibration::onStopMeasurement()
         Frame->EnableButtons(
             {TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle, TemplateButton_Lock});
         Frame->DisableButtons({TemplateButton_StopAndNext});
-        const bool anyMeasured = std::any_of(
-            Points.Points.begin(), Points.Points.end(), [](const auto& point) { return point && point->Readed; });
-        if (anyMeasured)
+        if (AnyPointMeasured())
             Frame->EnableButtons({TemplateButton_Ok});
     }
     SetStartButtonMode(true, false);

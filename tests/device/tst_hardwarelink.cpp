@@ -404,52 +404,116 @@ private slots:
 
     // A stop goes out until it is written; once written it is never repeated by the link, and the
     // status polls go on: the scheduler asks again at its own pace.
-    void stopIsSentUntilItIsWritten_data()
+    // A stop is kept until the unit confirms it, by its answer or by a status showing it stopped,
+    // however its answer is late or lost and however the unit is out of reach meanwhile. The
+    // unit here measures until a stop it acts on reaches it.
+    void stopIsKeptUntilConfirmed_data()
     {
-        QTest::addColumn<int>("refusedAttempts");
-        QTest::addColumn<TFakeUnitReply>("reply");
-        QTest::addColumn<int>("expectedStopped");
-        QTest::addColumn<int>("expectedErrors");
-        QTest::newRow("answered at once") << 0 << TFakeUnitReply::Ok() << 1 << 0;
-        // -1: within the transfer time-out, unless the machine stalls (then given up as below).
-        QTest::newRow("answered after 300 ms") << 0 << TFakeUnitReply::Late(TFakeUnitReply::Ok(), 300) << -1 << -1;
-        QTest::newRow("answered after 1000 ms") << 0 << TFakeUnitReply::Late(TFakeUnitReply::Ok(), 1000) << 0 << 1;
-        QTest::newRow("answered after 2500 ms") << 0 << TFakeUnitReply::Late(TFakeUnitReply::Ok(), 2500) << 0 << 1;
-        QTest::newRow("written, never answered") << 0 << TFakeUnitReply::NoReply() << 0 << 1;
-        QTest::newRow("answered with an HTTP error") << 0 << TFakeUnitReply::HttpError(500) << 0 << 1;
-        QTest::newRow("unit away twice, then answers") << 2 << TFakeUnitReply::Ok() << 1 << 2;
+        QTest::addColumn<TFakeUnitReply>("reply"); // to the first stop; later ones are answered at once
+        QTest::addColumn<int>("actingStop");       // the first stop the unit acts on (from 1)
+        QTest::addColumn<int>("unreachableMs");    // the unit is out of reach this long from the stop on
+        QTest::addColumn<bool>("answerConfirms");  // the stop's own answer settles it
+        const TFakeUnitReply ok = TFakeUnitReply::Ok();
+        QTest::newRow("answered at once") << ok << 1 << 0 << true;
+        QTest::newRow("answered after 1000 ms") << TFakeUnitReply::Late(ok, 1000) << 1 << 0 << false;
+        QTest::newRow("answered after 2500 ms") << TFakeUnitReply::Late(ok, 2500) << 1 << 0 << false;
+        QTest::newRow("never answered, acted on") << TFakeUnitReply::NoReply() << 1 << 0 << false;
+        QTest::newRow("not acted on the first time") << TFakeUnitReply::NoReply() << 2 << 0 << false;
+        QTest::newRow("refused with an HTTP error, the next one acted on")
+            << TFakeUnitReply::HttpError(503) << 2 << 0 << false;
+        QTest::newRow("unreachable for 3 s as the stop is sent") << ok << 1 << 3000 << false;
     }
 
-    void stopIsSentUntilItIsWritten()
+    void stopIsKeptUntilConfirmed()
     {
-        QFETCH(int, refusedAttempts);
         QFETCH(TFakeUnitReply, reply);
-        QFETCH(int, expectedStopped);
-        QFETCH(int, expectedErrors);
-        Unit->SetReply("POST", "stop", reply);
+        QFETCH(int, actingStop);
+        QFETCH(int, unreachableMs);
+        QFETCH(bool, answerConfirms);
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Measuring)));
+        int stops = 0;
+        int stopsWhileMeasuring = 0;
+        bool measuring = true;
+        qint64 actedAt = -1;
+        connect(Unit.get(), &TFakeUnitServer::RequestReceived, this, [&](const TFakeUnitRequest& request) {
+            if (request.Name != "stop")
+                return;
+            ++stops;
+            if (measuring)
+                ++stopsWhileMeasuring;
+            if (stops >= actingStop && measuring) {
+                measuring = false;
+                actedAt = Clock.Now();
+                Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
+            }
+        });
+        // The first stop gets the row's answer, any later one is answered at once.
+        Unit->QueueReply("POST", "stop", reply);
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
-        if (refusedAttempts > 0) {
-            QVERIFY(Unit->SetRefusing(true));
-            connect(Link.get(), &THardwareInterface::onError, this, [&]() {
-                if (errors.count() == refusedAttempts)
-                    QVERIFY(Unit->SetRefusing(false));
-            });
+        qint64 stoppedAt = -1;
+        connect(Link.get(), &THardwareInterface::onStopMeasurement, this, [&] { stoppedAt = Clock.Now(); });
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->SetLedState(THardwareInterface::Led_Blue, LedState_Blink);
+        if (unreachableMs > 0)
+            QVERIFY(Unit->UnreachableFor(unreachableMs));
+        Link->RequestStop();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
+        // Settled once, and nothing more goes out but what is asked for.
+        QVERIFY(!Link->StopPending);
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(0));
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
+        // (A read whose connection the system completed late may still straggle in.)
+        const int sentStops = Unit->Count("POST", "stop");
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY2(Unit->Count("POST", "stop") == sentStops, qPrintable(Unit->RequestNames().join(", ")));
+
+        QVERIFY(!measuring); // a stop reached the unit, also after it was away
+        QVERIFY2(stopsWhileMeasuring <= 3, qPrintable(Unit->RequestNames().join(", ")));
+        // Settled within a few steps of the unit's stop: by its answer or by the next status.
+        QVERIFY2(stoppedAt - actedAt <= 3 * StepMs + THardwareInterface::TransferTimeoutMs,
+            qPrintable(QString::number(stoppedAt - actedAt)));
+        const QStringList names = Unit->RequestNames();
+        if (answerConfirms)
+            QCOMPARE(names, QStringList({"POST stop"}));
+        else
+            QVERIFY2(names.count("GET status") >= 1, qPrintable(names.join(", ")));
+        if (unreachableMs > 0) {
+            // Out of reach, not refused: the attempts timed out, and none arrived.
+            QVERIFY(errors.count() >= 1);
+            QCOMPARE(errors.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::OperationCanceledError);
         }
+        // While the stop was pending the unit heard of the link every two seconds at most.
+        for (int i = 1; unreachableMs == 0 && i < SentAt.size(); ++i)
+            QVERIFY2(SentAt[i] - SentAt[i - 1] <= 2000, qPrintable(QString::number(SentAt[i] - SentAt[i - 1])));
+    }
+
+    // A pending stop lets reads through between its attempts but no command: a start waits.
+    void pendingStopHoldsCommandsBack()
+    {
+        Unit->SetReply("POST", "stop", TFakeUnitReply::NoReply());
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Measuring)));
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
-        Link->RequestStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("GET", "status"), 1, 10000);
-        QTRY_VERIFY(Link->Queue.empty() && Link->CurrentRequest == 0);
-        WaitTicks(2 * THardwareInterface::TicksPerDispatch);
-        QCOMPARE(Unit->RequestNames(), QStringList({"POST stop", "GET status"}));
-        if (expectedStopped < 0) {
-            expectedStopped = int(stopped.count());
-            expectedErrors = 1 - expectedStopped;
-        }
-        QCOMPARE(stopped.count(), expectedStopped);
-        QCOMPARE(errors.count(), expectedErrors);
-        QCOMPARE(Link->HardwareState == THardwareInterface::HardwareState_Idle, expectedStopped == 1);
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "stop"), 1, 10000);
+        QVERIFY(Link->StartMeasurementHardware(&settings));
+        Link->RequestResults();
+        // Sent again at the link's own pace, reads going out meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "stop"), 2, 60000);
+        QVERIFY(Unit->Count("GET", "status") >= 5);
+        QCOMPARE(Unit->Count("POST", "start"), 0);
+        QVERIFY(Unit->Count("GET", "results") >= 1);
+        QVERIFY(statuses.count() >= 1);
+        // The unit reports it stopped: the start goes out next.
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
+        Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(1, 0)));
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "start"), 1, 60000);
+        QVERIFY(!Link->StopPending);
     }
 
     void replyThatIsNoJsonObjectIsAnError_data()
@@ -660,9 +724,16 @@ private slots:
                 {H::Request_LTCSwitchUp, "tap changer"}, {H::Request_WriteDevParam, "device parameters, write"},
                 {H::Request_ReadDevParam, "device parameters, read"}, {H::Request_Device, "device"}};
         for (const auto& kind : kinds) {
-            // Only a stop and a switching are sent again, and only when they never left the link.
-            const bool untilWritten = kind.first == H::Request_Stop || kind.first == H::Request_LTCSwitchUp;
+            // A switching is sent again only when it never left the link. A stop is kept until
+            // confirmed: the unit here is idle, so the status read after the failed stop settles
+            // it, and a stop that never reached the unit is not needed any more.
+            const bool untilWritten = kind.first == H::Request_LTCSwitchUp;
             QTest::addRow("%s, refused connection", kind.second) << kind.first << "refused" << (untilWritten ? 1 : 0);
+            // -1: at most once. An attempt whose connection the system completes after the
+            // link gave it up may still arrive; for a stop that is harmless.
+            const int unreachableAtUnit = untilWritten ? 1 : (kind.first == H::Request_Stop ? -1 : 0);
+            QTest::addRow("%s, time-out before the connection stood", kind.second)
+                << kind.first << "unreachable" << unreachableAtUnit;
             QTest::addRow("%s, time-out after writing", kind.second) << kind.first << "timeout" << 1;
             QTest::addRow("%s, HTTP error", kind.second) << kind.first << "http" << 1;
         }
@@ -679,9 +750,16 @@ private slots:
             Unit->SetReply(method, name, TFakeUnitReply::NoReply());
         else if (failure == "http")
             Unit->SetReply(method, name, TFakeUnitReply::HttpError(503));
+        else if (failure == "unreachable")
+            QVERIFY(Unit->SetUnreachable(true));
         else
             QVERIFY(Unit->SetRefusing(true));
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        // The unit is back as soon as the first attempt has failed.
+        connect(Link.get(), &THardwareInterface::onError, this, [&] {
+            QVERIFY(Unit->SetUnreachable(false));
+            QVERIFY(Unit->SetRefusing(false));
+        });
         TMeasurementSettingsStruct settings;
         settings.TestMode = 1;
         TDevParamStruct params;
@@ -704,12 +782,17 @@ private slots:
             break;
         }
         QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
-        QVERIFY(Unit->SetRefusing(false));
+        if (failure == "unreachable")
+            QCOMPARE(errors.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::OperationCanceledError);
         // Three dispatch steps with the unit answering: what is still queued goes out meanwhile.
+        // (Connections the system was still making when the unit came back may fail a few more
+        // attempts of a stop.)
         WaitTicks(3 * THardwareInterface::TicksPerDispatch);
-        QTRY_VERIFY(Link->CurrentRequest == 0);
-        QCOMPARE(Unit->Count(method, name), expectedAtUnit);
-        QVERIFY(Link->Queue.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(Link->CurrentRequest == 0 && Link->Queue.empty(), 10000);
+        if (expectedAtUnit >= 0)
+            QCOMPARE(Unit->Count(method, name), expectedAtUnit);
+        else
+            QVERIFY(Unit->Count(method, name) <= 1);
     }
 
     void startNeverOvertakesATapChangerCommand()

@@ -8,6 +8,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 QString Key(const QByteArray& method, const QString& name)
 {
@@ -129,6 +135,7 @@ TFakeUnitServer::TFakeUnitServer(const QByteArray& basePath, QObject* parent)
 
 TFakeUnitServer::~TFakeUnitServer()
 {
+    ReleaseUnreachable();
     for (const TConnection& connection : Connections) {
         if (connection.Socket)
             connection.Socket->abort();
@@ -152,6 +159,58 @@ bool TFakeUnitServer::SetRefusing(bool refusing)
         return true;
     }
     return Server->isListening() || Server->listen(QHostAddress::LocalHost, ListenPort);
+}
+
+bool TFakeUnitServer::SetUnreachable(bool unreachable)
+{
+    if (!unreachable) {
+        ReleaseUnreachable();
+        return Refusing || Server->isListening() || Server->listen(QHostAddress::LocalHost, ListenPort);
+    }
+    if (IsUnreachable())
+        return true;
+    Server->close();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(ListenPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    UnreachableSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(UnreachableSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // A backlog of 0 leaves room for one connection that is never accepted; once it is taken,
+    // the system drops further connection requests without an answer.
+    if (UnreachableSocket < 0 || ::bind(UnreachableSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(UnreachableSocket, 0) != 0) {
+        ReleaseUnreachable();
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (filler < 0)
+            break;
+        ::fcntl(filler, F_SETFL, ::fcntl(filler, F_GETFL) | O_NONBLOCK);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        QueueFillers.append(filler);
+    }
+    return true;
+}
+
+bool TFakeUnitServer::UnreachableFor(int ms)
+{
+    if (!SetUnreachable(true))
+        return false;
+    QTimer::singleShot(ms, this, [this] { SetUnreachable(false); });
+    return true;
+}
+
+void TFakeUnitServer::ReleaseUnreachable()
+{
+    for (int filler : std::as_const(QueueFillers))
+        ::close(filler);
+    QueueFillers.clear();
+    if (UnreachableSocket >= 0)
+        ::close(UnreachableSocket);
+    UnreachableSocket = -1;
 }
 
 void TFakeUnitServer::SetAnswerDelay(const QByteArray& method, const QString& name, int delayMs)

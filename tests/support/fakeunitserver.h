@@ -15,6 +15,9 @@
 // - RequireBasicAuth() answers 401 to requests without the right Basic credentials.
 // - SetAnswerDelay() holds back every answer to one method and name, whatever the answer is (a
 //   slow unit); SetRefusing() closes the port, so that connections are refused, and opens it again.
+// - SetUnreachable() makes the unit unreachable, as behind an unplugged cable or while it reboots:
+//   connection attempts get no answer at all and time out on the client's side (nothing is
+//   refused, nothing is received); UnreachableFor() does so for a while and then answers again.
 // Each connection carries one request and is closed after the answer ("Connection: close").
 // Everything runs on the thread's event loop; use WaitForRequests() or QTRY_* to wait.
 
@@ -88,6 +91,13 @@ public:
     // the same port. False when the port could not be taken again.
     bool SetRefusing(bool refusing);
     bool IsRefusing() const { return Refusing; }
+    // While unreachable, the port is held by a listening socket whose accept queue is full, so
+    // that the system drops every new connection attempt unanswered. False when the port could not
+    // be taken (for unreachable) or taken again (for reachable).
+    bool SetUnreachable(bool unreachable);
+    bool IsUnreachable() const { return UnreachableSocket >= 0; }
+    // Unreachable now and reachable again this many milliseconds later (on the event loop).
+    bool UnreachableFor(int ms);
 
     QList<TFakeUnitRequest> Requests() const { return Received; }
     // "GET status", "POST start", ... in arrival order.
@@ -122,8 +132,12 @@ private:
     QMap<QString, TFakeUnitReply> Standing;
     QMap<QString, QList<TFakeUnitReply>> OneOff;
     QMap<QString, int> AnswerDelays;
+    void ReleaseUnreachable();
+
     quint16 ListenPort = 0;
     bool Refusing = false;
+    int UnreachableSocket = -1; // the listening socket that accepts nothing
+    QList<int> QueueFillers;    // connections that fill its accept queue
     QByteArray RequiredAuthorization;
     QList<TFakeUnitRequest> Received;
     QMap<QTcpSocket*, TConnection> Connections;

@@ -10,6 +10,7 @@
 #include "devicetexts.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
+#include "loopbackunit.h"
 #include "manualclock.h"
 #include "measurementlevel.h"
 #include "modaldriver.h"
@@ -22,6 +23,7 @@
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsschedulerwin.h"
+#include "unitsilence.h"
 #include "usersettingsstruct.h"
 
 #include <QCloseEvent>
@@ -58,6 +60,8 @@ QString Fixed6(double value)
     return AppLocale.toString(value, 'f', 6);
 }
 } // namespace
+
+Q_DECLARE_METATYPE(TFakeUnitReply)
 
 class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
 {
@@ -128,6 +132,39 @@ class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
         })});
         Frame->Buttons[TemplateButton_Ok]->click();
         script.Finish();
+    }
+
+    // The window on the loopback unit, its link ticked and the window polled by the unit's timer;
+    // a run started and acknowledged, with readings shown.
+    std::unique_ptr<TLoopbackUnit> RunOnLoopbackUnit()
+    {
+        auto unit = std::make_unique<TLoopbackUnit>(Link.get(), &Clock, [this] {
+            if (Window)
+                Window->Tick();
+        });
+        unit->Data = Readings(230000, 2000);
+        if (!unit->Start())
+            return nullptr;
+        OpenWindow();
+        if (!QTest::qWaitFor([this] { return Enabled(TemplateButton_Start); }, 10000))
+            return nullptr;
+        PressStart();
+        if (!QTest::qWaitFor([this] { return Window->Measuring && Enabled(TemplateButton_Ok); }, 10000))
+            return nullptr;
+        return unit;
+    }
+
+    // The run has ended as after a prompt stop: once, the unit's sources off, the buttons back
+    // and the readings kept.
+    void CheckRunEnded(const TLoopbackUnit& unit, const QSignalSpy& stopped)
+    {
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!Window->Measuring);
+        QVERIFY(!unit.Measuring);
+        QVERIFY(!Link->StopPending);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
+        for (int id : {TemplateButton_Start, TemplateButton_Cancel, TemplateButton_Lock})
+            QVERIFY2(Enabled(id), qPrintable(QString::number(id)));
     }
 
     static void SetChoice(const QList<int>& codes)
@@ -333,6 +370,111 @@ private slots:
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(1));
         QCOMPARE(Link->ErrorMask, closeEvent ? ErrorMask_Idle : mask);
+    }
+
+    // The Stop button ends a run on the loopback unit however the unit's answer to the stop is
+    // late or lost, and when the unit is out of reach as the stop is sent.
+    void stopButtonEndsTheRun_data()
+    {
+        QTest::addColumn<TFakeUnitReply>("reply"); // to the first stop; later ones are answered at once
+        QTest::addColumn<int>("actingStop");
+        QTest::addColumn<int>("unreachableMs");
+        const TFakeUnitReply ok = TFakeUnitReply::Ok();
+        QTest::newRow("answered at once") << ok << 1 << 0;
+        QTest::newRow("answered after 1000 ms") << TFakeUnitReply::Late(ok, 1000) << 1 << 0;
+        QTest::newRow("answered after 2500 ms") << TFakeUnitReply::Late(ok, 2500) << 1 << 0;
+        QTest::newRow("never answered, acted on") << TFakeUnitReply::NoReply() << 1 << 0;
+        QTest::newRow("not acted on the first time") << TFakeUnitReply::NoReply() << 2 << 0;
+        QTest::newRow("unreachable for 3 s as the stop is sent") << ok << 1 << 3000;
+    }
+
+    void stopButtonEndsTheRun()
+    {
+        QFETCH(TFakeUnitReply, reply);
+        QFETCH(int, actingStop);
+        QFETCH(int, unreachableMs);
+        std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
+        QVERIFY(unit);
+        QVERIFY(!Enabled(TemplateButton_Cancel));
+        QVERIFY(!Enabled(TemplateButton_Start));
+        unit->Server.QueueReply("POST", "stop", reply);
+        unit->ActingStop = actingStop;
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        qint64 stoppedAt = -1;
+        connect(Link.get(), &THardwareInterface::onStopMeasurement, unit.get(), [&] { stoppedAt = Clock.Now(); });
+        if (unreachableMs > 0)
+            QVERIFY(unit->Server.UnreachableFor(unreachableMs));
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 60000);
+        // A few more polls: the run ended once, and the unit heard no more stops.
+        const int stops = unit->Stops;
+        const int polls = unit->Server.Count("GET", "status");
+        QTRY_VERIFY_WITH_TIMEOUT(unit->Server.Count("GET", "status") >= polls + 3, 10000);
+        CheckRunEnded(*unit, stopped);
+        QCOMPARE(unit->Stops, stops);
+        QVERIFY2(unit->StopsWhileMeasuring <= 3, qPrintable(unit->Server.RequestNames().join(", ")));
+        QVERIFY2(stoppedAt - unit->ActedAt <= 4 * TLoopbackUnit::TickMs * THardwareInterface::TicksPerDispatch,
+            qPrintable(QString::number(stoppedAt - unit->ActedAt)));
+        QVERIFY(Enabled(TemplateButton_Ok));
+        QVERIFY(!DataCell(0, 1).isEmpty());
+    }
+
+    // The operator refuses the start dialog after the start went out (its answer lost): the
+    // unit gets its stop and the window is idle again.
+    void refusedStartDialogStopsTheStartedUnit()
+    {
+        TLoopbackUnit unit(Link.get(), &Clock, [this] {
+            if (Window)
+                Window->Tick();
+        });
+        unit.Server.SetReply("POST", "start", TFakeUnitReply::NoReply());
+        QVERIFY(unit.Start());
+        OpenWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        TModalScript script({ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin* page) {
+            QVERIFY(Link->StartMeasurementHardware(nullptr));
+            QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring, 10000);
+            page->Frame()->Buttons[TemplateButton_Stop]->click();
+        })});
+        Frame->Buttons[TemplateButton_Start]->click();
+        script.Finish();
+        QVERIFY(Window->StartDialogFrame()->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.count() == 1, 20000);
+        CheckRunEnded(unit, stopped);
+        QCOMPARE(unit.Stops, 1);
+    }
+
+    // A unit that stays away: after the link's no-answer limit the window says so and may be
+    // closed, asking first for the readings not saved; the stop reaches the unit once it is back.
+    void unitThatStaysAwayLetsTheWindowClose()
+    {
+        std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
+        QVERIFY(unit);
+        QVERIFY(unit->Server.SetUnreachable(true));
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
+        QVERIFY(!Enabled(TemplateButton_Cancel));
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Window->label_Error->text(), UnitNotAnsweringText(), 10000);
+        QVERIFY(!Window->label_Error->isHidden());
+        QVERIFY(Enabled(TemplateButton_Cancel));
+        QVERIFY(Enabled(TemplateButton_Ok));
+
+        QSignalSpy finished(Frame.get(), &QDialog::finished);
+        for (const QString& answer : {QStringLiteral("Нет"), QStringLiteral("Да")}) {
+            QStringList texts;
+            TModalScript script({ExpectMessage(&texts, answer)});
+            Frame->Buttons[TemplateButton_Cancel]->click();
+            script.Finish();
+            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
+            QCOMPARE(finished.count(), answer == QStringLiteral("Да") ? 1 : 0);
+            QVERIFY(!DataCell(0, 1).isEmpty());
+        }
+        QVERIFY(unit->Measuring);
+        QVERIFY(unit->Server.SetUnreachable(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!unit->Measuring, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopPending, 10000);
     }
 
     // The save writes the record shown when OK was pressed, not one that arrived while the

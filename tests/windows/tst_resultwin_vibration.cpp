@@ -7,6 +7,7 @@
 #include "gpiomemory.h"
 #include "graphfilewriter.h"
 #include "hardwareinterface.h"
+#include "loopbackunit.h"
 #include "manualclock.h"
 #include "measurementfiles.h"
 #include "measurementlevel.h"
@@ -18,9 +19,12 @@
 #include "savevibrationparamswin.h"
 #include "schedulertestkit.h"
 #include "seamscope.h"
+#include "setupservices.h"
+#include "setupwin_vibration.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
+#include "unitsilence.h"
 #include "vibrationspectrum.h"
 
 #include <QBuffer>
@@ -146,6 +150,8 @@ private:
 };
 } // namespace
 
+Q_DECLARE_METATYPE(TFakeUnitReply)
+
 // The vibration window in its frame over a four-point test of the fixture's transformer T1.
 class TestResultWinVibration : public QObject, public TResultWinRig<TResultWin_Vibration>
 {
@@ -195,6 +201,28 @@ class TestResultWinVibration : public QObject, public TResultWinRig<TResultWin_V
         point->Averages = 3;
         point->RMS = rms;
         point->Spectrum[1] = mainHarmonic;
+    }
+
+    // The window on the loopback unit, its link ticked and the window polled by the unit's timer:
+    // the first point measured for good (no averaging count), another point measured before.
+    std::unique_ptr<TLoopbackUnit> MeasureOnLoopbackUnit()
+    {
+        auto unit = std::make_unique<TLoopbackUnit>(Link.get(), &Clock, [this] {
+            if (Window)
+                Window->Tick();
+        });
+        unit->MeasuringState = DeviceState_Vibration;
+        if (!unit->Start())
+            return nullptr;
+        OpenWindow(0);
+        if (!QTest::qWaitFor([this] { return Enabled(TemplateButton_Start); }, 10000))
+            return nullptr;
+        Frame->Buttons[TemplateButton_Start]->click();
+        Window->toolButton_Start->click();
+        if (!QTest::qWaitFor([&] { return unit->Measuring && Window->Measuring; }, 10000))
+            return nullptr;
+        SetPoint(1, 1.5, 1.0);
+        return unit;
     }
 
     TMeasurementLevel* VibroMeasurement(int index)
@@ -708,6 +736,164 @@ private slots:
         QCOMPARE(point->Averages, 2);
         QVERIFY(point->RMS > 0);
         AppConfig.EmulateHardware = 0;
+    }
+
+    // The frame's Stop ends a run on the loopback unit however the unit's answer to the stop is
+    // late or lost, and when the unit is out of reach as the stop is sent; the measured points
+    // can be saved then.
+    void stopButtonEndsTheRun_data()
+    {
+        QTest::addColumn<TFakeUnitReply>("reply"); // to the first stop; later ones are answered at once
+        QTest::addColumn<int>("actingStop");
+        QTest::addColumn<int>("unreachableMs");
+        const TFakeUnitReply ok = TFakeUnitReply::Ok();
+        QTest::newRow("answered at once") << ok << 1 << 0;
+        QTest::newRow("answered after 1000 ms") << TFakeUnitReply::Late(ok, 1000) << 1 << 0;
+        QTest::newRow("answered after 2500 ms") << TFakeUnitReply::Late(ok, 2500) << 1 << 0;
+        QTest::newRow("never answered, acted on") << TFakeUnitReply::NoReply() << 1 << 0;
+        QTest::newRow("not acted on the first time") << TFakeUnitReply::NoReply() << 2 << 0;
+        QTest::newRow("unreachable for 3 s as the stop is sent") << ok << 1 << 3000;
+    }
+
+    void stopButtonEndsTheRun()
+    {
+        QFETCH(TFakeUnitReply, reply);
+        QFETCH(int, actingStop);
+        QFETCH(int, unreachableMs);
+        std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
+        QVERIFY(unit);
+        QVERIFY(!Enabled(TemplateButton_Ok));
+        QVERIFY(!Enabled(TemplateButton_Start));
+        unit->Server.QueueReply("POST", "stop", reply);
+        unit->ActingStop = actingStop;
+        // The window asks for the stop with the unit's next record: the unit goes away right then.
+        connect(&unit->Server, &TFakeUnitServer::RequestReceived, unit.get(), [&](const TFakeUnitRequest&) {
+            if (unreachableMs > 0 && Window->Step == TTestsScheduler::StopState_StopCommand
+                && !unit->Server.IsUnreachable())
+                QVERIFY(unit->Server.UnreachableFor(std::exchange(unreachableMs, 0)));
+        });
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        qint64 stoppedAt = -1;
+        connect(Link.get(), &THardwareInterface::onStopMeasurement, unit.get(), [&] { stoppedAt = Clock.Now(); });
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 60000);
+        const int stops = unit->Stops;
+        const int polls = unit->Server.Count("GET", "status");
+        QTRY_VERIFY_WITH_TIMEOUT(unit->Server.Count("GET", "status") >= polls + 3, 10000);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(unit->Stops, stops);
+        QVERIFY(!unit->Measuring);
+        QVERIFY(!Link->StopPending);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
+        QVERIFY2(unit->StopsWhileMeasuring <= 3, qPrintable(unit->Server.RequestNames().join(", ")));
+        QVERIFY2(stoppedAt - unit->ActedAt <= 4 * TLoopbackUnit::TickMs * THardwareInterface::TicksPerDispatch,
+            qPrintable(QString::number(stoppedAt - unit->ActedAt)));
+        for (int id : {TemplateButton_Ok, TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle,
+                 TemplateButton_Lock, TemplateButton_Cancel})
+            QVERIFY2(Enabled(id), qPrintable(QString::number(id)));
+        QVERIFY(Window->Points.Point(1)->Readed);
+    }
+
+    // A unit that stays away: after the link's no-answer limit the window says so, offers the
+    // measured points for saving and may be closed, asking first; the stop reaches the unit once
+    // it is back.
+    void unitThatStaysAwayLetsTheWindowClose()
+    {
+        std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
+        QVERIFY(unit);
+        QVERIFY(unit->Server.SetUnreachable(true));
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Window->label_Error->text(), UnitNotAnsweringText(), 10000);
+        QVERIFY(Enabled(TemplateButton_Ok));
+        QVERIFY(Enabled(TemplateButton_Cancel));
+
+        QSignalSpy finished(Frame.get(), &QDialog::finished);
+        for (const QString& answer : {QStringLiteral("Нет"), QStringLiteral("Да")}) {
+            QStringList texts;
+            TModalScript script({ExpectMessage(&texts, answer)});
+            Frame->Buttons[TemplateButton_Cancel]->click();
+            script.Finish();
+            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
+            QCOMPARE(finished.count(), answer == QStringLiteral("Да") ? 1 : 0);
+            QVERIFY(Window->Points.Point(1)->Readed);
+        }
+        QVERIFY(unit->Measuring);
+        QVERIFY(unit->Server.SetUnreachable(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!unit->Measuring, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopPending, 10000);
+    }
+
+    // Closing with measured points not saved asks first, by Cancel and by the frame's close;
+    // "Нет" keeps the window and its points.
+    void closeWithUnsavedPointsAsksFirst_data()
+    {
+        QTest::addColumn<bool>("measured");
+        QTest::addColumn<bool>("byCloseEvent");
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::newRow("measured, Cancel, kept") << true << false << "Нет";
+        QTest::newRow("measured, Cancel, closed") << true << false << "Да";
+        QTest::newRow("measured, close event, kept") << true << true << "Нет";
+        QTest::newRow("nothing measured") << false << false << "";
+    }
+
+    void closeWithUnsavedPointsAsksFirst()
+    {
+        QFETCH(bool, measured);
+        QFETCH(bool, byCloseEvent);
+        QFETCH(QString, answer);
+        OpenWindow(1);
+        if (measured)
+            SetPoint(2, 1.5, 1.0);
+        QSignalSpy finished(Frame.get(), &QDialog::finished);
+        QStringList texts;
+        QList<TModalExpectation> expected;
+        if (!answer.isEmpty())
+            expected << ExpectMessage(&texts, answer);
+        TModalScript script(expected);
+        if (byCloseEvent) {
+            QCloseEvent event;
+            QCoreApplication::sendEvent(Frame.get(), &event);
+        } else {
+            Frame->Buttons[TemplateButton_Cancel]->click();
+        }
+        script.Finish();
+        if (!answer.isEmpty())
+            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
+        QCOMPARE(finished.count(), answer == QStringLiteral("Нет") ? 0 : 1);
+        QCOMPARE(Window->Points.Point(2)->Readed, measured);
+    }
+
+    // The parameters of a viewed measurement are those stored with it, shown read-only in the
+    // test's set-up page.
+    void parametersViewShowsTheStoredSettings()
+    {
+        TMeasurementLevel* shown = VibroMeasurement(0);
+        QVERIFY(shown);
+        TVibrationPointList points;
+        QVERIFY(LoadVibrationMeasurementFile(shown->Path, shown, &points, nullptr, nullptr));
+        // The set-up pages as the program installs them.
+        TSeamScope scope;
+        InstallSetupServices();
+        OpenFrame();
+        Window->LoadMeasurement(shown, &points);
+        QVERIFY(Enabled(TemplateButton_TestConfig));
+        QCOMPARE(Frame->Buttons[TemplateButton_TestConfig]->toolTip(), QStringLiteral("Просмотр параметров измерения"));
+        int shownPoints = -1;
+        bool readOnly = false;
+        TModalScript script({ExpectModalOf<TSetupWin_Vibration>([&](TSetupWin_Vibration* page) {
+            auto* box = page->findChild<QSpinBox*>(QStringLiteral("spinBox_Points"));
+            QVERIFY(box);
+            shownPoints = box->value();
+            readOnly = box->isReadOnly();
+            qobject_cast<QDialog*>(page->window())->reject();
+        })});
+        Frame->Buttons[TemplateButton_TestConfig]->click();
+        script.Finish();
+        QCOMPARE(shownPoints, 12);
+        QCOMPARE(Test->Vibration_Points, 4);
+        QVERIFY(readOnly);
     }
 
     void closeRestoresTheIdleMask()

@@ -123,6 +123,16 @@ bool THardwareInterface::StartMeasurementHardware(TMeasurementSettingsStruct* se
 
 void THardwareInterface::MeasurementStopped()
 {
+    if (StopPending) {
+        StopPending = false;
+        StopTried = false;
+        StopSentLast = false;
+        Queue.erase(Request_Stop);
+        if (CurrentRequest == Request_Stop) {
+            AbandonReply();
+            CurrentRequest = 0;
+        }
+    }
     HardwareState = HardwareState_Idle;
     SetLedState(Led_Blue, LedState_Off);
     emit onStopMeasurement();

@@ -57,8 +57,8 @@ bool THardwareInterface::IsTapChangerRequest(int kind)
 
 bool THardwareInterface::IsSentUntilWritten(int kind)
 {
-    // The sources must not stay on unnoticed, and the run's positions count on every switching.
-    return kind == Request_Stop || IsTapChangerRequest(kind);
+    // The run's positions count on every switching. (A stop is kept until confirmed instead.)
+    return IsTapChangerRequest(kind);
 }
 
 QString THardwareInterface::ReplyRecordKey(int kind)
@@ -146,11 +146,22 @@ bool THardwareInterface::RequestStatus()
 
 bool THardwareInterface::RequestStop()
 {
-    // A stop discards everything waiting, and the reply of the request in flight.
+    // A stop discards everything waiting, and the reply of the request in flight; a stop already
+    // on its way is left to finish, and one pending keeps its pace.
+    const bool stopInFlight = CurrentRequest == Request_Stop && CurrentReply;
     Queue.clear();
-    AbandonReply();
-    CurrentRequest = 0;
+    if (!stopInFlight) {
+        AbandonReply();
+        CurrentRequest = 0;
+    }
     Queue[Request_Stop] = QJsonDocument();
+    if (!StopPending) {
+        StopPending = true;
+        StopTried = false;
+        StopSentLast = false;
+    } else if (StopTried) {
+        StopAskedAgain = true;
+    }
     return true;
 }
 
@@ -247,9 +258,11 @@ void THardwareInterface::SendNextRequest()
         AbandonReply();
         CurrentRequest = 0;
         NoteFailure();
+        if (kind == Request_Stop)
+            StopMayHaveReached = written;
         // A command that never left the link is sent again; one that was written may have
-        // reached the unit, and a second one would act twice.
-        if (written || !IsSentUntilWritten(kind))
+        // reached the unit, and a second one would act twice. A stop stays until confirmed.
+        if (kind != Request_Stop && (written || !IsSentUntilWritten(kind)))
             FinishRequest(kind);
         if (written && IsTapChangerRequest(kind))
             emit onSendLTCCommand();
@@ -266,12 +279,31 @@ void THardwareInterface::SendNextRequest()
     }
     CurrentRequest = kind;
     RetriesLeft = NoRetries ? 0 : RetryAllowance(kind);
+    StopSentLast = kind == Request_Stop;
+    if (StopSentLast) {
+        StopTried = true;
+        StopMayHaveReached = true;
+        StopAskedAgain = false;
+        StopAttemptAt = Now();
+    }
     SendRequest(kind);
 }
 
-int THardwareInterface::NextKind() const
+int THardwareInterface::NextKind()
 {
     const int first = Queue.begin()->first;
+    if (first == Request_Stop) {
+        // Between two attempts of a stop the reads go out: one may show that the unit has
+        // stopped, and the windows keep seeing the unit. Commands wait until the stop is settled.
+        const bool due
+            = !StopSentLast && (StopAskedAgain || !StopMayHaveReached || Now() - StopAttemptAt >= StopRepeatMs);
+        if (CurrentRequest == Request_Stop || !StopTried || due)
+            return Request_Stop;
+        auto read = Queue.lower_bound(Request_Device);
+        if (read == Queue.end())
+            read = Queue.emplace(Request_Status, QJsonDocument()).first;
+        return read->first;
+    }
     if (first != Request_Start)
         return first;
     // A start measures at the tap the changer has reached: it never overtakes a switching.

@@ -44,11 +44,18 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
         // The unit answered with an error: it did not carry the command out.
         const bool refused = httpStatus.isValid() && httpStatus.toInt() >= 400;
         // Written and then timed out or cut off: the unit may well have it (a changer drive may
-        // answer only after its switching pulse), so it is never sent twice.
+        // answer only after its switching pulse), so it is never sent twice. A stop is safe to
+        // repeat: whatever became of it, it stays until the unit confirms it.
         const bool reached = MayHaveReachedUnit(reply);
-        const bool resend = !reached && IsSentUntilWritten(kind);
+        const bool resend = kind == Request_Stop || (!reached && IsSentUntilWritten(kind));
         if (resend)
-            qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "did not reach the unit, sent again";
+            qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not confirmed, sent again";
+        // The read between two attempts of a stop goes out at the next tick: a failed stop took
+        // none of the unit's time, and the windows keep hearing from the unit.
+        if (kind == Request_Stop) {
+            DispatchDivider = 0;
+            StopMayHaveReached = reached;
+        }
         FailRequest(kind, error, resend);
         if (IsTapChangerRequest(kind) && refused)
             emit onLTCCommandFailed();
@@ -152,7 +159,10 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
         // of its last measurement, which no window may show as that of a new one.
         ApplyErrorMask(results.get(), &results->Averages);
         UpdateLeds(results->Status, results->Errors);
+        const int unitStatus = results->Status;
         emit onGetMeasurementResultsStruct(results.get());
+        if (fromUnit)
+            ConfirmStopByStatus(unitStatus);
         break;
     }
     case Request_Data: {
@@ -169,12 +179,25 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
             LastUnitErrors = status.Errors;
         ApplyErrorMask(&status, nullptr);
         UpdateLeds(status.Status, status.Errors);
+        const int unitStatus = status.Status;
         emit onGetStatusStruct(&status);
+        if (fromUnit)
+            ConfirmStopByStatus(unitStatus);
         break;
     }
     default:
         break;
     }
+}
+
+void THardwareInterface::ConfirmStopByStatus(int unitStatus)
+{
+    // Only a record asked for after the stop went out tells about it (the receivers, the
+    // scheduler among them, may have settled it or queued one meanwhile).
+    if (!StopPending || !StopTried || unitStatus != DeviceState_Stopped)
+        return;
+    qDebug().noquote() << "THardwareInterface: the unit reports it stopped, the stop is settled";
+    MeasurementStopped();
 }
 
 // ---- emulated unit ----
