@@ -291,8 +291,7 @@ private slots:
         // program read are whole for the next start, the operator's last choice still in them.
         const QJsonObject settings = ReadJson(QDir(Database.path()).filePath("user_settings.json"));
         QCOMPARE(settings.value("SelectedObjectPath").toString(), MetrologyPath());
-        QCOMPARE(ReadJson(QDir(ProgramDir.path()).filePath("config.json")).value("DBPath").toString(),
-            Database.path());
+        QCOMPARE(ReadJson(QDir(ProgramDir.path()).filePath("config.json")).value("DBPath").toString(), Database.path());
     }
 
     // The toolkit's own texts read Russian from the catalogue laid out beside the program, the
