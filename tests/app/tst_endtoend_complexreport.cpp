@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -181,6 +182,21 @@ struct TComposer {
     QTableWidget* Methods;
     QTableWidget* Offered;
 };
+// A composer frame not answered before: a frame that is on top again once its question closed is
+// no new one.
+TModalExpectation NewComposer(QList<QPointer<QWidget>>* answered, std::function<void(TSelectReportWin*)> action)
+{
+    const auto page = [](QWidget* modal) {
+        auto found = modal->findChild<TSelectReportWin*>();
+        return found && found->window() == modal ? found : nullptr;
+    };
+    return {QStringLiteral("TSelectReportWin"),
+        [answered, page](QWidget* modal) { return page(modal) && !answered->contains(QPointer<QWidget>(modal)); },
+        [answered, page, action](QWidget* modal) {
+            answered->append(modal);
+            action(page(modal));
+        }};
+}
 } // namespace
 
 class TestEndToEndComplexReport : public QObject
@@ -200,7 +216,7 @@ private slots:
         const QString pdf = out.filePath(QStringLiteral("complex.pdf"));
         const QString name = QStringLiteral("Отчёт для заказчика");
         int rowsAtStart = 0;
-        bool viewed = false;
+        int viewed = 0;
 
         TModalScript script({ExpectModalOf<TSelectReportWin>([&](TSelectReportWin* page) {
                                  const TComposer composer(page);
@@ -225,19 +241,25 @@ private slots:
                                      composer.Pick(composer.RowOfType(3), resistance), MeasurementCaption(resistance));
                                  // The picked measurement opens read-only and closes again.
                                  composer.Button(composer.RowOfType(1), Column_View)->click();
+                                 // So does one of those offered for the current row (winding resistance).
+                                 qobject_cast<QToolButton*>(composer.Offered->cellWidget(0, 2))->click();
                                  // The report of what is on the screen, saved as PDF.
                                  composer.Frame->ui.toolButton_Report->click();
                                  composer.Frame->ui.toolButton_Ok->click();
                              }),
             ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* window) {
-                viewed = true;
+                ++viewed;
+                qobject_cast<TTemplateWin*>(window->window())->ui.toolButton_Cancel->click();
+            }),
+            ExpectModalOf<TResultWin_Measurement>([&](TResultWin_Measurement* window) {
+                ++viewed;
                 qobject_cast<TTemplateWin*>(window->window())->ui.toolButton_Cancel->click();
             }),
             ExpectModalOf<TReportWin>([](TReportWin* report) { report->Frame->ui.toolButton_Ok->click(); }),
             SavePdfAs(pdf)});
         program.Frame->ui.toolButton_Report->click();
         script.Finish();
-        QVERIFY(viewed);
+        QCOMPARE(viewed, 2);
 
         const QList<TComplexReportLevel*> reports = Reports();
         QCOMPARE(reports.size(), 1);
@@ -285,6 +307,7 @@ private slots:
         const QByteArray before = ReadFile(file);
         QByteArray afterDiscard;
         TComplexReportLevel* report = nullptr;
+        QList<QPointer<QWidget>> answered;
 
         TModalScript script({ExpectModalOf<TDatabaseWin>([&](TDatabaseWin* browser) {
                                  for (TComplexReportLevel* node : Reports()) {
@@ -299,36 +322,39 @@ private slots:
                                  browser->ui.toolButton_Edit->click();
                                  browser->reject();
                              }),
-            ExpectModalOf<TSelectReportWin>([&](TSelectReportWin* page) {
-                const TComposer composer(page);
-                QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 30000); // shown by its frame's loop
-                QVERIFY(composer.IsComplete());
-                TEndFrameOnFailure endOnFailure(composer.Frame);
-                QCOMPARE(composer.Name->text(), name);
-                QCOMPARE(composer.Chosen(composer.RowOfType(1)), MeasurementCaption(ratio));
-                QCOMPARE(composer.Chosen(composer.RowOfType(3)), MeasurementCaption(resistance));
-                // Vibration needs two measurements: its one saved pick, and a row for the second.
-                QCOMPARE(composer.Chosen(composer.RowOfType(7)), MeasurementCaption(vibration));
-                QCOMPARE(composer.Chosen(composer.RowOfType(7, 1)), QString());
-                QCOMPARE(composer.RowOfType(7, 2), -1);
-                QVERIFY(composer.Button(composer.RowOfType(3), Column_Clear)->isEnabled());
-                composer.Button(composer.RowOfType(3), Column_Clear)->click();
-                QCOMPARE(composer.Chosen(composer.RowOfType(3)), QString());
-                // "Нет" keeps the window and the composition.
-                composer.Frame->ui.toolButton_Cancel->click();
-                QVERIFY(composer.Frame->isVisible());
-                QCOMPARE(composer.Chosen(composer.RowOfType(3)), QString());
-                QCOMPARE(composer.Chosen(composer.RowOfType(1)), MeasurementCaption(ratio));
-                composer.Frame->close();
-            }),
+            NewComposer(&answered,
+                [&](TSelectReportWin* page) {
+                    const TComposer composer(page);
+                    QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 30000); // shown by its frame's loop
+                    QVERIFY(composer.IsComplete());
+                    TEndFrameOnFailure endOnFailure(composer.Frame);
+                    QCOMPARE(composer.Name->text(), name);
+                    QCOMPARE(composer.Chosen(composer.RowOfType(1)), MeasurementCaption(ratio));
+                    QCOMPARE(composer.Chosen(composer.RowOfType(3)), MeasurementCaption(resistance));
+                    // Vibration needs two measurements: its one saved pick, and a row for the second.
+                    QCOMPARE(composer.Chosen(composer.RowOfType(7)), MeasurementCaption(vibration));
+                    QCOMPARE(composer.Chosen(composer.RowOfType(7, 1)), QString());
+                    QCOMPARE(composer.RowOfType(7, 2), -1);
+                    QVERIFY(composer.Button(composer.RowOfType(3), Column_Clear)->isEnabled());
+                    composer.Button(composer.RowOfType(3), Column_Clear)->click();
+                    QCOMPARE(composer.Chosen(composer.RowOfType(3)), QString());
+                    // "Нет" keeps the window and the composition.
+                    composer.Frame->ui.toolButton_Cancel->click();
+                    QVERIFY(composer.Frame->isVisible());
+                    QCOMPARE(composer.Chosen(composer.RowOfType(3)), QString());
+                    QCOMPARE(composer.Chosen(composer.RowOfType(1)), MeasurementCaption(ratio));
+                    composer.Frame->close();
+                }),
             ExpectMessage(&questions, QStringLiteral("Нет")), ExpectMessage(&questions, QStringLiteral("Да")),
-            ExpectModalOf<TSelectReportWin>([&](TSelectReportWin* page) {
-                // Nothing changed: no question.
-                const TComposer composer(page);
-                TEndFrameOnFailure endOnFailure(composer.Frame);
-                composer.Frame->ui.toolButton_Cancel->click();
-            }),
-            ExpectModalOf<TSelectReportWin>([&](TSelectReportWin* page) {
+            NewComposer(&answered,
+                [&](TSelectReportWin* page) {
+                    // Nothing changed: no question.
+                    const TComposer composer(page);
+                    QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 30000); // shown by its frame's loop
+                    TEndFrameOnFailure endOnFailure(composer.Frame);
+                    composer.Frame->ui.toolButton_Cancel->click();
+                }),
+            NewComposer(&answered, [&](TSelectReportWin* page) {
                 const TComposer composer(page);
                 QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 30000); // shown by its frame's loop
                 TEndFrameOnFailure endOnFailure(composer.Frame);
