@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -197,6 +198,21 @@ TModalExpectation NewComposer(QList<QPointer<QWidget>>* answered, std::function<
             action(page(modal));
         }};
 }
+// The composer's question, answered by the button of this text; its text is kept. It stands
+// above everything, as the result windows' close question does.
+TModalExpectation Answer(QStringList* texts, const QString& button)
+{
+    return ExpectModalOf<QMessageBox>([texts, button](QMessageBox* box) {
+        const Qt::WindowFlags flags = box->windowFlags();
+        const bool styled = (flags & Qt::WindowType_Mask) == Qt::Tool && flags.testFlag(Qt::WindowStaysOnTopHint)
+            && box->windowTitle() == QStringLiteral("Потверждение");
+        texts->append(styled ? box->text() : QStringLiteral("not the result windows' question: ") + box->text());
+        for (QAbstractButton* candidate : box->buttons()) {
+            if (candidate->text() == button)
+                candidate->click();
+        }
+    });
+}
 } // namespace
 
 class TestEndToEndComplexReport : public QObject
@@ -345,7 +361,7 @@ private slots:
                     QCOMPARE(composer.Chosen(composer.RowOfType(1)), MeasurementCaption(ratio));
                     composer.Frame->close();
                 }),
-            ExpectMessage(&questions, QStringLiteral("Нет")), ExpectMessage(&questions, QStringLiteral("Да")),
+            Answer(&questions, QStringLiteral("Нет")), Answer(&questions, QStringLiteral("Да")),
             NewComposer(&answered,
                 [&](TSelectReportWin* page) {
                     // Nothing changed: no question.
