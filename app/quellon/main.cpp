@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
+#include <QDebug>
 #include <QDir>
 #include <QScroller>
 #include <QScrollerProperties>
@@ -36,12 +37,17 @@ int main(int argc, char** argv)
     ShowSplash(QStringLiteral(":/images/quellon.png"));
 
     const QDir programDir(QCoreApplication::applicationDirPath());
+    // A missing catalogue leaves the toolkit's texts English; the log says which one.
+    const auto installTranslation = [&programDir](QTranslator* translator, const QString& name) {
+        if (translator->load(programDir.filePath(name)))
+            QCoreApplication::installTranslator(translator);
+        else
+            qWarning().noquote() << QStringLiteral("Перевод не загружен:") << programDir.filePath(name);
+    };
     auto qtTranslator = std::make_unique<QTranslator>();
-    if (qtTranslator->load(programDir.filePath(QStringLiteral("translations/qt_ru"))))
-        QCoreApplication::installTranslator(qtTranslator.get());
+    installTranslation(qtTranslator.get(), QStringLiteral("translations/qt_ru"));
     auto appTranslator = std::make_unique<QTranslator>();
-    if (appTranslator->load(programDir.filePath(QStringLiteral("quellon_ru"))))
-        QCoreApplication::installTranslator(appTranslator.get());
+    installTranslation(appTranslator.get(), QStringLiteral("quellon_ru"));
 
     QCoreApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, true);
     auto scrollerProperties = std::make_unique<QScrollerProperties>();

@@ -11,6 +11,7 @@
 #include "testlevel.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -123,7 +124,8 @@ TSelectReportWin::TSelectReportWin(QWidget* parent)
     Frame = qobject_cast<TTemplateWin*>(window());
     if (!Frame)
         return;
-    connect(Frame->ui.toolButton_Cancel, &QToolButton::clicked, Frame, &QDialog::reject);
+    connect(Frame->ui.toolButton_Cancel, &QToolButton::clicked, this, &TSelectReportWin::onCancelPressed);
+    connect(Frame, &TTemplateWin::onCloseEvent, this, &TSelectReportWin::onFrameClose);
     connect(Frame->ui.toolButton_Ok, &QToolButton::clicked, this, &TSelectReportWin::onOkPressed);
     connect(Frame->ui.toolButton_Report, &QToolButton::clicked, this, &TSelectReportWin::ComplexReportWin);
     Frame->ui.toolButton_Report->setToolTip(QStringLiteral("Показать отчёт"));
@@ -152,8 +154,10 @@ void TSelectReportWin::SetReport(TObjectLevel* object, const std::vector<int>& o
     if (!object)
         return;
     lineEdit_Name->setText(report ? report->LevelName : QStringLiteral("Комплексный отчёт"));
-    if (order.empty())
+    if (order.empty()) {
+        RememberOpenedState();
         return;
+    }
     Object = object;
     for (const int type : order) {
         int found = 0;
@@ -178,6 +182,41 @@ void TSelectReportWin::SetReport(TObjectLevel* object, const std::vector<int>& o
     }
     tableWidget_Method->setCurrentCell(0, 0);
     FillMeasTable(tableWidget_Meas1, CurrentMethodType(), nullptr);
+    RememberOpenedState();
+}
+
+void TSelectReportWin::RememberOpenedState()
+{
+    OpenedName = lineEdit_Name->text();
+    GetSelection(&OpenedSelection);
+}
+
+bool TSelectReportWin::HasUnsavedPicks() const
+{
+    TReportSelection selection;
+    GetSelection(&selection);
+    return selection != OpenedSelection || lineEdit_Name->text() != OpenedName;
+}
+
+bool TSelectReportWin::MayDiscard() const
+{
+    // The same question as a result window's close with a measurement not saved.
+    return !HasUnsavedPicks()
+        || AskQuestion(QStringLiteral("Потверждение"), QStringLiteral("Комплексный отчёт не сохранён. Закрыть окно?"),
+               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint)
+        == QMessageBox::Yes;
+}
+
+void TSelectReportWin::onCancelPressed()
+{
+    if (Frame && MayDiscard())
+        Frame->reject();
+}
+
+void TSelectReportWin::onFrameClose(QCloseEvent* event)
+{
+    if (event)
+        event->setAccepted(MayDiscard());
 }
 
 void TSelectReportWin::AddMethodRow(int row, int type, bool addButton, bool enabled)

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QCloseEvent;
 class QLineEdit;
 class QTableWidget;
 class TComplexReportLevel;
@@ -51,9 +52,20 @@ public slots:
     void onRemoveMethod();
     void onClearMethodMeasurement();
     void onViewMethodMeasurement();
+    // The frame's Cancel and its close (the window's close, Esc): a composition with picks that
+    // were not saved goes only after the operator agrees.
+    void onCancelPressed();
+    void onFrameClose(QCloseEvent* event);
 
 private:
     int MethodType(int row) const;
     TMeasurementLevel* MethodMeasurement(int row) const;
     TMeasurementLevel* MeasMeasurement(int row) const;
+    // Whether the name or the picks differ from what the window was opened with.
+    bool HasUnsavedPicks() const;
+    bool MayDiscard() const;
+    void RememberOpenedState();
+
+    QString OpenedName;
+    TReportSelection OpenedSelection;
 };

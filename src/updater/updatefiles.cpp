@@ -125,7 +125,7 @@ QString TUpdateFiles::UnsignedFileText(const QString& dir)
     return QString();
 }
 
-static bool IsLeftOutDirectory(const QString& name)
+bool TUpdateFiles::IsLeftOutDirectory(const QString& name)
 {
     return name == QStringLiteral("base") || name == QStringLiteral("firmware") || name == QStringLiteral("update.old");
 }
@@ -135,7 +135,7 @@ bool CopyDir(const QString& source, const QString& destination)
     const QDir sourceDir(source);
     if (!sourceDir.exists())
         return false;
-    if (IsLeftOutDirectory(sourceDir.dirName()))
+    if (TUpdateFiles::IsLeftOutDirectory(sourceDir.dirName()))
         return true;
     // The top destination may not exist yet (the first backup); deeper ones are made below.
     if (!QDir().mkpath(destination))

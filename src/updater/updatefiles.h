@@ -37,6 +37,8 @@ public:
     // The message for the first file below dir without a matching signature beside it, as the
     // operator sees it; empty when every file is signed.
     static QString UnsignedFileText(const QString& dir);
+    // The folders a copy of the program directory leaves out: "base", "firmware", "update.old".
+    static bool IsLeftOutDirectory(const QString& name);
 };
 
 // Copies a directory tree; subdirectories named "base", "firmware" or "update.old" are left out

@@ -36,6 +36,7 @@ bool TUpdateRun::Run(const QList<TUpdateRow>& rows)
     QCoreApplication::processEvents();
     if (!BackupApplication()) {
         qDebug() << "Backup failed; nothing is installed";
+        emit Warning(QStringLiteral("Не удалось создать резервную копию ПО. Обновление не выполнено"));
         return false;
     }
     bool allUpdated = true;
@@ -108,11 +109,14 @@ bool TUpdateRun::InstallSoftwareModule(const TUpdateRow& row)
     }
     if (!CopyDir(source, destination)) {
         qDebug() << "Cannot copy " << source << " to " << destination << "\n";
+        RestoreFromBackup(source);
         return false;
     }
+    emit StatusChanged(board.Name + QStringLiteral(". Проверка..."));
     const QString installed = QDir::cleanPath(AppDir + QLatin1Char('/') + board.File);
     if (!TUpdateFiles::DigestMatches(TUpdateFiles::FileSha256(installed), signature)) {
         qDebug() << "Installed file does not match its signature" << installed;
+        RestoreFromBackup(source);
         return false;
     }
     return RunCommand(QStringLiteral("sudo"), {QStringLiteral("chmod"), QStringLiteral("755"), installed});
@@ -120,7 +124,42 @@ bool TUpdateRun::InstallSoftwareModule(const TUpdateRow& row)
 
 bool TUpdateRun::BackupApplication()
 {
-    return CopyDir(AppDir, QDir::cleanPath(AppDir + QStringLiteral("/update.old")));
+    return CopyDir(AppDir, BackupDir());
+}
+
+QString TUpdateRun::BackupDir() const
+{
+    return QDir::cleanPath(AppDir + QStringLiteral("/update.old"));
+}
+
+bool TUpdateRun::RestoreFromBackup(const QString& source, const QString& relative)
+{
+    // Every file the module's folder may have written goes back to its backed-up state; a file
+    // the installed version did not have goes away. The folders the copy leaves out are left
+    // out here too.
+    const QDir sourceDir(relative.isEmpty() ? source : source + QLatin1Char('/') + relative);
+    if (!relative.isEmpty() && TUpdateFiles::IsLeftOutDirectory(sourceDir.dirName()))
+        return true;
+    bool restored = true;
+    const QString prefix = relative.isEmpty() ? QString() : relative + QLatin1Char('/');
+    for (const QString& name : sourceDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        restored = RestoreFromBackup(source, prefix + name) && restored;
+    for (const QString& name : sourceDir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString target = AppDir + QLatin1Char('/') + prefix + name;
+        const QString saved = BackupDir() + QLatin1Char('/') + prefix + name;
+        const QFileInfo targetInfo(target);
+        if (targetInfo.isDir())
+            continue; // the copy failed on it, so nothing of the module is there
+        if (targetInfo.exists() && !QFile::remove(target)) {
+            restored = false;
+            continue;
+        }
+        if (QFileInfo(saved).isFile() && !QFile::copy(saved, target))
+            restored = false;
+    }
+    if (relative.isEmpty())
+        qDebug() << (restored ? "Installed files restored from" : "Could not restore every file from") << BackupDir();
+    return restored;
 }
 
 bool TUpdateRun::UpdateModuleRow(const TUpdateRow& row, bool& updated)

@@ -55,6 +55,10 @@ private:
     bool UpdateModuleRow(const TUpdateRow& row, bool& updated);
     // Reads the row's version back and shows the row's state; true when it is the new one.
     bool ReadBack(const TUpdateRow& row);
+    QString BackupDir() const;
+    // After a failed installation: puts back, from the backup taken at the start of the run, the
+    // files below source (relative: the folder being walked) that the installation touched.
+    bool RestoreFromBackup(const QString& source, const QString& relative = QString());
 
     TUpdaterOptions Options;
     QString AppDir;

@@ -1,17 +1,26 @@
-// Starts the real program under the test's X server, in a program directory of its own on the
-// emulated unit: it comes up into its main menu and answers the remote-control channel, runs as
-// one instance at a time, and a holder killed without clean-up does not block the next start.
+// Starts the real program under the test's X server, in a program directory laid out as the run
+// script lays it out, on the emulated unit: it comes up into its main menu and answers the
+// remote-control channel, ends cleanly when the operator ends the work, runs as one instance at a
+// time, and a holder killed without clean-up does not block the next start.
+#include "templatewin.h"
+#include "x11operator.h"
+
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include <signal.h>
@@ -30,17 +39,26 @@ private:
     QTemporaryDir Home;
     QTemporaryDir ProgramDir;
     QTemporaryDir Database;
+    // Commands the program runs through sudo land here instead (the end of work shuts down).
+    QTemporaryDir Commands;
+
+    QString SudoLog() const { return QDir(Commands.path()).filePath("sudo.log"); }
 
     void Start(QProcess& process)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", Home.path());
+        env.insert("PATH", Commands.path() + ":" + env.value("PATH"));
+        // As on the instrument and in the run script.
+        env.insert("LANG", "ru_RU.UTF-8");
+        env.insert("LC_ALL", "ru_RU.UTF-8");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(ProgramDir.path());
         process.setProgram(QDir(ProgramDir.path()).filePath("quellon"));
         process.start();
     }
 
+    // Ends a program that failed a check before the operator could end it.
     static void Stop(QProcess& process)
     {
         if (process.state() == QProcess::NotRunning)
@@ -65,6 +83,18 @@ private:
             QTest::qWait(250);
         }
         return false;
+    }
+
+    static QString MetrologyPath()
+    {
+        const QString sep = QStringLiteral(" \u00BB ");
+        return sep + QStringLiteral("Quellon") + sep + QStringLiteral("Острел") + sep + QStringLiteral("Метрология");
+    }
+
+    static QJsonObject ReadJson(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     }
 
     static QByteArray Ask(QTcpSocket& socket, const QByteArray& command)
@@ -121,18 +151,74 @@ private:
         return QRegularExpressionMatch();
     }
 
+    // The program's windows on the screen: the frame of the main menu and what is shown over it.
+    static QList<TX11Operator::TWindow> ProgramWindows(const TX11Operator& screen)
+    {
+        return screen.ShownWindows(QStringLiteral("quellon"));
+    }
+
+    // Waits until a window of the program other than `except` is shown; an invalid window when
+    // the program ended or the limit ran out first.
+    static TX11Operator::TWindow WaitForWindow(
+        const TX11Operator& screen, QProcess& program, const QString& title, unsigned long except = 0)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (program.state() == QProcess::Running && clock.elapsed() < StartUpLimitMs) {
+            for (const TX11Operator::TWindow& window : ProgramWindows(screen)) {
+                if (window.Id != except && window.Name == title)
+                    return window;
+            }
+            // Each look is a fresh request to the server; the pause only spares it.
+            program.waitForFinished(100);
+        }
+        return TX11Operator::TWindow();
+    }
+
+    // The operator ends the work: the frame's end-of-work button, then "Да" to the question.
+    // Where the button is comes from the same frame laid out at the size of the program's one.
+    static void EndOfWork(QProcess& program)
+    {
+        TX11Operator screen;
+        QVERIFY2(screen.IsOpen(), "no X server with the test extension at DISPLAY");
+        const TX11Operator::TWindow frame = WaitForWindow(screen, program, QStringLiteral("Quellon"));
+        QVERIFY2(frame.Id != 0, program.readAllStandardError().right(4000).constData());
+        TTemplateWin sameFrame(nullptr);
+        sameFrame.setAttribute(Qt::WA_DontShowOnScreen);
+        sameFrame.resize(frame.Geometry.size());
+        sameFrame.show();
+        QToolButton* endOfWork = sameFrame.ui.toolButton_Cancel;
+        QVERIFY(screen.Click(frame.Geometry.topLeft() + endOfWork->mapTo(&sameFrame, endOfWork->rect().center())));
+
+        const TX11Operator::TWindow question = WaitForWindow(screen, program, QStringLiteral("Quellon"), frame.Id);
+        QVERIFY2(question.Id != 0, "no question after the end-of-work button");
+        // "Да" is the question's default button.
+        QVERIFY(screen.PressKey("Return"));
+        QVERIFY2(program.waitForFinished(StartUpLimitMs), "the program is still running after the end of work");
+    }
+
 private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server (scripts/test starts Xvfb)");
-        QVERIFY(Home.isValid() && ProgramDir.isValid() && Database.isValid());
+        QVERIFY(Home.isValid() && ProgramDir.isValid() && Database.isValid() && Commands.isValid());
 
-        // The program reads config.json from its own directory, so it runs from a copy.
-        const QString built = QDir(QCoreApplication::applicationDirPath()).filePath("quellon");
-        const QString copy = QDir(ProgramDir.path()).filePath("quellon");
-        QVERIFY(QFile::copy(built, copy));
-        QVERIFY(QFile::setPermissions(copy, QFile::permissions(built)));
+        // The program reads config.json from its own directory, so it runs from a copy, with its
+        // translations beside it as the run script has them.
+        const QDir built(QCoreApplication::applicationDirPath());
+        const QDir copy(ProgramDir.path());
+        QVERIFY(copy.mkpath("translations"));
+        for (const char* name : {"quellon", "quellon_ru.qm", "translations/qt_ru.qm"})
+            QVERIFY2(QFile::copy(built.filePath(name), copy.filePath(name)), name);
+        QVERIFY(QFile::setPermissions(copy.filePath("quellon"), QFile::permissions(built.filePath("quellon"))));
+        QFile sudo(QDir(Commands.path()).filePath("sudo"));
+        QVERIFY(sudo.open(QIODevice::WriteOnly));
+        sudo.write("#!/bin/sh\necho \"$@\" >> '" + SudoLog().toUtf8() + "'\n");
+        sudo.close();
+        QVERIFY(sudo.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // Never the real one: the end of work would shut the machine down.
+        QCOMPARE(QStandardPaths::findExecutable("sudo", {Commands.path()}), sudo.fileName());
         QJsonObject config{{"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true},
             {"DBPath", Database.path()}, {"PCount", 8}};
         QFile file(QDir(ProgramDir.path()).filePath("config.json"));
@@ -142,6 +228,12 @@ private slots:
 
     void comesUpIntoTheMainMenuAndAnswersTheRemoteChannel()
     {
+        // The operator's last choice: the built-in branch's transformer.
+        QFile userSettings(QDir(Database.path()).filePath("user_settings.json"));
+        QVERIFY(userSettings.open(QIODevice::WriteOnly));
+        userSettings.write(
+            QJsonDocument(QJsonObject{{"DeviceVersion", 100}, {"SelectedObjectPath", MetrologyPath()}}).toJson());
+        userSettings.close();
         QProcess program;
         Start(program);
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
@@ -179,7 +271,40 @@ private slots:
         // Going away closes the operator's notice; the program keeps running.
         remote.disconnectFromHost();
         QVERIFY(!program.waitForFinished(1000));
-        Stop(program);
+
+        // The operator ends the work: the program goes the whole way out of main, with the
+        // sanitizers watching, and asks the system to shut down.
+        const auto stop = qScopeGuard([&program] { Stop(program); });
+        QFile::remove(SudoLog());
+        EndOfWork(program);
+        if (QTest::currentTestFailed())
+            return;
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(errors.right(4000)));
+        for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error", "Перевод не загружен"})
+            QVERIFY2(!errors.contains(QLatin1String(report)), qPrintable(errors.right(4000)));
+        QFile sudoLog(SudoLog());
+        QVERIFY(sudoLog.open(QIODevice::ReadOnly));
+        QCOMPARE(sudoLog.readAll(), QByteArray("shutdown -h now\n"));
+        // The settings are saved as they change, so nothing is pending at the end: the files the
+        // program read are whole for the next start, the operator's last choice still in them.
+        const QJsonObject settings = ReadJson(QDir(Database.path()).filePath("user_settings.json"));
+        QCOMPARE(settings.value("SelectedObjectPath").toString(), MetrologyPath());
+        QCOMPARE(ReadJson(QDir(ProgramDir.path()).filePath("config.json")).value("DBPath").toString(), Database.path());
+    }
+
+    // The toolkit's own texts read Russian from the catalogue laid out beside the program, the
+    // one main installs.
+    void toolkitTextsReadRussian()
+    {
+        QTranslator toolkit;
+        QVERIFY(toolkit.load(QDir(ProgramDir.path()).filePath("translations/qt_ru")));
+        QCoreApplication::installTranslator(&toolkit);
+        const auto remove = qScopeGuard([&toolkit] { QCoreApplication::removeTranslator(&toolkit); });
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text().remove('&'), QStringLiteral("Да"));
     }
 
     void secondStartEndsAtOnceAndKilledHolderDoesNotBlock()
@@ -198,9 +323,11 @@ private slots:
 
         Start(third);
         QVERIFY2(StaysUp(third), third.readAllStandardError().constData());
-        Stop(third);
+        const auto stop = qScopeGuard([&third] { Stop(third); });
+        EndOfWork(third);
+        QCOMPARE(third.exitCode(), 0);
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartup)
+QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"

@@ -1,3 +1,4 @@
+#include "commandrunner.h"
 #include "fakemodbusboard.h"
 #include "loopbackoptions.h"
 #include "rowstate.h"
@@ -10,6 +11,30 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+QByteArray ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Keeps the commands the run would have started, so that none reaches the machine.
+class TRecordingCommands : public TCommandRunner
+{
+public:
+    TRecordingCommands() { TCommandRunner::SetInstance(this); }
+    ~TRecordingCommands() override { TCommandRunner::SetInstance(nullptr); }
+    QStringList Commands;
+    TCommandResult Run(const QString& program, const QStringList& arguments, int, int, const QStringList&) override
+    {
+        Commands << (QStringList{program} + arguments).join(QLatin1Char(' '));
+        TCommandResult result;
+        result.Started = result.Finished = true;
+        return result;
+    }
+};
+} // namespace
 
 // The update run on its own, without the window, against a loopback board: what it reports is
 // decided by what the board took and what it reads back afterwards.
@@ -160,6 +185,54 @@ private slots:
         QVERIFY(!run.Run({FirmwareRow(TestImage(500), QStringLiteral("OTHER"))}));
         QCOMPARE(Waits.Waits, QList<int>({2000, 1000, 1000, 1000, 1000}));
         QCOMPARE(States(states).last(), int(RowState_Error));
+    }
+
+    // A module whose installed file no longer matches its signature (a bad write) is not left
+    // half-new: its files come back from the backup taken at the start of the run, the new ones
+    // beside them go, and the run reports no success. No command is run on the bad file.
+    void installedFileNotMatchingItsSignatureIsPutBack()
+    {
+        TRecordingCommands commands;
+        AppDir->Write(QStringLiteral("quellon"), "old program");
+        AppDir->Write(QStringLiteral("quellon.ver"), "1.0");
+        TUpdateRow row;
+        row.Row = 1;
+        row.Board.Name = QStringLiteral("Программа");
+        row.Board.Path = QStringLiteral("soft");
+        row.Board.Folder = QStringLiteral("pkg");
+        row.Board.File = QStringLiteral("quellon");
+        row.ArchiveDir = Files->Path();
+        row.Version = QStringLiteral("2.0");
+        for (const auto& [name, content] : {std::pair<QString, QByteArray>{"pkg/quellon", "new program"},
+                 {"pkg/quellon.ver", "2.0"}, {"pkg/lib/helper.so", "helper"}}) {
+            const QString path = Files->Write(name, content);
+            Files->Write(name + ".sha256", QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+            if (name == "pkg/quellon")
+                row.Path = path;
+        }
+        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path());
+        QSignalSpy states(&run, &TUpdateRun::RowStateChanged);
+        QSignalSpy warnings(&run, &TUpdateRun::Warning);
+        bool checked = false;
+        connect(&run, &TUpdateRun::StatusChanged, this, [&](const QString& text) {
+            if (text == QStringLiteral("Программа. Проверка...")) {
+                checked = true;
+                QFile installed(AppDir->FilePath(QStringLiteral("quellon")));
+                QVERIFY(installed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                installed.write("new progr");
+            }
+        });
+
+        QVERIFY(!run.Run({row}));
+
+        QVERIFY(checked);
+        QCOMPARE(States(states), QList<int>({RowState_Writing, RowState_Error}));
+        QVERIFY(warnings.isEmpty());
+        QCOMPARE(ReadText(AppDir->FilePath(QStringLiteral("quellon"))), QByteArray("old program"));
+        QCOMPARE(ReadText(AppDir->FilePath(QStringLiteral("quellon.ver"))), QByteArray("1.0"));
+        QVERIFY(!QFileInfo::exists(AppDir->FilePath(QStringLiteral("lib/helper.so"))));
+        QVERIFY(!QFileInfo::exists(AppDir->FilePath(QStringLiteral("quellon.sha256"))));
+        QVERIFY(commands.Commands.isEmpty());
     }
 };
 

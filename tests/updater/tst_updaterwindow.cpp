@@ -712,6 +712,16 @@ private slots:
             << "tamperlibrary" << int(RowState_Ok) << int(RowState_Error) << true << false;
         QTest::newRow("unsigned file in the module")
             << "unsigned" << int(RowState_Ok) << int(RowState_Error) << true << false;
+        // Nothing is written without a backup to go back to.
+        QTest::newRow("backup fails") << "backup" << int(RowState_None) << int(RowState_None) << false << false;
+        // The copy stops half-way: what it had replaced comes back from the backup.
+        QTest::newRow("module copy fails") << "copy" << int(RowState_Ok) << int(RowState_Error) << true << false;
+        // A firmware row that cannot be written is passed over; the module is still installed.
+        QTest::newRow("firmware gone after choice")
+            << "fwgone" << int(RowState_Error) << int(RowState_Ok) << false << true;
+        QTest::newRow("firmware emptied after choice")
+            << "fwempty" << int(RowState_Error) << int(RowState_Ok) << false << true;
+        QTest::newRow("unit no longer found") << "nounit" << int(RowState_Error) << int(RowState_Ok) << false << true;
     }
 
     void failedRunEndsWithTheErrorMessage()
@@ -749,6 +759,22 @@ private slots:
         }
         if (failure == "refused")
             Board->SetFault(TFault::Exception, 0x48, 0xA001);
+        if (failure == "backup")
+            AppDir->Write(QStringLiteral("update.old"), "a file where the backup goes");
+        // The module's last file cannot replace what stands in its place.
+        if (failure == "copy") {
+            QVERIFY(QFile::remove(AppDir->FilePath("quellon.ver")));
+            QVERIFY(QDir().mkpath(AppDir->FilePath("quellon.ver/in-the-way")));
+        }
+        const QString firmware = window.ExtractDir() + "/fw_3_1_0_v1.30.bin";
+        if (failure == "fwgone")
+            QVERIFY(QFile::remove(firmware));
+        if (failure == "fwempty") {
+            QFile file(firmware);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        if (failure == "nounit")
+            DeviceFound = false;
 
         window.Update();
 
@@ -757,7 +783,16 @@ private slots:
             texts << "Не соответствует сертификат helper.so.sha256";
         if (failure == "unsigned")
             texts << "Не найден сертификат extra.so.sha256";
+        if (failure == "backup")
+            texts << "Не удалось создать резервную копию ПО. Обновление не выполнено";
         QCOMPARE(operatorAtHand.Texts(), texts << "Произошла ошибка обновления!");
+        // A module that was not installed is left whole as it was, nothing of the new one beside it.
+        if (!moduleInstalled) {
+            QCOMPARE(ReadFile(AppDir->FilePath("quellon")), QByteArray("old program"));
+            QVERIFY(!QFileInfo::exists(AppDir->FilePath("lib/helper.so")));
+            if (failure != "copy")
+                QCOMPARE(ReadFile(AppDir->FilePath("quellon.ver")), QByteArray("1.0"));
+        }
         QVERIFY(!QFileInfo::exists(AppDir->FilePath("lib/helper.so")) || failure != "tamperlibrary");
         QCOMPARE(RowState(window, 0), firmwareState);
         QCOMPARE(RowState(window, 1), moduleState);

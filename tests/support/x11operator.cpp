@@ -1,0 +1,183 @@
+#include "x11operator.h"
+
+#include <QByteArray>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// The server's test extension; the library ships without its header here.
+extern "C" {
+Bool XTestQueryExtension(::Display*, int*, int*, int*, int*);
+int XTestFakeMotionEvent(::Display*, int, int, int, unsigned long);
+int XTestFakeButtonEvent(::Display*, unsigned int, Bool, unsigned long);
+int XTestFakeKeyEvent(::Display*, unsigned int, Bool, unsigned long);
+}
+
+namespace {
+::Display* Dpy(void* display)
+{
+    return static_cast<::Display*>(display);
+}
+
+QString WindowTitle(::Display* display, Window window)
+{
+    const Atom utf8Name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    QString title;
+    if (XGetWindowProperty(display, window, utf8Name, 0, 1024, False, utf8, &type, &format, &count, &left, &data)
+            == Success
+        && data) {
+        title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+        XFree(data);
+    }
+    if (title.isEmpty()) {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) && name) {
+            title = QString::fromLocal8Bit(name);
+            XFree(name);
+        }
+    }
+    return title;
+}
+} // namespace
+
+TX11Operator::TX11Operator()
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    Connection = display;
+    if (!display)
+        return;
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    HasTestExtension = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+}
+
+TX11Operator::~TX11Operator()
+{
+    if (Connection)
+        XCloseDisplay(Dpy(Connection));
+}
+
+QList<TX11Operator::TWindow> TX11Operator::ShownWindows(const QString& instance) const
+{
+    QList<TWindow> found;
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return found;
+    Window root = DefaultRootWindow(display);
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        XClassHint hint{nullptr, nullptr};
+        if (!XGetClassHint(display, children[i], &hint))
+            continue;
+        const QString name = QString::fromLocal8Bit(hint.res_name);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        if (name != instance)
+            continue;
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
+        found.append(
+            {children[i], WindowTitle(display, children[i]), name, QRect(x, y, attributes.width, attributes.height)});
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+QStringList TX11Operator::AtomNames(unsigned long window, const char* property) const
+{
+    QStringList names;
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return names;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, XA_ATOM, &type,
+            &format, &count, &left, &data)
+            != Success
+        || !data)
+        return names;
+    const auto atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+        if (char* name = XGetAtomName(display, atoms[i])) {
+            names << QString::fromLatin1(name);
+            XFree(name);
+        }
+    }
+    XFree(data);
+    return names;
+}
+
+QList<long> TX11Operator::Numbers(unsigned long window, const char* property) const
+{
+    QList<long> numbers;
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return numbers;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, AnyPropertyType, &type,
+            &format, &count, &left, &data)
+            != Success
+        || !data)
+        return numbers;
+    // Items of format 32 come as longs.
+    if (format == 32) {
+        const auto items = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            numbers << items[i];
+    }
+    XFree(data);
+    return numbers;
+}
+
+bool TX11Operator::Click(const QPoint& at)
+{
+    if (!IsOpen())
+        return false;
+    ::Display* display = Dpy(Connection);
+    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+bool TX11Operator::PressKey(const char* keySymbol)
+{
+    if (!IsOpen())
+        return false;
+    ::Display* display = Dpy(Connection);
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keySymbol));
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// A person at the X server a program under test runs on: finds the program's top-level windows,
+// reads what the window system knows of them, and clicks and presses keys through the server's
+// test extension, so that the input reaches the program as a person's would.
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class TX11Operator
+{
+public:
+    struct TWindow {
+        unsigned long Id = 0;
+        QString Name;     // the window title
+        QString Instance; // the first part of its class hint: the program's file name
+        QRect Geometry;   // on the screen
+    };
+
+    // Connects to the server of DISPLAY; IsOpen tells whether that worked and the server has the
+    // test extension.
+    TX11Operator();
+    ~TX11Operator();
+    TX11Operator(const TX11Operator&) = delete;
+    TX11Operator& operator=(const TX11Operator&) = delete;
+    bool IsOpen() const { return Connection != nullptr && HasTestExtension; }
+
+    // The top-level windows shown on the screen whose class instance is this program name.
+    QList<TWindow> ShownWindows(const QString& instance) const;
+    // The names of the atoms a window property of type ATOM holds (_NET_WM_STATE, say).
+    QStringList AtomNames(unsigned long window, const char* property) const;
+    // The numbers a window property of 32-bit items holds (_MOTIF_WM_HINTS, say).
+    QList<long> Numbers(unsigned long window, const char* property) const;
+
+    // A left click at a point of the screen.
+    bool Click(const QPoint& at);
+    // Presses and releases the key of this key symbol name ("Return", "Escape").
+    bool PressKey(const char* keySymbol);
+
+private:
+    void* Connection = nullptr;
+    bool HasTestExtension = false;
+};
