@@ -5,7 +5,6 @@
 #include "databasetreelock.h"
 #include "databasewinmode.h"
 #include "icons.h"
-#include "measurementlevel.h"
 #include "objectlevel.h"
 #include "testlevel.h"
 
@@ -98,9 +97,7 @@ QVariant TDatabaseTreeModel::data(const QModelIndex& index, int role) const
         if (index.column() == 0) {
             const QString suffix
                 = node->Comment.isEmpty() ? QString() : QStringLiteral("\n    (") + node->Comment + QLatin1Char(')');
-            if (typeid(*node) == typeid(TMeasurementLevel))
-                return QStringLiteral("Измерение %1").arg(node->Row() + 1) + suffix;
-            return node->LevelName + suffix;
+            return node->GetName() + suffix;
         }
         if (index.column() == 1 && node->Depth > 3 && node->DateTime.isValid())
             return node->DateTime;

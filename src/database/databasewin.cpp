@@ -243,7 +243,7 @@ bool TDatabaseWin::RunAction(unsigned action)
         return false;
 
     if (action == TDBLevel::Action_Delete) {
-        if (!AskYesNo(QStringLiteral("Потверждение"), QStringLiteral("Удалить %1 ?").arg(node->LevelName)))
+        if (!AskYesNo(QStringLiteral("Потверждение"), QStringLiteral("Удалить %1 ?").arg(node->GetName())))
             return false;
         return SourceModel->RemoveNode(node);
     }

@@ -29,6 +29,11 @@ TMeasurementLevel::TMeasurementLevel(
         Actions |= Action_Edit;
 }
 
+QString TMeasurementLevel::GetName() const
+{
+    return QStringLiteral("Измерение %1").arg(Row() + 1);
+}
+
 bool TMeasurementLevel::View()
 {
     if (!RequireRecord())

@@ -61,8 +61,9 @@ bool TPlantLevel::Edit()
         QString name;
         QString comment;
         dialog->GetValues(&name, &comment);
-        if (name.isEmpty() || name == LevelName)
+        if (name == LevelName)
             continue;
+        // An empty name is refused by the name check with its message.
         if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), NameTakenText))
             continue;
         SetName(name);

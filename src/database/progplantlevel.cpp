@@ -56,8 +56,7 @@ bool TProgPlantLevel::AddSubdivision()
             return false;
         QString name;
         dialog->GetValues(&name, nullptr);
-        if (name.isEmpty())
-            continue;
+        // An empty name is refused by the name check with its message.
         if (!CheckChildName(this, nullptr, name, QStringLiteral("Новое наименование"), NameTakenText))
             continue;
         auto plant = new TPlantLevel(this, SanitizeName(name), name);

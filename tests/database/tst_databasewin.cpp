@@ -2,6 +2,7 @@
 #include "databaseseams.h"
 #include "databasewin.h"
 #include "dbtestkit.h"
+#include "editnamedialog.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "seamscope.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -315,6 +317,64 @@ private slots:
         TDatabaseWin again(nullptr, nullptr, 4, false);
         QCOMPARE(CurrentTexts(again), trail);
         QVERIFY(again.ui.toolButton_Edit->isEnabled() || again.ui.toolButton_Archive->isEnabled());
+    }
+
+    void deleteNamesTheMeasurementAsTheTreeShowsIt()
+    {
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        const QStringList ratio{"Quellon", "Plant A", T1, "Ratio"};
+        TDatabaseWin win(nullptr, nullptr, 4, false);
+        QVERIFY(Select(win, ratio + QStringList{"Измерение 2"}));
+
+        QStringList texts;
+        RunModalSteps({AnswerMessage(&texts, QStringLiteral("Нет"))});
+        win.ui.toolButton_Del->click();
+        QCOMPARE(texts, QStringList{"Удалить Измерение 2 ?"});
+        const QString second = env.Path("Plant A/T1/Ratio/"
+            + TDbFixture::MeasurementFileName(QDateTime::fromString("2024-01-10T10:00:00", Qt::ISODate), "turnsratio"));
+        QVERIFY(QFileInfo::exists(second));
+
+        RunModalSteps({AnswerMessage(&texts, QStringLiteral("Да"))});
+        win.ui.toolButton_Del->click();
+        QVERIFY(!QFileInfo::exists(second));
+        // The measurements after it move up a number, in the tree and in the next question.
+        QVERIFY(Select(win, ratio + QStringList{"Измерение 2\n    (second)"}));
+        RunModalSteps({AnswerMessage(&texts, QStringLiteral("Нет"))});
+        win.ui.toolButton_Del->click();
+        QCOMPARE(texts.last(), QStringLiteral("Удалить Измерение 2 ?"));
+    }
+
+    void emptyPlantNameIsRefusedWithItsReason_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("created");
+        QTest::newRow("add a subdivision") << "toolButton_AddSameLevel" << QStringList{"Quellon", "Plant B", "Plant C"};
+        QTest::newRow("rename the plant") << "toolButton_Edit" << QStringList{"Quellon", "Plant C"};
+    }
+    void emptyPlantNameIsRefusedWithItsReason()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, created);
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        TDatabaseWin win(nullptr, nullptr, 4, false);
+        QVERIFY(Select(win, {"Quellon", "Plant B"}));
+        const auto typeAndOk = [](const QString& name) {
+            return ExpectModalOf<TEditNameDialog>([name](TEditNameDialog* dialog) {
+                dialog->findChild<QLineEdit*>("lineEdit_Name")->setText(name);
+                dialog->window()->findChild<QAbstractButton*>("toolButton_Ok")->click();
+            });
+        };
+        QStringList texts;
+        TModalScript script({typeAndOk(QString()), ExpectMessage(&texts), typeAndOk(QStringLiteral("Plant C"))});
+        win.findChild<QToolButton*>(button)->click();
+        script.Finish();
+        QCOMPARE(texts, QStringList{"Некорректное наименование !"});
+        QVERIFY(Row(win, created).isValid());
+        QVERIFY(QFileInfo(env.Path(created.mid(1).join('/'))).isDir());
     }
 
     void renamedNodeFallsBackToItsDeepestAncestor()

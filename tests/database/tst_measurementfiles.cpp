@@ -1,3 +1,4 @@
+#include "appconfigstruct.h"
 #include "constants.h"
 #include "databaselevel.h"
 #include "databaseseams.h"
@@ -16,6 +17,7 @@
 #include "testlevel.h"
 #include "testsscheduler.h"
 #include "vibrationpointlist.h"
+#include "windowsservices.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <cstdio>
@@ -847,6 +850,81 @@ private slots:
         RunModalSteps({ClickButton("toolButton_Ok")});
         QVERIFY(measurement->Edit());
         QVERIFY(!env.ReadJson("Plant A/T1/User/" + fileName).contains("Comment"));
+    }
+
+    // The browser's Edit of a stepped winding-resistance measurement through the program's own
+    // dialog: new temperatures bring the stored corrected resistances to the reference
+    // temperature again, R(ref) = R(measured) * (T0 + t(ref)) / (T0 + t(object)).
+    void editedTemperaturesCorrectTheStoredResistances()
+    {
+        InstallWindowsServices();
+        const QDateTime date = At("2024-04-01T10:00:00");
+        const QList<double> measured{0.5, 0.8};
+        QJsonObject file = TDbFixture::MultiResultFile(3, measured, date);
+        const auto withT0 = [](QJsonObject json) {
+            QJsonObject settings = json.value("SETTINGS").toObject();
+            QJsonObject meas = settings.value("MEAS").toObject();
+            meas.insert("T0", 235);
+            settings.insert("MEAS", meas);
+            json.insert("SETTINGS", settings);
+            return json;
+        };
+        for (int i = 0; i < measured.size(); ++i) {
+            const QString key = QStringLiteral("RESULTS_%1").arg(i + 1);
+            QJsonObject step = withT0(file.value(key).toObject());
+            QJsonObject results = step.value("RESULTS").toObject();
+            // Channel A of HV: the measured resistance (type 6) and its corrected value (type 7),
+            // which at 20 degrees for both temperatures equals it.
+            results.insert("HVVALUES", 2);
+            results.insert("SIDEHV",
+                QJsonObject{{"CH1",
+                    QJsonObject{{"0", QJsonObject{{"TYPE", 6}, {"UNITS", 0}, {"VALUE", measured[i]}}},
+                        {"1", QJsonObject{{"TYPE", 7}, {"UNITS", 0}, {"VALUE", measured[i]}}}}}});
+            step.insert("RESULTS", results);
+            QJsonObject added = step.value("RESULTSADD").toObject();
+            added.insert("Add_TempObj", 20.0);
+            added.insert("Add_TempRef", 20.0);
+            step.insert("RESULTSADD", added);
+            file.insert(key, step);
+        }
+        file = withT0(file);
+        TDatabaseEnv env;
+        env.WriteObject("P/T", "T");
+        env.WriteTest("P/T/R", "R", 3);
+        const QString path = env.WriteMeasurement("P/T/R", date, "windingresistance", file);
+        QVERIFY(env.Open());
+        TDBLevel* test = DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep + "P" + Sep + "T" + Sep + "R");
+        QVERIFY(test);
+        auto* measurement = dynamic_cast<TMeasurementLevel*>(test->Child(0));
+        QVERIFY(measurement);
+
+        const QList<double> objectTemps{40.0, 30.0};
+        const double reference = 75.0;
+        int rows = 0;
+        RunModalSteps({[&](QWidget* frame) {
+            auto* table = frame->findChild<QTableWidget*>("tableWidgetAdd");
+            rows = table->rowCount();
+            for (int row = 0; row < rows && row < objectTemps.size(); ++row) {
+                table->item(row, 2)->setText(AppLocale.toString(objectTemps[row], 'f', 1));
+                table->item(row, 3)->setText(AppLocale.toString(reference, 'f', 1));
+            }
+            ClickButton("toolButton_Ok")(frame);
+        }});
+        QVERIFY(measurement->Edit());
+        QCOMPARE(rows, 2);
+        const QJsonObject saved = env.ReadJson(QDir(env.Base()).relativeFilePath(path));
+        for (int i = 0; i < measured.size(); ++i) {
+            const QJsonObject step = saved.value(QStringLiteral("RESULTS_%1").arg(i + 1)).toObject();
+            const QJsonObject channel
+                = step.value("RESULTS").toObject().value("SIDEHV").toObject().value("CH1").toObject();
+            QCOMPARE(channel.value("0").toObject().value("VALUE").toDouble(), measured[i]);
+            const double corrected = measured[i] * (235 + reference) / (235 + objectTemps[i]);
+            QVERIFY2(qAbs(channel.value("1").toObject().value("VALUE").toDouble() - corrected) < 1e-9,
+                qPrintable(QString::number(channel.value("1").toObject().value("VALUE").toDouble())));
+            const QJsonObject added = step.value("RESULTSADD").toObject();
+            QCOMPARE(added.value("Add_TempObj").toDouble(), objectTemps[i]);
+            QCOMPARE(added.value("Add_TempRef").toDouble(), reference);
+        }
     }
 
     // A file that does not parse or is too large to read is refused, and an edit writes nothing

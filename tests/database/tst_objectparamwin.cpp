@@ -807,6 +807,67 @@ private slots:
         QCOMPARE(page.Win->TapVoltages[2][4], 9500.0);
     }
 
+    // The tap-voltage buttons of the transformer window as the tree's Edit opens it: each opens
+    // the table of its own winding, and what is entered there is stored with the transformer.
+    void tapVoltageButtonsOfTheEditedTransformer_data()
+    {
+        QTest::addColumn<int>("winding");
+        QTest::addColumn<bool>("onLoad");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("entered");
+        QTest::newRow("HV") << 0 << true << "Обмотка ВН: Напряжения РПН"
+                            << "6300";
+        QTest::newRow("MV") << 1 << false << "Обмотка СН: Напряжения ПБВ"
+                            << "420";
+        QTest::newRow("LV") << 2 << true << "Обмотка НН: Напряжения РПН"
+                            << "380";
+    }
+    void tapVoltageButtonsOfTheEditedTransformer()
+    {
+        QFETCH(int, winding);
+        QFETCH(bool, onLoad);
+        QFETCH(QString, title);
+        QFETCH(QString, entered);
+        TSeamScope seams;
+        InstallDatabaseProvisions();
+        TObjectParams plate;
+        plate.Windings = 3;
+        (onLoad ? plate.OLTC : plate.NLTC) = winding;
+        plate.CountTaps[winding] = 5;
+        plate.NominalTap[winding] = 3;
+        QJsonObject json;
+        plate.SaveToJSON(json);
+        TDatabaseEnv env;
+        env.WriteObject("Plant/T", "T", QString(), json.value("OBJECT").toObject());
+        QVERIFY(env.Open());
+        auto* object = dynamic_cast<TObjectLevel*>(
+            DatabaseRoot->FindByDisplayPath(QStringLiteral(" \u00BB Quellon \u00BB Plant \u00BB T")));
+        QVERIFY(object);
+
+        const QString button = QStringLiteral("pushButton_SwichVoltage") + Windings[winding];
+        QString shownTitle;
+        int rows = 0;
+        RunModalSteps({[&](QWidget* frame) {
+                           ClickButton(button)(frame);
+                           ClickButton("toolButton_Ok")(frame);
+                       },
+            [&](QWidget* frame) {
+                auto* tap = frame->findChild<TOLTCVoltagesWin*>();
+                QVERIFY(tap);
+                shownTitle = tap->ui.label_Title->text();
+                rows = tap->ui.tableWidgetVoltages->rowCount();
+                tap->ui.tableWidgetVoltages->item(4, 0)->setText(entered);
+                ClickButton("toolButton_Ok")(frame);
+            }});
+        QVERIFY(object->Edit());
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(rows, 5);
+        QCOMPARE(object->TapVoltages[winding][4], entered.toDouble());
+        TObjectParams stored;
+        stored.LoadFromJSON(env.ReadJson("Plant/T/object.json"));
+        QCOMPARE(stored.TapVoltages[winding][4], entered.toDouble());
+    }
+
     void noLoadDataIsEditedInItsWindow()
     {
         TObjectParams params;

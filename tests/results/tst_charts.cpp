@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QValueAxis>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -439,6 +440,71 @@ private slots:
         QTest::mouseRelease(f.View.viewport(), Qt::LeftButton, {}, at);
         QVERIFY(Near(f.View.Cursors.at(0)->Value, f.V(at.x()), 1e-9));
         QVERIFY(f.View.Cursors.at(0)->isVisible());
+    }
+
+    // Mouse and wheel where a mouse is attached: with touch handling the wheel zooms about the
+    // pointer, a double click undoes the zoom, the right button drags the curves and the left one
+    // the current cursor; without it only the cursor follows.
+    void mouseWheelDragAndDoubleClick_data()
+    {
+        QTest::addColumn<bool>("touch");
+        QTest::newRow("touch handling") << true;
+        QTest::newRow("without touch handling") << false;
+    }
+    void mouseWheelDragAndDoubleClick()
+    {
+        QFETCH(bool, touch);
+        TViewFixture f(touch);
+        QWidget* viewport = f.View.viewport();
+        const auto wheel = [&](double px, int delta) {
+            const QPointF at = f.At(px);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+        const auto move = [&](double px, Qt::MouseButtons held) {
+            const QPointF at = f.At(px);
+            QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+
+        // The pointer's pixel keeps its value; the plot shows 0.8 of the range around it.
+        const double focus = int(f.Px(25));
+        const QRectF plot = f.TheChart->plotArea();
+        const double expectedMin = f.V(focus - 0.8 * (focus - plot.left()));
+        const double expectedMax = f.V(focus + 0.8 * (plot.right() - focus));
+        wheel(focus, 120);
+        if (touch) {
+            QVERIFY(Near(f.X->min(), expectedMin, 1e-6));
+            QVERIFY(Near(f.X->max(), expectedMax, 1e-6));
+            wheel(focus, -120);
+            QVERIFY(Near(f.X->max() - f.X->min(), 100, 1e-6));
+            wheel(focus, 120);
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, f.At(f.Mid()));
+        }
+        QCOMPARE(Range(f.X), qMakePair(0.0, 100.0));
+
+        // Left button with a current cursor: the cursor goes with the pointer, the curves stay.
+        f.View.AddCursor(new TChartCursor());
+        f.View.SelectCursor(0);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, f.At(f.Px(20)));
+        move(int(f.Px(60)), Qt::LeftButton);
+        QVERIFY(Near(f.View.Cursors.at(0)->Value, f.V(int(f.Px(60))), 1e-9));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, f.At(f.Px(60)));
+        QCOMPARE(Range(f.X), qMakePair(0.0, 100.0));
+
+        // Right button: the curves follow the pointer to the left, so larger values come in.
+        const double start = int(f.Mid());
+        const double shift = f.V(start) - f.V(start - 60);
+        QTest::mousePress(viewport, Qt::RightButton, {}, f.At(start));
+        move(start - 60, Qt::RightButton);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, f.At(start - 60));
+        if (touch) {
+            QVERIFY2(Near(f.X->min(), shift, 0.5), qPrintable(QString::number(f.X->min())));
+            QVERIFY(Near(f.X->max() - f.X->min(), 100, 1e-6));
+        } else {
+            QCOMPARE(Range(f.X), qMakePair(0.0, 100.0));
+        }
     }
 
     void setValueAxisMode_data()

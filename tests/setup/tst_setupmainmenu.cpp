@@ -7,6 +7,8 @@
 #include "mainmenurig.h"
 #include "mainmenuwin.h"
 #include "modaldriver.h"
+#include "setupappdevicewin.h"
+#include "setupnormswin.h"
 #include "setupservices.h"
 #include "setuptestkit.h"
 #include "showschemewin.h"
@@ -16,6 +18,8 @@
 #include "usersettingsstruct.h"
 
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QtTest>
 
 #include <memory>
@@ -106,6 +110,57 @@ private slots:
             30000);
         Frame->ui.toolButton_Scheme->click();
         QCOMPARE(picture, QStringLiteral("4x0")); // demagnetization through the HV star with neutral
+    }
+
+    // The Settings button opens the instrument settings with the program's device page; a norm
+    // template edited there is what the window lists and edits when it is opened again.
+    void settingsButtonEditsANormTemplateThatStaysEdited()
+    {
+        Db->WriteJson(QStringLiteral("norms_resistance.json"),
+            QJsonObject{{"DeviceVersion", 100},
+                {"NORMS", QJsonObject{{"Name", "R old"}, {"TestMode", 3}, {"WindingResistance_Phases", 5.0}}}});
+        QVERIFY(Frame->ui.toolButton_Settings->isEnabled());
+        bool realPage = false;
+        RunModalSteps({[&](QWidget* frame) {
+                           realPage = frame->findChild<TSetupAppDeviceWin*>() != nullptr;
+                           auto* list = Find<QListWidget>(frame, "listWidget_Template");
+                           const QList<QListWidgetItem*> found = list->findItems("R old", Qt::MatchExactly);
+                           QCOMPARE(found.size(), 1);
+                           list->setCurrentItem(found.first());
+                           ClickButton("toolButton_Edit")(frame);
+                           ClickButton("toolButton_Ok")(frame);
+                       },
+            [](QWidget* editor) {
+                QVERIFY(editor->findChild<TSetupNormsWin*>());
+                Find<QLineEdit>(editor, "lineEdit_Name")->setText("R new");
+                Find<QDoubleSpinBox>(editor, "doubleSpinBox_Norms0")->setValue(7.5);
+                ClickButton("toolButton_Ok")(editor);
+            }});
+        Frame->ui.toolButton_Settings->click();
+        QVERIFY(realPage);
+
+        QStringList listed;
+        QString name;
+        double limit = 0;
+        RunModalSteps({[&](QWidget* frame) {
+                           auto* list = Find<QListWidget>(frame, "listWidget_Template");
+                           for (int row = 0; row < list->count(); ++row)
+                               listed << list->item(row)->text();
+                           const QList<QListWidgetItem*> found = list->findItems("R new", Qt::MatchExactly);
+                           if (!found.isEmpty())
+                               list->setCurrentItem(found.first());
+                           ClickButton("toolButton_Edit")(frame);
+                           ClickButton("toolButton_Cancel")(frame);
+                       },
+            [&](QWidget* editor) {
+                name = Find<QLineEdit>(editor, "lineEdit_Name")->text();
+                limit = Find<QDoubleSpinBox>(editor, "doubleSpinBox_Norms0")->value();
+                ClickButton("toolButton_Cancel")(editor);
+            }});
+        Frame->ui.toolButton_Settings->click();
+        QVERIFY2(listed.contains("R new") && !listed.contains("R old"), qPrintable(listed.join('|')));
+        QCOMPARE(name, QStringLiteral("R new"));
+        QCOMPARE(limit, 7.5);
     }
 };
 

@@ -1,12 +1,19 @@
 // The connection-scheme window: the pictures, letters and labels it chooses, and the jumper
 // painted where the measurement needs it.
+#include "databaselevel.h"
+#include "dbtestkit.h"
 #include "measurementsettingsstruct.h"
 #include "modaldriver.h"
+#include "objectlevel.h"
+#include "setupservices.h"
 #include "setuptestkit.h"
 #include "showschemewin.h"
 #include "templatewin.h"
+#include "testlevel.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QtMath>
 #include <QtTest>
 
@@ -235,6 +242,74 @@ private slots:
         const QImage picture = window.LabelledSchemePicture();
         for (int x : {140, 1410, 1770})
             QVERIFY(picture.pixelColor(x + 22, 105) != QColor(176, 0, 208));
+    }
+
+    // The page's Scheme button draws what the operator has chosen on the page, before it is saved.
+    void pageSchemeShowsTheUnsavedChoice_data()
+    {
+        QTest::addColumn<int>("testMode");
+        QTest::addColumn<int>("windings");
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QList<int>>("shown"); // Windings, HVLVTest, Phase of the drawn settings
+        QTest::newRow("resistance, LV fed from the LV side, phases b-c")
+            << 3 << 2 << QStringList{"radioButton_SideLV", "radioButton_LV"} << 6 << "0xb"
+            << "d" << QList<int>{2, 1, 6};
+        QTest::newRow("resistance, HV phase A")
+            << 3 << 2 << QStringList{"radioButton_SideHV", "radioButton_HV"} << 1 << "Ax0"
+            << "YN" << QList<int>{0, 0, 1};
+        QTest::newRow("demagnetization through MV phase B") << 10 << 3 << QStringList{"radioButton_MV"} << 2 << "Bx0"
+                                                            << "yn" << QList<int>{1, 0, 2};
+    }
+    void pageSchemeShowsTheUnsavedChoice()
+    {
+        QFETCH(int, testMode);
+        QFETCH(int, windings);
+        QFETCH(QStringList, clicks);
+        QFETCH(int, phase);
+        QFETCH(QString, scheme);
+        QFETCH(QString, caption);
+        QFETCH(QList<int>, shown);
+        InstallSetupServices();
+        TDatabaseEnv db;
+        db.WriteObject("P/T", "T", QString(), NameplateJson(Nameplate(windings, 0, 0, 1)));
+        db.WriteTest("P/T/X", "X", testMode);
+        QVERIFY(db.Open());
+        auto* test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "X"}));
+        QVERIFY(test);
+        const QByteArray stored = db.ReadFile("P/T/X/settings.json");
+
+        QString picture;
+        QString group;
+        QList<int> drawn;
+        const TObjectParams* drawnFor = nullptr;
+        RunModalSteps({[&](QWidget* frame) {
+                           for (const QString& name : clicks)
+                               Find<QRadioButton>(frame, name)->click();
+                           auto* phases = Find<QComboBox>(frame, "comboBox_Type");
+                           QVERIFY(phases->findData(phase) >= 0);
+                           phases->setCurrentIndex(phases->findData(phase));
+                           ClickButton("toolButton_Scheme")(frame);
+                           ClickButton("toolButton_Cancel")(frame);
+                       },
+            [&](QWidget* frame) {
+                if (auto* window = frame->findChild<TShowSchemeWin*>()) {
+                    picture = window->SchemePicture;
+                    group = window->GroupCaption;
+                    drawn = {window->Settings.Windings, window->Settings.HVLVTest, window->Settings.Phase};
+                    drawnFor = window->Object;
+                }
+                ClickButton("toolButton_Cancel")(frame);
+            }});
+        QVERIFY(!test->Edit());
+        QCOMPARE(drawn, shown);
+        QCOMPARE(picture, scheme);
+        QCOMPARE(group, caption);
+        QCOMPARE(drawnFor, static_cast<const TObjectParams*>(test->Object()));
+        // Looking at the scheme saves nothing.
+        QCOMPARE(db.ReadFile("P/T/X/settings.json"), stored);
     }
 
     void showSchemeRunsAFrameAndRescales()

@@ -1,6 +1,8 @@
 // The short-circuit voltage and FRSL page: the pair, phase, current and shorting rules, the FRSL
 // frequencies, the tap changers, the base voltages a test keeps, and the fields it writes.
+#include "modaldriver.h"
 #include "pagesbkit.h"
+#include "setupservices.h"
 #include "setupwin_shortcircuitvoltage.h"
 
 #include <QComboBox>
@@ -327,6 +329,57 @@ private slots:
             QCOMPARE(out.LTCPulse, 6000);
             QCOMPARE(out.LTCSwitch, 6000);
         }
+    }
+
+    // The page as the test's Edit opens it: the tap-changer window's times and the FRSL range
+    // mode chosen by the operator's taps are what the test keeps.
+    void tapChangerTimesAndRangeModeFromTheOpenedTest()
+    {
+        InstallSetupServices();
+        Db.reset();
+        Db = std::make_unique<TPagesDb>();
+        TMeasurementSettingsStruct stored = ScSettings();
+        QJsonObject settings;
+        stored.SaveToJSON(settings);
+        Db->Env.WriteTest("P/T/SC", "SC", 4);
+        QJsonObject file = Db->Env.ReadJson("P/T/SC/settings.json");
+        file.insert("SETTINGS", settings.value("SETTINGS"));
+        Db->Env.WriteJson("P/T/SC/settings.json", file);
+        QVERIFY(Db->Open(Nameplate(2, 0, 0, 1, 0, 0, 0)));
+        auto* test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "SC"}));
+        QVERIFY(test);
+
+        QList<bool> tableMode;
+        QList<bool> rangeMode;
+        int shownTime = 0;
+        RunModalSteps({[&](QWidget* frame) {
+                           QVERIFY(Find<QToolButton>(frame, "toolButton_OLTCParams")->isEnabled());
+                           ClickButton("toolButton_OLTCParams")(frame);
+                           Find<QRadioButton>(frame, "radioButton_FRSL_On")->click();
+                           auto* list = Find<QListWidget>(frame, "listWidget_FRSL_Freq");
+                           auto* range = Find<QWidget>(frame, "frame_FRSL_Range");
+                           Find<QRadioButton>(frame, "radioButton_FRSL_FreqTab")->click();
+                           tableMode = {list->isEnabled(), range->isEnabled()};
+                           Find<QRadioButton>(frame, "radioButton_FRSL_Freq")->click();
+                           rangeMode = {list->isEnabled(), range->isEnabled()};
+                           ClickButton("toolButton_Ok")(frame);
+                       },
+            [&](QWidget* changer) {
+                shownTime = Find<QSpinBox>(changer, "spinBox_OLTCTime")->value();
+                Find<QSpinBox>(changer, "spinBox_OLTCTime")->setValue(9000);
+                Find<QSpinBox>(changer, "spinBox_OLTCImpulse")->setValue(1500);
+                ClickButton("toolButton_Ok")(changer);
+            }});
+        QVERIFY(test->Edit());
+        QCOMPARE(shownTime, qMax(stored.LTCPulse, stored.LTCSwitch));
+        QCOMPARE(tableMode, (QList<bool>{true, false}));
+        QCOMPARE(rangeMode, (QList<bool>{false, true}));
+        const QJsonObject meas
+            = Db->Env.ReadJson("P/T/SC/settings.json").value("SETTINGS").toObject().value("MEAS").toObject();
+        QCOMPARE(meas.value("LTCPulse").toInt(), 1500);
+        QCOMPARE(meas.value("LTCSwitch").toInt(), 9000);
+        QCOMPARE(meas.value("LTCChange").toInt(), 1);
+        QCOMPARE(meas.value("FRSL_Active").toInt(), 2);
     }
 
     void storedBaseVoltagesStay_data()
