@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(resultsAtStop, QList<int>{2});
         QCOMPARE(pauseAtStart, IntervalSeconds);
         QVERIFY(pauseCountedDown);
-        QCOMPARE(restAtPause, 10); // the ten minutes of pauses still ahead
+        QCOMPARE(restAtPause, 600); // the ten minutes of pauses still ahead, in seconds
         QVERIFY(!MeasurementBusy);
 
         // ---- the file: the extras with the first result ----
