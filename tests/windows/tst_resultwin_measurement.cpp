@@ -277,6 +277,24 @@ private slots:
         QCOMPARE(EnabledSet(), QStringLiteral("3 10 11 12 15 18 22 23"));
     }
 
+    // Between the unit's measurements of a step the unit is idle, yet the step is still measured:
+    // the status line says so until the run is over.
+    void statusLineSaysMeasuringThroughTheRun()
+    {
+        OpenWindow();
+        TSchedulerOperator operatorAtWindow(Program());
+        QObject watch;
+        QStringList whileMeasuring;
+        connect(Program(), &TTestsScheduler::onGetStatus, &watch, [&] {
+            if (MeasuringEntry() >= 0)
+                whileMeasuring << Window->label_Status->text();
+        });
+        Start();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QVERIFY(!whileMeasuring.isEmpty());
+        QCOMPARE(whileMeasuring.filter(QStringLiteral("Остановлено")), QStringList());
+    }
+
     // The operator's pick of a step holds while the run goes on; the next start follows again.
     // StartDown keeps the earlier results, Start clears them.
     void operatorsPickHoldsUntilTheNextStart()
