@@ -14,9 +14,26 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
+
+// The unit's answers to the first stop that the stop tests run through (later stops are answered
+// at once), and whether the unit is out of reach just as the stop is sent.
+inline void AddStopAnswerRows()
+{
+    QTest::addColumn<TFakeUnitReply>("reply");
+    QTest::addColumn<int>("actingStop"); // the first stop the unit acts on
+    QTest::addColumn<int>("unreachableMs");
+    const TFakeUnitReply ok = TFakeUnitReply::Ok();
+    QTest::newRow("answered at once") << ok << 1 << 0;
+    QTest::newRow("answered after 1000 ms") << TFakeUnitReply::Late(ok, 1000) << 1 << 0;
+    QTest::newRow("answered after 2500 ms") << TFakeUnitReply::Late(ok, 2500) << 1 << 0;
+    QTest::newRow("never answered, acted on") << TFakeUnitReply::NoReply() << 1 << 0;
+    QTest::newRow("not acted on the first time") << TFakeUnitReply::NoReply() << 2 << 0;
+    QTest::newRow("unreachable for 3 s as the stop is sent") << ok << 1 << 3000;
+}
 
 class TLoopbackUnit : public QObject
 {
@@ -48,6 +65,21 @@ public:
         AppConfig.Url = Server.BaseUrl();
         Ticker.start(TickMs);
         return true;
+    }
+
+    // After the run ended: three more status polls bring no further stop.
+    bool HearsNoMoreStops()
+    {
+        const int stops = Stops;
+        const int polls = Server.Count("GET", "status");
+        return QTest::qWaitFor([&] { return Server.Count("GET", "status") >= polls + 3; }, 10000) && Stops == stops;
+    }
+
+    // At most three stops reached the measuring unit, and the link learnt that it stopped within
+    // four dispatch steps of the unit acting on one (stoppedAt on the link's clock).
+    bool FewStopsAndPromptEnd(qint64 stoppedAt) const
+    {
+        return StopsWhileMeasuring <= 3 && stoppedAt - ActedAt <= 4 * TickMs * THardwareInterface::TicksPerDispatch;
     }
 
     TFakeUnitServer Server;

@@ -376,16 +376,7 @@ private slots:
     // late or lost, and when the unit is out of reach as the stop is sent.
     void stopButtonEndsTheRun_data()
     {
-        QTest::addColumn<TFakeUnitReply>("reply"); // to the first stop; later ones are answered at once
-        QTest::addColumn<int>("actingStop");
-        QTest::addColumn<int>("unreachableMs");
-        const TFakeUnitReply ok = TFakeUnitReply::Ok();
-        QTest::newRow("answered at once") << ok << 1 << 0;
-        QTest::newRow("answered after 1000 ms") << TFakeUnitReply::Late(ok, 1000) << 1 << 0;
-        QTest::newRow("answered after 2500 ms") << TFakeUnitReply::Late(ok, 2500) << 1 << 0;
-        QTest::newRow("never answered, acted on") << TFakeUnitReply::NoReply() << 1 << 0;
-        QTest::newRow("not acted on the first time") << TFakeUnitReply::NoReply() << 2 << 0;
-        QTest::newRow("unreachable for 3 s as the stop is sent") << ok << 1 << 3000;
+        AddStopAnswerRows();
     }
 
     void stopButtonEndsTheRun()
@@ -407,14 +398,9 @@ private slots:
         Frame->Buttons[TemplateButton_Stop]->click();
         QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 60000);
         // A few more polls: the run ended once, and the unit heard no more stops.
-        const int stops = unit->Stops;
-        const int polls = unit->Server.Count("GET", "status");
-        QTRY_VERIFY_WITH_TIMEOUT(unit->Server.Count("GET", "status") >= polls + 3, 10000);
+        QVERIFY(unit->HearsNoMoreStops());
         CheckRunEnded(*unit, stopped);
-        QCOMPARE(unit->Stops, stops);
-        QVERIFY2(unit->StopsWhileMeasuring <= 3, qPrintable(unit->Server.RequestNames().join(", ")));
-        QVERIFY2(stoppedAt - unit->ActedAt <= 4 * TLoopbackUnit::TickMs * THardwareInterface::TicksPerDispatch,
-            qPrintable(QString::number(stoppedAt - unit->ActedAt)));
+        QVERIFY2(unit->FewStopsAndPromptEnd(stoppedAt), qPrintable(unit->Server.RequestNames().join(", ")));
         QVERIFY(Enabled(TemplateButton_Ok));
         QVERIFY(!DataCell(0, 1).isEmpty());
     }

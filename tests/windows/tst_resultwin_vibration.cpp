@@ -743,16 +743,7 @@ private slots:
     // can be saved then.
     void stopButtonEndsTheRun_data()
     {
-        QTest::addColumn<TFakeUnitReply>("reply"); // to the first stop; later ones are answered at once
-        QTest::addColumn<int>("actingStop");
-        QTest::addColumn<int>("unreachableMs");
-        const TFakeUnitReply ok = TFakeUnitReply::Ok();
-        QTest::newRow("answered at once") << ok << 1 << 0;
-        QTest::newRow("answered after 1000 ms") << TFakeUnitReply::Late(ok, 1000) << 1 << 0;
-        QTest::newRow("answered after 2500 ms") << TFakeUnitReply::Late(ok, 2500) << 1 << 0;
-        QTest::newRow("never answered, acted on") << TFakeUnitReply::NoReply() << 1 << 0;
-        QTest::newRow("not acted on the first time") << TFakeUnitReply::NoReply() << 2 << 0;
-        QTest::newRow("unreachable for 3 s as the stop is sent") << ok << 1 << 3000;
+        AddStopAnswerRows();
     }
 
     void stopButtonEndsTheRun()
@@ -777,17 +768,12 @@ private slots:
         connect(Link.get(), &THardwareInterface::onStopMeasurement, unit.get(), [&] { stoppedAt = Clock.Now(); });
         Frame->Buttons[TemplateButton_Stop]->click();
         QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 60000);
-        const int stops = unit->Stops;
-        const int polls = unit->Server.Count("GET", "status");
-        QTRY_VERIFY_WITH_TIMEOUT(unit->Server.Count("GET", "status") >= polls + 3, 10000);
+        QVERIFY(unit->HearsNoMoreStops());
         QCOMPARE(stopped.count(), 1);
-        QCOMPARE(unit->Stops, stops);
         QVERIFY(!unit->Measuring);
         QVERIFY(!Link->StopPending);
         QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
-        QVERIFY2(unit->StopsWhileMeasuring <= 3, qPrintable(unit->Server.RequestNames().join(", ")));
-        QVERIFY2(stoppedAt - unit->ActedAt <= 4 * TLoopbackUnit::TickMs * THardwareInterface::TicksPerDispatch,
-            qPrintable(QString::number(stoppedAt - unit->ActedAt)));
+        QVERIFY2(unit->FewStopsAndPromptEnd(stoppedAt), qPrintable(unit->Server.RequestNames().join(", ")));
         for (int id : {TemplateButton_Ok, TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle,
                  TemplateButton_Lock, TemplateButton_Cancel})
             QVERIFY2(Enabled(id), qPrintable(QString::number(id)));
