@@ -146,34 +146,8 @@ private:
 
 bool IsMeasuredReportCell(const TResultsTable& table, int row, int id, int channel)
 {
-    if (row < 0 || row >= TResultsTable::MaxRows || id < 0 || id >= TResultsTable::ParamCount || channel < 0
-        || channel >= TResultsTable::ChannelCount || !table.Valid[row][id][channel])
-        return false;
-    const auto& valid = table.Valid[row];
-    const int next = TResultsTable::NextPhaseChannel(channel);
-    const auto both = [&](int source) { return valid[source][channel] && valid[source][next]; };
-    switch (id) {
-    case ResultParam_TurnsRatioDeviation:
-        return valid[ResultParam_TurnsRatioPhase][channel];
-    case ResultParam_TurnsRatioLineDeviation:
-        return valid[ResultParam_TurnsRatioLine][channel];
-    case ResultParam_TurnsRatioPhaseDiff:
-        return both(ResultParam_TurnsRatioPhase);
-    case ResultParam_TurnsRatioLinePhaseDiff:
-        return both(ResultParam_TurnsRatioLine);
-    case ResultParam_ResistancePhaseDiff:
-        return both(ResultParam_ResistanceCorrected) || both(ResultParam_ResistanceCorrected2);
-    case ResultParam_ImpedanceDeviation:
-        return valid[ResultParam_ShortCircuitVoltage][channel];
-    case ResultParam_LossRatio:
-        return both(ResultParam_Power);
-    case ResultParam_GroupPhaseDeviation:
-        return valid[ResultParam_Phase][channel];
-    case ResultParam_DynamicResistanceJump:
-        return valid[ResultParam_Current][channel] && valid[ResultParam_SwitchingCurrentMin][channel];
-    default:
-        return true;
-    }
+    // The live grids leave the same cells blank.
+    return table.HasValue(row, id, channel);
 }
 
 bool HasReportChartPoints(const TResultsTable& table, int id)
