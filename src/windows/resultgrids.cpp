@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -36,45 +38,108 @@ QTableWidgetItem* ItemAt(QTableWidget* grid, int row, int column)
     }
     return item;
 }
+// Set on a grid while its row captions wrap (and its rows take the height of their captions).
+constexpr char CaptionsWrapProperty[] = "captionsWrap";
+
+// The narrowest the caption column may get: its header caption in full (as it stands, a word a
+// line when short of room), and the longest word of its row captions, which wrap between words
+// but never within one.
+int CaptionColumnFloor(const QTableWidget* grid)
+{
+    const QFontMetrics metrics(grid->font());
+    // The cell's text margins on both sides and the grid line.
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 2;
+    int widest = 0;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (const QTableWidgetItem* item = grid->item(row, 0))
+            for (const QString& word : item->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widest = std::max(widest, metrics.horizontalAdvance(word));
+    return std::max(grid->horizontalHeader()->sectionSizeHint(0), widest + margin);
+}
+
 // Sizes the caption column (the row captions under "Результаты измерения"): it stretches over the
-// room the channel columns leave, but never below what its captions need; short of room it takes
-// that width and the grid scrolls sideways instead of cutting the captions.
+// room the channel columns leave. Short of room its long captions wrap over more lines so that the
+// channel columns, sized to their phase captions and values, stay in view; only where even the
+// longest word or the column's header caption does not fit beside them does the grid scroll
+// sideways, never cutting a caption.
 void FitCaptionColumn(QTableWidget* grid)
 {
     if (grid->columnCount() == 0 || grid->isColumnHidden(0))
         return;
     QHeaderView* header = grid->horizontalHeader();
+    QHeaderView* rows = grid->verticalHeader();
     const QAbstractItemView* view = grid; // the content width per column is public there
+    // The column's own caption is judged on one line, and goes over one line a word short of room.
+    QTableWidgetItem* caption = grid->horizontalHeaderItem(0);
+    const auto setCaptionBreak = [caption](QChar from, QChar to) {
+        if (caption && caption->text().contains(from))
+            caption->setText(caption->text().replace(from, to));
+    };
+    setCaptionBreak(QLatin1Char('\n'), QLatin1Char(' '));
     int channels = 0;
     for (int column = 1; column < grid->columnCount(); ++column)
         if (!grid->isColumnHidden(column))
             channels += std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
     const int needed = std::max(header->sectionSizeHint(0), view->sizeHintForColumn(0));
-    const bool fits = grid->viewport()->width() >= channels + needed;
-    header->setSectionResizeMode(0, fits ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    if (grid->viewport()->width() >= channels + needed) {
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        if (grid->property(CaptionsWrapProperty).toBool()) {
+            grid->setProperty(CaptionsWrapProperty, false);
+            rows->setSectionResizeMode(QHeaderView::Interactive);
+            for (int row = 0; row < grid->rowCount(); ++row)
+                grid->setRowHeight(row, rows->defaultSectionSize());
+        }
+        return;
+    }
+    // Taller rows may bring the vertical scroll bar: its room is kept from the start, so that its
+    // coming does not push the last channel out of view.
+    const QScrollBar* scrollBar = grid->verticalScrollBar();
+    const int reserve
+        = scrollBar->isVisible() ? 0 : grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBar);
+    setCaptionBreak(QLatin1Char(' '), QLatin1Char('\n'));
+    const int width = std::max(CaptionColumnFloor(grid), grid->viewport()->width() - reserve - channels);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, width);
+    grid->setWordWrap(true);
+    grid->setProperty(CaptionsWrapProperty, true);
+    rows->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->resizeRowsToContents();
 }
 
-// Fits the caption column again whenever its grid changes size.
+// Fits the caption column again whenever the grid's view changes size: with the grid, or as its
+// vertical scroll bar comes or goes. The fit runs once the resize has settled (the view's new width
+// is known only then), once for any number of resizes in between.
 class TCaptionColumnFitter : public QObject
 {
 public:
     explicit TCaptionColumnFitter(QTableWidget* grid)
         : QObject(grid)
         , Grid(grid)
+        , View(grid->viewport())
     {
         setObjectName(QStringLiteral("CaptionColumnFitter"));
-        grid->installEventFilter(this);
+        View->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == Grid && event->type() == QEvent::Resize)
-            FitCaptionColumn(Grid);
+        if (watched == View && event->type() == QEvent::Resize && !Pending) {
+            Pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    Pending = false;
+                    FitCaptionColumn(Grid);
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
 
 private:
     QTableWidget* Grid;
+    QObject* View; // compared only: resizes come also while the grid is taken down
+    bool Pending = false;
 };
 } // namespace
 

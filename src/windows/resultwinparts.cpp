@@ -304,7 +304,8 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
         set->setLabelColor(Qt::black);
         set->setLabelFont(font);
         QString label;
-        if (rowHasData && table.Valid[row][param][channel]) {
+        // A cell the grid leaves blank gets no bar either, not a bar of its placeholder 0.
+        if (rowHasData && table.HasValue(row, param, channel)) {
             double value = table.Value(row, param, channel);
             // The bar says what the table's cell says, with its decimals and its "∞".
             label = ResultValueText(param, value);

@@ -114,9 +114,9 @@ void ShowSavedFaults(QLabel* error, unsigned errors);
 unsigned SavedErrorWord(TTestsScheduler* program);
 
 // The bars of one parameter for one program row, one set per present channel in its phase
-// colour. A value above infinityLimit (when that is above 0) is drawn as 0. The value range goes
-// to *min and *max (0 to 1 without a value, widened when all values are equal). The series are
-// attached to the value axis only.
+// colour; a cell without a value (TResultsTable::HasValue) has no bar. A value above infinityLimit (when that is above
+// 0) is drawn as 0. The value range goes to *min and *max (0 to 1 without a value, widened when all values are equal).
+// The series are attached to the value axis only.
 void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool rowHasData, double infinityLimit,
     const QFont& font, double* min, double* max);
 

@@ -172,6 +172,15 @@ QStringList LayoutFaults(const TTemplateWin* frame)
                               .arg(header->sectionSize(column))
                               .arg(caption)
                               .arg(needed);
+            // The results grid keeps every phase in view beside the names: a phase partly
+            // scrolled out shows a cut caption however wide its column is.
+            const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+            if (grid->objectName() == QLatin1String("tableWidget_Results") && right > grid->viewport()->width())
+                faults << QStringLiteral("%1 shows its caption \"%2\" up to x %3 of %4")
+                              .arg(WidgetName(grid))
+                              .arg(caption)
+                              .arg(right)
+                              .arg(grid->viewport()->width());
         }
     }
     QList<const QWidget*> boxes;

@@ -1,9 +1,14 @@
 #include "appconfigstruct.h"
+#include "constants.h"
+#include "pageform.h"
 #include "resultgrids.h"
 #include "resultstable.h"
 #include "testsscheduler.h"
 #include "teststep.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -307,6 +312,91 @@ private slots:
                 QVERIFY2(cell->background().style() == Qt::NoBrush, where.constData());
             }
         }
+    }
+
+    // Six phases beside the long parameter names of a turns-ratio step, in a grid as wide as the
+    // window gives it on the instrument's screen, as a wide one, and as one too narrow for all.
+    // The phase captions always show in full; the names wrap rather than push phases out of
+    // view, and only where even wrapped names cannot make room does the grid scroll sideways.
+    void sixPhasesShowTheirCaptions_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wraps");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("wide") << 1400 << false << false;
+        QTest::newRow("instrument") << 640 << true << false;
+        QTest::newRow("narrow") << 420 << true << true;
+    }
+
+    void sixPhasesShowTheirCaptions()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wraps);
+        QFETCH(bool, scrolls);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        BuildProgram(scheduler, {TTestStep::StepKind_Measured});
+        constexpr int row = 3;
+        Table->RowHasData[row] = true;
+        for (int id : {1, 3, 4, 5, 29, 50, 51, 52, 58, 59, 60}) {
+            ShowParam(id);
+            for (int channel = 0; channel < TResultsTable::ChannelCount; ++channel) {
+                Table->Valid[row][id][channel] = true;
+                Table->Values[row][id][channel] = 1.2345;
+            }
+        }
+        for (int channel = 0; channel < TResultsTable::ChannelCount; ++channel) {
+            Table->ChannelPresent[channel] = true;
+            Table->ChannelName[channel] = WindingChannelName(channel);
+        }
+        int priorities[ResultPriorityCount];
+        SetResultPriorities(1, priorities);
+        QTableWidget grid;
+        grid.setFont(ResultFont(14));
+        grid.verticalHeader()->hide();
+        grid.resize(width, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        FillResultsGrid(&grid, *Table, &scheduler, row, priorities, -1);
+        QCoreApplication::processEvents();
+
+        const QHeaderView* header = grid.horizontalHeader();
+        const QFontMetrics headerMetrics(header->font());
+        const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int column = 0; column <= TResultsTable::ChannelCount; ++column) {
+            const QString caption = grid.model()->headerData(column, Qt::Horizontal).toString();
+            const QByteArray where = caption.toUtf8() + " at " + QByteArray::number(header->sectionPosition(column))
+                + ", " + QByteArray::number(header->sectionSize(column)) + " px";
+            QVERIFY2(header->sectionSize(column) >= headerMetrics.size(0, caption).width() + headerMargin,
+                where.constData());
+            if (!scrolls)
+                QVERIFY2(header->sectionPosition(column) + header->sectionSize(column) <= grid.viewport()->width(),
+                    where.constData());
+        }
+        QCOMPARE(grid.horizontalScrollBar()->maximum() > 0, scrolls);
+
+        // Every parameter name shows whole: on one line, or wrapped over as many as its row holds.
+        const QFontMetrics metrics(grid.font());
+        // The cell's text margins and the grid line.
+        const int room = grid.columnWidth(0) - 1
+            - 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+        int tallest = 0;
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            const QString name = grid.item(r, 0)->text();
+            const QRect text = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap | Qt::AlignLeft, name);
+            const QByteArray where = name.toUtf8() + " in " + QByteArray::number(grid.columnWidth(0)) + " x "
+                + QByteArray::number(grid.rowHeight(r)) + " px";
+            QVERIFY2(text.width() <= room, where.constData());
+            QVERIFY2(text.height() <= grid.rowHeight(r), where.constData());
+            tallest = std::max(tallest, text.height());
+        }
+        QCOMPARE(tallest > metrics.height() + 1, wraps);
+
+        // Given the room again, the names go back to one line each.
+        grid.resize(1400, 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
+        for (int r = 0; r < grid.rowCount(); ++r)
+            QCOMPARE(grid.rowHeight(r), grid.verticalHeader()->defaultSectionSize());
     }
 };
 

@@ -26,6 +26,7 @@
 #include "teststep.h"
 
 #include <QBarSeries>
+#include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCloseEvent>
@@ -635,6 +636,45 @@ private slots:
         }
         QVERIFY(!cells.isEmpty());
         QCOMPARE(labels, cells);
+    }
+
+    // A cell the grid leaves blank (a derived value whose measured values are missing) has no
+    // bar, where it used to get a bar of its placeholder 0; every cell with a value has one.
+    void barsOnlyWhereTheGridShowsAValue()
+    {
+        OpenWindow();
+        TSchedulerOperator operatorAtWindow(Program());
+        Start();
+        QVERIFY(TickUntil([this] { return !Running(); }));
+        QTableWidget* grid = Window->tableWidget_Results;
+        QVERIFY(grid->rowCount() > 0);
+        int blanks = 0;
+        int values = 0;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const int id = grid->item(row, 0)->data(GridIdRole).toInt();
+            QVERIFY(PickParam(id));
+            QList<QBarSeries*> sets;
+            for (QAbstractSeries* series : Window->BarChart->series())
+                if (auto* bars = qobject_cast<QBarSeries*>(series))
+                    sets << bars;
+            int set = 0;
+            for (int column = 1; column < grid->columnCount(); ++column) {
+                if (grid->isColumnHidden(column))
+                    continue;
+                QVERIFY(set < sets.size());
+                const QBarSeries* bars = sets[set++];
+                const bool hasBar = bars->count() == 1 && bars->barSets().first()->count() > 0;
+                const bool hasCell = grid->item(row, column) && !grid->item(row, column)->text().isEmpty();
+                const QByteArray where
+                    = "parameter " + QByteArray::number(id) + ", column " + QByteArray::number(column);
+                QVERIFY2(hasBar == hasCell, where.constData());
+                QVERIFY2(hasBar == !bars->labelsFormat().isEmpty(), where.constData());
+                (hasCell ? values : blanks) += 1;
+            }
+            QCOMPARE(set, sets.size());
+        }
+        QVERIFY(values > 0);
+        QVERIFY(blanks > 0);
     }
 
     // Opening a run tells the lock state to every listener, the window's frame among them, and
