@@ -136,7 +136,10 @@ TFakeUnitServer::TFakeUnitServer(const QByteArray& basePath, QObject* parent)
 TFakeUnitServer::~TFakeUnitServer()
 {
     ReleaseUnreachable();
-    for (const TConnection& connection : Connections) {
+    // abort() reports the disconnection at once, and its handler removes the connection from the
+    // map: walk a copy.
+    const auto connections = Connections;
+    for (const TConnection& connection : connections) {
         if (connection.Socket)
             connection.Socket->abort();
     }
