@@ -378,14 +378,8 @@ void TTemplateWin::onVirtualKeyboardKeyPressed(QString key)
             || qobject_cast<QDateTimeEdit*>(focused)))
         edit = focused->findChild<QLineEdit*>();
     if (edit) {
-        if (key == QLatin1String("back"))
-            edit->backspace();
-        else if (key == QLatin1String("return"))
+        if (!TypeIntoLineEdit(edit, key) && key == QLatin1String("return"))
             FocusNextWidget(focused);
-        else if (key == QLatin1String("clear"))
-            edit->clear();
-        else
-            edit->insert(key);
         return;
     }
     if (auto text = qobject_cast<QPlainTextEdit*>(focused)) {

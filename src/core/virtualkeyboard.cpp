@@ -3,6 +3,7 @@
 #include "virtualkeylayout.h"
 
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPalette>
 
 TVirtualKeyboard::TVirtualKeyboard(QIODevice* layoutDevice, QWidget* parent)
@@ -42,4 +43,17 @@ void TVirtualKeyboard::onKeyPressed(QString iKey)
         setCurrentIndex(index);
     if (QWidget* shown = currentWidget())
         shown->show();
+}
+
+bool TypeIntoLineEdit(QLineEdit* edit, const QString& key)
+{
+    if (key == QLatin1String("back"))
+        edit->backspace();
+    else if (key == QLatin1String("clear"))
+        edit->clear();
+    else if (key.size() == 1)
+        edit->insert(key);
+    else
+        return false;
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 
 class QIODevice;
+class QLineEdit;
 class TVirtualKeyLayout;
 
 // The on-screen keyboard: one page per layout of the description, one shown at a time.
@@ -24,3 +25,7 @@ public slots:
 private:
     TVirtualKeyLayout* Layout;
 };
+
+// Applies an editing key of the keyboard to a line edit: "back", "clear" or one character. False
+// for any other key ("return" among them), which the caller handles.
+bool TypeIntoLineEdit(QLineEdit* edit, const QString& key);

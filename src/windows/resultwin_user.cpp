@@ -62,7 +62,7 @@ TResultWin_User::TResultWin_User(QWidget* parent)
     Frame = qobject_cast<TTemplateWin*>(window());
     if (Frame) {
         connect(Frame->ui.toolButton_Cancel, &QToolButton::clicked, this, [this] {
-            if (ConfirmClose())
+            if (Unsaved.MayClose())
                 Frame->reject();
         });
         // Every end of the frame, however it comes, asks the unit to stop a live run.
@@ -167,11 +167,6 @@ void TResultWin_User::StopRun()
 {
     if (Live && HardwareInterface)
         HardwareInterface->RequestStop();
-}
-
-bool TResultWin_User::ConfirmClose()
-{
-    return !Unsaved || ConfirmCloseUnsaved();
 }
 
 void TResultWin_User::OfferRunButtons()
@@ -415,7 +410,7 @@ void TResultWin_User::onGetMeasurementResultsStruct(TMeasurementResultsStruct* a
     FillDataTable(tableWidget_Data, Results.Metod, &Results);
     UpdateCalcValues(&Results);
     ++RecordsShown;
-    Unsaved = true;
+    Unsaved.Stored();
     if (Frame)
         Frame->EnableButtons({TemplateButton_Ok});
 }
@@ -464,7 +459,7 @@ void TResultWin_User::SaveUserMeasurement()
     Test->DateTime = time;
     // A newer record shown meanwhile has not been saved yet.
     if (RecordsShown == shownRecords) {
-        Unsaved = false;
+        Unsaved.Saved();
         if (Frame)
             Frame->DisableButtons({TemplateButton_Ok});
     }
@@ -472,7 +467,7 @@ void TResultWin_User::SaveUserMeasurement()
 
 void TResultWin_User::onCloseEvent(QCloseEvent* event)
 {
-    if (!ConfirmClose()) {
+    if (!Unsaved.MayClose()) {
         event->ignore();
         return;
     }

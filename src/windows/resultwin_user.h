@@ -4,6 +4,7 @@
 #include "measurementresultsaddstruct.h"
 #include "measurementresultsstruct.h"
 #include "measurementsettingsstruct.h"
+#include "resultwinparts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -66,7 +67,7 @@ public:
     // Accepted records with data so far: tells whether one arrived while a save was confirmed.
     int RecordsShown = 0;
     // A record with data is shown that has not been saved: closing asks first.
-    bool Unsaved = false;
+    TUnsavedRun Unsaved;
     // The unit has not answered for the link's no-answer limit; cleared by its next status.
     bool UnitAway = false;
 
@@ -102,8 +103,6 @@ private:
     void HideStartDialog();
     // Asks the unit to stop a live run.
     void StopRun();
-    // True when the frame may close: nothing unsaved, or the operator agrees to lose it.
-    bool ConfirmClose();
     void OfferRunButtons();
 
     // Start and Stop have been offered once the unit's status was known.

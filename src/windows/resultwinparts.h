@@ -65,8 +65,8 @@ void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame);
 // Asks whether a window whose run has results that were not saved may close; true for "Да".
 bool ConfirmCloseUnsaved();
 
-// Whether a stepped window's run holds results that no save has written yet, and the questions
-// asked before they are dropped: by closing the window, or by a new run from the first step.
+// Whether a result window holds results that no save has written yet, and the questions asked
+// before they are dropped: by closing the window, or (stepped windows) by a new run from the first step.
 class TUnsavedRun
 {
 public:

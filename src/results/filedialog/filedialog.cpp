@@ -79,14 +79,10 @@ void AddKeyboard(QFileDialog* dialog)
                 edit->setCursorPosition(dot > 0 ? dot : int(edit->text().size()));
             }
         }
-        if (key == QLatin1String("back"))
-            edit->backspace();
-        else if (key == QLatin1String("clear"))
-            edit->clear();
-        else if (key == QLatin1String("return"))
+        if (key == QLatin1String("return"))
             static_cast<QDialog*>(dialog)->accept(); // as Enter in the name field: the file dialog's own accept
-        else if (key.size() == 1)
-            edit->insert(key);
+        else
+            TypeIntoLineEdit(edit, key);
     });
 }
 } // namespace
