@@ -104,44 +104,6 @@ QString Unsigned(int value)
 
 // The first row a chart walks: the rows before it are the program's reserved entries.
 constexpr int FirstChartRow = 3;
-
-// For the time a report chart is drawn, the cells of its parameter that do not stand on measured
-// values are taken out of the table, so that the chart takes only the points the report's rows
-// take; they are put back afterwards.
-class TMeasuredChartCells
-{
-public:
-    TMeasuredChartCells(TResultsTable& table, int id)
-        : Table(table)
-        , Id(id)
-    {
-        for (int row = 0; row < TResultsTable::MaxRows; ++row) {
-            for (int c = 0; c < TResultsTable::ChannelCount; ++c) {
-                Kept[row][c] = Table.Valid[row][Id][c];
-                Measured[row][c] = Kept[row][c] && IsMeasuredReportCell(Table, row, Id, c);
-            }
-        }
-        for (int row = 0; row < TResultsTable::MaxRows; ++row) {
-            for (int c = 0; c < TResultsTable::ChannelCount; ++c)
-                Table.Valid[row][Id][c] = Measured[row][c];
-        }
-    }
-    ~TMeasuredChartCells()
-    {
-        for (int row = 0; row < TResultsTable::MaxRows; ++row) {
-            for (int c = 0; c < TResultsTable::ChannelCount; ++c)
-                Table.Valid[row][Id][c] = Kept[row][c];
-        }
-    }
-    TMeasuredChartCells(const TMeasuredChartCells&) = delete;
-    TMeasuredChartCells& operator=(const TMeasuredChartCells&) = delete;
-
-private:
-    TResultsTable& Table;
-    const int Id;
-    bool Kept[TResultsTable::MaxRows][TResultsTable::ChannelCount];
-    bool Measured[TResultsTable::MaxRows][TResultsTable::ChannelCount];
-};
 } // namespace
 
 bool IsMeasuredReportCell(const TResultsTable& table, int row, int id, int channel)
@@ -542,7 +504,6 @@ bool TResultsTable::BuildReport(QString& out, TReportWin* window, int testMode, 
             // point, has no chart to draw.
             if (chart.second <= 0 || !HasReportChartPoints(*this, chart.second))
                 continue;
-            const TMeasuredChartCells measured(*this, chart.second);
             window->AddImage(PictureName(chart.first), RenderReportChart(this, window->Frame, chart.second));
         }
     }

@@ -159,7 +159,7 @@ bool DrawFrslChart(QChart* chart, TResultsTable* table, int id, double* xMin, do
             continue;
         QLineSeries* series = NewChannelSeries(table, c);
         for (int r = 3; r < qMin(table->RowCount, TResultsTable::MaxRows); ++r) {
-            if (!table->RowHasData[r] || table->RowTestMode[r] != 9 || !table->Valid[r][id][c])
+            if (!table->RowHasData[r] || table->RowTestMode[r] != 9 || !table->HasValue(r, id, c))
                 continue;
             const double x = table->Value(r, ResultParam_Frequency, c);
             const double y = table->Value(r, id, c);
@@ -216,7 +216,8 @@ bool DrawTapChart(
             first = qMin(first, group);
             last = qMax(last, group);
             labels[group] = table->RowLabel[r];
-            if (!validId || !table->Valid[r][id][c])
+            // A cell the results grid leaves blank is no point either, not one at its placeholder 0.
+            if (!validId || !table->HasValue(r, id, c))
                 continue;
             double y = table->Value(r, id, c);
             // An open circuit is drawn at 0 rather than stretching the axis.

@@ -979,16 +979,16 @@ private slots:
         if (!charts.contains(QStringLiteral("turnsratio2.png")))
             return;
 
-        // The deviation chart equals one drawn from the measured position alone; the table
-        // keeps its derived cells.
+        // The deviation chart equals one drawn from the measured position alone, and differs from
+        // one that takes the other positions' placeholders as well; the table keeps its derived cells.
         const int deviation = table.ReportParams[2];
         const int unmeasuredRow = 3;
         QVERIFY(table.Valid[unmeasuredRow][deviation][0]);
         const QImage shown = report.Image(QStringLiteral("turnsratio2.png"));
-        const QImage withZeros = RenderReportChart(&table, report.Window->Frame, deviation).toImage();
-        table.Valid[unmeasuredRow][deviation][0] = false;
-        table.Valid[unmeasuredRow + 2][deviation][0] = false;
         const QImage measuredOnly = RenderReportChart(&table, report.Window->Frame, deviation).toImage();
+        table.Valid[unmeasuredRow][ResultParam_TurnsRatioPhase][0] = true;
+        table.Valid[unmeasuredRow + 2][ResultParam_TurnsRatioPhase][0] = true;
+        const QImage withZeros = RenderReportChart(&table, report.Window->Frame, deviation).toImage();
         QVERIFY(shown == measuredOnly.convertToFormat(QImage::Format_ARGB32));
         QVERIFY(shown != withZeros.convertToFormat(QImage::Format_ARGB32));
     }
