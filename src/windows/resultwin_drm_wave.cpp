@@ -180,7 +180,7 @@ bool TResultWin_DRM::DrawStepChart(int param)
             TapMin = std::min(TapMin, number);
             TapMax = std::max(TapMax, number);
             labels[number] = Table->RowLabel[row];
-            if (!Table->Valid[row][param][channel])
+            if (!Table->HasValue(row, param, channel)) // as the results grid: no point at a placeholder
                 continue;
             const double value = Table->Value(row, param, channel);
             series->append(number, value);
