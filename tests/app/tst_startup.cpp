@@ -151,37 +151,14 @@ private:
         return QRegularExpressionMatch();
     }
 
-    // The program's windows on the screen: the frame of the main menu and what is shown over it.
-    static QList<TX11Operator::TWindow> ProgramWindows(const TX11Operator& screen)
-    {
-        return screen.ShownWindows(QStringLiteral("quellon"));
-    }
-
-    // Waits until a window of the program other than `except` is shown; an invalid window when
-    // the program ended or the limit ran out first.
-    static TX11Operator::TWindow WaitForWindow(
-        const TX11Operator& screen, QProcess& program, const QString& title, unsigned long except = 0)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (program.state() == QProcess::Running && clock.elapsed() < StartUpLimitMs) {
-            for (const TX11Operator::TWindow& window : ProgramWindows(screen)) {
-                if (window.Id != except && window.Name == title)
-                    return window;
-            }
-            // Each look is a fresh request to the server; the pause only spares it.
-            program.waitForFinished(100);
-        }
-        return TX11Operator::TWindow();
-    }
-
     // The operator ends the work: the frame's end-of-work button, then "Да" to the question.
     // Where the button is comes from the same frame laid out at the size of the program's one.
     static void EndOfWork(QProcess& program)
     {
         TX11Operator screen;
         QVERIFY2(screen.IsOpen(), "no X server with the test extension at DISPLAY");
-        const TX11Operator::TWindow frame = WaitForWindow(screen, program, QStringLiteral("Quellon"));
+        const TX11Operator::TWindow frame
+            = screen.WaitForWindow(program, QStringLiteral("quellon"), QStringLiteral("Quellon"), StartUpLimitMs);
         QVERIFY2(frame.Id != 0, program.readAllStandardError().right(4000).constData());
         TTemplateWin sameFrame(nullptr);
         sameFrame.setAttribute(Qt::WA_DontShowOnScreen);
@@ -190,7 +167,8 @@ private:
         QToolButton* endOfWork = sameFrame.ui.toolButton_Cancel;
         QVERIFY(screen.Click(frame.Geometry.topLeft() + endOfWork->mapTo(&sameFrame, endOfWork->rect().center())));
 
-        const TX11Operator::TWindow question = WaitForWindow(screen, program, QStringLiteral("Quellon"), frame.Id);
+        const TX11Operator::TWindow question = screen.WaitForWindow(
+            program, QStringLiteral("quellon"), QStringLiteral("Quellon"), StartUpLimitMs, frame.Id);
         QVERIFY2(question.Id != 0, "no question after the end-of-work button");
         // "Да" is the question's default button.
         QVERIFY(screen.PressKey("Return"));

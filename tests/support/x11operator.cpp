@@ -1,6 +1,8 @@
 #include "x11operator.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -154,6 +156,22 @@ QList<long> TX11Operator::Numbers(unsigned long window, const char* property) co
     }
     XFree(data);
     return numbers;
+}
+
+TX11Operator::TWindow TX11Operator::WaitForWindow(
+    QProcess& program, const QString& instance, const QString& title, int limitMs, unsigned long except) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (program.state() == QProcess::Running && clock.elapsed() < limitMs) {
+        for (const TWindow& window : ShownWindows(instance)) {
+            if (window.Id != except && window.Name == title)
+                return window;
+        }
+        // Each look is a fresh request to the server; the pause only spares it.
+        program.waitForFinished(100);
+    }
+    return TWindow();
 }
 
 bool TX11Operator::Click(const QPoint& at)

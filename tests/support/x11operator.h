@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 class TX11Operator
 {
 public:
@@ -34,6 +36,11 @@ public:
     QStringList AtomNames(unsigned long window, const char* property) const;
     // The numbers a window property of 32-bit items holds (_MOTIF_WM_HINTS, say).
     QList<long> Numbers(unsigned long window, const char* property) const;
+    // Waits until the program shows a top-level window of this instance and title other than
+    // `except`: that window, or an invalid one (Id 0) when the program ended or limitMs ran out
+    // first.
+    TWindow WaitForWindow(
+        QProcess& program, const QString& instance, const QString& title, int limitMs, unsigned long except = 0) const;
 
     // A left click at a point of the screen.
     bool Click(const QPoint& at);

@@ -7,7 +7,6 @@
 #include "x11operator.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -26,23 +25,6 @@ class TestUpdaterMain : public QObject
     Q_OBJECT
 
     TTempDir ProgramDir;
-
-    // The updater's main window once it is shown, or an invalid one when the program ended or
-    // the limit ran out first.
-    static TX11Operator::TWindow WaitForWindow(const TX11Operator& screen, QProcess& program)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (program.state() == QProcess::Running && clock.elapsed() < StartUpLimitMs) {
-            for (const TX11Operator::TWindow& window : screen.ShownWindows(QStringLiteral("updater"))) {
-                if (window.Name == Title)
-                    return window;
-            }
-            // Each look is a fresh request to the server; the pause only spares it.
-            program.waitForFinished(100);
-        }
-        return TX11Operator::TWindow();
-    }
 
 private slots:
     void initTestCase()
@@ -79,7 +61,8 @@ private slots:
             }
         });
 
-        const TX11Operator::TWindow window = WaitForWindow(screen, program);
+        const TX11Operator::TWindow window
+            = screen.WaitForWindow(program, QStringLiteral("updater"), Title, StartUpLimitMs);
         QVERIFY2(window.Id != 0, program.readAllStandardError().right(4000).constData());
         const QStringList state = screen.AtomNames(window.Id, "_NET_WM_STATE");
         QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
