@@ -109,7 +109,7 @@ void TResultWin_DRM::RefreshSelectedStep()
 
 void TResultWin_DRM::UpdateStatus(TStatusStruct* status)
 {
-    ShowDeviceStatus(label_Status, label_Error, status, Test ? Test->Averages : Settings.Averages);
+    ShowRunStatus(label_Status, label_Error, status, Test ? Test->Averages : Settings.Averages, Scheduler);
 }
 
 // ---- step controls ----

@@ -221,6 +221,9 @@ void TResultWin_Measurement::CreateScheduler(bool connectSignals)
     connect(Program, &TTestsScheduler::onStepChanged, this, &TResultWin_Measurement::onStepChanged);
     connect(Program, &TTestsScheduler::onGetResult, this, &TResultWin_Measurement::onGetResult);
     connect(Program, &TTestsScheduler::onGetStatus, this, &TResultWin_Measurement::onGetStatus);
+    if (HardwareInterface)
+        connect(HardwareInterface, &THardwareInterface::onError, this,
+            [this] { ShowUnitLinkNotice(label_Status, label_Error); });
 }
 
 void TResultWin_Measurement::SetTest(TTestLevel* test)
@@ -400,27 +403,7 @@ void TResultWin_Measurement::SetFrslAxisMode(int mode)
 
 void TResultWin_Measurement::UpdateStatus(TStatusStruct* status)
 {
-    // Between its measurements of a step the unit reports itself stopped, yet the step is still
-    // being measured: the line keeps saying so until the step is done.
-    TStatusStruct shown;
-    if (status && status->Status == DeviceState_Stopped && StepUnderway()) {
-        shown = *status;
-        shown.Status = DeviceState_Measuring;
-        status = &shown;
-    }
-    ShowDeviceStatus(label_Status, label_Error, status, Test ? Test->Averages : Settings.Averages);
-}
-
-bool TResultWin_Measurement::StepUnderway() const
-{
-    if (!Program || !Program->IsRunning())
-        return false;
-    const TTestStep* step = Program->GetCurrentStep();
-    // Only the stop sequence ends the step early; a step just completed stays current until the
-    // next tick moves on.
-    const auto state = Program->GetState();
-    return step && step->IsMeasurement() && state != TTestsScheduler::StopState_StopCommand
-        && state != TTestsScheduler::StopState_WaitStoped;
+    ShowRunStatus(label_Status, label_Error, status, Test ? Test->Averages : Settings.Averages, Program);
 }
 
 void TResultWin_Measurement::RefreshAfterStart()

@@ -45,9 +45,6 @@ public:
     void UpdateFrslChart();
     void UpdateCharts();
     void UpdateStatus(TStatusStruct* status);
-    // A measurement step of the running program is current and not being stopped (also while the
-    // unit is idle within it).
-    bool StepUnderway() const;
     void SetBarAxisMode(int mode);
     void SetTapAxisMode(int mode);
     void SetFrslAxisMode(int mode);

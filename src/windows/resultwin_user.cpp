@@ -20,7 +20,6 @@
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsschedulerwin.h"
-#include "unitsilence.h"
 #include "usersettingsstruct.h"
 
 #include <QCloseEvent>
@@ -330,6 +329,9 @@ void TResultWin_User::onStartMeasurementHardware()
 
 void TResultWin_User::onStopMeasurement()
 {
+    // The end of an earlier run, whose stop was still pending when this one began: ours goes on.
+    if (HardwareInterface && HardwareInterface->IsEndOfEarlierRun())
+        return;
     HideStartDialog();
     if (Frame) {
         Frame->EnableButtons({TemplateButton_Cancel, TemplateButton_Lock});
@@ -350,11 +352,10 @@ void TResultWin_User::Tick()
 {
     if (!HardwareInterface)
         return;
-    if (Live && UnitStoppedAnswering() && !UnitAway) {
+    if (Live && !UnitAway && ShowUnitLinkNotice(label_Status, label_Error)) {
         // The run cannot be ended from here: the window says so and may be closed; the stop
         // waits in the link until the unit is back.
         UnitAway = true;
-        SetErrorLabelText(label_Error, UnitNotAnsweringText());
         HideStartDialog();
         if (Frame)
             Frame->EnableButtons({TemplateButton_Cancel});
@@ -377,8 +378,7 @@ void TResultWin_User::onGetStatusStruct(TStatusStruct* aStatusStruct)
         // once the start has settled.
         bool stop = (aStatusStruct->Errors & DeviceError_EmergencyButton) != 0;
         if (HoldOff == 0)
-            stop
-                = stop || aStatusStruct->Status == DeviceState_Stopped || (aStatusStruct->Errors & ErrorMask_Stop) != 0;
+            stop = stop || aStatusStruct->ReportsStopped() || (aStatusStruct->Errors & ErrorMask_Stop) != 0;
         if (stop) {
             HideStartDialog();
             StopRun();

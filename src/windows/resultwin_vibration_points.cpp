@@ -22,7 +22,6 @@
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
-#include "unitsilence.h"
 #include "vibrationreport.h"
 
 #include <QApplication>
@@ -256,6 +255,7 @@ void TResultWin_Vibration::ShowStatus(TStatusStruct* status)
         shown.Status = DeviceState_Vibration;
     label_Status->setText(point ? DeviceStatusLine(shown, point->Averages, averages) : QString());
     SetErrorLabelText(label_Error, status->Errors != 0 ? DeviceErrorsText(unsigned(status->Errors)) : QString());
+    ShowUnitLinkNotice(label_Status, label_Error);
 }
 
 void TResultWin_Vibration::SetStartButtonMode(bool startMode, bool enabled)
@@ -366,7 +366,7 @@ void TResultWin_Vibration::Tick()
 {
     if (!HardwareInterface)
         return;
-    if (Mode == VibrationMode_Measure && !UnitAway && UnitStoppedAnswering())
+    if (Mode == VibrationMode_Measure && !UnitAway && ShowUnitLinkNotice(label_Status, label_Error))
         ShowUnitAway();
     if (Measuring)
         HardwareInterface->RequestResults();
@@ -379,7 +379,6 @@ void TResultWin_Vibration::ShowUnitAway()
     // The run cannot be ended from here: what was measured may be saved and the window closed;
     // the stop waits in the link until the unit is back.
     UnitAway = true;
-    SetErrorLabelText(label_Error, UnitNotAnsweringText());
     if (Frame && AnyPointMeasured())
         Frame->EnableButtons({TemplateButton_Ok});
 }
@@ -419,7 +418,7 @@ void TResultWin_Vibration::RunStateMachine(TStatusStruct* status)
 {
     switch (Step) {
     case TTestsScheduler::StartState_WaitStoped:
-        if (status->Status != DeviceState_Stopped)
+        if (!status->ReportsStopped())
             break;
         SetStateMachineStep(TTestsScheduler::StartState_WaitStopedMeas, AnswerEvents);
         Settings.M_ID = 0;
@@ -432,7 +431,7 @@ void TResultWin_Vibration::RunStateMachine(TStatusStruct* status)
         }
         break;
     case TTestsScheduler::StartState_WaitStopedMeas:
-        if (status->Status == DeviceState_Stopped) {
+        if (status->ReportsStopped()) {
             SetStateMachineStep(TTestsScheduler::StartState_WaitResult, AnswerEvents);
         } else if (Measuring && WaitTicks >= 0) {
             if (WaitTicks == 0) {

@@ -255,6 +255,53 @@ void ShowDeviceStatus(QLabel* status, QLabel* error, const TStatusStruct* record
     }
     status->setText(DeviceStatusLine(*record, record->Avrgs, averages));
     SetErrorLabelText(error, record->Errors != 0 ? DeviceErrorsText(unsigned(record->Errors)) : QString());
+    ShowUnitLinkNotice(status, error);
+}
+
+bool IsStepUnderway(const TTestsScheduler* program)
+{
+    if (!program || !program->IsRunning())
+        return false;
+    const TTestStep* step = program->GetStep(program->CurrentStep);
+    const auto state = program->GetState();
+    return step && (step->IsMeasurement() || step->Kind == TTestStep::StepKind_Preliminary)
+        && state != TTestsScheduler::StopState_StopCommand && state != TTestsScheduler::StopState_WaitStoped;
+}
+
+void ShowRunStatus(
+    QLabel* status, QLabel* error, const TStatusStruct* record, int averages, const TTestsScheduler* program)
+{
+    TStatusStruct shown;
+    if (record && record->ReportsIdle() && IsStepUnderway(program)) {
+        shown = *record;
+        shown.Status = DeviceState_Measuring;
+        record = &shown;
+    }
+    ShowDeviceStatus(status, error, record, averages);
+}
+
+QString UnitNotAnsweringText()
+{
+    return QStringLiteral("Прибор не отвечает. Проверьте подключение прибора к сети.");
+}
+
+QString StopUnconfirmedText()
+{
+    return QStringLiteral("Остановка измерения: ожидание подтверждения прибора");
+}
+
+bool ShowUnitLinkNotice(QLabel* status, QLabel* error)
+{
+    if (!HardwareInterface)
+        return false;
+    if (HardwareInterface->UnitRun().StopUnconfirmed()) {
+        status->setText(StopUnconfirmedText());
+        status->show();
+    }
+    if (!HardwareInterface->IsAnswerTimeout())
+        return false;
+    SetErrorLabelText(error, UnitNotAnsweringText());
+    return true;
 }
 
 void ShowSavedFaults(QLabel* error, unsigned errors)

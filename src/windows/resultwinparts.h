@@ -108,6 +108,19 @@ void ShowAxisMode(QChart* chart, int mode, double min, double max, QToolButton* 
 // record the state line and its faults; without one only the error label is renewed.
 // averages is the count of averages the test asks for.
 void ShowDeviceStatus(QLabel* status, QLabel* error, const TStatusStruct* record, int averages);
+// A measurement step of the scheduler's run is being made (the stop sequence ends it early; a
+// step just completed stays current until the next tick moves on).
+bool IsStepUnderway(const TTestsScheduler* program);
+// The status update of a window whose run the scheduler drives: within a step underway the unit,
+// idle between its measurements or waiting with its sources on, is shown measuring.
+void ShowRunStatus(
+    QLabel* status, QLabel* error, const TStatusStruct* record, int averages, const TTestsScheduler* program);
+// What the link knows beyond the unit's last record, shown over it: a stop the unit has not
+// confirmed yet (status line), a unit that has not answered for the link's no-answer limit (error
+// label). True in the latter case.
+bool ShowUnitLinkNotice(QLabel* status, QLabel* error);
+QString UnitNotAnsweringText();
+QString StopUnconfirmedText();
 // A saved measurement's faults: grey, without the lock notice, shown only when there are any.
 void ShowSavedFaults(QLabel* error, unsigned errors);
 // The error word stored with a saved program: that of its first measurement.

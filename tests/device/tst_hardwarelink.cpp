@@ -5,6 +5,7 @@
 #include "hardwareinterface.h"
 #include "manualclock.h"
 #include "measurementresultsstruct.h"
+#include "measuringunit.h"
 #include "oltcparamstruct.h"
 #include "statusstruct.h"
 
@@ -14,8 +15,6 @@
 #include <QtTest>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(TFakeUnitReply)
 
 namespace {
 // Every log line of the test program, to prove that no secret reaches the log.
@@ -37,14 +36,14 @@ QJsonObject StatusReply(int status, int errors = 0, int averages = 0)
     return QJsonObject{{"STATUS", QJsonObject{{"Status", status}, {"Errors", errors}, {"Avrgs", averages}}}};
 }
 
-QJsonObject ResultsReply(quint16 id, int averages)
+QJsonObject ResultsReply(quint16 id, int averages, int status = DeviceState_Measuring)
 {
     TMeasurementResultsStruct results;
     results.M_ID = id;
     results.Averages = averages;
     results.Avrgs = averages;
     results.Errors = 0x202;
-    results.Status = 2;
+    results.Status = status;
     QJsonObject reply;
     results.SaveToJSON(reply);
     return reply;
@@ -62,6 +61,7 @@ class TestHardwareLink : public QObject
     TManualClock Clock;
     QTimer Ticker;
     int Ticks = 0;
+    qint64 Jumped = 0;    // how far the test moved the link's clock on top of its ticks
     QList<qint64> SentAt; // the link's clock when it sent each request the unit received
 
     void Create(bool noRetries = true)
@@ -99,6 +99,7 @@ private slots:
     {
         Unit = std::make_unique<TFakeUnitServer>();
         SentAt.clear();
+        Jumped = 0;
         connect(Unit.get(), &TFakeUnitServer::RequestReceived, this,
             [this](const TFakeUnitRequest&) { SentAt << (Link ? Link->SentAt : 0); });
         QVERIFY(Unit->Start());
@@ -283,14 +284,15 @@ private slots:
         Link->RequestStop();
         QTRY_COMPARE(stopped.count(), 1);
         WaitTicks(2 * THardwareInterface::TicksPerDispatch);
-        QCOMPARE(Unit->RequestNames(), QStringList({"POST stop"}));
+        // The stop, then the status read that shows the unit stopped: nothing that waited.
+        QCOMPARE(Unit->RequestNames(), QStringList({"POST stop", "GET status"}));
         QCOMPARE(Unit->Requests().at(0).Body, QByteArray());
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
     }
 
     void stopAbandonsTheRequestInFlight()
     {
-        Unit->SetReply("GET", "status", TFakeUnitReply::Late(TFakeUnitReply::Json(StatusReply(2)), 400));
+        Unit->SetReply("GET", "status", TFakeUnitReply::Late(TFakeUnitReply::Json(StatusReply(0)), 400));
         QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
         Link->RequestStatus();
@@ -298,8 +300,9 @@ private slots:
         Link->RequestStop();
         QTRY_COMPARE(stopped.count(), 1);
         QTest::qWait(600); // the late status answer would have arrived by now
-        QCOMPARE(statuses.count(), 0);
-        QCOMPARE(Unit->RequestNames(), QStringList({"GET status", "POST stop"}));
+        // Only the status read after the stop was taken; it settled the stop.
+        QCOMPARE(statuses.count(), 1);
+        QCOMPARE(Unit->RequestNames(), QStringList({"GET status", "POST stop", "GET status"}));
     }
 
     void lowerKindTakesOverFromStatusInFlight()
@@ -402,53 +405,50 @@ private slots:
         QVERIFY(THardwareInterface::MaxReplySize >= qint64(32) * 1024 * 1024);
     }
 
-    // A stop goes out until it is written; once written it is never repeated by the link, and the
-    // status polls go on: the scheduler asks again at its own pace.
-    // A stop is kept until the unit confirms it, by its answer or by a status showing it stopped,
-    // however its answer is late or lost and however the unit is out of reach meanwhile. The
-    // unit here measures until a stop it acts on reaches it.
-    void stopIsKeptUntilConfirmed_data()
+    // Serves the stop tests from a unit that measures until a stop it acts on, in place of the
+    // standing unit; arrivals gets the link's clock at each request the unit receives, less the
+    // time the test jumped over (below).
+    void UseMeasuringUnit(TMeasuringUnit& unit, QList<qint64>* arrivals = nullptr)
     {
-        QTest::addColumn<TFakeUnitReply>("reply"); // to the first stop; later ones are answered at once
-        QTest::addColumn<int>("actingStop");       // the first stop the unit acts on (from 1)
-        QTest::addColumn<int>("unreachableMs");    // the unit is out of reach this long from the stop on
-        QTest::addColumn<bool>("answerConfirms");  // the stop's own answer settles it
-        const TFakeUnitReply ok = TFakeUnitReply::Ok();
-        QTest::newRow("answered at once") << ok << 1 << 0 << true;
-        QTest::newRow("answered after 1000 ms") << TFakeUnitReply::Late(ok, 1000) << 1 << 0 << false;
-        QTest::newRow("answered after 2500 ms") << TFakeUnitReply::Late(ok, 2500) << 1 << 0 << false;
-        QTest::newRow("never answered, acted on") << TFakeUnitReply::NoReply() << 1 << 0 << false;
-        QTest::newRow("not acted on the first time") << TFakeUnitReply::NoReply() << 2 << 0 << false;
-        QTest::newRow("refused with an HTTP error, the next one acted on")
-            << TFakeUnitReply::HttpError(503) << 2 << 0 << false;
-        QTest::newRow("unreachable for 3 s as the stop is sent") << ok << 1 << 3000 << false;
+        unit.Measuring = true;
+        QVERIFY(unit.Server.Start());
+        AppConfig.Url = unit.Server.BaseUrl();
+        if (arrivals) {
+            connect(&unit.Server, &TFakeUnitServer::RequestReceived, this,
+                [this, arrivals](const TFakeUnitRequest&) { *arrivals << Link->SentAt - Jumped; });
+        }
     }
 
-    void stopIsKeptUntilConfirmed()
+    // Where the link only waits out the repeat time of a stop the unit may have, the clock jumps
+    // to its end at once.
+    void JumpOverRepeatWaits()
+    {
+        connect(Link.get(), &THardwareInterface::onGetStatusStruct, this, [this] {
+            const TUnitRun& run = Link->UnitRun();
+            const bool waiting = run.LastAttempt() == TUnitRun::Attempt_MayHaveReached
+                || run.LastAttempt() == TUnitRun::Attempt_Answered;
+            if (run.StopPending() && waiting && !run.StopDue(Clock.Now())) {
+                Clock.Advance(TUnitRun::RepeatAfterMs);
+                Jumped += TUnitRun::RepeatAfterMs;
+            }
+        });
+    }
+
+    // A stop is kept until the unit reports it stopped, however its answer is late, lost or an
+    // error, and however the unit is out of reach meanwhile; then the run ends, once.
+    void stopIsKeptUntilTheUnitReportsItStopped_data() { AddStopAnswerRows(); }
+
+    void stopIsKeptUntilTheUnitReportsItStopped()
     {
         QFETCH(TFakeUnitReply, reply);
         QFETCH(int, actingStop);
         QFETCH(int, unreachableMs);
-        QFETCH(bool, answerConfirms);
-        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Measuring)));
-        int stops = 0;
-        int stopsWhileMeasuring = 0;
-        bool measuring = true;
-        qint64 actedAt = -1;
-        connect(Unit.get(), &TFakeUnitServer::RequestReceived, this, [&](const TFakeUnitRequest& request) {
-            if (request.Name != "stop")
-                return;
-            ++stops;
-            if (measuring)
-                ++stopsWhileMeasuring;
-            if (stops >= actingStop && measuring) {
-                measuring = false;
-                actedAt = Clock.Now();
-                Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
-            }
-        });
-        // The first stop gets the row's answer, any later one is answered at once.
-        Unit->QueueReply("POST", "stop", reply);
+        TMeasuringUnit unit(&Clock);
+        QList<qint64> arrivals;
+        UseMeasuringUnit(unit, &arrivals);
+        unit.ActingStop = actingStop;
+        unit.Server.QueueReply("POST", "stop", reply);
+        JumpOverRepeatWaits();
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
         qint64 stoppedAt = -1;
@@ -456,38 +456,206 @@ private slots:
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->SetLedState(THardwareInterface::Led_Blue, LedState_Blink);
         if (unreachableMs > 0)
-            QVERIFY(Unit->UnreachableFor(unreachableMs));
+            QVERIFY(unit.Server.UnreachableFor(unreachableMs));
         Link->RequestStop();
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
-        // Settled once, and nothing more goes out but what is asked for.
-        QVERIFY(!Link->StopPending);
+        QVERIFY(!Link->IsStopPending());
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(0));
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
         QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
-        // (A read whose connection the system completed late may still straggle in.)
-        const int sentStops = Unit->Count("POST", "stop");
+        // Nothing more goes out but what is asked for.
+        const int sentStops = unit.Stops;
         WaitTicks(3 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(stopped.count(), 1);
-        QVERIFY2(Unit->Count("POST", "stop") == sentStops, qPrintable(Unit->RequestNames().join(", ")));
+        QVERIFY2(unit.Stops == sentStops, qPrintable(unit.Server.RequestNames().join(", ")));
 
-        QVERIFY(!measuring); // a stop reached the unit, also after it was away
-        QVERIFY2(stopsWhileMeasuring <= 3, qPrintable(Unit->RequestNames().join(", ")));
-        // Settled within a few steps of the unit's stop: by its answer or by the next status.
-        QVERIFY2(stoppedAt - actedAt <= 3 * StepMs + THardwareInterface::TransferTimeoutMs,
-            qPrintable(QString::number(stoppedAt - actedAt)));
-        const QStringList names = Unit->RequestNames();
-        if (answerConfirms)
-            QCOMPARE(names, QStringList({"POST stop"}));
-        else
-            QVERIFY2(names.count("GET status") >= 1, qPrintable(names.join(", ")));
+        QVERIFY(!unit.Measuring);
+        QVERIFY2(unit.StopsWhileMeasuring <= actingStop + 1, qPrintable(unit.Server.RequestNames().join(", ")));
+        // Settled by a status read after the unit acted, within a few steps of it.
+        QVERIFY(unit.Server.Count("GET", "status") >= 1);
+        QVERIFY2(stoppedAt - unit.ActedAt <= 3 * StepMs + THardwareInterface::TransferTimeoutMs,
+            qPrintable(QString::number(stoppedAt - unit.ActedAt)));
         if (unreachableMs > 0) {
             // Out of reach, not refused: the attempts timed out, and none arrived.
             QVERIFY(errors.count() >= 1);
             QCOMPARE(errors.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::OperationCanceledError);
         }
         // While the stop was pending the unit heard of the link every two seconds at most.
-        for (int i = 1; unreachableMs == 0 && i < SentAt.size(); ++i)
-            QVERIFY2(SentAt[i] - SentAt[i - 1] <= 2000, qPrintable(QString::number(SentAt[i] - SentAt[i - 1])));
+        for (int i = 1; unreachableMs == 0 && i < arrivals.size(); ++i)
+            QVERIFY2(arrivals[i] - arrivals[i - 1] <= 2000, qPrintable(QString::number(arrivals[i] - arrivals[i - 1])));
+    }
+
+    // A stop the unit certainly did not carry out (it answered with an error, or the attempt met no
+    // connection) goes out again at the next dispatch step, while the unit keeps measuring.
+    void stopNotCarriedOutGoesOutAgainAtTheNextStep_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("answered with HTTP 500") << "http";
+        QTest::newRow("connection refused") << "refused";
+        QTest::newRow("connection never made") << "unreachable";
+    }
+
+    void stopNotCarriedOutGoesOutAgainAtTheNextStep()
+    {
+        QFETCH(QString, failure);
+        TMeasuringUnit unit(&Clock);
+        QList<qint64> arrivals;
+        UseMeasuringUnit(unit);
+        connect(&unit.Server, &TFakeUnitServer::RequestReceived, this, [&](const TFakeUnitRequest& request) {
+            if (request.Name == QLatin1String("stop"))
+                arrivals << Link->SentAt; // when the link sent it
+        });
+        if (failure == "http") {
+            unit.Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+            unit.ActingStop = 2;
+        } else if (failure == "refused") {
+            QVERIFY(unit.Server.SetRefusing(true));
+        } else {
+            QVERIFY(unit.Server.SetUnreachable(true));
+        }
+        qint64 failedAt = -1;
+        connect(Link.get(), &THardwareInterface::onError, this, [&] {
+            if (failedAt < 0)
+                failedAt = Clock.Now();
+            QVERIFY(unit.Server.SetUnreachable(false));
+            QVERIFY(unit.Server.SetRefusing(false));
+        });
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(!unit.Measuring, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
+        QVERIFY(failedAt >= 0);
+        QVERIFY(!arrivals.isEmpty());
+        // The acting stop went out at the step after the failed attempt (a read going between).
+        QVERIFY2(arrivals.last() - failedAt <= 2 * StepMs, qPrintable(QString::number(arrivals.last() - failedAt)));
+        QCOMPARE(unit.Stops, failure == "http" ? 2 : 1);
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(unit.Stops, failure == "http" ? 2 : 1);
+    }
+
+    // A record that does not carry the unit's state as a number never settles a stop: the run goes
+    // on until one does.
+    void recordWithoutANumericStatusNeverSettlesAStop_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QJsonObject>("record");
+        const QJsonObject results{{"M_ID", 1}};
+        QTest::newRow("status without Status") << "status" << QJsonObject{{"STATUS", QJsonObject{{"Errors", 0}}}};
+        QTest::newRow("Status as text") << "status" << QJsonObject{{"STATUS", QJsonObject{{"Status", "0"}}}};
+        QTest::newRow("Status as a fraction") << "status" << QJsonObject{{"STATUS", QJsonObject{{"Status", 0.5}}}};
+        QTest::newRow("Status as null") << "status" << QJsonObject{{"STATUS", QJsonObject{{"Status", QJsonValue()}}}};
+        QTest::newRow("results without STATUS") << "results" << QJsonObject{{"RESULTS", results}};
+        QTest::newRow("results with a STATUS without Status")
+            << "results" << QJsonObject{{"RESULTS", results}, {"STATUS", QJsonObject{{"Errors", 0}}}};
+    }
+
+    void recordWithoutANumericStatusNeverSettlesAStop()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QJsonObject, record);
+        Unit->SetReply("GET", kind, TFakeUnitReply::Json(record));
+        if (kind == "results") {
+            // The results are all the link reads meanwhile.
+            Unit->SetReply("GET", "status", TFakeUnitReply::HttpError(503));
+            connect(Link.get(), &THardwareInterface::onGetMeasurementResultsStruct, this,
+                [this] { Link->RequestResults(); });
+            Link->RequestResults();
+        }
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        if (kind == "results")
+            Link->RequestResults();
+        QTRY_VERIFY_WITH_TIMEOUT(Unit->Count("GET", kind) >= 3, 20000);
+        QCOMPARE(stopped.count(), 0);
+        QVERIFY(Link->IsStopPending());
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
+        // A record that says the unit stopped settles it.
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
+        Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(1, 0, DeviceState_Stopped)));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+    }
+
+    // A run begun after a stop is the new run's own: the stop's end is announced first and never
+    // resets it; the link stays started, the lamp blinks and the panel button stops it.
+    void runBegunAfterAPendingStopIsNotEndedByIt_data()
+    {
+        QTest::addColumn<bool>("beganWhilePending"); // else on the status that settles the stop
+        QTest::newRow("started on the status that settles the stop") << false;
+        QTest::newRow("armed and started while the stop is pending") << true;
+    }
+
+    void runBegunAfterAPendingStopIsNotEndedByIt()
+    {
+        QFETCH(bool, beganWhilePending);
+        TMeasuringUnit unit(&Clock);
+        UseMeasuringUnit(unit);
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        QList<bool> endOfEarlierRun;
+        connect(Link.get(), &THardwareInterface::onStopMeasurement, this,
+            [&] { endOfEarlierRun << Link->IsEndOfEarlierRun(); });
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        if (beganWhilePending) {
+            // The unit is away as the stop is asked; a new run is armed and started meanwhile.
+            QVERIFY(unit.Server.SetRefusing(true));
+            Link->RequestStop();
+            QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
+            QVERIFY(Link->StartMeasurement(&settings));
+            Link->HandleStartButton();
+            QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
+            QVERIFY(unit.Server.SetRefusing(false));
+        } else {
+            // As a window that starts when the unit reports itself stopped.
+            connect(Link.get(), &THardwareInterface::onGetStatusStruct, this, [&](TStatusStruct* status) {
+                if (status->ReportsStopped() && Link->HardwareState == THardwareInterface::HardwareState_Idle)
+                    QVERIFY(Link->StartMeasurementHardware(&settings));
+            });
+            Link->RequestStop();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+        QCOMPARE(endOfEarlierRun, QList<bool>{beganWhilePending});
+        // The new run's start reaches the unit after the stop, and nothing ends the run.
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring, 20000);
+        const QStringList posts = unit.Server.RequestNames().filter("POST");
+        QCOMPARE(posts, (QStringList{"POST stop", "POST start"}));
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Blink);
+        // The panel button stops it.
+        Link->HandleStartButton();
+        QVERIFY(Link->IsStopPending());
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, 20000);
+        QVERIFY(!unit.Measuring);
+    }
+
+    // A switching asked while a stop is pending is refused at once and never reaches the unit,
+    // however late the stop settles.
+    void tapChangerCommandWhileAStopIsPendingIsRefused()
+    {
+        TMeasuringUnit unit(&Clock);
+        UseMeasuringUnit(unit);
+        unit.Server.SetReply("POST", "stop", TFakeUnitReply::NoReply());
+        unit.ActingStop = 2;
+        JumpOverRepeatWaits();
+        QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        QTRY_COMPARE_WITH_TIMEOUT(unit.Stops, 1, 10000);
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        QVERIFY(!Link->SendLTCCommand(&down));
+        QCOMPARE(failed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(unit.Server.Count("POST", "ltcswitchdn"), 0);
+        QCOMPARE(failed.count(), 1);
     }
 
     // A pending stop lets reads through between its attempts but no command: a start waits.
@@ -495,6 +663,7 @@ private slots:
     {
         Unit->SetReply("POST", "stop", TFakeUnitReply::NoReply());
         Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Measuring)));
+        JumpOverRepeatWaits();
         QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
@@ -505,7 +674,7 @@ private slots:
         Link->RequestResults();
         // Sent again at the link's own pace, reads going out meanwhile.
         QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "stop"), 2, 60000);
-        QVERIFY(Unit->Count("GET", "status") >= 5);
+        QVERIFY(Unit->Count("GET", "status") + Unit->Count("GET", "results") >= 2);
         QCOMPARE(Unit->Count("POST", "start"), 0);
         QVERIFY(Unit->Count("GET", "results") >= 1);
         QVERIFY(statuses.count() >= 1);
@@ -513,7 +682,7 @@ private slots:
         Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
         Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(1, 0)));
         QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "start"), 1, 60000);
-        QVERIFY(!Link->StopPending);
+        QVERIFY(!Link->IsStopPending());
     }
 
     void replyThatIsNoJsonObjectIsAnError_data()

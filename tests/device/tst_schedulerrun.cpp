@@ -290,9 +290,10 @@ private slots:
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
     }
 
-    // The stop at the end of a run, answered late, ignored once, or due while the unit is away: it
-    // reaches the unit at most once per request of the scheduler, and the status polls go on
-    // between, during and after (at least one every two dispatch steps, 2.2 s).
+    // The stop at the end of a run, answered late, ignored once, or due while the unit is away:
+    // the scheduler asks once, the link repeats it while the unit keeps its sources on (no sooner
+    // than its repeat time), the run ends once, and the status polls go on between, during and
+    // after (at least one every two dispatch steps, 2.2 s).
     void statusPollsGoOnAroundALateStop_data()
     {
         QTest::addColumn<int>("answerDelayMs");
@@ -345,9 +346,11 @@ private slots:
             arrivals.append({request.Name, Link->SentAt});
         });
         QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        QSignalSpy linkStopped(Link.get(), &THardwareInterface::onStopMeasurement);
         QVERIFY(scheduler.StartMeasurement());
         QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
         QCOMPARE(stopped.count(), 1);
+        QCOMPARE(linkStopped.count(), 1);
         QVERIFY(scheduler.LastFault().isEmpty());
         QCOMPARE(scheduler.GetResultStepCount(), 1);
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
@@ -355,20 +358,26 @@ private slots:
         const int afterRun = arrivals.size();
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= afterRun + 3, RunTimeoutMs);
 
+        // The scheduler asks once; the link repeats a stop the unit did not act on, at its pace.
         const int stops = unit.Server.Count("POST", QStringLiteral("stop"));
         QCOMPARE(stops, stopsIgnored + 1);
-        QVERIFY2(stops <= stopsAsked, qPrintable(QStringLiteral("%1 stops for %2").arg(stops).arg(stopsAsked)));
+        QCOMPARE(stopsAsked, 1);
+        QCOMPARE(linkStopped.count(), 1);
         int first = -1;
         for (int i = 0; i < arrivals.size() && first < 0; ++i)
             first = arrivals.at(i).Name == QLatin1String("stop") ? i : -1;
         QVERIFY(first >= 0);
         qint64 lastPoll = arrivals.at(first).SentAt;
+        qint64 lastStop = lastPoll;
         int pollsBetweenStops = 0;
         int stopsSeen = 1;
         for (int i = first + 1; i < arrivals.size(); ++i) {
             const TArrival& arrival = arrivals.at(i);
             if (arrival.Name == QLatin1String("stop")) {
                 QVERIFY2(pollsBetweenStops > 0, "a status poll between two stops");
+                QVERIFY2(arrival.SentAt - lastStop >= TUnitRun::RepeatAfterMs,
+                    qPrintable(QStringLiteral("a stop %1 ms after the last one").arg(arrival.SentAt - lastStop)));
+                lastStop = arrival.SentAt;
                 pollsBetweenStops = 0;
                 ++stopsSeen;
                 continue;

@@ -154,7 +154,10 @@ private slots:
         QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
         QVERIFY(Queued(THardwareInterface::Request_Stop));
         QCOMPARE(stopped.count(), 0);
+        // A status alone ends no stop sequence: the link does, once the unit has the stop.
         Status(DeviceState_Stopped);
+        QCOMPARE(stopped.count(), 0);
+        Link->MeasurementStopped();
         QCOMPARE(stopped.count(), 1);
         QVERIFY(!scheduler.IsRunning());
         QCOMPARE(States(states), (QList<int>{2, 3, 4, 5, 8, 0, 9, 10, 0}));
@@ -162,7 +165,7 @@ private slots:
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
     }
 
-    void startAndStopAreRepeatedUntilTheUnitFollows()
+    void startIsRepeatedUntilTheUnitFollowsAndTheStopIsTheLinks()
     {
         TMeasurementSettingsStruct s = Single(2);
         TTestsScheduler scheduler(nullptr, nullptr, 0);
@@ -185,20 +188,19 @@ private slots:
         QCOMPARE(scheduler.GetState(), TState::StartState_StartCommand);
         QVERIFY(Queued(THardwareInterface::Request_Start));
 
-        // A stop the unit does not follow is sent again after the sixth status.
+        // The stop goes to the link once; the link repeats it while the unit does not follow, and
+        // the sequence waits for the link to report the unit stopped, whatever the statuses say.
         scheduler.StopMeasurement();
         Status(DeviceState_Measuring);
         QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
-        for (int i = 0; i < 5; ++i)
-            Status(DeviceState_Measuring);
-        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
-        Status(DeviceState_Measuring);
-        QCOMPARE(scheduler.GetState(), TState::StopState_StopCommand);
-        Link->Queue.clear();
-        Status(DeviceState_Measuring);
-        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
         QVERIFY(Queued(THardwareInterface::Request_Stop));
-        Status(DeviceState_Stopped);
+        Link->Queue.clear();
+        for (int i = 0; i < 8; ++i)
+            Status(i % 2 == 0 ? DeviceState_Measuring : DeviceState_Stopped);
+        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
+        QVERIFY(!Queued(THardwareInterface::Request_Stop));
+        QVERIFY(scheduler.IsRunning());
+        Link->MeasurementStopped();
         QVERIFY(!scheduler.IsRunning());
     }
 
@@ -357,7 +359,7 @@ private slots:
         QCOMPARE(scheduler.GetState(), TState::StopState_StopCommand);
         scheduler.StopMeasurement(); // no second stop sequence
         Status(DeviceState_Measuring);
-        Status(DeviceState_Stopped);
+        Link->MeasurementStopped();
         QVERIFY(!scheduler.IsRunning());
         QCOMPARE(stopped.count(), 1);
     }
@@ -438,7 +440,7 @@ private slots:
             QCOMPARE(scheduler.GetState(), TState::StartState_WaitStopedMeas);
             return;
         }
-        Status(DeviceState_Stopped);
+        Link->MeasurementStopped();
         QVERIFY(!scheduler.IsRunning());
     }
 
@@ -697,7 +699,7 @@ private slots:
         scheduler.TimerTick();
         QCOMPARE(scheduler.CurrentStep, 4);
         Status(DeviceState_Standby);
-        Status(DeviceState_Stopped);
+        Link->MeasurementStopped();
         QVERIFY(!scheduler.IsRunning());
         QVERIFY(states.count() > 0);
     }

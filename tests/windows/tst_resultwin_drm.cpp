@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
+#include "devicetexts.h"
 #include "drmgraphcontrol.h"
 #include "drmwindowfixture.h"
 #include "gpiomemory.h"
@@ -317,6 +318,43 @@ private slots:
         QCOMPARE(Window->stackedWidget_Control->currentIndex(), 3);
         QVERIFY(Frame->Buttons[TemplateButton_Ok]->isEnabled());
         QVERIFY(Frame->Buttons[TemplateButton_Cancel]->isEnabled());
+    }
+
+    // Within a step underway (the sources switching on, a switching being captured) the unit,
+    // idle or waiting with its sources on, is shown measuring, as in the other stepped windows;
+    // after the run it is stopped again.
+    void statusLineSaysMeasuringWithinAStep()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        const QString measuring = DeviceStateName(DeviceState_Measuring);
+        Window->StartMeasurement();
+        program->TimerTick();
+        Window->toolButton_StartStop->click();
+        program->TimerTick();
+        Window->toolButton_Continue->click();
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 2);
+        Status(DeviceState_Stopped);
+        QCOMPARE(Window->label_Status->text(), measuring);
+        Unit->Pump();
+        Status(DeviceState_Standby);
+        QCOMPARE(Window->label_Status->text(), measuring);
+
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 3);
+        Status(DeviceState_Standby);
+        Window->toolButton_Continue->click();
+        Status(DeviceState_Standby);
+        Unit->Pump();
+        Status(DeviceState_Measuring);
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedLTC);
+        Status(DeviceState_Standby);
+        QCOMPARE(Window->label_Status->text(), measuring);
+
+        StopRun();
+        Status(DeviceState_Stopped);
+        QCOMPARE(Window->label_Status->text(), DeviceStateName(DeviceState_Stopped));
     }
 
     // The emulated unit's on-screen start covers the whole start picture.

@@ -15,6 +15,7 @@
 #include "measurementlevel.h"
 #include "modaldriver.h"
 #include "resultwin_user.h"
+#include "resultwinparts.h"
 #include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
@@ -23,7 +24,6 @@
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsschedulerwin.h"
-#include "unitsilence.h"
 #include "usersettingsstruct.h"
 
 #include <QCloseEvent>
@@ -60,8 +60,6 @@ QString Fixed6(double value)
     return AppLocale.toString(value, 'f', 6);
 }
 } // namespace
-
-Q_DECLARE_METATYPE(TFakeUnitReply)
 
 class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
 {
@@ -161,7 +159,7 @@ class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
         QCOMPARE(stopped.count(), 1);
         QVERIFY(!Window->Measuring);
         QVERIFY(!unit.Measuring);
-        QVERIFY(!Link->StopPending);
+        QVERIFY(!Link->IsStopPending());
         QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
         for (int id : {TemplateButton_Start, TemplateButton_Cancel, TemplateButton_Lock})
             QVERIFY2(Enabled(id), qPrintable(QString::number(id)));
@@ -374,10 +372,7 @@ private slots:
 
     // The Stop button ends a run on the loopback unit however the unit's answer to the stop is
     // late or lost, and when the unit is out of reach as the stop is sent.
-    void stopButtonEndsTheRun_data()
-    {
-        AddStopAnswerRows();
-    }
+    void stopButtonEndsTheRun_data() { AddStopAnswerRows(); }
 
     void stopButtonEndsTheRun()
     {
@@ -460,7 +455,7 @@ private slots:
         QVERIFY(unit->Measuring);
         QVERIFY(unit->Server.SetUnreachable(false));
         QTRY_VERIFY_WITH_TIMEOUT(!unit->Measuring, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopPending, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->IsStopPending(), 10000);
     }
 
     // The save writes the record shown when OK was pressed, not one that arrived while the

@@ -15,6 +15,7 @@
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "resultwin_vibration.h"
+#include "resultwinparts.h"
 #include "resultwinrig.h"
 #include "savevibrationparamswin.h"
 #include "schedulertestkit.h"
@@ -24,7 +25,6 @@
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
-#include "unitsilence.h"
 #include "vibrationspectrum.h"
 
 #include <QBuffer>
@@ -149,8 +149,6 @@ private:
     int Busy = 0;
 };
 } // namespace
-
-Q_DECLARE_METATYPE(TFakeUnitReply)
 
 // The vibration window in its frame over a four-point test of the fixture's transformer T1.
 class TestResultWinVibration : public QObject, public TResultWinRig<TResultWin_Vibration>
@@ -741,10 +739,7 @@ private slots:
     // The frame's Stop ends a run on the loopback unit however the unit's answer to the stop is
     // late or lost, and when the unit is out of reach as the stop is sent; the measured points
     // can be saved then.
-    void stopButtonEndsTheRun_data()
-    {
-        AddStopAnswerRows();
-    }
+    void stopButtonEndsTheRun_data() { AddStopAnswerRows(); }
 
     void stopButtonEndsTheRun()
     {
@@ -771,7 +766,7 @@ private slots:
         QVERIFY(unit->HearsNoMoreStops());
         QCOMPARE(stopped.count(), 1);
         QVERIFY(!unit->Measuring);
-        QVERIFY(!Link->StopPending);
+        QVERIFY(!Link->IsStopPending());
         QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
         QVERIFY2(unit->FewStopsAndPromptEnd(stoppedAt), qPrintable(unit->Server.RequestNames().join(", ")));
         for (int id : {TemplateButton_Ok, TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle,
@@ -808,7 +803,7 @@ private slots:
         QVERIFY(unit->Measuring);
         QVERIFY(unit->Server.SetUnreachable(false));
         QTRY_VERIFY_WITH_TIMEOUT(!unit->Measuring, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopPending, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->IsStopPending(), 10000);
     }
 
     // Closing with measured points not saved asks first, by Cancel and by the frame's close;

@@ -74,20 +74,18 @@ bool THardwareInterface::StartMeasurement(TMeasurementSettingsStruct* settings)
     } else {
         CurrentSettings.TestMode = 0;
     }
-    HardwareState = HardwareState_Armed;
+    SetRunState(HardwareState_Armed, LedState_On);
     ButtonState = 0;
     ButtonTicks = 0;
-    SetLedState(Led_Blue, LedState_On);
     emit onStartMeasurement();
     return true;
 }
 
 bool THardwareInterface::ArmStartButton()
 {
-    HardwareState = HardwareState_WaitButton;
+    SetRunState(HardwareState_WaitButton, LedState_On);
     ButtonState = 0;
     ButtonTicks = 0;
-    SetLedState(Led_Blue, LedState_On);
     return true;
 }
 
@@ -113,29 +111,46 @@ bool THardwareInterface::StartMeasurementHardware(TMeasurementSettingsStruct* se
     EmulatedMeasurementId = CurrentSettings.M_ID;
     EmulatedTestMode = CurrentSettings.TestMode;
     qDebug().noquote() << QStringLiteral("StartMeasurementHardware    M_ID = %1").arg(CurrentSettings.M_ID);
-    HardwareState = HardwareState_Started;
-    SetLedState(Led_Blue, LedState_Blink);
+    // While a stop is pending the start waits behind it in the queue.
+    SetRunState(HardwareState_Started, LedState_Blink);
     QJsonObject body;
     CurrentSettings.SaveUnitBody(body);
     Enqueue(Request_Start, &body);
     return true;
 }
 
+void THardwareInterface::SetRunState(THardwareState state, LED_STATE blueLamp)
+{
+    HardwareState = state;
+    SetLedState(Led_Blue, blueLamp);
+    if (state != HardwareState_Idle)
+        Run.NewerRunBegun();
+}
+
 void THardwareInterface::MeasurementStopped()
 {
-    if (StopPending) {
-        StopPending = false;
-        StopTried = false;
-        StopSentLast = false;
+    const bool newerRun = Run.HasNewerRun();
+    const THardwareState newerState = HardwareState;
+    const LED_STATE newerLamp = LedState[Led_Blue];
+    if (Run.StopPending()) {
         Queue.erase(Request_Stop);
         if (CurrentRequest == Request_Stop) {
             AbandonReply();
             CurrentRequest = 0;
         }
     }
+    Run.Settled();
     HardwareState = HardwareState_Idle;
     SetLedState(Led_Blue, LedState_Off);
+    AnnouncingEarlierRun = newerRun;
     emit onStopMeasurement();
+    AnnouncingEarlierRun = false;
+    // The run begun while the stop was pending goes on (its start, if any, waits in the queue),
+    // unless a receiver has changed the state meanwhile.
+    if (newerRun && HardwareState == HardwareState_Idle && !Run.StopPending()) {
+        HardwareState = newerState;
+        SetLedState(Led_Blue, newerLamp);
+    }
 }
 
 void THardwareInterface::SetStartErrorMask()

@@ -6,6 +6,7 @@
 #include "ledstate.h"
 #include "measurementsettingsstruct.h"
 #include "monotonicclock.h"
+#include "unitrun.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -66,9 +67,6 @@ public:
     static constexpr int TransferTimeoutMs = 700;
     static constexpr int NoReplyLimitMs = 2000;
     static constexpr int AnswerTimeoutMs = 20000;
-    // A pending stop that may have reached the unit goes out again this long after its last
-    // attempt, unless a caller asks for it again first (the scheduler does after six statuses).
-    static constexpr int StopRepeatMs = 10000;
     static constexpr int BlinkCycleTicks = 9;
     // The largest reply the unit sends is a waveform file (a few channels of up to some million
     // samples, tens of MB); anything longer is a fault and is cut off.
@@ -88,7 +86,8 @@ public:
     static bool IsPostRequest(int kind);
     static bool IsTapChangerRequest(int kind);
     // Kinds the link sends again until they are written: the tap-changer commands. Once written
-    // they are never repeated by the link, answered or not: a second one would switch twice.
+    // they are never repeated by the link, answered or not: a second one would switch twice. (A
+    // stop is kept until the unit reports it stopped: TUnitRun.)
     static bool IsSentUntilWritten(int kind);
     // The object a reply of this kind must carry ("STATUS", ...); empty for kinds without a reply body.
     static QString ReplyRecordKey(int kind);
@@ -119,14 +118,12 @@ public:
     qint64 ReplySizeLimit = MaxReplySize;
     qint64 SentAt = 0;
     int DispatchDivider = 0;
-    // A stop the unit has not confirmed yet, by its answer or by a status (or results) record
-    // read after it that shows the unit stopped. Until then it stays queued, whatever became of
-    // it, and the reads go out meanwhile, at least every other dispatch step (a status when none
-    // is queued; the first at the next tick after a failed attempt). The stop goes out again at
-    // the next step when its last attempt certainly never reached the unit or a caller asked for
-    // it again, otherwise StopRepeatMs after that attempt. Commands wait. Whatever settles it,
-    // MeasurementStopped runs once.
-    bool StopPending = false;
+    // The stop asked for the run and its attempts; see TUnitRun.
+    const TUnitRun& UnitRun() const { return Run; }
+    bool IsStopPending() const { return Run.StopPending(); }
+    // True while onStopMeasurement announces the end of a run that a newer one (armed or started
+    // while its stop was pending) follows: the newer run goes on.
+    bool IsEndOfEarlierRun() const { return AnnouncingEarlierRun; }
 
     // HTTP Basic credentials of the unit; defaults "admin" and "8093".
     void SetHttpUser(const QString& user) { HttpUser = user; }
@@ -144,6 +141,8 @@ public:
     bool RequestStop();
     bool WriteDevParam(const TDevParamStruct* params);
     bool WriteSettings(const TMeasurementSettingsStruct* settings);
+    // Refused (false, onLTCCommandFailed) while a stop is pending: a changer must not switch long
+    // after the operator's step.
     bool SendLTCCommand(const TOLTCParamStruct* command);
     bool SendTextCommand(const QString& text);
 
@@ -154,8 +153,8 @@ public:
     // fault that stops a run, which the start mask would otherwise hide.
     bool StartMeasurementHardware(TMeasurementSettingsStruct* settings);
     void HandleStartButton();
-    // The measurement has ended: a stop still pending is settled, the blue lamp goes off and
-    // onStopMeasurement is emitted.
+    // The unit has stopped: the pending stop is settled, the run ends (idle, blue lamp off) and
+    // onStopMeasurement is emitted, once per stop; a run begun meanwhile keeps its state.
     void MeasurementStopped();
     void SetStartErrorMask();
 
@@ -229,8 +228,10 @@ private:
     // and that a pending stop lets a read go between two of its attempts (queuing a status when
     // no read waits).
     int NextKind();
-    // Settles the stop when a record read after it shows the unit stopped.
-    void ConfirmStopByStatus(int unitStatus);
+    // A record read from the unit; settles a pending stop when it shows the unit stopped.
+    void NoteUnitStatus(const TStatusStruct& record);
+    // The link's run state changes; a change while a stop is pending begins a newer run.
+    void SetRunState(THardwareState state, LED_STATE blueLamp);
     void SendRequest(int kind);
     void ReplyFinished(QNetworkReply* reply, int kind);
     // False only when the failed request in flight certainly never reached the unit.
@@ -251,14 +252,10 @@ private:
     std::unique_ptr<TGpio> Gpio;
     TMonotonicClock Clock;
     QPointer<QNetworkReply> CurrentReply;
-    QJsonDocument SentBody;          // the body of the request in flight
-    bool RequestWritten = false;     // the request in flight has been written to the unit
-    bool RequestHasBody = false;     // ... and carries a body (only then is its writing reported)
-    bool StopSentLast = false;       // the last request sent was the pending stop
-    bool StopTried = false;          // the pending stop has gone out at least once
-    bool StopMayHaveReached = false; // ... and its last attempt may have reached the unit
-    bool StopAskedAgain = false;     // a caller asked for the stop again after its last attempt
-    qint64 StopAttemptAt = 0;
+    QJsonDocument SentBody;      // the body of the request in flight
+    bool RequestWritten = false; // the request in flight has been written to the unit
+    TUnitRun Run;
+    bool AnnouncingEarlierRun = false;
     int TimerId = 0;
     // From the configuration ("HttpUser", "HttpPassword"; "admin" and "8093" unless set).
     QString HttpUser = AppConfig.HttpUser;

@@ -126,13 +126,11 @@ void THardwareInterface::HandleStartButton()
 {
     switch (HardwareState) {
     case HardwareState_WaitButton:
-        HardwareState = HardwareState_Idle;
-        SetLedState(Led_Blue, LedState_Blink);
+        SetRunState(HardwareState_Idle, LedState_Blink);
         emit onStartButtonPressed(ButtonTicks);
         break;
     case HardwareState_Armed:
-        HardwareState = HardwareState_Started;
-        SetLedState(Led_Blue, LedState_Blink);
+        SetRunState(HardwareState_Started, LedState_Blink);
         emit onStartButtonPressed(ButtonTicks);
         StartMeasurementHardware(nullptr);
         break;

@@ -57,7 +57,7 @@ bool THardwareInterface::IsTapChangerRequest(int kind)
 
 bool THardwareInterface::IsSentUntilWritten(int kind)
 {
-    // The run's positions count on every switching. (A stop is kept until confirmed instead.)
+    // The run's positions count on every switching.
     return IsTapChangerRequest(kind);
 }
 
@@ -155,13 +155,7 @@ bool THardwareInterface::RequestStop()
         CurrentRequest = 0;
     }
     Queue[Request_Stop] = QJsonDocument();
-    if (!StopPending) {
-        StopPending = true;
-        StopTried = false;
-        StopSentLast = false;
-    } else if (StopTried) {
-        StopAskedAgain = true;
-    }
+    Run.StopAsked();
     return true;
 }
 
@@ -187,6 +181,11 @@ bool THardwareInterface::WriteSettings(const TMeasurementSettingsStruct* setting
 
 bool THardwareInterface::SendLTCCommand(const TOLTCParamStruct* command)
 {
+    if (Run.StopPending()) {
+        qDebug().noquote() << "THardwareInterface: tap-changer command refused, a stop is pending";
+        emit onLTCCommandFailed();
+        return false;
+    }
     if (!command)
         return Enqueue(Request_LTCSwitchDown, nullptr);
     QJsonObject body;
@@ -248,21 +247,21 @@ void THardwareInterface::SendNextRequest()
             return;
         if (RetriesLeft > 0) {
             --RetriesLeft;
+            if (kind == Request_Stop)
+                Run.AttemptSent(Now());
             SendRequest(kind);
             return;
         }
         qDebug().noquote() << "THardwareInterface: no reply to" << RequestPath(kind) << "- given up";
-        // Still open past the transfer time-out, it has moved data: its connection stands, and a
-        // request without a body is written as soon as it does.
-        const bool written = RequestWritten || !RequestHasBody;
+        const bool written = RequestWritten;
         AbandonReply();
         CurrentRequest = 0;
         NoteFailure();
-        if (kind == Request_Stop)
-            StopMayHaveReached = written;
         // A command that never left the link is sent again; one that was written may have
-        // reached the unit, and a second one would act twice. A stop stays until confirmed.
-        if (kind != Request_Stop && (written || !IsSentUntilWritten(kind)))
+        // reached the unit, and a second one would act twice. A stop stays until settled.
+        if (kind == Request_Stop)
+            Run.AttemptFailed(written);
+        else if (written || !IsSentUntilWritten(kind))
             FinishRequest(kind);
         if (written && IsTapChangerRequest(kind))
             emit onSendLTCCommand();
@@ -279,13 +278,10 @@ void THardwareInterface::SendNextRequest()
     }
     CurrentRequest = kind;
     RetriesLeft = NoRetries ? 0 : RetryAllowance(kind);
-    StopSentLast = kind == Request_Stop;
-    if (StopSentLast) {
-        StopTried = true;
-        StopMayHaveReached = true;
-        StopAskedAgain = false;
-        StopAttemptAt = Now();
-    }
+    if (kind == Request_Stop)
+        Run.AttemptSent(Now());
+    else
+        Run.ReadSent();
     SendRequest(kind);
 }
 
@@ -295,9 +291,7 @@ int THardwareInterface::NextKind()
     if (first == Request_Stop) {
         // Between two attempts of a stop the reads go out: one may show that the unit has
         // stopped, and the windows keep seeing the unit. Commands wait until the stop is settled.
-        const bool due
-            = !StopSentLast && (StopAskedAgain || !StopMayHaveReached || Now() - StopAttemptAt >= StopRepeatMs);
-        if (CurrentRequest == Request_Stop || !StopTried || due)
+        if (CurrentRequest == Request_Stop || Run.StopDue(Now()))
             return Request_Stop;
         auto read = Queue.lower_bound(Request_Device);
         if (read == Queue.end())
@@ -321,7 +315,6 @@ void THardwareInterface::SendRequest(int kind)
     SentAt = Now();
     AbandonReply(); // a resend replaces the earlier attempt
     RequestWritten = false;
-    RequestHasBody = false;
 
     const QUrl url(AppConfig.Url + RequestPath(kind));
     QNetworkRequest request(url);
@@ -344,8 +337,6 @@ void THardwareInterface::SendRequest(int kind)
             SentBody = entry->second;
         if (entry != Queue.end() && entry->second.isObject()) {
             body = entry->second.toJson(QJsonDocument::Indented);
-            request.setRawHeader("Content-Length", QByteArray::number(body.size()));
-            RequestHasBody = !body.isEmpty();
         } else if (entry != Queue.end() && !entry->second.isNull()) {
             // A request without a body goes out empty; only a body that cannot be written is a fault.
             qDebug() << "Invalid new request_data";
@@ -357,11 +348,17 @@ void THardwareInterface::SendRequest(int kind)
         return;
     }
 
-    QNetworkReply* reply = post ? QNetworkAccessManager::post(request, body) : QNetworkAccessManager::get(request);
+    if (post)
+        request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+    // A POST without a body goes out as a custom request: the same bytes on the wire, but Qt
+    // then reports its writing as it does for every other request, so that a request that met
+    // no connection is told from one the unit may have.
+    QNetworkReply* reply = !post ? QNetworkAccessManager::get(request)
+        : body.isEmpty()         ? QNetworkAccessManager::sendCustomRequest(request, "POST")
+                                 : QNetworkAccessManager::post(request, body);
     CurrentReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, kind]() { ReplyFinished(reply, kind); });
-    // From here on the unit may have the request, whatever becomes of its answer. (Only a request
-    // with a body gets this notice; see MayHaveReachedUnit for the others.)
+    // From here on the unit may have the request, whatever becomes of its answer.
     connect(reply, &QNetworkReply::requestSent, this, [this, reply]() {
         if (reply == CurrentReply)
             RequestWritten = true;

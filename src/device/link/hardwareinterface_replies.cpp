@@ -13,21 +13,9 @@
 
 bool THardwareInterface::MayHaveReachedUnit(QNetworkReply* reply) const
 {
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || RequestWritten)
-        return true;
-    if (RequestHasBody)
-        return false; // its body was never written out
-    // A request without a body gets no notice when it is written, which happens as soon as the
-    // connection stands: only a connection that was never made is certain to have carried nothing.
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return false;
-    default:
-        return true;
-    }
+    // Every request is sent so that its writing is reported (see SendRequest): one that was never
+    // written met no connection.
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || RequestWritten;
 }
 
 void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
@@ -44,18 +32,19 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
         // The unit answered with an error: it did not carry the command out.
         const bool refused = httpStatus.isValid() && httpStatus.toInt() >= 400;
         // Written and then timed out or cut off: the unit may well have it (a changer drive may
-        // answer only after its switching pulse), so it is never sent twice. A stop is safe to
-        // repeat: whatever became of it, it stays until the unit confirms it.
+        // answer only after its switching pulse), so it is never sent twice.
         const bool reached = MayHaveReachedUnit(reply);
-        const bool resend = kind == Request_Stop || (!reached && IsSentUntilWritten(kind));
-        if (resend)
-            qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not confirmed, sent again";
-        // The read between two attempts of a stop goes out at the next tick: a failed stop took
-        // none of the unit's time, and the windows keep hearing from the unit.
         if (kind == Request_Stop) {
+            // A stop stays, whatever became of it; the read between two attempts goes out at the
+            // next tick: a failed stop took none of the unit's time.
+            Run.AttemptFailed(reached && !refused);
             DispatchDivider = 0;
-            StopMayHaveReached = reached;
+            FailRequest(kind, error, true);
+            return;
         }
+        const bool resend = !reached && IsSentUntilWritten(kind);
+        if (resend)
+            qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not written, sent again";
         FailRequest(kind, error, resend);
         if (IsTapChangerRequest(kind) && refused)
             emit onLTCCommandFailed();
@@ -80,6 +69,13 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
     }
 
     NoAnswerSince.reset();
+    if (kind == Request_Stop) {
+        // The unit has the stop; it stays pending until a record read now shows the unit stopped.
+        CurrentRequest = 0;
+        Run.AttemptAnswered();
+        DispatchDivider = 0;
+        return;
+    }
     // The entry goes before the signals, so that a receiver may queue the same kind again.
     FinishRequest(kind);
     DeliverReply(
@@ -103,6 +99,7 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
 {
     switch (kind) {
     case Request_Stop:
+        // The emulated unit stops at once (the real unit's answer is taken in ReplyFinished).
         MeasurementStopped();
         break;
     case Request_Start:
@@ -159,10 +156,9 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
         // of its last measurement, which no window may show as that of a new one.
         ApplyErrorMask(results.get(), &results->Averages);
         UpdateLeds(results->Status, results->Errors);
-        const int unitStatus = results->Status;
+        // A stop's end is announced before the receivers act on the record (and start anew).
+        NoteUnitStatus(*results);
         emit onGetMeasurementResultsStruct(results.get());
-        if (fromUnit)
-            ConfirmStopByStatus(unitStatus);
         break;
     }
     case Request_Data: {
@@ -179,10 +175,8 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
             LastUnitErrors = status.Errors;
         ApplyErrorMask(&status, nullptr);
         UpdateLeds(status.Status, status.Errors);
-        const int unitStatus = status.Status;
+        NoteUnitStatus(status);
         emit onGetStatusStruct(&status);
-        if (fromUnit)
-            ConfirmStopByStatus(unitStatus);
         break;
     }
     default:
@@ -190,11 +184,9 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
     }
 }
 
-void THardwareInterface::ConfirmStopByStatus(int unitStatus)
+void THardwareInterface::NoteUnitStatus(const TStatusStruct& record)
 {
-    // Only a record asked for after the stop went out tells about it (the receivers, the
-    // scheduler among them, may have settled it or queued one meanwhile).
-    if (!StopPending || !StopTried || unitStatus != DeviceState_Stopped)
+    if (!Run.UnitReported(record.HasStatus, record.Status))
         return;
     qDebug().noquote() << "THardwareInterface: the unit reports it stopped, the stop is settled";
     MeasurementStopped();

@@ -5,9 +5,13 @@
 void TStatusStruct::LoadFromJSON(const QJsonObject& parent)
 {
     const QJsonValue value = parent.value(QStringLiteral("STATUS"));
+    HasStatus = false;
     if (!value.isObject())
         return;
     const QJsonObject o = value.toObject();
+    // A whole number, that is: a fraction or a text tells nothing of the unit's state.
+    const QJsonValue status = o.value(QStringLiteral("Status"));
+    HasStatus = status.isDouble() && status.toInt(-1) == status.toDouble();
     Temper = ReadJsonDouble(o, QStringLiteral("Temper"));
     Avrgs = ReadJsonInt(o, QStringLiteral("Avrgs"));
     Metod = ReadJsonInt(o, QStringLiteral("Metod"));
@@ -74,6 +78,7 @@ void TStatusStruct::Emulate(bool measuring)
     Errors = 0;
     Fan1 = Fan2 = Fan3 = 0;
     Status = EmulatedDeviceState(measuring);
+    HasStatus = true;
     VerP = 1.0;
     VerA = 1;
     TMain = TSrc1 = TSrc2 = TSrc3 = TRly = TPS = 20.0;

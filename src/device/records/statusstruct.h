@@ -60,6 +60,11 @@ public:
     void SaveToJSON(QJsonObject& parent) override;
     void Emulate(bool measuring) override;
 
+    // The unit reports that it does not run: Status 0, read from the record itself.
+    bool ReportsStopped() const { return HasStatus && Status == DeviceState_Stopped; }
+    // ... or that its sources are off or on in standby (nothing but bit 4 set).
+    bool ReportsIdle() const { return HasStatus && (Status & ~int(DeviceState_Standby)) == 0; }
+
     double Temper = 0;
     int Avrgs = 0;
     int Metod = 0;
@@ -68,6 +73,9 @@ public:
     double Fan2 = 0;
     double Fan3 = 0;
     int Status = 0;
+    // The record read carried a numeric "Status" (always so for records made here): without it,
+    // Status reads 0 but says nothing of the unit's state.
+    bool HasStatus = true;
     double Src1I = 0;
     double Src1U = 0;
     double Src2I = 0;

@@ -177,7 +177,7 @@ private:
     bool StartRun(int mode, int index);
     void HandleStatus(const TStatusStruct* status);
     void HandleStatusDrm(const TStatusStruct* status);
-    void HandleStopStates(const TStatusStruct* status);
+    void HandleStopStates();
     // The unit has done what was asked: no sequence in progress, the next step may go.
     void FinishCommand();
     void RetryRule();

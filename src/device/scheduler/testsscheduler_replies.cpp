@@ -7,14 +7,6 @@
 
 #include <QDebug>
 
-namespace {
-// Sources off or on in standby: nothing but bit 4 set.
-bool IsIdle(const TStatusStruct* status)
-{
-    return (status->Status & ~int(DeviceState_Standby)) == 0;
-}
-} // namespace
-
 // ---- replies of the unit ----
 
 void TTestsScheduler::onStartButtonPressed(int aSeconds)
@@ -38,8 +30,13 @@ void TTestsScheduler::onStartMeasurementHardware()
 void TTestsScheduler::onStopMeasurement()
 {
     MeasurementInProcess = false;
-    if (State == StopState_StopCommand)
-        SetState(StopState_WaitStoped, 1, 5);
+    // The link announces a stop once the unit reports it stopped: the stop sequence is done.
+    if (State != StopState_StopCommand && State != StopState_WaitStoped)
+        return;
+    FinishCommand();
+    // A run the scheduler already ended (the unit stopped answering) ends only once.
+    if (Running && !KeepRunning)
+        EndRun();
 }
 
 void TTestsScheduler::onGetStatusStruct(TStatusStruct* aStatusStruct)
@@ -50,7 +47,7 @@ void TTestsScheduler::onGetStatusStruct(TStatusStruct* aStatusStruct)
         RequestStop();
     // The stop sequence is the same in both kinds of test.
     if (State == StopState_StopCommand || State == StopState_WaitStoped)
-        HandleStopStates(aStatusStruct);
+        HandleStopStates();
     else if (DrmTest)
         HandleStatusDrm(aStatusStruct);
     else
@@ -60,7 +57,7 @@ void TTestsScheduler::onGetStatusStruct(TStatusStruct* aStatusStruct)
 
 void TTestsScheduler::HandleStatus(const TStatusStruct* status)
 {
-    const bool idle = IsIdle(status);
+    const bool idle = status->ReportsIdle();
     switch (State) {
     case StartState_WaitStoped:
         if (idle) {
@@ -98,35 +95,20 @@ void TTestsScheduler::FinishCommand()
     Busy = false;
 }
 
-void TTestsScheduler::HandleStopStates(const TStatusStruct* status)
+void TTestsScheduler::HandleStopStates()
 {
-    if (State == StopState_StopCommand) {
-        SetState(StopState_WaitStoped, 1, 5);
-        if (HardwareInterface)
-            HardwareInterface->RequestStop();
+    // The stop goes to the link once; the link repeats it at its pace until the unit reports it
+    // stopped, and then ends the sequence by onStopMeasurement.
+    if (State != StopState_StopCommand)
         return;
-    }
-    if (State != StopState_WaitStoped)
-        return;
-    if (status->Status != DeviceState_Stopped) {
-        if (CheckWaitTimeout()) {
-            // The stop is sent again at the next status.
-            SetState(StopState_StopCommand, 1, -1);
-            if (HardwareInterface)
-                HardwareInterface->RequestStatus();
-        }
-        return;
-    }
-    FinishCommand();
-    if (!KeepRunning)
-        EndRun();
+    SetState(StopState_WaitStoped, 1, -1);
     if (HardwareInterface)
-        HardwareInterface->MeasurementStopped();
+        HardwareInterface->RequestStop();
 }
 
 void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
 {
-    const bool idle = IsIdle(status);
+    const bool idle = status->ReportsIdle();
     const TTestStep* step = GetCurrentStep();
     switch (State) {
     case StartState_WaitStoped:

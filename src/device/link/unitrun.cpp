@@ -1,0 +1,99 @@
+#include "unitrun.h"
+
+namespace {
+constexpr int StatusStopped = 0;
+constexpr int StatusStopping = 7;
+} // namespace
+
+bool TUnitRun::IsStillRunning(int status)
+{
+    return status != StatusStopped && status != StatusStopping;
+}
+
+void TUnitRun::StopAsked()
+{
+    // A newer run is covered by this stop too: it never went out, or it is stopped with the rest.
+    NewerRun = false;
+    if (Pending)
+        return;
+    Pending = true;
+    Attempt = Attempt_None;
+    Troubled = false;
+}
+
+void TUnitRun::AttemptSent(qint64 now)
+{
+    if (!Pending)
+        return;
+    Attempt = Attempt_InFlight;
+    AttemptAt = now;
+    ReadSinceAttempt = false;
+    RunningSinceAttempt = false;
+}
+
+void TUnitRun::AttemptFailed(bool mayHaveReached)
+{
+    if (!Pending || Attempt != Attempt_InFlight)
+        return;
+    Attempt = mayHaveReached ? Attempt_MayHaveReached : Attempt_NotCarriedOut;
+    Troubled = true;
+}
+
+void TUnitRun::AttemptAnswered()
+{
+    if (Pending && Attempt == Attempt_InFlight)
+        Attempt = Attempt_Answered;
+}
+
+void TUnitRun::ReadSent()
+{
+    if (Pending && Attempt != Attempt_InFlight)
+        ReadSinceAttempt = true;
+}
+
+bool TUnitRun::UnitReported(bool hasStatus, int status)
+{
+    // Only a record read after an attempt tells about it.
+    if (!Pending || Attempt == Attempt_None || Attempt == Attempt_InFlight || !hasStatus)
+        return false;
+    if (status == StatusStopped)
+        return true;
+    if (IsStillRunning(status)) {
+        RunningSinceAttempt = true;
+        // Answered, yet still running: the unit has not acted on it (yet).
+        Troubled = true;
+    }
+    return false;
+}
+
+void TUnitRun::Settled()
+{
+    Pending = false;
+    Attempt = Attempt_None;
+    Troubled = false;
+    NewerRun = false;
+}
+
+void TUnitRun::NewerRunBegun()
+{
+    if (Pending)
+        NewerRun = true;
+}
+
+bool TUnitRun::StopDue(qint64 now) const
+{
+    if (!Pending)
+        return false;
+    switch (Attempt) {
+    case Attempt_None:
+        return true;
+    case Attempt_InFlight:
+        return false;
+    case Attempt_NotCarriedOut:
+        return ReadSinceAttempt;
+    case Attempt_MayHaveReached:
+    case Attempt_Answered:
+        return ReadSinceAttempt && RunningSinceAttempt && now - AttemptAt >= RepeatAfterMs;
+    }
+    return false;
+}

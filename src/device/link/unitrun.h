@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The life of the unit's run as the link sees it: the stop asked for the run, and whether a newer
+// run has begun while that stop is still pending. Plain state: the link tells it what happened
+// (with the time on its own clock) and asks it what is due; nothing else judges a stop.
+//
+// A stop is pending from the moment it is asked until the unit reports it stopped: a status or
+// results record with a numeric Status of 0, read after the stop's last attempt (or the emulated
+// unit's answer). Its answer alone does not settle it, since a unit may answer and keep its
+// sources on. Whatever became of an attempt, the stop stays, and one read goes out between two
+// attempts, so the windows keep hearing from the unit. The next attempt is due
+// - at the next dispatch step when the last one certainly was not carried out (the unit answered
+//   with an HTTP error, or the request was never written: no connection stood);
+// - RepeatAfterMs after the last one, and only once a record read since shows the unit still
+//   running, when the last one may have reached the unit or was answered.
+// A run begun while the stop is pending (an arming, a start) waits behind it: the stop's end is
+// announced first, and the newer run keeps its state. Asking for the stop again forgets it.
+class TUnitRun
+{
+public:
+    static constexpr qint64 RepeatAfterMs = 3000;
+
+    enum TAttempt {
+        Attempt_None,           // not sent yet
+        Attempt_InFlight,       // on its way
+        Attempt_NotCarriedOut,  // refused by an HTTP error, or never written
+        Attempt_MayHaveReached, // written, then no answer
+        Attempt_Answered,       // answered: the unit has it
+    };
+
+    // ---- transitions ----
+    // A caller asks for a stop: pending from now on (a pending one keeps its pace).
+    void StopAsked();
+    // An attempt of the pending stop goes out.
+    void AttemptSent(qint64 now);
+    // The attempt in flight failed; mayHaveReached: it was written, so the unit may have it.
+    void AttemptFailed(bool mayHaveReached);
+    void AttemptAnswered();
+    // A read goes out while the stop is pending.
+    void ReadSent();
+    // A record read from the unit: hasStatus tells whether it carried a numeric Status. True when
+    // it settles the pending stop.
+    bool UnitReported(bool hasStatus, int status);
+    // The unit has stopped (reported by a record, or answered by the emulation): nothing pending.
+    void Settled();
+    // A run begins (armed, or started) while a stop is pending.
+    void NewerRunBegun();
+
+    // ---- queries ----
+    bool StopPending() const { return Pending; }
+    // Whether the pending stop is to go out at a dispatch step at this time (false while an
+    // attempt is in flight: the link waits for it).
+    bool StopDue(qint64 now) const;
+    // An attempt of the pending stop failed, or a record since shows the unit still running: the
+    // windows say that the unit is being stopped.
+    bool StopUnconfirmed() const { return Pending && Troubled; }
+    // A run began after the pending stop was asked; it outlives the stop's end.
+    bool HasNewerRun() const { return NewerRun; }
+    TAttempt LastAttempt() const { return Attempt; }
+
+    // A Status of 0 or of 7 (stopping) tells that the unit does not run any more, or is ending.
+    static bool IsStillRunning(int status);
+
+private:
+    bool Pending = false;
+    TAttempt Attempt = Attempt_None;
+    qint64 AttemptAt = 0;
+    bool ReadSinceAttempt = false;
+    bool RunningSinceAttempt = false; // a record read since the last attempt shows the unit running
+    bool Troubled = false;
+    bool NewerRun = false;
+};

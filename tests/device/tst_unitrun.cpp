@@ -1,0 +1,148 @@
+// The run's stop as the link keeps it, alone: which events settle it, when its next attempt is
+// due, and what a run begun meanwhile keeps. No sockets, no clock: times are given.
+
+#include "unitrun.h"
+
+#include <QtTest>
+
+namespace {
+// Plays events on a run: "ask", "sent T", "failed written", "failed unwritten", "answered",
+// "read", "report S" (a record with Status S), "report none" (a record without a Status),
+// "newer", "settled". Returns whether a report settled the stop.
+bool Play(TUnitRun& run, const QStringList& events)
+{
+    bool settled = false;
+    for (const QString& event : events) {
+        const QStringList words = event.split(QLatin1Char(' '));
+        const QString what = words.value(0);
+        const QString arg = words.value(1);
+        if (what == QLatin1String("ask"))
+            run.StopAsked();
+        else if (what == QLatin1String("sent"))
+            run.AttemptSent(arg.toLongLong());
+        else if (what == QLatin1String("failed"))
+            run.AttemptFailed(arg == QLatin1String("written"));
+        else if (what == QLatin1String("answered"))
+            run.AttemptAnswered();
+        else if (what == QLatin1String("read"))
+            run.ReadSent();
+        else if (what == QLatin1String("report")) {
+            // As the link does: a report that settles the stop ends it.
+            settled = run.UnitReported(arg != QLatin1String("none"), arg.toInt());
+            if (settled)
+                run.Settled();
+        } else if (what == QLatin1String("newer"))
+            run.NewerRunBegun();
+        else if (what == QLatin1String("settled"))
+            run.Settled();
+        else
+            qFatal("unknown event %s", qPrintable(event));
+    }
+    return settled;
+}
+} // namespace
+
+class TestUnitRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // When the next attempt goes out: at once after one the unit certainly did not carry out,
+    // only after the repeat time and a record showing the unit running after one it may have;
+    // never while one is in flight, and never twice without a read between.
+    void nextAttemptIsDue_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<bool>("due");
+        const qint64 repeat = TUnitRun::RepeatAfterMs;
+        QTest::newRow("nothing asked") << QStringList{} << qint64(0) << false;
+        QTest::newRow("asked, not sent yet") << QStringList{"ask"} << qint64(0) << true;
+        QTest::newRow("in flight") << QStringList{"ask", "sent 0"} << qint64(60000) << false;
+        QTest::newRow("not carried out, no read yet")
+            << QStringList{"ask", "sent 0", "failed unwritten"} << qint64(100) << false;
+        QTest::newRow("not carried out, a read since")
+            << QStringList{"ask", "sent 0", "failed unwritten", "read"} << qint64(100) << true;
+        QTest::newRow("may have reached, running, before the repeat time")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report 2"} << repeat - 1 << false;
+        QTest::newRow("may have reached, running, at the repeat time")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report 2"} << repeat << true;
+        QTest::newRow("may have reached, no record since")
+            << QStringList{"ask", "sent 0", "failed written", "read"} << qint64(60000) << false;
+        QTest::newRow("may have reached, the unit is stopping")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report 7"} << qint64(60000) << false;
+        QTest::newRow("may have reached, a record without a Status")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report none"} << qint64(60000) << false;
+        QTest::newRow("answered, standby with the sources on")
+            << QStringList{"ask", "sent 0", "answered", "read", "report 4"} << repeat << true;
+        QTest::newRow("running seen before the last attempt only")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report 2", "sent 5000", "failed written", "read"}
+            << 5000 + repeat << false;
+        QTest::newRow("asked again keeps the pace")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report 2", "ask"} << repeat - 1 << false;
+        QTest::newRow("settled") << QStringList{"ask", "sent 0", "answered", "settled"} << qint64(60000) << false;
+    }
+
+    void nextAttemptIsDue()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(qint64, now);
+        TUnitRun run;
+        Play(run, events);
+        QTEST(run.StopDue(now), "due");
+    }
+
+    // Only a record with a numeric Status of 0, read after an attempt, settles the stop.
+    void unitReportsItStopped_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("settles");
+        QTest::addColumn<bool>("unconfirmed"); // the windows say the unit is being stopped
+        QTest::newRow("stopped, after an answered attempt")
+            << QStringList{"ask", "sent 0", "answered", "report 0"} << true << false;
+        QTest::newRow("stopped, after a failed attempt")
+            << QStringList{"ask", "sent 0", "failed unwritten", "report 0"} << true << false;
+        QTest::newRow("stopped, before any attempt") << QStringList{"ask", "report 0"} << false << false;
+        QTest::newRow("stopped, while the attempt is in flight")
+            << QStringList{"ask", "sent 0", "report 0"} << false << false;
+        QTest::newRow("no Status in the record")
+            << QStringList{"ask", "sent 0", "answered", "report none"} << false << false;
+        QTest::newRow("answered, still running")
+            << QStringList{"ask", "sent 0", "answered", "report 2"} << false << true;
+        QTest::newRow("answered, stopping") << QStringList{"ask", "sent 0", "answered", "report 7"} << false << false;
+        QTest::newRow("failed, no record yet") << QStringList{"ask", "sent 0", "failed written"} << false << true;
+        QTest::newRow("no stop asked") << QStringList{"report 0"} << false << false;
+    }
+
+    void unitReportsItStopped()
+    {
+        QFETCH(QStringList, events);
+        TUnitRun run;
+        QTEST(Play(run, events), "settles");
+        QTEST(run.StopUnconfirmed(), "unconfirmed");
+    }
+
+    // A run begun while the stop is pending outlives it; a stop asked later covers it.
+    void newerRun_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("begun with no stop pending") << QStringList{"newer"} << false;
+        QTest::newRow("begun while the stop is pending") << QStringList{"ask", "sent 0", "newer"} << true;
+        QTest::newRow("a stop asked after it") << QStringList{"ask", "newer", "ask"} << false;
+        QTest::newRow("kept while the stop is pending")
+            << QStringList{"ask", "sent 0", "answered", "newer", "report 2"} << true;
+        QTest::newRow("settled") << QStringList{"ask", "newer", "settled"} << false;
+    }
+
+    void newerRun()
+    {
+        QFETCH(QStringList, events);
+        TUnitRun run;
+        Play(run, events);
+        QTEST(run.HasNewerRun(), "newer");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUnitRun)
+#include "tst_unitrun.moc"
