@@ -154,9 +154,9 @@ class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
 
     // The run has ended as after a prompt stop: once, the unit's sources off, the buttons back
     // and the readings kept.
-    void CheckRunEnded(const TLoopbackUnit& unit, const QSignalSpy& stopped)
+    void CheckRunEnded(const TLoopbackUnit& unit, const QSignalSpy& stopped, int runsEnded = 1)
     {
-        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(stopped.count(), runsEnded);
         QVERIFY(!Window->Measuring);
         QVERIFY(!unit.Measuring);
         QVERIFY(!Link->IsStopPending());
@@ -456,6 +456,45 @@ private slots:
         QVERIFY(unit->Server.SetUnreachable(false));
         QTRY_VERIFY_WITH_TIMEOUT(!unit->Measuring, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!Link->IsStopPending(), 10000);
+    }
+
+    // A window closed while its stop met a pulled cable, and a run started in a new one: when the
+    // unit is back the old stop settles first, and the new run goes on (measured, the link started,
+    // the blue lamp blinking), until its own Stop.
+    void runStartedWhileAnEarlierStopIsPendingGoesOn()
+    {
+        std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
+        QVERIFY(unit);
+        QVERIFY(unit->Server.SetRefusing(true));
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
+        QVERIFY(Link->IsStopPending());
+        Frame.reset();
+        Window = nullptr;
+
+        OpenWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        PressStart();
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
+        QVERIFY(unit->Server.SetRefusing(false));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(unit->Measuring && Window->Measuring, 20000);
+        QCOMPARE(unit->Server.RequestNames().filter("POST").mid(1), (QStringList{"POST stop", "POST start"}));
+        // Three more polls of the measuring window: no stop, no end.
+        const int stops = unit->Stops;
+        const int polls = unit->Server.Count("GET", "results");
+        QTRY_VERIFY_WITH_TIMEOUT(unit->Server.Count("GET", "results") >= polls + 3, 20000);
+        QCOMPARE(unit->Stops, stops);
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(Window->Measuring);
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Blink);
+        QVERIFY(!Enabled(TemplateButton_Start));
+
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 20000);
+        CheckRunEnded(*unit, stopped, 2);
     }
 
     // The save writes the record shown when OK was pressed, not one that arrived while the
