@@ -236,7 +236,7 @@ bool DrawTapChart(
         xAxis->setRange(first - 1, last + 1);
     }
     xAxis->setStartValue(0);
-    const double norm = validId ? table->Params[id].Norm : 0;
+    const double norm = validId && TResultsTable::NormBoundsValue(id) ? table->Params[id].Norm : 0;
     if (norm > 0)
         DrawLimitLines(chart, first - 1, last + 1, norm);
 

@@ -392,6 +392,31 @@ double TResultsTable::InfinityLimit(int id)
     }
 }
 
+bool TResultsTable::LossRatioDeviation(int phase, double ratio, double* deviation) const
+{
+    const double factory = Object && phase >= 0 ? Object->NoLoadParams.NoLoad_Ratio[phase % 3] : 0;
+    if (factory == 0)
+        return false;
+    *deviation = Deviation(ratio, factory);
+    return true;
+}
+
+bool TResultsTable::NormedValue(int row, int id, int channel, double* judged) const
+{
+    if (!HasValue(row, id, channel))
+        return false;
+    const double value = Values[row][id][channel];
+    if (id == ResultParam_LossRatio)
+        return LossRatioDeviation(channel, value, judged);
+    *judged = value;
+    return true;
+}
+
+bool TResultsTable::NormBoundsValue(int id)
+{
+    return id != ResultParam_LossRatio;
+}
+
 void TResultsTable::SetRowParam(int row, int id, int units, double value)
 {
     if (!IsRow(row) || id < 0 || id >= ParamCount)
@@ -512,7 +537,7 @@ void TResultsTable::PrepareLossesRow(int row, const TTestStep*)
 {
     SetRowParam(row, ResultParam_LossRatio, 0, 0);
     if (Settings)
-        SetNormFor(ResultParam_LossRatio, 5, Settings->LossesAndNoLoadCurrent_Base);
+        SetNormFor(ResultParam_LossRatio, 5, Settings->LossesAndNoLoadCurrent_Ratio);
 }
 
 void TResultsTable::PrepareDrmRow(int row, const TTestStep*)

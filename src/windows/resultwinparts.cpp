@@ -325,7 +325,7 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
         chart->addSeries(series);
         series->attachAxis(values);
     }
-    if (table.Params[param].Norm > 0)
+    if (table.Params[param].Norm > 0 && TResultsTable::NormBoundsValue(param))
         DrawLimitLines(chart, -1, 6, table.Params[param].Norm);
     if (!any) {
         low = 0;
