@@ -159,7 +159,10 @@ bool DrawFrslChart(QChart* chart, TResultsTable* table, int id, double* xMin, do
             continue;
         QLineSeries* series = NewChannelSeries(table, c);
         for (int r = 3; r < qMin(table->RowCount, TResultsTable::MaxRows); ++r) {
-            if (!table->RowHasData[r] || table->RowTestMode[r] != 9 || !table->HasValue(r, id, c))
+            // A point needs both its values: a unit that reports no frequency gives a row no place
+            // on the axis, not one at 0 Hz.
+            if (!table->RowHasData[r] || table->RowTestMode[r] != 9 || !table->HasValue(r, id, c)
+                || !table->HasValue(r, ResultParam_Frequency, c))
                 continue;
             const double x = table->Value(r, ResultParam_Frequency, c);
             const double y = table->Value(r, id, c);

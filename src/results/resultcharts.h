@@ -18,7 +18,7 @@ extern const QColor ChannelColors[6];
 void SetValueAxisMode(QChart* chart, int mode, double min, double max);
 // The dashed norm lines at +limit and -limit, kept out of the legend.
 void DrawLimitLines(QChart* chart, double xFrom, double xTo, double limit);
-// Parameter id over the FRSL frequencies; false for an id below 1.
+// Parameter id over the FRSL frequencies, a point where both were measured; false for an id below 1.
 bool DrawFrslChart(QChart* chart, TResultsTable* table, int id, double* xMin, double* xMax, double* yMin, double* yMax);
 // Parameter id over the rows' link groups, labelled by the rows' labels.
 bool DrawTapChart(

@@ -691,6 +691,48 @@ private slots:
         QVERIFY(chart.series().isEmpty());
     }
 
+    // A unit that reports no frequency leaves an FRSL row's frequency unmeasured: such a row is no
+    // point of the chart, not one at 0 Hz, and the value range is that of the points drawn.
+    void frslChartTakesOnlyRowsWithAMeasuredFrequency_data()
+    {
+        QTest::addColumn<QVector<bool>>("measured"); // frequency measured at 25, 50 and 100 Hz
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<QList<double>>("ranges"); // xMin, xMax, yMin, yMax
+        QTest::newRow("every frequency") << QVector<bool>{true, true, true}
+                                         << QList<QPointF>{{25, 2.5}, {50, 5}, {100, 10}}
+                                         << QList<double>{25, 100, 2.5, 10};
+        QTest::newRow("the middle one missing")
+            << QVector<bool>{true, false, true} << QList<QPointF>{{25, 2.5}, {100, 10}}
+            << QList<double>{25, 100, 2.5, 10};
+        QTest::newRow("the lowest one missing")
+            << QVector<bool>{false, true, true} << QList<QPointF>{{50, 5}, {100, 10}} << QList<double>{50, 100, 5, 10};
+        QTest::newRow("none") << QVector<bool>{false, false, false} << QList<QPointF>{} << QList<double>{0, 0, 0, 1};
+    }
+
+    void frslChartTakesOnlyRowsWithAMeasuredFrequency()
+    {
+        QFETCH(QVector<bool>, measured);
+        QFETCH(QList<QPointF>, points);
+        QFETCH(QList<double>, ranges);
+        TTableFixture t;
+        const double frequencies[] = {25, 50, 100};
+        for (int i = 0; i < 3; ++i) {
+            t.Row(0, "", frequencies[i] / 10, 9, 12);
+            const int r = t.Table->RowCount - 1;
+            t.Table->Values[r][ResultParam_Frequency][0] = measured[i] ? frequencies[i] : 0;
+            t.Table->Valid[r][ResultParam_Frequency][0] = measured[i];
+        }
+        Chart chart;
+        double xMin = -1;
+        double xMax = -1;
+        double yMin = -1;
+        double yMax = -1;
+        QVERIFY(DrawFrslChart(&chart, t.Table.get(), 12, &xMin, &xMax, &yMin, &yMax));
+        QCOMPARE(chart.series().size(), 1);
+        QCOMPARE(qobject_cast<QLineSeries*>(chart.series().first())->points(), points);
+        QCOMPARE((QList<double>{xMin, xMax, yMin, yMax}), ranges);
+    }
+
     void reportChart()
     {
         TTableFixture t;
