@@ -213,7 +213,9 @@ bool DrawTapChart(
             continue;
         QLineSeries* series = NewChannelSeries(table, c);
         for (int r = 3; r < qMin(table->RowCount, TResultsTable::MaxRows); ++r) {
-            if (!table->RowHasData[r])
+            // A row without a label has no known place on the axis yet (a cooling row before its
+            // measurement, whose time it is): the chart spans the rows that have one.
+            if (!table->RowHasData[r] || table->RowLabel[r].isEmpty())
                 continue;
             const int group = table->RowGroup[r];
             first = qMin(first, group);

@@ -20,7 +20,8 @@ void SetValueAxisMode(QChart* chart, int mode, double min, double max);
 void DrawLimitLines(QChart* chart, double xFrom, double xTo, double limit);
 // Parameter id over the FRSL frequencies, a point where both were measured; false for an id below 1.
 bool DrawFrslChart(QChart* chart, TResultsTable* table, int id, double* xMin, double* xMax, double* yMin, double* yMax);
-// Parameter id over the rows' link groups, labelled by the rows' labels.
+// Parameter id over the rows' link groups, labelled by the rows' labels; a row without a label
+// is left off the axis.
 bool DrawTapChart(
     QChart* chart, TResultsTable* table, int id, int* firstGroup, int* lastGroup, double* yMin, double* yMax);
 // The groups' labels on the chart's category axis, each at its group's value; equal labels are

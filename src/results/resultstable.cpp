@@ -82,14 +82,12 @@ void TResultsTable::Fill(TObjectLevel* object, TTestsScheduler* scheduler, TMeas
     std::memset(RowHasData, 0, sizeof RowHasData[0] * RowCount);
     std::memset(RowTestMode, 0, sizeof RowTestMode[0] * RowCount);
 
-    QDateTime switchOff;
     for (int row = 0; row < RowCount; ++row) {
         const TTestStep* step = Scheduler->GetStep(row);
         if (!step || !step->IsMeasurement())
             continue;
         RowTestMode[row] = step->TestMode;
         RowGroup[row] = step->StepNumber;
-        RowLabel[row] = RowLabelOf(step, &switchOff);
         StoreResults(row, step);
         switch (step->TestMode) {
         case 1:
@@ -119,6 +117,7 @@ void TResultsTable::Fill(TObjectLevel* object, TTestsScheduler* scheduler, TMeas
             break;
         }
     }
+    LabelRows();
     CalcAllRows();
 
     for (int channel = 0; channel < ChannelCount; ++channel) {
@@ -553,6 +552,16 @@ void TResultsTable::PrepareCoolingRow(int row, const TTestStep*)
     SetRowParam(row, ResultParam_ResistanceAtSwitchOff, 4, 0);
     SetRowParam(row, ResultParam_TemperatureAtSwitchOff, 3, 0);
     SetRowParam(row, ResultParam_TemperatureRiseAtSwitchOff, 3, 0);
+}
+
+void TResultsTable::LabelRows()
+{
+    QDateTime switchOff;
+    for (int row = 0; Scheduler && row < RowCount; ++row) {
+        const TTestStep* step = Scheduler->GetStep(row);
+        if (step && step->IsMeasurement())
+            RowLabel[row] = RowLabelOf(step, &switchOff);
+    }
 }
 
 QString TResultsTable::RowLabelOf(const TTestStep* step, QDateTime* switchOff) const

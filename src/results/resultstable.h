@@ -48,6 +48,8 @@ public:
     // The cooling fit of one channel and of every present channel (coolingfit.cpp).
     bool CalcCoolingChannel(int channel);
     void CalcCooling();
+    // Labels the rows again from their entries: a cooling row's time is known once measured.
+    void LabelRows();
     // The cell's value, or the derived value; 0 when it cannot be given.
     double Value(int row, int id, int channel) const;
     // Whether the cell holds a measured value or one derived from measured values. A derived
