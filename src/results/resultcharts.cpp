@@ -5,6 +5,7 @@
 #include "resultstable.h"
 #include "testsscheduler.h"
 
+#include <QBarCategoryAxis>
 #include <QCategoryAxis>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
@@ -284,6 +285,76 @@ void AppendGroupLabels(QChart* chart, QCategoryAxis* axis, QMap<int, QString> la
     for (auto it = labels.constBegin(); it != labels.constEnd(); ++it, ++index)
         if (index % every == 0)
             axis->append(it.value(), it.key());
+}
+
+namespace {
+// The captions a bar axis shows, kept on the axis for its re-wrapping.
+constexpr char BarCaptionsProperty[] = "barCaptions";
+
+// A caption as an axis label (rich text): its own line breaks kept, its words wrapped into lines
+// no wider than width where they can be. Whether every line fits goes to *fits.
+QString WrappedLabel(const QString& caption, const QFontMetrics& metrics, double width, bool* fits)
+{
+    QStringList lines;
+    for (const QString& line : caption.split(QLatin1Char('\n'))) {
+        QString current;
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (!current.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+                lines << current;
+                current = word;
+            } else {
+                current = longer;
+            }
+        }
+        lines << current;
+    }
+    for (QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > width)
+            *fits = false;
+        line = line.toHtmlEscaped();
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+void WrapBarCategories(QChart* chart, QBarCategoryAxis* axis)
+{
+    const QStringList captions = axis->property(BarCaptionsProperty).toStringList();
+    if (captions.isEmpty())
+        return;
+    // Each category has its share of the plot's width; a label's text item takes a margin on
+    // either side. Before the chart has been laid out its own width stands in for the plot's.
+    double plot = chart->plotArea().width();
+    if (plot < 100)
+        plot = chart->size().width() - 120;
+    if (plot < 100)
+        plot = 480;
+    const QFontMetrics metrics(axis->labelsFont());
+    const double width = plot / captions.size() - 12;
+    bool fits = true;
+    QStringList labels;
+    for (const QString& caption : captions)
+        labels << WrappedLabel(caption, metrics, width, &fits);
+    // The axis would cut lines that fit the category (it keeps a wider margin than the overlap of
+    // neighbours needs) and hide a line that does not: lines that fit are drawn whole, a word
+    // wider than its category is cut.
+    axis->setTruncateLabels(!fits);
+    if (labels != axis->categories())
+        axis->setCategories(labels);
+}
+} // namespace
+
+void SetBarCategories(QChart* chart, QBarCategoryAxis* axis, const QStringList& captions)
+{
+    const bool following = axis->property(BarCaptionsProperty).isValid();
+    axis->setProperty(BarCaptionsProperty, captions);
+    WrapBarCategories(chart, axis);
+    // The plot area changes in the midst of the chart's layout, which new labels lay out again:
+    // the labels follow it once that is done.
+    if (!following)
+        QObject::connect(
+            chart, &QChart::plotAreaChanged, axis, [chart, axis] { WrapBarCategories(chart, axis); },
+            Qt::QueuedConnection);
 }
 
 QPixmap RenderReportChart(TResultsTable* table, QWidget* fontSource, int id)

@@ -4,7 +4,9 @@
 #include <QMap>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
+class QBarCategoryAxis;
 class QCategoryAxis;
 class QChart;
 class QWidget;
@@ -28,5 +30,9 @@ bool DrawTapChart(
 // told apart by trailing blanks. Where the axis is too narrow for every label whole, only every
 // n-th group is labelled, since the chart would cut each label down to its first character.
 void AppendGroupLabels(QChart* chart, QCategoryAxis* axis, QMap<int, QString> labels);
+// Puts the captions on a bar chart's category axis, a category a bar, each read whole below its
+// bar: a caption keeps its own line breaks and wraps between words into its bar's share of the
+// plot, as the grids wrap theirs, again whenever the plot changes its width.
+void SetBarCategories(QChart* chart, QBarCategoryAxis* axis, const QStringList& captions);
 // The chart of parameter id as a 630 x 340 report picture; null without measurements.
 QPixmap RenderReportChart(TResultsTable* table, QWidget* fontSource, int id);

@@ -290,9 +290,11 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
     values->setLabelsFont(font);
     values->setTickCount(5);
     chart->addAxis(values, Qt::AlignLeft);
+    QStringList captions;
     for (int channel = 0; channel < TResultsTable::ChannelCount; ++channel)
         if (table.ChannelPresent[channel])
-            categories->append(table.ChannelName[channel]);
+            captions << table.ChannelName[channel];
+    SetBarCategories(chart, categories, captions);
     bool any = false;
     double low = 0;
     double high = 0;
