@@ -124,8 +124,9 @@ void TResultsTable::FillLossesReport(QString& html)
         copy.replace(QStringLiteral("{V13}"), FormatResultValue(0, false, r));
         QString factoryText;
         QString deviationText;
-        if (h != 0) {
-            const double e = (r - h) / h * 100;
+        // The grids colour the ratio by the same deviation.
+        double e = 0;
+        if (LossRatioDeviation(a, r, &e)) {
             factoryText = FormatResultValue(0, false, h);
             deviationText = FormatResultValue(ReportFormat_Percent, false, e);
             if (std::abs(e) > std::abs(worstRatio))

@@ -5,6 +5,7 @@
 #include "resultstable.h"
 #include "testsscheduler.h"
 
+#include <QBarCategoryAxis>
 #include <QCategoryAxis>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
@@ -159,7 +160,10 @@ bool DrawFrslChart(QChart* chart, TResultsTable* table, int id, double* xMin, do
             continue;
         QLineSeries* series = NewChannelSeries(table, c);
         for (int r = 3; r < qMin(table->RowCount, TResultsTable::MaxRows); ++r) {
-            if (!table->RowHasData[r] || table->RowTestMode[r] != 9 || !table->HasValue(r, id, c))
+            // A point needs both its values: a unit that reports no frequency gives a row no place
+            // on the axis, not one at 0 Hz.
+            if (!table->RowHasData[r] || table->RowTestMode[r] != 9 || !table->HasValue(r, id, c)
+                || !table->HasValue(r, ResultParam_Frequency, c))
                 continue;
             const double x = table->Value(r, ResultParam_Frequency, c);
             const double y = table->Value(r, id, c);
@@ -210,7 +214,9 @@ bool DrawTapChart(
             continue;
         QLineSeries* series = NewChannelSeries(table, c);
         for (int r = 3; r < qMin(table->RowCount, TResultsTable::MaxRows); ++r) {
-            if (!table->RowHasData[r])
+            // A row without a label has no known place on the axis yet (a cooling row before its
+            // measurement, whose time it is): the chart spans the rows that have one.
+            if (!table->RowHasData[r] || table->RowLabel[r].isEmpty())
                 continue;
             const int group = table->RowGroup[r];
             first = qMin(first, group);
@@ -236,7 +242,7 @@ bool DrawTapChart(
         xAxis->setRange(first - 1, last + 1);
     }
     xAxis->setStartValue(0);
-    const double norm = validId ? table->Params[id].Norm : 0;
+    const double norm = validId && TResultsTable::NormBoundsValue(id) ? table->Params[id].Norm : 0;
     if (norm > 0)
         DrawLimitLines(chart, first - 1, last + 1, norm);
 
@@ -279,6 +285,76 @@ void AppendGroupLabels(QChart* chart, QCategoryAxis* axis, QMap<int, QString> la
     for (auto it = labels.constBegin(); it != labels.constEnd(); ++it, ++index)
         if (index % every == 0)
             axis->append(it.value(), it.key());
+}
+
+namespace {
+// The captions a bar axis shows, kept on the axis for its re-wrapping.
+constexpr char BarCaptionsProperty[] = "barCaptions";
+
+// A caption as an axis label (rich text): its own line breaks kept, its words wrapped into lines
+// no wider than width where they can be. Whether every line fits goes to *fits.
+QString WrappedLabel(const QString& caption, const QFontMetrics& metrics, double width, bool* fits)
+{
+    QStringList lines;
+    for (const QString& line : caption.split(QLatin1Char('\n'))) {
+        QString current;
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (!current.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+                lines << current;
+                current = word;
+            } else {
+                current = longer;
+            }
+        }
+        lines << current;
+    }
+    for (QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > width)
+            *fits = false;
+        line = line.toHtmlEscaped();
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+void WrapBarCategories(QChart* chart, QBarCategoryAxis* axis)
+{
+    const QStringList captions = axis->property(BarCaptionsProperty).toStringList();
+    if (captions.isEmpty())
+        return;
+    // Each category has its share of the plot's width; a label's text item takes a margin on
+    // either side. Before the chart has been laid out its own width stands in for the plot's.
+    double plot = chart->plotArea().width();
+    if (plot < 100)
+        plot = chart->size().width() - 120;
+    if (plot < 100)
+        plot = 480;
+    const QFontMetrics metrics(axis->labelsFont());
+    const double width = plot / captions.size() - 12;
+    bool fits = true;
+    QStringList labels;
+    for (const QString& caption : captions)
+        labels << WrappedLabel(caption, metrics, width, &fits);
+    // The axis would cut lines that fit the category (it keeps a wider margin than the overlap of
+    // neighbours needs) and hide a line that does not: lines that fit are drawn whole, a word
+    // wider than its category is cut.
+    axis->setTruncateLabels(!fits);
+    if (labels != axis->categories())
+        axis->setCategories(labels);
+}
+} // namespace
+
+void SetBarCategories(QChart* chart, QBarCategoryAxis* axis, const QStringList& captions)
+{
+    const bool following = axis->property(BarCaptionsProperty).isValid();
+    axis->setProperty(BarCaptionsProperty, captions);
+    WrapBarCategories(chart, axis);
+    // The plot area changes in the midst of the chart's layout, which new labels lay out again:
+    // the labels follow it once that is done.
+    if (!following)
+        QObject::connect(
+            chart, &QChart::plotAreaChanged, axis, [chart, axis] { WrapBarCategories(chart, axis); },
+            Qt::QueuedConnection);
 }
 
 QPixmap RenderReportChart(TResultsTable* table, QWidget* fontSource, int id)

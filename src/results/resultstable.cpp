@@ -82,14 +82,12 @@ void TResultsTable::Fill(TObjectLevel* object, TTestsScheduler* scheduler, TMeas
     std::memset(RowHasData, 0, sizeof RowHasData[0] * RowCount);
     std::memset(RowTestMode, 0, sizeof RowTestMode[0] * RowCount);
 
-    QDateTime switchOff;
     for (int row = 0; row < RowCount; ++row) {
         const TTestStep* step = Scheduler->GetStep(row);
         if (!step || !step->IsMeasurement())
             continue;
         RowTestMode[row] = step->TestMode;
         RowGroup[row] = step->StepNumber;
-        RowLabel[row] = RowLabelOf(step, &switchOff);
         StoreResults(row, step);
         switch (step->TestMode) {
         case 1:
@@ -119,6 +117,7 @@ void TResultsTable::Fill(TObjectLevel* object, TTestsScheduler* scheduler, TMeas
             break;
         }
     }
+    LabelRows();
     CalcAllRows();
 
     for (int channel = 0; channel < ChannelCount; ++channel) {
@@ -392,6 +391,31 @@ double TResultsTable::InfinityLimit(int id)
     }
 }
 
+bool TResultsTable::LossRatioDeviation(int phase, double ratio, double* deviation) const
+{
+    const double factory = Object && phase >= 0 ? Object->NoLoadParams.NoLoad_Ratio[phase % 3] : 0;
+    if (factory == 0)
+        return false;
+    *deviation = Deviation(ratio, factory);
+    return true;
+}
+
+bool TResultsTable::NormedValue(int row, int id, int channel, double* judged) const
+{
+    if (!HasValue(row, id, channel))
+        return false;
+    const double value = Values[row][id][channel];
+    if (id == ResultParam_LossRatio)
+        return LossRatioDeviation(channel, value, judged);
+    *judged = value;
+    return true;
+}
+
+bool TResultsTable::NormBoundsValue(int id)
+{
+    return id != ResultParam_LossRatio;
+}
+
 void TResultsTable::SetRowParam(int row, int id, int units, double value)
 {
     if (!IsRow(row) || id < 0 || id >= ParamCount)
@@ -512,7 +536,7 @@ void TResultsTable::PrepareLossesRow(int row, const TTestStep*)
 {
     SetRowParam(row, ResultParam_LossRatio, 0, 0);
     if (Settings)
-        SetNormFor(ResultParam_LossRatio, 5, Settings->LossesAndNoLoadCurrent_Base);
+        SetNormFor(ResultParam_LossRatio, 5, Settings->LossesAndNoLoadCurrent_Ratio);
 }
 
 void TResultsTable::PrepareDrmRow(int row, const TTestStep*)
@@ -528,6 +552,16 @@ void TResultsTable::PrepareCoolingRow(int row, const TTestStep*)
     SetRowParam(row, ResultParam_ResistanceAtSwitchOff, 4, 0);
     SetRowParam(row, ResultParam_TemperatureAtSwitchOff, 3, 0);
     SetRowParam(row, ResultParam_TemperatureRiseAtSwitchOff, 3, 0);
+}
+
+void TResultsTable::LabelRows()
+{
+    QDateTime switchOff;
+    for (int row = 0; Scheduler && row < RowCount; ++row) {
+        const TTestStep* step = Scheduler->GetStep(row);
+        if (step && step->IsMeasurement())
+            RowLabel[row] = RowLabelOf(step, &switchOff);
+    }
 }
 
 QString TResultsTable::RowLabelOf(const TTestStep* step, QDateTime* switchOff) const

@@ -48,6 +48,8 @@ public:
     // The cooling fit of one channel and of every present channel (coolingfit.cpp).
     bool CalcCoolingChannel(int channel);
     void CalcCooling();
+    // Labels the rows again from their entries: a cooling row's time is known once measured.
+    void LabelRows();
     // The cell's value, or the derived value; 0 when it cannot be given.
     double Value(int row, int id, int channel) const;
     // Whether the cell holds a measured value or one derived from measured values. A derived
@@ -55,6 +57,15 @@ public:
     // it comes from exist; a screen must not show that 0 as a result.
     bool HasValue(int row, int id, int channel) const;
     static double InfinityLimit(int id);
+    // The deviation in per cent of the loss ratio of a phase (its loss over the next phase's)
+    // from the nameplate's factory ratio of that pair: what the ratio's norm judges, in the
+    // grids as in the report. False without a factory ratio to compare with.
+    bool LossRatioDeviation(int phase, double ratio, double* deviation) const;
+    // What the parameter's norm judges in a cell: the value itself, or the loss ratio's deviation
+    // from the factory ratio. False where there is nothing to judge (no value, no factory ratio).
+    bool NormedValue(int row, int id, int channel, double* judged) const;
+    // Whether the parameter's norm bounds its value, so that a chart of the value may draw it.
+    static bool NormBoundsValue(int id);
 
     void SetRowParam(int row, int id, int units, double value);
     void SetNorm(int id, double norm);

@@ -275,7 +275,11 @@ void FillResultsGrid(QTableWidget* grid, const TResultsTable& table, TTestsSched
                 if (table.HasValue(step, id, channel)) {
                     const double value = table.Values[step][id][channel];
                     cell->setText(ResultValueText(id, value));
-                    cell->setBackground(NormColour(norm, value));
+                    // The colour says what the report says of the cell: the loss ratio, for one,
+                    // is judged by its deviation from the factory ratio, and not at all without one.
+                    double judged = 0;
+                    cell->setBackground(
+                        table.NormedValue(step, id, channel, &judged) ? QBrush(NormColour(norm, judged)) : QBrush());
                 } else {
                     cell->setText(QString());
                     cell->setBackground(QBrush());

@@ -32,8 +32,9 @@ QColor NormColour(double norm, double value);
 
 // Fills the results grid for a program row of the table. chosen is the parameter whose row
 // becomes current (-1: the first row filled); a chosen parameter that the step lacks leaves
-// the current cell where it was. A cell without a value is blank and uncoloured. The grid is
-// emptied when the row has no data.
+// the current cell where it was. A cell without a value is blank and uncoloured; a value is
+// coloured by what its norm judges (TResultsTable::NormedValue), and not where that is nothing.
+// The grid is emptied when the row has no data.
 void FillResultsGrid(QTableWidget* grid, const TResultsTable& table, TTestsScheduler* scheduler, int step,
     const int priorities[ResultPriorityCount], int chosen);
 

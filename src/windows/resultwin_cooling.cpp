@@ -128,7 +128,7 @@ void TResultWin_Cooling::SetTest(TTestLevel* test)
     TResultWin_Measurement::SetTest(test);
     connect(Program, &TTestsScheduler::onStepChanged, this, &TResultWin_Cooling::onProgramStep);
     connect(Program, &TTestsScheduler::onStartScheduler, this, &TResultWin_Cooling::UpdateProgress);
-    connect(Program, &TTestsScheduler::onStopScheduler, this, &TResultWin_Cooling::UpdateProgress);
+    connect(Program, &TTestsScheduler::onStopScheduler, this, &TResultWin_Cooling::onRunStopped);
     connect(Program, &TTestsScheduler::onGetStatus, this, &TResultWin_Cooling::UpdateProgress);
     connect(Program, &TTestsScheduler::onGetResult, this, &TResultWin_Cooling::UpdateProgress);
     UpdateProgress();
@@ -149,6 +149,8 @@ void TResultWin_Cooling::LoadMeasurement(TMeasurementLevelBase* node, TVibration
 
 void TResultWin_Cooling::ResultStored(int)
 {
+    // The row's time is known now: the chart places it by that.
+    Results().LabelRows();
     Results().CalcCooling();
 }
 
@@ -165,11 +167,20 @@ void TResultWin_Cooling::CorrectProgramForSave(const TMeasurementSettingsStruct&
 
 void TResultWin_Cooling::onProgramStep(int step)
 {
+    // A new run counts its pauses afresh, the first one at the same entry as the last run's too.
+    if (step < 0)
+        PauseStep = -1;
     const TTestStep* entry = Program->GetStep(step);
     if (entry && entry->Kind == TTestStep::StepKind_Pause && step != PauseStep) {
         PauseStep = step;
         PauseStartMs = Clock();
     }
+    UpdateProgress();
+}
+
+void TResultWin_Cooling::onRunStopped()
+{
+    StopMs = Clock();
     UpdateProgress();
 }
 
@@ -179,6 +190,9 @@ void TResultWin_Cooling::UpdateProgress()
     // clock.
     const bool running = Program->IsRunning();
     const int current = Program->CurrentStep;
+    // A run stopped before its final entry keeps the count-down where the stop found it.
+    const bool stopped = !running && current >= 0 && current < Program->GetStepCount() - 1;
+    const qint64 now = running ? Clock() : StopMs;
     qint64 longestMs = 0;
     qint64 totalMs = 0;
     qint64 leftMs = 0;
@@ -190,20 +204,21 @@ void TResultWin_Cooling::UpdateProgress()
         const qint64 pauseMs = std::max(0, step->PauseMs);
         longestMs = std::max(longestMs, pauseMs);
         totalMs += pauseMs;
-        if (!running || index < current)
+        if (!(running || stopped) || index < current)
             continue;
         if (index > current) {
             leftMs += pauseMs;
             continue;
         }
-        const qint64 elapsed = index == PauseStep ? Clock() - PauseStartMs : 0;
+        const qint64 elapsed = index == PauseStep ? now - PauseStartMs : 0;
         pauseLeftMs = std::clamp<qint64>(pauseMs - elapsed, 0, pauseMs);
         leftMs += pauseLeftMs;
     }
-    // Before the first run the whole program lies ahead; once a run is over nothing does.
-    if (!running)
+    // Before the first run the whole program lies ahead; once a run has ended nothing does.
+    if (!running && !stopped)
         leftMs = current < 0 ? totalMs : 0;
     SetCountDown(progressBar_Pause, CeilDiv(longestMs, 1000), CeilDiv(pauseLeftMs, 1000));
+    progressBar_Pause->setFormat(stopped ? QStringLiteral("Остановлено") : QStringLiteral("Пауза %v сек"));
     SetCountDown(progressBar_Rest, CeilDiv(totalMs, 1000), CeilDiv(leftMs, 1000));
     progressBar_Rest->setFormat(RestText(CeilDiv(leftMs, 1000)));
 }

@@ -45,8 +45,10 @@ protected:
 private:
     void BuildControlPanel();
     void onProgramStep(int step);
+    void onRunStopped();
     void UpdateProgress();
 
     int PauseStep = -1; // the pause entry being counted down
     qint64 PauseStartMs = 0;
+    qint64 StopMs = 0; // when the last run stopped
 };

@@ -337,9 +337,11 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
     values->setLabelsFont(font);
     values->setTickCount(5);
     chart->addAxis(values, Qt::AlignLeft);
+    QStringList captions;
     for (int channel = 0; channel < TResultsTable::ChannelCount; ++channel)
         if (table.ChannelPresent[channel])
-            categories->append(table.ChannelName[channel]);
+            captions << table.ChannelName[channel];
+    SetBarCategories(chart, categories, captions);
     bool any = false;
     double low = 0;
     double high = 0;
@@ -372,7 +374,7 @@ void DrawRowBars(QChart* chart, TResultsTable& table, int param, int row, bool r
         chart->addSeries(series);
         series->attachAxis(values);
     }
-    if (table.Params[param].Norm > 0)
+    if (table.Params[param].Norm > 0 && TResultsTable::NormBoundsValue(param))
         DrawLimitLines(chart, -1, 6, table.Params[param].Norm);
     if (!any) {
         low = 0;

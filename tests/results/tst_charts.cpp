@@ -7,7 +7,12 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QCategoryAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -92,6 +97,14 @@ QPair<double, double> Range(QAbstractAxis* axis)
     if (auto* category = qobject_cast<QCategoryAxis*>(axis))
         return {category->min(), category->max()};
     return {};
+}
+
+// Delivers what the chart has posted to itself (layout requests, a re-wrapping of its labels
+// that a new plot size brings) until nothing is left.
+void Settle()
+{
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::sendPostedEvents();
 }
 
 bool Near(double a, double b, double tolerance)
@@ -689,6 +702,99 @@ private slots:
 
         QVERIFY(!DrawFrslChart(&chart, t.Table.get(), 0, &xMin, &xMax, &yMin, &yMax));
         QVERIFY(chart.series().isEmpty());
+    }
+
+    // A unit that reports no frequency leaves an FRSL row's frequency unmeasured: such a row is no
+    // point of the chart, not one at 0 Hz, and the value range is that of the points drawn.
+    void frslChartTakesOnlyRowsWithAMeasuredFrequency_data()
+    {
+        QTest::addColumn<QVector<bool>>("measured"); // frequency measured at 25, 50 and 100 Hz
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<QList<double>>("ranges"); // xMin, xMax, yMin, yMax
+        QTest::newRow("every frequency") << QVector<bool>{true, true, true}
+                                         << QList<QPointF>{{25, 2.5}, {50, 5}, {100, 10}}
+                                         << QList<double>{25, 100, 2.5, 10};
+        QTest::newRow("the middle one missing")
+            << QVector<bool>{true, false, true} << QList<QPointF>{{25, 2.5}, {100, 10}}
+            << QList<double>{25, 100, 2.5, 10};
+        QTest::newRow("the lowest one missing")
+            << QVector<bool>{false, true, true} << QList<QPointF>{{50, 5}, {100, 10}} << QList<double>{50, 100, 5, 10};
+        QTest::newRow("none") << QVector<bool>{false, false, false} << QList<QPointF>{} << QList<double>{0, 0, 0, 1};
+    }
+
+    void frslChartTakesOnlyRowsWithAMeasuredFrequency()
+    {
+        QFETCH(QVector<bool>, measured);
+        QFETCH(QList<QPointF>, points);
+        QFETCH(QList<double>, ranges);
+        TTableFixture t;
+        const double frequencies[] = {25, 50, 100};
+        for (int i = 0; i < 3; ++i) {
+            t.Row(0, "", frequencies[i] / 10, 9, 12);
+            const int r = t.Table->RowCount - 1;
+            t.Table->Values[r][ResultParam_Frequency][0] = measured[i] ? frequencies[i] : 0;
+            t.Table->Valid[r][ResultParam_Frequency][0] = measured[i];
+        }
+        Chart chart;
+        double xMin = -1;
+        double xMax = -1;
+        double yMin = -1;
+        double yMax = -1;
+        QVERIFY(DrawFrslChart(&chart, t.Table.get(), 12, &xMin, &xMax, &yMin, &yMax));
+        QCOMPARE(chart.series().size(), 1);
+        QCOMPARE(qobject_cast<QLineSeries*>(chart.series().first())->points(), points);
+        QCOMPARE((QList<double>{xMin, xMax, yMin, yMax}), ranges);
+    }
+
+    // Six channel captions below their bars, with the line break the no-load test's captions
+    // carry: each reads whole, wrapped between words into its bar's room, on a chart as wide as
+    // the window's, as a report picture, and on one narrowed after drawing, where the axis used to
+    // cut them ("a-b (c-n з…").
+    void barCategoriesReadWhole_data()
+    {
+        QTest::addColumn<QSize>("drawnAt");
+        QTest::addColumn<QSize>("shownAt");
+        QTest::newRow("window") << QSize(560, 300) << QSize(560, 300);
+        QTest::newRow("report picture") << QSize(630, 340) << QSize(630, 340);
+        QTest::newRow("narrowed after drawing") << QSize(900, 300) << QSize(400, 300);
+    }
+
+    void barCategoriesReadWhole()
+    {
+        QFETCH(QSize, drawnAt);
+        QFETCH(QSize, shownAt);
+        const QStringList captions{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+            QStringLiteral("a-b\n(c-n зак.)"), QStringLiteral("b-c\n(a-n зак.)"), QStringLiteral("c-a\n(b-n зак.)")};
+        auto* chart = new Chart();
+        ChartView view(chart);
+        auto* axis = new QBarCategoryAxis();
+        chart->addAxis(axis, Qt::AlignBottom);
+        auto* values = new QValueAxis();
+        chart->addAxis(values, Qt::AlignLeft);
+        for (const QString& caption : captions) {
+            auto* set = new QBarSet(caption);
+            set->append(1);
+            auto* series = new QBarSeries();
+            series->append(set);
+            chart->addSeries(series);
+            series->attachAxis(values);
+        }
+        chart->legend()->hide();
+        view.resize(drawnAt);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        SetBarCategories(chart, axis, captions);
+        view.resize(shownAt);
+        QTRY_VERIFY(qAbs(chart->plotArea().width() - shownAt.width()) < 150);
+        Settle();
+        // What the view draws: the axis labels are the scene's visible text items.
+        QStringList drawn;
+        for (const QGraphicsItem* item : view.scene()->items())
+            if (auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text && text->isVisible())
+                drawn << text->toPlainText().simplified();
+        for (const QString& caption : captions)
+            QVERIFY2(drawn.contains(caption.simplified()), qPrintable(drawn.join(QLatin1Char('|'))));
+        QVERIFY(!axis->labelsTruncated());
     }
 
     void reportChart()

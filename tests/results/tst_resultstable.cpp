@@ -472,11 +472,14 @@ private slots:
     void lossRows()
     {
         TProgram program(5);
+        program.Settings.LossesAndNoLoadCurrent_Base = 3;
+        program.Settings.LossesAndNoLoadCurrent_Ratio = 4;
         program.Add({{11, 3, 300}, {11, 4, 200}, {11, 5, 100}});
         const TResultsTable& table = program.Fill();
         QCOMPARE(table.Values[3][56][3], 1.5);
         QCOMPARE(table.Values[3][56][5], 1.0 / 3.0);
-        QCOMPARE(table.Params[56].Norm, 5.0);
+        // The ratio is judged by the ratios' norm (against the factory ratio), not the losses'.
+        QCOMPARE(table.Params[56].Norm, 4.0);
     }
 
     void coolingRowsGetTheirPlaceholders()

@@ -1,12 +1,14 @@
 #include "appconfigstruct.h"
 #include "constants.h"
 #include "pageform.h"
+#include "reportfixture.h"
 #include "resultgrids.h"
 #include "resultstable.h"
 #include "testsscheduler.h"
 #include "teststep.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -306,12 +308,76 @@ private slots:
             const QByteArray where = "channel " + QByteArray::number(channel) + ": " + cell->text().toUtf8();
             if (shown.contains(channel)) {
                 QVERIFY2(!cell->text().isEmpty(), where.constData());
-                QCOMPARE(cell->background().color(), NormColour(5, Table->Values[row][derived][channel]));
+                // A loss ratio is judged against factory ratios, which this table has none of.
+                if (derived == ResultParam_LossRatio)
+                    QCOMPARE(cell->background().style(), Qt::NoBrush);
+                else
+                    QCOMPARE(cell->background().color(), NormColour(5, Table->Values[row][derived][channel]));
             } else {
                 QVERIFY2(cell->text().isEmpty(), where.constData());
                 QVERIFY2(cell->background().style() == Qt::NoBrush, where.constData());
             }
         }
+    }
+
+    // The loss-ratio row is judged as the report judges it: by the ratio's deviation from the
+    // nameplate's factory ratio of its phase pair, against the ratio norm; without a factory ratio
+    // the cell has no colour. Measured 900, 1000 and 1000 W: ratios 0.9, 1.0 and 1.111. Before,
+    // the ratio itself was held against the norm in per cent, so 0.9 always passed.
+    void lossRatioColouredByItsDeviationFromTheFactoryRatio_data()
+    {
+        QTest::addColumn<QVector<double>>("factoryRatios");
+        QTest::addColumn<QStringList>("colours");
+        QTest::addColumn<QString>("report");
+        const QString beyond = QStringLiteral("<p><b>Превышает установленное допустимое отличие 5,0%</b></p>\n");
+        const QString within = QStringLiteral("<p>Не превышает установленное допустимое отличие 5,0%</p>\n");
+        QTest::newRow("5.3 % off the factory ratio")
+            << QVector<double>{0.855, 1.0, 1.111} << QStringList{"red", "green", "green"}
+            << QStringLiteral("(5,3)(0,0)(0,0)") + beyond;
+        QTest::newRow("within the norm, one pair without a factory ratio") << QVector<double>{
+            0.88, 0, 1.111} << QStringList{"green", "none", "green"} << QStringLiteral("(2,3)()(0,0)") + within;
+        QTest::newRow("no factory ratios")
+            << QVector<double>{0, 0, 0} << QStringList{"none", "none", "none"} << QStringLiteral("()()()");
+    }
+
+    void lossRatioColouredByItsDeviationFromTheFactoryRatio()
+    {
+        QFETCH(QVector<double>, factoryRatios);
+        QFETCH(QStringList, colours);
+        QFETCH(QString, report);
+        TReportProgram p(5);
+        for (int phase = 0; phase < 3; ++phase)
+            p.Object.NoLoadParams.NoLoad_Ratio[phase] = factoryRatios[phase];
+        p.Settings.LossesAndNoLoadCurrent_Base = 50; // the losses' norm, not the ratios'
+        p.Settings.LossesAndNoLoadCurrent_Ratio = 5;
+        p.Add({{ResultParam_Power, 0, 900}, {ResultParam_Power, 1, 1000}, {ResultParam_Power, 2, 1000}});
+        TResultsTable& table = p.Fill();
+        constexpr int row = 3;
+
+        int priorities[ResultPriorityCount];
+        SetResultPriorities(5, priorities);
+        QTableWidget grid;
+        FillResultsGrid(&grid, table, &p.Scheduler, row, priorities, ResultParam_LossRatio);
+        QCOMPARE(grid.item(grid.currentRow(), 0)->data(GridIdRole).toInt(), int(ResultParam_LossRatio));
+        QStringList shown;
+        for (int channel = 0; channel < 3; ++channel) {
+            const QTableWidgetItem* cell = grid.item(grid.currentRow(), channel + 1);
+            QVERIFY(!cell->text().isEmpty());
+            const QBrush brush = cell->background();
+            shown << (brush.style() == Qt::NoBrush       ? "none"
+                    : brush.color() == NormColour(5, 0)  ? "green"
+                    : brush.color() == NormColour(5, 10) ? "red"
+                                                         : brush.color().name());
+        }
+        QCOMPARE(shown, colours);
+
+        // The report on the same table says the same of the same deviations.
+        QString html = QStringLiteral("<tr class=\"ROW_LOSSESANDNOLOADCURRENT1\"></tr>"
+                                      "<!--{PHASE1_BEGIN}--><tr class=\"ROW_LOSSESANDNOLOADCURRENT2\">({V15})</tr>"
+                                      "{RESULT4}<!--{PHASE1_END}-->");
+        table.FillLossesReport(html);
+        html.remove(QRegularExpression(QStringLiteral("</?tr[^>]*>")));
+        QCOMPARE(html, report);
     }
 
     // Six phases beside the long parameter names of a turns-ratio step, in a grid as wide as the

@@ -1,4 +1,6 @@
 #include "appconfigstruct.h"
+#include "chart.h"
+#include "chartview.h"
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
@@ -19,6 +21,7 @@
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
 
+#include <QCategoryAxis>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonDocument>
@@ -256,6 +259,86 @@ private slots:
                 "Осталось 45 сек", "Пауза 5 сек", "Осталось 5 сек"}));
         QCOMPARE(Window->progressBar_Pause->value(), 0);
         QCOMPARE(Window->progressBar_Rest->value(), 0);
+    }
+
+    // Stopped 20 s into the first of two pauses of 45 s, the bars say so and keep what was left
+    // of the program, however long the window stays open after, where both used to drop to 0.
+    // A new run counts down from the whole program again.
+    void barsSayTheRunWasStopped()
+    {
+        OpenWindow(45, 1.5); // three measurements, two pauses of 45 s
+        SendStatus();
+        TTestsScheduler* program = Window->Scheduler();
+        TSchedulerOperator operatorAtWindow(program);
+        TSignalUnit unit(Link.get());
+        operatorAtWindow.On(TTestStep::StepKind_Pause, [&] {
+            PauseClock.Advance(20000);
+            SendStatus();
+            program->WindowFrame()->ui.toolButton_Stop->click();
+        });
+        Frame->Buttons[TemplateButton_Start]->click();
+        RunToEnd(program, unit);
+        QCOMPARE(program->GetResultStepCount(), 1);
+        const auto bars = [this] {
+            return QStringList{Window->progressBar_Pause->text(), QString::number(Window->progressBar_Pause->value()),
+                Window->progressBar_Rest->text(), QString::number(Window->progressBar_Rest->value())};
+        };
+        const QStringList stopped{"Остановлено", "25", "Осталось 1 мин 10 сек", "70"};
+        QCOMPARE(bars(), stopped);
+        PauseClock.Advance(60000);
+        SendStatus();
+        QCOMPARE(bars(), stopped);
+
+        operatorAtWindow.On(TTestStep::StepKind_Pause,
+            [&] { program->Window()->findChild<QToolButton*>(QStringLiteral("toolButton_Run"))->click(); });
+        TModalScript again({ExpectMessage(nullptr, QStringLiteral("Да"))}); // the unsaved result goes
+        Frame->Buttons[TemplateButton_Start]->click();
+        again.Finish();
+        QCOMPARE(bars(), (QStringList{"Пауза 0 сек", "0", "Осталось 1 мин 30 сек", "90"}));
+        RunToEnd(program, unit);
+        QCOMPARE(program->GetResultStepCount(), 3);
+        QCOMPARE(bars(), (QStringList{"Пауза 0 сек", "0", "Осталось 0 сек", "0"}));
+    }
+
+    // The live chart spans the rows measured so far, labelled by their times, as the saved
+    // measurement's does, not every row of the program (61 here), which squeezed two points into
+    // the left edge with no label at all.
+    void liveChartSpansTheMeasuredRows()
+    {
+        OpenWindow(10, 10);
+        SendStatus();
+        TTestsScheduler* program = Window->Scheduler();
+        QCOMPARE(program->GetMeasurementStepCount(), 61);
+        TSchedulerOperator operatorAtWindow(program);
+        TSignalUnit unit(Link.get());
+        int pauses = 0;
+        int lastPause = -1;
+        operatorAtWindow.On(TTestStep::StepKind_Pause, [&] {
+            if (program->CurrentStep == lastPause)
+                return;
+            lastPause = program->CurrentStep;
+            auto* frame = program->WindowFrame();
+            if (++pauses == 2)
+                frame->ui.toolButton_Stop->click();
+            else
+                program->Window()->findChild<QToolButton*>(QStringLiteral("toolButton_Run"))->click();
+        });
+        Frame->Buttons[TemplateButton_Start]->click();
+        RunToEnd(program, unit);
+        QCOMPARE(program->GetResultStepCount(), 2);
+        QList<int> groups;
+        for (int row = 3; row < program->GetStepCount(); ++row)
+            if (program->GetStep(row)->Kind == TTestStep::StepKind_Measured)
+                groups << Window->Results().RowGroup[row];
+        QCOMPARE(groups.size(), 2);
+        auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(Window->TapChart));
+        QVERIFY(axis);
+        QCOMPARE(qMakePair(axis->min(), axis->max()), qMakePair(groups.first() - 1.0, groups.last() + 1.0));
+        const QStringList labels = axis->categoriesLabels();
+        QCOMPARE(labels.size(), 2);
+        for (const QString& label : labels)
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d *$")).match(label).hasMatch(), qPrintable(label));
     }
 
     // A run offers neither StartDown nor StartSingle. Its save writes the operator's extras into
