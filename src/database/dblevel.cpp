@@ -52,7 +52,9 @@ QString SanitizeName(const QString& name)
 
 bool IsUsableName(const QString& sanitizedName)
 {
-    return !sanitizedName.isEmpty() && sanitizedName != QLatin1String(".") && sanitizedName != QLatin1String("..");
+    // A name of blanks would show as an empty row over a directory of blanks.
+    return !sanitizedName.trimmed().isEmpty() && sanitizedName != QLatin1String(".")
+        && sanitizedName != QLatin1String("..");
 }
 
 TDBLevel::TDBLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName)

@@ -13,7 +13,7 @@ class QWidget;
 QString JoinPath(const QString& dir, const QString& name);
 // Every run of characters a file name cannot carry becomes one "_"; one trailing "." goes.
 QString SanitizeName(const QString& name);
-// A sanitised name that names a directory of its own: not empty, not "." and not "..".
+// A sanitised name that names a directory of its own: not empty nor blanks only, not "." and not "..".
 bool IsUsableName(const QString& sanitizedName);
 // Whether a bare file name matches a pattern "prefix*suffix" such as "report_*.json"; the
 // listings test every file, and a wildcard expression per directory would cost more than reading.

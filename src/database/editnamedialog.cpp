@@ -30,7 +30,7 @@ void TEditNameDialog::SetValues(const QString& name, const QString& comment)
 bool TEditNameDialog::GetValues(QString* name, QString* comment) const
 {
     if (name)
-        *name = ui.lineEdit_Name->text();
+        *name = ui.lineEdit_Name->text().trimmed();
     if (comment)
         *comment = ui.plainTextEdit_Comment->toPlainText();
     return true;
@@ -39,7 +39,9 @@ bool TEditNameDialog::GetValues(QString* name, QString* comment) const
 void TEditNameDialog::onOkPressed()
 {
     if (CheckName) {
-        const QString name = ui.lineEdit_Name->text();
+        // The blanks around a name are not part of it: blanks only pass as an empty name, which
+        // the caller refuses.
+        const QString name = ui.lineEdit_Name->text().trimmed();
         const QString sanitized = SanitizeName(name);
         // A name that sanitises to nothing, "." or ".." would name the parent's directory.
         const bool unusable = !name.isEmpty() && !IsUsableName(sanitized);

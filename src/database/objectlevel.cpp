@@ -155,7 +155,9 @@ bool RunObjectParamPage(QWidget* dialogParent, const TObjectParams& shown, const
         if (frame->exec() != QDialog::Accepted)
             return false;
         page->FormToParams(&entry->Params, &entry->Name, &entry->Comment);
-        if (!entry->Name.isEmpty() && CheckChildName(plant, self, entry->Name, caption, NameTakenText))
+        // Blanks around the name are not kept; one of blanks only is refused as an empty one.
+        entry->Name = entry->Name.trimmed();
+        if (CheckChildName(plant, self, entry->Name, caption, NameTakenText))
             return true;
     }
 }

@@ -301,8 +301,10 @@ bool TTestLevel::Edit()
         TMeasurementSettingsStruct fresh;
         QString name;
         QString comment;
-        if (!page->FormToSettings(&fresh, &name, &comment) || name.isEmpty())
+        if (!page->FormToSettings(&fresh, &name, &comment))
             continue;
+        // Blanks around the name are not kept; one of blanks only is refused as an empty one.
+        name = name.trimmed();
         if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), TestNameTakenText))
             continue;
         fresh.FitToObject(object);

@@ -6,6 +6,7 @@
 #include "icons.h"
 #include "measurementlevel.h"
 #include "messagebox.h"
+#include "nodeframe.h"
 #include "objectlevel.h"
 #include "templatewin.h"
 #include "testlevel.h"
@@ -329,7 +330,8 @@ bool TSelectReportWin::GetReport(TComplexReportLevel* report)
 {
     if (!report)
         return false;
-    report->LevelName = lineEdit_Name->text();
+    // Blanks around the name are not kept.
+    report->LevelName = lineEdit_Name->text().trimmed();
     return GetSelection(&report->Selection);
 }
 
@@ -396,6 +398,11 @@ void TSelectReportWin::ComplexReportWin()
 
 void TSelectReportWin::onOkPressed()
 {
+    // A report without a name would be an empty row in the tree.
+    if (lineEdit_Name->text().trimmed().isEmpty()) {
+        ShowMessage(QMessageBox::Critical, QStringLiteral("Наименование"), BadNameText, QStringLiteral("OK"));
+        return;
+    }
     int count = 0;
     int vibrationCount = 0;
     TMeasurementLevel* vibration[2] = {};

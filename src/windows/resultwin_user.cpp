@@ -272,8 +272,15 @@ void TResultWin_User::StartMeasurement()
 {
     if (!Test || !HardwareInterface)
         return;
+    // A start blanks the window: a record not saved is asked about first.
+    if (!Unsaved.MayStartAgain())
+        return;
     ClearDataTable(tableWidget_Data);
     ClearCalcValues();
+    // The record before is no longer shown, so no save may write it.
+    Results = TMeasurementResultsStruct();
+    if (Frame)
+        Frame->DisableButtons({TemplateButton_Ok});
     Test->M_ID = NewRunId(Test->M_ID);
     HoldOff = StartHoldOffTicks;
     HardwareInterface->SetStartErrorMask();

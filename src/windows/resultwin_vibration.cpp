@@ -294,6 +294,9 @@ void TResultWin_Vibration::SetTest(TTestLevel* test)
         Frame->EnableButtons({TemplateButton_Scheme, TemplateButton_Lock});
         OfferRunButtons();
         connect(Frame->Buttons[TemplateButton_Start], &QToolButton::clicked, this, [this] {
+            // A run from the first point resets every point: points not saved are asked about first.
+            if (HasUnsavedPoints() && !ConfirmStartAgainUnsaved())
+                return;
             MeasurementTime = QDateTime::currentDateTime();
             StartMeasurement(0, PointCount());
         });

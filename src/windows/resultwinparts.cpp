@@ -159,13 +159,18 @@ bool ConfirmCloseUnsaved()
         == QMessageBox::Yes;
 }
 
+bool ConfirmStartAgainUnsaved()
+{
+    return QuestionBox(QStringLiteral("Потверждение"),
+               QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?"))
+        == QMessageBox::Yes;
+}
+
 bool TUnsavedRun::MayStartAgain()
 {
     if (!Unsaved)
         return true;
-    if (QuestionBox(QStringLiteral("Потверждение"),
-            QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?"))
-        != QMessageBox::Yes)
+    if (!ConfirmStartAgainUnsaved())
         return false;
     Unsaved = false;
     return true;

@@ -64,6 +64,8 @@ void ShowOkAsSave(QToolButton* ok);
 void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame);
 // Asks whether a window whose run has results that were not saved may close; true for "Да".
 bool ConfirmCloseUnsaved();
+// Asks whether a new run may drop results that were not saved; true for "Да".
+bool ConfirmStartAgainUnsaved();
 
 // Whether a result window holds results that no save has written yet, and the questions asked
 // before they are dropped: by closing the window, or (stepped windows) by a new run from the first step.

@@ -666,8 +666,8 @@ private slots:
         QCOMPARE(messages, (QStringList{"Такое наименование уже есть !"}));
         QCOMPARE(env.ReadJson("P/Trafo_1/object.json").value("TechnologyIndex").toString(), QStringLiteral("Trafo/1"));
 
-        // Names whose directory would be the plant itself.
-        for (const QString bad : {".", "..", "..."}) {
+        // Names whose directory would be the plant itself, and names of blanks only.
+        for (const QString bad : {".", "..", "...", "   ", "\t", " \t\u00A0"}) {
             messages.clear();
             RunModalSteps(
                 {TypeAndOk("lineEdit_Name", bad), AnswerMessage(&messages), ClickButton("toolButton_Cancel")});
@@ -675,6 +675,15 @@ private slots:
             QCOMPARE(messages, (QStringList{"Некорректное наименование !"}));
             QVERIFY(!QFileInfo::exists(env.Path("P/object.json")));
         }
+        QCOMPARE(ChildNames(plant), QStringList{"Trafo/1"});
+
+        // Blanks around a name are not kept.
+        RunModalSteps({TypeAndOk("lineEdit_Name", " Trafo 2\t ")});
+        added = plant->Add();
+        QVERIFY(added);
+        QCOMPARE(added->LevelName, QStringLiteral("Trafo 2"));
+        QCOMPARE(added->Path, env.Path("P/Trafo 2"));
+        QCOMPARE(env.ReadJson("P/Trafo 2/object.json").value("TechnologyIndex").toString(), QStringLiteral("Trafo 2"));
     }
 
     void editTransformerRenamesAndSaves()
@@ -741,9 +750,10 @@ private slots:
         auto ratio = dynamic_cast<TTestLevel*>(t1->FindChildByName("Ratio"));
         QCOMPARE(ratio->ChildCount(), 3);
 
-        const QList<QPair<QString, QString>> refused
-            = {{"drm", "Такое наименование теста уже есть !"}, {"old", "Такое наименование теста уже есть !"},
-                {"..", "Некорректное наименование !"}, {"...", "Некорректное наименование !"}};
+        const QList<QPair<QString, QString>> refused = {{"drm", "Такое наименование теста уже есть !"},
+            {"old", "Такое наименование теста уже есть !"}, {"..", "Некорректное наименование !"},
+            {"...", "Некорректное наименование !"}, {"   ", "Некорректное наименование !"},
+            {"\t", "Некорректное наименование !"}, {" \t ", "Некорректное наименование !"}};
         for (const auto& name : refused) {
             QStringList messages;
             RunModalSteps(
@@ -766,6 +776,14 @@ private slots:
         RunModalSteps({TypeAndOk("lineEdit_Name", "RATIO 2")});
         QVERIFY(ratio->Edit());
         QCOMPARE(ratio->Path, env.Path("Plant A/T1/RATIO 2"));
+
+        // Blanks around a name are not kept.
+        RunModalSteps({TypeAndOk("lineEdit_Name", "  Ratio 3\t")});
+        QVERIFY(ratio->Edit());
+        QCOMPARE(ratio->LevelName, QStringLiteral("Ratio 3"));
+        QCOMPARE(ratio->Path, env.Path("Plant A/T1/Ratio 3"));
+        QCOMPARE(
+            env.ReadJson("Plant A/T1/Ratio 3/settings.json").value("TestName").toString(), QStringLiteral("Ratio 3"));
     }
 
     void addTestRunsMenuThenSetupPage()

@@ -95,6 +95,15 @@ private:
     TSeamScope Seams;
 };
 
+// The name dialog: the name typed, then OK.
+TModalExpectation TypeNameAndOk(const QString& name)
+{
+    return ExpectModalOf<TEditNameDialog>([name](TEditNameDialog* dialog) {
+        dialog->findChild<QLineEdit*>("lineEdit_Name")->setText(name);
+        dialog->window()->findChild<QAbstractButton*>("toolButton_Ok")->click();
+    });
+}
+
 struct TButtons {
     bool Add, AddSameLevel, Edit, Del, Ok, Archive, Extract;
 };
@@ -346,35 +355,96 @@ private slots:
         QCOMPARE(texts.last(), QStringLiteral("Удалить Измерение 2 ?"));
     }
 
-    void emptyPlantNameIsRefusedWithItsReason_data()
+    // A name that is empty once the blanks around it are gone is refused with the name check's
+    // message, for a new subdivision and a renamed plant; the next name is taken.
+    void blankPlantNameIsRefusedWithItsReason_data()
     {
         QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("created");
-        QTest::newRow("add a subdivision") << "toolButton_AddSameLevel" << QStringList{"Quellon", "Plant B", "Plant C"};
-        QTest::newRow("rename the plant") << "toolButton_Edit" << QStringList{"Quellon", "Plant C"};
+        const QStringList added{"Quellon", "Plant B", "Plant C"};
+        const QStringList renamed{"Quellon", "Plant C"};
+        QTest::newRow("add a subdivision, empty") << "toolButton_AddSameLevel"
+                                                  << "" << added;
+        QTest::newRow("add a subdivision, blanks") << "toolButton_AddSameLevel"
+                                                   << "   " << added;
+        QTest::newRow("add a subdivision, tabs") << "toolButton_AddSameLevel"
+                                                 << "\t\t" << added;
+        QTest::newRow("add a subdivision, no-break spaces") << "toolButton_AddSameLevel"
+                                                            << "\u00A0 \u00A0" << added;
+        QTest::newRow("rename the plant, empty") << "toolButton_Edit"
+                                                 << "" << renamed;
+        QTest::newRow("rename the plant, blanks") << "toolButton_Edit"
+                                                  << "  " << renamed;
+        QTest::newRow("rename the plant, blanks and a tab") << "toolButton_Edit"
+                                                            << " \t " << renamed;
     }
-    void emptyPlantNameIsRefusedWithItsReason()
+    void blankPlantNameIsRefusedWithItsReason()
     {
         QFETCH(QString, button);
+        QFETCH(QString, typed);
         QFETCH(QStringList, created);
         TDatabaseEnv env;
         env.WriteSampleTree();
         QVERIFY(env.Open());
         TDatabaseWin win(nullptr, nullptr, 4, false);
         QVERIFY(Select(win, {"Quellon", "Plant B"}));
-        const auto typeAndOk = [](const QString& name) {
-            return ExpectModalOf<TEditNameDialog>([name](TEditNameDialog* dialog) {
-                dialog->findChild<QLineEdit*>("lineEdit_Name")->setText(name);
-                dialog->window()->findChild<QAbstractButton*>("toolButton_Ok")->click();
-            });
-        };
+        const QStringList before = QDir(env.Path("Plant B")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QStringList texts;
-        TModalScript script({typeAndOk(QString()), ExpectMessage(&texts), typeAndOk(QStringLiteral("Plant C"))});
+        TModalScript script({TypeNameAndOk(typed), ExpectMessage(&texts), TypeNameAndOk(QStringLiteral("Plant C"))});
         win.findChild<QToolButton*>(button)->click();
         script.Finish();
         QCOMPARE(texts, QStringList{"Некорректное наименование !"});
         QVERIFY(Row(win, created).isValid());
         QVERIFY(QFileInfo(env.Path(created.mid(1).join('/'))).isDir());
+        // No directory of blanks was made on the way.
+        const QString parent = env.Path(created.mid(1, created.size() - 2).join('/'));
+        for (const QString& entry : QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QVERIFY2(!entry.trimmed().isEmpty(), qPrintable(parent));
+        if (button == QStringLiteral("toolButton_AddSameLevel"))
+            QCOMPARE(
+                QDir(env.Path("Plant B")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), before.size() + 1);
+    }
+
+    // Blanks around a name are not kept: the row, the directory and the delete question show the
+    // name alone.
+    void plantNameIsStoredWithoutTheBlanksAroundIt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("created");
+        QTest::newRow("add a subdivision") << "toolButton_AddSameLevel"
+                                           << "  Plant C " << QStringList{"Quellon", "Plant B", "Plant C"};
+        QTest::newRow("rename the plant") << "toolButton_Edit"
+                                          << "\tPlant C  " << QStringList{"Quellon", "Plant C"};
+    }
+    void plantNameIsStoredWithoutTheBlanksAroundIt()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, created);
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        TDatabaseWin win(nullptr, nullptr, 4, false);
+        QVERIFY(Select(win, {"Quellon", "Plant B"}));
+        {
+            TModalScript script({TypeNameAndOk(typed)});
+            win.findChild<QToolButton*>(button)->click();
+            script.Finish();
+        }
+        QVERIFY(Row(win, created).isValid());
+        const QString dir = env.Path(created.mid(1).join('/'));
+        QVERIFY(QFileInfo(dir).isDir());
+        QCOMPARE(QFileInfo(dir).fileName(), QStringLiteral("Plant C"));
+        QVERIFY(Select(win, created));
+        QStringList texts;
+        {
+            TModalScript script({ExpectMessage(&texts, QStringLiteral("Нет"))});
+            win.ui.toolButton_Del->click();
+            script.Finish();
+        }
+        QCOMPARE(texts, QStringList{"Удалить Plant C ?"});
     }
 
     void renamedNodeFallsBackToItsDeepestAncestor()

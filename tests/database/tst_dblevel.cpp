@@ -98,13 +98,25 @@ private slots:
         QTEST(SanitizeName(name), "sanitized");
     }
 
+    void usableNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("three dots") << "..." << true;
+        QTest::newRow("letter") << "a" << true;
+        QTest::newRow("one blank") << " " << false;
+        QTest::newRow("blanks") << "   " << false;
+        QTest::newRow("no-break spaces") << "\u00A0\u00A0" << false;
+        QTest::newRow("blanks around a name") << "  a  " << true;
+        QTest::newRow("blanks inside a name") << "Plant A" << true;
+    }
     void usableNames()
     {
-        QVERIFY(!IsUsableName(QString()));
-        QVERIFY(!IsUsableName(QStringLiteral(".")));
-        QVERIFY(!IsUsableName(QStringLiteral("..")));
-        QVERIFY(IsUsableName(QStringLiteral("...")));
-        QVERIFY(IsUsableName(QStringLiteral("a")));
+        QFETCH(QString, name);
+        QTEST(IsUsableName(name), "usable");
     }
 
     void joinPath()
@@ -347,7 +359,7 @@ private slots:
         QVERIFY(program->FindChildByName(QStringLiteral("Alias"))->FindChildByName(QStringLiteral("Inner")));
     }
 
-    void setNameWithSameOrEmptyNameChangesNothing()
+    void setNameWithSameEmptyOrBlankNameChangesNothing()
     {
         TDatabaseEnv env;
         env.WritePlant(QStringLiteral("Plant"));
@@ -356,6 +368,8 @@ private slots:
         const QString path = plant->Path;
         plant->SetName(QStringLiteral("Plant"));
         plant->SetName(QString());
+        // A name of blanks would give the plant a directory of blanks and an empty row.
+        plant->SetName(QStringLiteral("   "));
         QCOMPARE(plant->Path, path);
         QCOMPARE(plant->LevelName, QStringLiteral("Plant"));
         QVERIFY(QFileInfo(path).isDir());

@@ -43,13 +43,20 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("refused");
-        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("offered"); // the field after a refusal, else the name handed back
         QTest::newRow("slash") << "a/b" << true << "a_b";
         QTest::newRow("trailing full stop") << "Plant." << true << "Plant";
         QTest::newRow("dot") << "." << true << "";
         QTest::newRow("dot dot") << ".." << true << ".";
         QTest::newRow("plain") << "Подстанция 5" << false << "Подстанция 5";
         QTest::newRow("empty passes to the caller") << "" << false << "";
+        // Blanks around a name are not part of it; a name of blanks only is an empty one.
+        QTest::newRow("blanks around") << "  Подстанция 5 " << false << "Подстанция 5";
+        QTest::newRow("blanks only pass as empty") << "   " << false << "";
+        QTest::newRow("tabs only pass as empty") << "\t\t" << false << "";
+        QTest::newRow("blanks and a tab pass as empty") << " \t " << false << "";
+        QTest::newRow("slash between blanks") << " a/b " << true << "a_b";
+        QTest::newRow("dot between blanks") << " . " << true << "";
     }
     void okChecksTheName()
     {
@@ -75,10 +82,12 @@ private slots:
         const int result = frame.exec();
         QCOMPARE(result, refused ? int(QDialog::Rejected) : int(QDialog::Accepted));
         QCOMPARE(messages, refused ? QStringList{"Некорректное наименование !"} : QStringList());
+        QString name;
+        QVERIFY(dialog->GetValues(&name, nullptr));
         if (refused)
             QCOMPARE(seen, offered);
         else
-            QCOMPARE(dialog->ui.lineEdit_Name->text(), offered);
+            QCOMPARE(name, offered);
     }
 
     void sanitisedNameIsAcceptedOnSecondOk()

@@ -532,6 +532,66 @@ private slots:
         QCOMPARE(texts, QStringList{QStringLiteral("Не выбрано ни одного измерения для комплексного отчёта!")});
     }
 
+    // A report name that is empty once the blanks around it are gone is refused with the name
+    // check's message and the window stays; a name is kept without the blanks around it.
+    void blankReportNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept"); // empty: refused
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blanks") << "   "
+                                << "";
+        QTest::newRow("tabs") << "\t\t"
+                              << "";
+        QTest::newRow("no-break spaces") << "\u00A0 \u00A0"
+                                         << "";
+        QTest::newRow("blanks around a name") << "  Для заказчика\t "
+                                              << "Для заказчика";
+    }
+
+    void blankReportNameIsRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        TDemoDatabase db;
+        QVERIFY(db.Open());
+        TTemplateWin frame(nullptr);
+        auto window = new TSelectReportWin(frame.ui.widgetBase);
+        frame.SetContent(window);
+        const std::vector<int> order(ComplexReportOrder.begin(), ComplexReportOrder.end());
+        window->SetReport(db.Object(), order, nullptr);
+        auto name = window->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"));
+        auto methods = window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Method"));
+        auto meas = window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Meas1"));
+        QVERIFY(name && methods && meas);
+        // One measurement chosen: the name is all that could be refused.
+        methods->setCurrentCell(1, 0);
+        window->on_MethodCellClicked(1, 0);
+        meas->setCurrentCell(0, 1);
+        window->on_MeasCellClicked(0, 1);
+        name->setText(typed);
+        QSignalSpy accepted(&frame, &QDialog::accepted);
+        QStringList texts;
+        QList<TModalExpectation> expected;
+        if (kept.isEmpty())
+            expected << ExpectMessage(&texts);
+        {
+            TModalScript script(expected);
+            frame.findChild<QToolButton*>(QStringLiteral("toolButton_Ok"))->click();
+            script.Finish();
+        }
+        if (kept.isEmpty()) {
+            QCOMPARE(texts, QStringList{QStringLiteral("Некорректное наименование !")});
+            QCOMPARE(accepted.count(), 0);
+            return;
+        }
+        QCOMPARE(accepted.count(), 1);
+        TComplexReportLevel report(db.Object(), QString(), QString());
+        QVERIFY(window->GetReport(&report));
+        QCOMPARE(report.LevelName, kept);
+    }
+
     void complexReportNodeSavedAsPdf()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())

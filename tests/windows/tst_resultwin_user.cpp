@@ -59,6 +59,23 @@ QString Fixed6(double value)
 {
     return AppLocale.toString(value, 'f', 6);
 }
+
+// The question before a start over a record not saved, answered. A start dialog in its place
+// (no question asked) is refused, so that the test reports the missing question instead of
+// waiting in the dialog.
+TModalExpectation ExpectStartQuestion(QStringList* texts, const QString& answer)
+{
+    const TModalExpectation question = ExpectMessage(texts, answer);
+    return ExpectModal(
+        [question](QWidget* modal) {
+            if (auto* page = modal->findChild<TTestsSchedulerWin*>()) {
+                page->Frame()->Buttons[TemplateButton_Stop]->click();
+                return;
+            }
+            question.Action(modal);
+        },
+        question.Description);
+}
 } // namespace
 
 class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
@@ -83,6 +100,16 @@ class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
     {
         TModalScript script(
             {ExpectModalOf<TTestsSchedulerWin>([this](TTestsSchedulerWin*) { Link->HandleStartButton(); })});
+        Frame->Buttons[TemplateButton_Start]->click();
+        script.Finish();
+    }
+
+    // Start over a record not saved: the question answered "Да", then the start dialog answered
+    // with the panel's start button.
+    void PressStartAgain()
+    {
+        TModalScript script({ExpectStartQuestion(nullptr, QStringLiteral("Да")),
+            ExpectModalOf<TTestsSchedulerWin>([this](TTestsSchedulerWin*) { Link->HandleStartButton(); })});
         Frame->Buttons[TemplateButton_Start]->click();
         script.Finish();
     }
@@ -301,7 +328,9 @@ private slots:
         QVERIFY(dialog);
         Link->MeasurementStopped();
         QVERIFY(!Window->Measuring);
-        StartRun();
+        PressStartAgain();
+        QVERIFY(Unit->Pump());
+        QVERIFY(Window->Measuring);
         QCOMPARE(Window->StartDialogFrame(), dialog);
         QVERIFY(Test->M_ID != first);
         QCOMPARE(CalcValue(0), QString());
@@ -329,6 +358,86 @@ private slots:
         TModalScript none({});
         Window->SaveUserMeasurement();
         none.Finish();
+    }
+
+    // Start over a record that was not saved asks first; "Нет" keeps the record, its save and
+    // the run's id, "Да" blanks the window. A window that shows nothing offers no save, and OK
+    // then writes nothing: not the record of the run before.
+    void startOverAnUnsavedRecordAsksFirst_data()
+    {
+        QTest::addColumn<bool>("savedFirst");
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::newRow("not saved, kept") << false << "Нет";
+        QTest::newRow("not saved, dropped") << false << "Да";
+        QTest::newRow("saved") << true << "";
+    }
+
+    void startOverAnUnsavedRecordAsksFirst()
+    {
+        QFETCH(bool, savedFirst);
+        QFETCH(QString, answer);
+        OpenWindow();
+        SendStatus(DeviceState_Stopped);
+        StartRun();
+        Unit->Data = Readings(230000, 2000);
+        Poll();
+        Link->MeasurementStopped();
+        QVERIFY(!Window->Measuring);
+        QVERIFY(Enabled(TemplateButton_Start));
+        QVERIFY(Enabled(TemplateButton_Ok));
+        if (savedFirst)
+            Save(QStringLiteral("первое"));
+        Test->EnsureLoaded();
+        const qsizetype children = Test->Children.size();
+        const QString voltage = DataCell(0, 1);
+        QVERIFY(!voltage.isEmpty());
+        const quint16 runId = Test->M_ID;
+
+        // The start dialog, if it comes, is refused: the window stays as the start left it.
+        QStringList texts;
+        QList<TModalExpectation> expected;
+        if (!answer.isEmpty())
+            expected << ExpectStartQuestion(&texts, answer);
+        const bool starts = answer != QStringLiteral("Нет");
+        if (starts)
+            expected << ExpectModalOf<TTestsSchedulerWin>(
+                [](TTestsSchedulerWin* page) { page->Frame()->Buttons[TemplateButton_Stop]->click(); });
+        {
+            TModalScript script(expected);
+            Frame->Buttons[TemplateButton_Start]->click();
+            script.Finish();
+        }
+        if (!answer.isEmpty())
+            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?")});
+        if (!starts) {
+            QCOMPARE(DataCell(0, 1), voltage);
+            QCOMPARE(CalcValue(0), Fixed6(115));
+            QCOMPARE(Test->M_ID, runId);
+            QVERIFY(Enabled(TemplateButton_Ok));
+            QVERIFY(Window->Unsaved.IsUnsaved());
+            return;
+        }
+        QVERIFY(Test->M_ID != runId);
+        QCOMPARE(DataCell(0, 1), QString());
+        QCOMPARE(CalcValue(0), QString());
+        QVERIFY(!Enabled(TemplateButton_Ok));
+        QVERIFY(!Window->Unsaved.IsUnsaved());
+        {
+            TModalScript none({});
+            Window->SaveUserMeasurement();
+            none.Finish();
+        }
+        QCOMPARE(Test->Children.size(), children);
+        // Nothing is left to ask about at the close, once the unit has taken the stop.
+        Unit->Pump();
+        QVERIFY(Enabled(TemplateButton_Cancel));
+        QSignalSpy finished(Frame.get(), &QDialog::finished);
+        {
+            TModalScript none({});
+            Frame->Buttons[TemplateButton_Cancel]->click();
+            none.Finish();
+        }
+        QCOMPARE(finished.count(), 1);
     }
 
     void closeAgainstCancel_data()

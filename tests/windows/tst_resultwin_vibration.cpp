@@ -846,6 +846,83 @@ private slots:
         QCOMPARE(Window->Points.Point(2)->Readed, measured);
     }
 
+    // Start over measured points not saved asks first; "Нет" keeps every point, its time and the
+    // idle run, "Да" starts again from the first point with every point reset. Saved points and
+    // a window with nothing measured start without a question.
+    void startOverUnsavedPointsAsksFirst_data()
+    {
+        QTest::addColumn<bool>("measured");
+        QTest::addColumn<bool>("savedFirst");
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::newRow("not saved, kept") << true << false << "Нет";
+        QTest::newRow("not saved, dropped") << true << false << "Да";
+        QTest::newRow("saved") << true << true << "";
+        QTest::newRow("nothing measured") << false << false << "";
+    }
+
+    void startOverUnsavedPointsAsksFirst()
+    {
+        QFETCH(bool, measured);
+        QFETCH(bool, savedFirst);
+        QFETCH(QString, answer);
+        OpenWindow(1);
+        QVERIFY(RunUntil([this] { return Enabled(TemplateButton_Start); }));
+        if (measured) {
+            for (int i = 0; i < 4; ++i)
+                SetPoint(i, 1.5 + i, 0.8);
+            Window->ShowPointValues();
+        }
+        const QDateTime runTime(QDate(2025, 3, 3), QTime(10, 4, 5));
+        Window->MeasurementTime = runTime;
+        if (savedFirst) {
+            Frame->EnableButtons({TemplateButton_Ok});
+            TModalScript script({ExpectModalOf<TSaveVibrationParamsWin>(
+                [](TSaveVibrationParamsWin* page) { page->FrameWin->ui.toolButton_Ok->click(); })});
+            Frame->Buttons[TemplateButton_Ok]->click();
+            script.Finish();
+            QVERIFY(Window->MeasurementNode);
+        }
+        Window->SelectPoint(2);
+        const QString shown = Window->PointEdits[2]->text();
+
+        QStringList texts;
+        QList<TModalExpectation> expected;
+        if (!answer.isEmpty())
+            expected << ExpectMessage(&texts, answer);
+        {
+            TModalScript script(expected);
+            Frame->Buttons[TemplateButton_Start]->click();
+            script.Finish();
+        }
+        if (!answer.isEmpty())
+            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?")});
+        if (answer == QStringLiteral("Нет")) {
+            for (int i = 0; i < 4; ++i)
+                QVERIFY2(Window->Points.Point(i)->Readed, qPrintable(QString::number(i)));
+            QCOMPARE(Window->Points.Point(2)->RMS, 3.5);
+            QCOMPARE(Window->PointEdits[2]->text(), shown);
+            QCOMPARE(Window->CurrentPoint, 2);
+            QCOMPARE(Window->MeasurementTime, runTime);
+            QVERIFY(At(TTestsScheduler::StartStopState_None));
+            QVERIFY(Enabled(TemplateButton_Start));
+            // The points are still asked about at the close.
+            QStringList closing;
+            TModalScript script({ExpectMessage(&closing, QStringLiteral("Нет"))});
+            Frame->Buttons[TemplateButton_Cancel]->click();
+            script.Finish();
+            QCOMPARE(closing, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
+            return;
+        }
+        QVERIFY(At(TTestsScheduler::StartState_WaitUser));
+        QCOMPARE(Window->CurrentPoint, 0);
+        QVERIFY(Window->MeasurementTime != runTime);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(!Window->Points.Point(i)->Readed, qPrintable(QString::number(i)));
+            QCOMPARE(Window->PointEdits[i]->text(), QString());
+        }
+        QVERIFY(!Enabled(TemplateButton_Start));
+    }
+
     // The parameters of a viewed measurement are those stored with it, shown read-only in the
     // test's set-up page.
     void parametersViewShowsTheStoredSettings()
