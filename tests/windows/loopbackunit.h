@@ -8,7 +8,13 @@
 #include "appconfigstruct.h"
 #include "hardwareinterface.h"
 #include "measuringunit.h"
+#include "modaldriver.h"
+#include "resultwinparts.h"
+#include "templatewin.h"
 
+#include <QDialog>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <functional>
@@ -74,3 +80,46 @@ private:
     QTimer Ticker;
     int Ticks = 0;
 };
+
+// A run ended by its stop, as the link and the unit see it: announced this often, nothing pending,
+// the blue lamp off, the unit's sources off.
+inline void CheckStopSettled(
+    const TLoopbackUnit& unit, THardwareInterface* link, const QSignalSpy& stopped, int runsEnded = 1)
+{
+    QCOMPARE(stopped.count(), runsEnded);
+    QVERIFY(!unit.Measuring);
+    QVERIFY(!link->IsStopPending());
+    QCOMPARE(link->LedState[THardwareInterface::Led_Blue], LedState_Off);
+}
+
+// The unit goes away as the operator presses Stop in a window that drives it itself: past the
+// link's no-answer limit the window says so and may be closed, asking first for what it measured
+// ("Нет" keeps the window, and kept() holds); the stop reaches the unit once it is back.
+inline void CheckUnitAwayLetsTheWindowClose(TLoopbackUnit& unit, THardwareInterface* link, TManualClock& clock,
+    TTemplateWin* frame, QLabel* errorLabel, const std::function<bool()>& kept)
+{
+    QVERIFY(unit.Server.SetUnreachable(true));
+    frame->Buttons[TemplateButton_Stop]->click();
+    QTRY_VERIFY_WITH_TIMEOUT(link->NoAnswerSince.has_value(), 10000);
+    QVERIFY(!frame->Buttons[TemplateButton_Cancel]->isEnabled());
+    clock.Advance(THardwareInterface::AnswerTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(errorLabel->text(), UnitNotAnsweringText(), 10000);
+    QVERIFY(!errorLabel->isHidden());
+    QVERIFY(frame->Buttons[TemplateButton_Cancel]->isEnabled());
+    QVERIFY(frame->Buttons[TemplateButton_Ok]->isEnabled());
+
+    QSignalSpy finished(frame, &QDialog::finished);
+    for (const QString& answer : {QStringLiteral("Нет"), QStringLiteral("Да")}) {
+        QStringList texts;
+        TModalScript script({ExpectMessage(&texts, answer)});
+        frame->Buttons[TemplateButton_Cancel]->click();
+        script.Finish();
+        QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
+        QCOMPARE(finished.count(), answer == QStringLiteral("Да") ? 1 : 0);
+        QVERIFY(kept());
+    }
+    QVERIFY(unit.Measuring);
+    QVERIFY(unit.Server.SetUnreachable(false));
+    QTRY_VERIFY_WITH_TIMEOUT(!unit.Measuring, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!link->IsStopPending(), 10000);
+}

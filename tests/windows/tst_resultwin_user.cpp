@@ -183,11 +183,8 @@ class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
     // and the readings kept.
     void CheckRunEnded(const TLoopbackUnit& unit, const QSignalSpy& stopped, int runsEnded = 1)
     {
-        QCOMPARE(stopped.count(), runsEnded);
+        CheckStopSettled(unit, Link.get(), stopped, runsEnded);
         QVERIFY(!Window->Measuring);
-        QVERIFY(!unit.Measuring);
-        QVERIFY(!Link->IsStopPending());
-        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
         for (int id : {TemplateButton_Start, TemplateButton_Cancel, TemplateButton_Lock})
             QVERIFY2(Enabled(id), qPrintable(QString::number(id)));
     }
@@ -541,30 +538,8 @@ private slots:
     {
         std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
         QVERIFY(unit);
-        QVERIFY(unit->Server.SetUnreachable(true));
-        Frame->Buttons[TemplateButton_Stop]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
-        QVERIFY(!Enabled(TemplateButton_Cancel));
-        Clock.Advance(THardwareInterface::AnswerTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(Window->label_Error->text(), UnitNotAnsweringText(), 10000);
-        QVERIFY(!Window->label_Error->isHidden());
-        QVERIFY(Enabled(TemplateButton_Cancel));
-        QVERIFY(Enabled(TemplateButton_Ok));
-
-        QSignalSpy finished(Frame.get(), &QDialog::finished);
-        for (const QString& answer : {QStringLiteral("Нет"), QStringLiteral("Да")}) {
-            QStringList texts;
-            TModalScript script({ExpectMessage(&texts, answer)});
-            Frame->Buttons[TemplateButton_Cancel]->click();
-            script.Finish();
-            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
-            QCOMPARE(finished.count(), answer == QStringLiteral("Да") ? 1 : 0);
-            QVERIFY(!DataCell(0, 1).isEmpty());
-        }
-        QVERIFY(unit->Measuring);
-        QVERIFY(unit->Server.SetUnreachable(false));
-        QTRY_VERIFY_WITH_TIMEOUT(!unit->Measuring, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!Link->IsStopPending(), 10000);
+        CheckUnitAwayLetsTheWindowClose(
+            *unit, Link.get(), Clock, Frame.get(), Window->label_Error, [this] { return !DataCell(0, 1).isEmpty(); });
     }
 
     // A window closed while its stop met a pulled cable, and a run started in a new one: when the

@@ -764,10 +764,7 @@ private slots:
         Frame->Buttons[TemplateButton_Stop]->click();
         QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 60000);
         QVERIFY(unit->HearsNoMoreStops());
-        QCOMPARE(stopped.count(), 1);
-        QVERIFY(!unit->Measuring);
-        QVERIFY(!Link->IsStopPending());
-        QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
+        CheckStopSettled(*unit, Link.get(), stopped);
         QVERIFY2(unit->FewStopsAndPromptEnd(stoppedAt), qPrintable(unit->Server.RequestNames().join(", ")));
         for (int id : {TemplateButton_Ok, TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle,
                  TemplateButton_Lock, TemplateButton_Cancel})
@@ -782,28 +779,8 @@ private slots:
     {
         std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
         QVERIFY(unit);
-        QVERIFY(unit->Server.SetUnreachable(true));
-        Frame->Buttons[TemplateButton_Stop]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
-        Clock.Advance(THardwareInterface::AnswerTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(Window->label_Error->text(), UnitNotAnsweringText(), 10000);
-        QVERIFY(Enabled(TemplateButton_Ok));
-        QVERIFY(Enabled(TemplateButton_Cancel));
-
-        QSignalSpy finished(Frame.get(), &QDialog::finished);
-        for (const QString& answer : {QStringLiteral("Нет"), QStringLiteral("Да")}) {
-            QStringList texts;
-            TModalScript script({ExpectMessage(&texts, answer)});
-            Frame->Buttons[TemplateButton_Cancel]->click();
-            script.Finish();
-            QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
-            QCOMPARE(finished.count(), answer == QStringLiteral("Да") ? 1 : 0);
-            QVERIFY(Window->Points.Point(1)->Readed);
-        }
-        QVERIFY(unit->Measuring);
-        QVERIFY(unit->Server.SetUnreachable(false));
-        QTRY_VERIFY_WITH_TIMEOUT(!unit->Measuring, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!Link->IsStopPending(), 10000);
+        CheckUnitAwayLetsTheWindowClose(*unit, Link.get(), Clock, Frame.get(), Window->label_Error,
+            [this] { return Window->Points.Point(1)->Readed; });
     }
 
     // Closing with measured points not saved asks first, by Cancel and by the frame's close;
