@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "filedialog.h"
 #include "messagebox.h"
+#include "safesave.h"
 #include "templatewin.h"
 
 #include <QDateTime>
@@ -13,7 +14,9 @@
 #include <QPageSize>
 #include <QPixmap>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScroller>
+#include <QSet>
 #include <QTextBrowser>
 #include <QTextDocumentWriter>
 #include <QUrl>
@@ -108,46 +111,39 @@ QString TReportWin::DefaultFileName(int testMode, const QString& lastFilter, con
 void TReportWin::SaveReport(int testMode)
 {
     QString name = DefaultFileName(testMode, ReportFileFilter, QDateTime::currentDateTime(), FileDialogStartDir());
-    if (!GetFileNameDialog(Frame ? static_cast<QWidget*>(Frame) : this, QStringLiteral("Сохранить отчёт"),
-            ReportSaveFilters, name, true))
+    // A refused replace brings the dialog back with the chosen name, for another one or Отмена.
+    for (;;) {
+        if (!GetFileNameDialog(Frame ? static_cast<QWidget*>(Frame) : this, QStringLiteral("Сохранить отчёт"),
+                ReportSaveFilters, name, true))
+            return;
+        const QString filter = ReportFileFilter;
+        QString target = name;
+        const bool known = filter.contains(QStringLiteral("*.odt")) || filter.contains(QStringLiteral("*.pdf"))
+            || filter.contains(QStringLiteral("*.html"));
+        if (!known)
+            target += QStringLiteral(".odt");
+        if (!ConfirmReplace(target))
+            continue;
+        if (filter.contains(QStringLiteral("*.pdf")))
+            SavePdf(target);
+        else if (filter.contains(QStringLiteral("*.html")))
+            SaveHtml(target);
+        else
+            SaveOdf(target);
         return;
-    const QString filter = ReportFileFilter;
-    if (filter.contains(QStringLiteral("*.odt"))) {
-        if (ConfirmReplace(name, false))
-            SaveOdf(name);
-    } else if (filter.contains(QStringLiteral("*.pdf"))) {
-        if (ConfirmReplace(name, false))
-            SavePdf(name);
-    } else if (filter.contains(QStringLiteral("*.html"))) {
-        if (ConfirmReplace(name, true))
-            SaveHtml(name);
-    } else {
-        name += QStringLiteral(".odt");
-        if (ConfirmReplace(name, false))
-            SaveOdf(name);
     }
 }
 
-bool TReportWin::ConfirmReplace(const QString& fileName, bool withPictures)
+bool TReportWin::ConfirmReplace(const QString& fileName)
 {
-    // The operator may still choose an existing file, and the pictures of an HTML report have
-    // fixed names.
-    QStringList existing;
+    // The operator may still choose an existing file. The pictures of an HTML report are named
+    // after it and never stand in another report's way.
     const QFileInfo target(fileName);
-    if (target.exists())
-        existing.append(target.fileName());
-    if (withPictures) {
-        const QDir dir = target.absoluteDir();
-        for (const QString& image : ImageNames) {
-            if (QFileInfo::exists(dir.filePath(image)) && !existing.contains(image))
-                existing.append(image);
-        }
-    }
-    if (existing.isEmpty())
+    if (!target.exists())
         return true;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"),
-        QStringLiteral("Уже существует:\n%1\nЗаменить?").arg(existing.join(QLatin1Char('\n'))),
-        QMessageBox::Yes | QMessageBox::No, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        QStringLiteral("Уже существует:\n%1\nЗаменить?").arg(target.fileName()), QMessageBox::Yes | QMessageBox::No,
+        nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box.setObjectName(QStringLiteral("ReplaceReportQuestion"));
     StyleMessageBox(&box);
     StyleMessageBoxButton(
@@ -207,19 +203,79 @@ bool TReportWin::SavePdf(const QString& fileName)
     return false;
 }
 
+namespace {
+// The pictures an HTML report's img tags name, as file names beside it.
+QSet<QString> PicturesNamedIn(const QString& htmlFile)
+{
+    QSet<QString> names;
+    QFile file(htmlFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    static const QRegularExpression source(
+        QStringLiteral("<img\\s[^>]*src=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatchIterator it = source.globalMatch(QString::fromUtf8(file.readAll()));
+    while (it.hasNext()) {
+        const QString url = QUrl::fromPercentEncoding(it.next().captured(1).toUtf8());
+        if (!url.contains(QLatin1Char('/')))
+            names.insert(url);
+    }
+    return names;
+}
+} // namespace
+
+namespace {
+// How the document writes a picture into HTML: texts have their quotes escaped, so only the
+// tags hold this.
+QString PictureTagStart(const QString& source)
+{
+    return QStringLiteral("<img src=\"") + source + QLatin1Char('"');
+}
+} // namespace
+
+QMap<QString, QString> TReportWin::HtmlPictureFiles(const QString& fileName, const QString& html) const
+{
+    // Named after the report (its name without the extension), so that a second report in the
+    // folder never writes over the first one's. A file of that name that the report being
+    // replaced did not show (another report's, by a chance of names) is passed by, too.
+    const QFileInfo target(fileName);
+    const QDir dir = target.absoluteDir();
+    const QString stem = target.completeBaseName();
+    const QSet<QString> replaced = target.exists() ? PicturesNamedIn(fileName) : QSet<QString>();
+    QMap<QString, QString> files;
+    QSet<QString> taken;
+    for (const QString& image : ImageNames) {
+        // A picture the report does not show is not written at all.
+        if (files.contains(image) || !html.contains(PictureTagStart(image.toHtmlEscaped())))
+            continue;
+        const QFileInfo picture(image);
+        const QString base = stem + QLatin1Char('_') + picture.completeBaseName();
+        const QString suffix = picture.suffix().isEmpty() ? QString() : QLatin1Char('.') + picture.suffix();
+        QString name = base + suffix;
+        for (int n = 2; taken.contains(name) || (QFileInfo::exists(dir.filePath(name)) && !replaced.contains(name));
+             ++n)
+            name = base + QLatin1Char('_') + QString::number(n) + suffix;
+        taken.insert(name);
+        files.insert(image, name);
+    }
+    return files;
+}
+
 bool TReportWin::SaveHtml(const QString& fileName)
 {
-    QTextDocumentWriter writer(fileName, "HTML");
-    if (!writer.write(textBrowser->document())) {
+    QString html = textBrowser->document()->toHtml();
+    const QMap<QString, QString> files = HtmlPictureFiles(fileName, html);
+    // The new names go in as URLs, right whatever characters the report's name has.
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        html.replace(PictureTagStart(it.key().toHtmlEscaped()),
+            PictureTagStart(QString::fromLatin1(QUrl::toPercentEncoding(it.value()))));
+    if (!SafeSaveFile(fileName, html.toUtf8())) {
         ReportWriteFailure(fileName);
         return false;
     }
     const QDir dir = QFileInfo(fileName).absoluteDir();
     QStringList failed;
-    for (const QString& name : ImageNames) {
-        const QVariant resource = textBrowser->document()->resource(QTextDocument::ImageResource, QUrl(name));
-        if (!resource.isValid())
-            continue;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QVariant resource = textBrowser->document()->resource(QTextDocument::ImageResource, QUrl(it.key()));
         QPixmap picture;
         if (resource.canConvert<QPixmap>())
             picture = resource.value<QPixmap>();
@@ -227,8 +283,9 @@ bool TReportWin::SaveHtml(const QString& fileName)
             picture = QPixmap::fromImage(resource.value<QImage>());
         if (picture.isNull())
             continue;
-        if (!picture.save(dir.filePath(name), "PNG"))
-            failed.append(dir.filePath(name));
+        const QString path = dir.filePath(it.value());
+        if (!picture.save(path, "PNG"))
+            failed.append(path);
     }
     if (failed.isEmpty())
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -10,8 +11,9 @@ class QTextBrowser;
 class TTemplateWin;
 
 // A finished report in its frame: shows the HTML with its chart pictures and writes it, on the
-// operator's request, as OpenDocument text, PDF, or HTML with the pictures beside it. Created
-// inside its frame's content host, so that window() is already the frame.
+// operator's request, as OpenDocument text, PDF, or HTML with the pictures beside it, named after
+// the report file ("report1.html" shows "report1_graph.png"). Created inside its frame's content
+// host, so that window() is already the frame.
 class TReportWin : public QWidget
 {
     Q_OBJECT
@@ -24,7 +26,8 @@ public:
     void SetHtml(const QString& html, const QPixmap* picture = nullptr);
     void AddImage(const QString& name, const QPixmap& picture);
     // Asks for a file and type, proposing a name of the test type and the present moment that is
-    // not taken in the folder the dialog opens in, and writes the report.
+    // not taken in the folder the dialog opens in, and writes the report; a replace the operator
+    // refuses brings the dialog back.
     void SaveReport(int testMode);
     // Each writer tells the operator, naming the file, when it could not write; true when written.
     bool SaveOdf(const QString& fileName);
@@ -45,8 +48,11 @@ private slots:
     void onCancelClicked();
 
 private:
-    // "Да" to replacing the files a save would overwrite; true when nothing is in the way.
-    bool ConfirmReplace(const QString& fileName, bool withPictures);
+    // "Да" to replacing the report file; true when nothing is in the way.
+    bool ConfirmReplace(const QString& fileName);
+    // The file beside an HTML report that each picture its html shows is written to, by the
+    // picture's name.
+    QMap<QString, QString> HtmlPictureFiles(const QString& fileName, const QString& html) const;
     void ReportWriteFailure(const QString& fileName);
 };
 

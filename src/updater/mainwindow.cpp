@@ -575,6 +575,9 @@ void MainWindow::Update()
     connect(&run, &TUpdateRun::BlockWritten, this, &MainWindow::onWriteBlock);
     connect(&run, &TUpdateRun::VersionRead, this, &MainWindow::ShowReadBackVersion);
     connect(&run, &TUpdateRun::Warning, this, ShowWarning);
+    // Told after the run's own message, which says that the update failed.
+    QStringList unrestored;
+    connect(&run, &TUpdateRun::RestoreFailed, this, [&unrestored](const QString& text) { unrestored << text; });
     const bool allUpdated = run.Run(ChosenRows());
 
     UpdateAbort = false;
@@ -592,6 +595,8 @@ void MainWindow::Update()
         ShowMessage(QMessageBox::Critical, QStringLiteral("Информация"), QStringLiteral("Произошла ошибка обновления!"),
             QStringLiteral("OK"));
     }
+    for (const QString& text : unrestored)
+        ShowWarning(text);
     if (ClosePending)
         close();
 }

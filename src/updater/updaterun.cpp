@@ -3,6 +3,7 @@
 #include "boardquery.h"
 #include "rowstate.h"
 #include "runcommand.h"
+#include "safesave.h"
 #include "tcpmodbus.h"
 #include "updatefiles.h"
 #include "updaterstate.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -19,6 +21,33 @@ namespace {
 bool IsSlowRebootingBoard(const QString& type)
 {
     return type == QStringLiteral("Brenlet") || type.contains(QStringLiteral("QUELLON"));
+}
+
+// Puts a backed-up file back over its target: written beside it under a temporary name and
+// renamed over it once whole, so that the target is never missing nor cut short, whatever fails
+// on the way (a full disk). The backup's permissions come back with it.
+bool RestoreFile(const QString& saved, const QString& target)
+{
+    QFile source(saved);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qDebug() << "Cannot read the backup" << saved << source.errorString();
+        return false;
+    }
+    QSaveFile file(target);
+    if (!OpenSaveFile(file))
+        return false;
+    file.setPermissions(source.permissions());
+    qint64 written = 0;
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() || file.write(block) != block.size()) {
+            qDebug() << "Cannot restore" << target << file.errorString() << source.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        written += block.size();
+    }
+    return CommitSaveFile(file, written);
 }
 
 } // namespace
@@ -109,17 +138,31 @@ bool TUpdateRun::InstallSoftwareModule(const TUpdateRow& row)
     }
     if (!CopyDir(source, destination)) {
         qDebug() << "Cannot copy " << source << " to " << destination << "\n";
-        RestoreFromBackup(source);
+        PutModuleBack(row, source);
         return false;
     }
     emit StatusChanged(board.Name + QStringLiteral(". Проверка..."));
     const QString installed = QDir::cleanPath(AppDir + QLatin1Char('/') + board.File);
     if (!TUpdateFiles::DigestMatches(TUpdateFiles::FileSha256(installed), signature)) {
         qDebug() << "Installed file does not match its signature" << installed;
-        RestoreFromBackup(source);
+        PutModuleBack(row, source);
         return false;
     }
-    return RunCommand(QStringLiteral("sudo"), {QStringLiteral("chmod"), QStringLiteral("755"), installed});
+    // A program that cannot be made executable is no installation either.
+    if (!RunCommand(QStringLiteral("sudo"), {QStringLiteral("chmod"), QStringLiteral("755"), installed})) {
+        qDebug() << "Cannot make the installed file executable" << installed;
+        PutModuleBack(row, source);
+        return false;
+    }
+    return true;
+}
+
+void TUpdateRun::PutModuleBack(const TUpdateRow& row, const QString& source)
+{
+    if (RestoreFromBackup(source))
+        return;
+    emit RestoreFailed(QStringLiteral("Не удалось восстановить прежнюю версию модуля ") + row.Board.Name
+        + QStringLiteral(".\nЕго файлы сохранены в резервной копии ") + QDir::toNativeSeparators(BackupDir()));
 }
 
 bool TUpdateRun::BackupApplication()
@@ -150,12 +193,12 @@ bool TUpdateRun::RestoreFromBackup(const QString& source, const QString& relativ
         const QFileInfo targetInfo(target);
         if (targetInfo.isDir())
             continue; // the copy failed on it, so nothing of the module is there
-        if (targetInfo.exists() && !QFile::remove(target)) {
+        if (QFileInfo(saved).isFile()) {
+            if (!RestoreFile(saved, target))
+                restored = false;
+        } else if (targetInfo.exists() && !QFile::remove(target)) {
             restored = false;
-            continue;
         }
-        if (QFileInfo(saved).isFile() && !QFile::copy(saved, target))
-            restored = false;
     }
     if (relative.isEmpty())
         qDebug() << (restored ? "Installed files restored from" : "Could not restore every file from") << BackupDir();

@@ -48,6 +48,9 @@ signals:
     // A version read after the update; answered false when nothing could be read (shown as "???").
     void VersionRead(int row, const QString& version, bool answered);
     void Warning(const QString& text);
+    // A module's previous version could not be put back after its installation failed; the text
+    // for the operator, shown after the run's failure message.
+    void RestoreFailed(const QString& text);
 
 private:
     // Each handles one row; false when the run must stop. updated: whether the row was updated.
@@ -59,6 +62,8 @@ private:
     // After a failed installation: puts back, from the backup taken at the start of the run, the
     // files below source (relative: the folder being walked) that the installation touched.
     bool RestoreFromBackup(const QString& source, const QString& relative = QString());
+    // Restores the row's module after a failed installation; tells when that failed too.
+    void PutModuleBack(const TUpdateRow& row, const QString& source);
 
     TUpdaterOptions Options;
     QString AppDir;

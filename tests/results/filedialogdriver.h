@@ -32,12 +32,25 @@ inline void AcceptUntilClosed(QFileDialog* dialog)
 // window its name field has the focus, and selectFile() then changes the folder but keeps the
 // name typed so far, so the file went to the proposed name whenever the answer came after the
 // window's activation (a race lost now and then on a busy machine).
-inline void ChooseFile(QFileDialog* dialog, const QString& path, const QString& filter = QString())
+inline void TypeFile(QFileDialog* dialog, const QString& path, const QString& filter = QString())
 {
     if (!filter.isEmpty())
         dialog->selectNameFilter(filter);
     const QFileInfo target(path);
     dialog->setDirectory(target.absolutePath());
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(target.fileName());
+}
+
+inline void ChooseFile(QFileDialog* dialog, const QString& path, const QString& filter = QString())
+{
+    TypeFile(dialog, path, filter);
     AcceptUntilClosed(dialog);
+}
+
+// Types the name and presses Save once: for a name the dialog refuses, where pressing again
+// would only ask once more.
+inline void ChooseFileOnce(QFileDialog* dialog, const QString& path, const QString& filter = QString())
+{
+    TypeFile(dialog, path, filter);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
 }

@@ -1,3 +1,4 @@
+#include "appconfigstruct.h"
 #include "constants.h"
 #include "filedialog.h"
 #include "filedialogdriver.h"
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -241,6 +244,80 @@ private slots:
         QCOMPARE(typed, QStringLiteral("акт1.pdf"));
         QCOMPARE(QFileInfo(name).absoluteFilePath(),
             QFileInfo(media.filePath(QStringLiteral("акт1.pdf"))).absoluteFilePath());
+    }
+
+    // The dialog opens in the working directory, which on the instrument is the program's own:
+    // a tap on a template and Save must not give the template's name back to be written over.
+    void programFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a report template") << "report_drm.html" << true << true;
+        QTest::newRow("the manual") << "quellon_manual.pdf" << true << true;
+        QTest::newRow("the configuration") << "config.json" << true << true;
+        QTest::newRow("a translation in its folder") << "translations/qt_ru.qm" << true << true;
+        QTest::newRow("the program") << "quellon" << true << true;
+        QTest::newRow("a file of the program not there yet") << "report_new.html" << false << true;
+        QTest::newRow("a new report beside the program") << "rep_drm_20260601_140502.odt" << false << false;
+    }
+    void programFilesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QFETCH(bool, refused);
+        QTemporaryDir program;
+        QTemporaryDir elsewhere;
+        SetProgramDir(program.path());
+        const auto restore = qScopeGuard([] { SetProgramDir(QString()); });
+        TMediaRoot root{QString()};
+        const QString programFile = program.filePath(name);
+        if (exists) {
+            QVERIFY(QDir().mkpath(QFileInfo(programFile).absolutePath()));
+            QFile file(programFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the program's own");
+        }
+        ReportFileFilter = QStringLiteral("PDF (*.pdf)");
+
+        QPointer<QFileDialog> first;
+        bool sameDialog = false;
+        QStringList texts;
+        QList<TModalExpectation> expected{ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) {
+            first = dialog;
+            ChooseFileOnce(dialog, programFile);
+            if (!refused)
+                AcceptUntilClosed(dialog);
+        })};
+        if (refused) {
+            expected << ExpectMessage(&texts) << ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) {
+                sameDialog = dialog == first;
+                ChooseFile(dialog, elsewhere.filePath(QStringLiteral("report.pdf")));
+            });
+        }
+        QString chosen = QStringLiteral("report.pdf");
+        {
+            TModalScript script(expected);
+            QVERIFY(GetFileNameDialog(
+                nullptr, QStringLiteral("Отчёт"), QStringLiteral("ODF (*.odt);;PDF (*.pdf)"), chosen, true));
+            script.Finish();
+        }
+        if (!refused) {
+            QCOMPARE(QFileInfo(chosen).absoluteFilePath(), QFileInfo(programFile).absoluteFilePath());
+            return;
+        }
+        // Refused in the dialog, which stayed open for another name; the filter chosen is kept.
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QFileInfo(name).fileName()), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(QStringLiteral("папке программы")), qPrintable(texts.first()));
+        QVERIFY(sameDialog);
+        QCOMPARE(chosen, elsewhere.filePath(QStringLiteral("report.pdf")));
+        QCOMPARE(ReportFileFilter, QStringLiteral("PDF (*.pdf)"));
+        if (exists) {
+            QFile file(programFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("the program's own"));
+        }
     }
 
     void cancelChangesNothing()

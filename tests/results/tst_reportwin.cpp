@@ -1,4 +1,5 @@
 // The report window: its frame, and the saved files read back by independent tools.
+#include "appconfigstruct.h"
 #include "constants.h"
 #include "filedialog.h"
 #include "filedialogdriver.h"
@@ -28,6 +29,8 @@ const QString ReportHtml = QStringLiteral(
     "<html><body><h1>Протокол испытаний</h1><table border=\"1\"><tr><td>Фаза А</td><td>0.812345</td></tr>"
     "<tr><td>Фаза B</td><td>0.823456</td></tr></table><img src=\"turnsratio1.png\" width = \"630\" height=\"340\" >\n"
     "</body></html>");
+
+const QString PictureHtml = QStringLiteral("<html><body><p>График</p><img src=\"graph.png\"></body></html>");
 
 QPixmap Chart()
 {
@@ -62,6 +65,34 @@ void AnswerMessage(const QString& buttonText, QString* text)
             }
         }
     });
+}
+
+QPixmap Chart(const QColor& colour)
+{
+    QPixmap picture = Chart();
+    QPainter painter(&picture);
+    painter.fillRect(10, 10, 40, 40, colour);
+    return picture;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The files the img tags of a saved HTML report name, as paths beside it.
+QStringList PicturesOfHtml(const QString& htmlPath)
+{
+    QStringList pictures;
+    const QString html = QString::fromUtf8(FileBytes(htmlPath));
+    QRegularExpressionMatchIterator it
+        = QRegularExpression(QStringLiteral("<img[^>]*\\ssrc=\"([^\"]*)\"")).globalMatch(html);
+    while (it.hasNext()) {
+        const QString source = QUrl::fromPercentEncoding(it.next().captured(1).toUtf8());
+        pictures << QFileInfo(htmlPath).absoluteDir().filePath(source);
+    }
+    return pictures;
 }
 
 const QString OdfFilter = QStringLiteral("Текст OpenDocument (*.odt)");
@@ -156,7 +187,7 @@ private slots:
         QFETCH(bool, withPicture);
         QTemporaryDir dir;
         TShownReport report;
-        report.Window->SetHtml(ReportHtml);
+        report.Window->SetHtml(QString(ReportHtml).replace("turnsratio1.png", "2_turnsratio1.png"));
         if (withPicture)
             report.Window->AddImage(QStringLiteral("2_turnsratio1.png"), Chart());
         const QString file = dir.filePath(QStringLiteral("rep"));
@@ -165,7 +196,7 @@ private slots:
         QVERIFY(html.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(html.readAll()).contains(QStringLiteral("Протокол испытаний")));
         const QStringList pictures = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
-        QCOMPARE(pictures, withPicture ? QStringList{QStringLiteral("2_turnsratio1.png")} : QStringList());
+        QCOMPARE(pictures, withPicture ? QStringList{QStringLiteral("rep_2_turnsratio1.png")} : QStringList());
         if (withPicture)
             QCOMPARE(QImage(dir.filePath(pictures.first())).size(), QSize(630, 340));
     }
@@ -233,29 +264,26 @@ private slots:
         }
     }
 
+    // A report file in the way is replaced on "Да"; on "Нет" the dialog comes back for another name.
     void saveAsksBeforeReplacing_data()
     {
         QTest::addColumn<QString>("filter");
-        QTest::addColumn<QString>("existing");
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("odt kept on Нет") << OdfFilter << "rep_turnsratio.odt"
-                                         << "Нет" << false;
-        QTest::newRow("pdf replaced on Да") << PdfFilter << "rep_turnsratio.pdf"
-                                            << "Да" << true;
-        QTest::newRow("html kept when only a picture is in the way") << HtmlFilter << "graph.png"
-                                                                     << "Нет" << false;
+        QTest::newRow("odt kept on Нет") << OdfFilter << "Нет";
+        QTest::newRow("pdf replaced on Да") << PdfFilter << "Да";
+        QTest::newRow("html kept on Нет") << HtmlFilter << "Нет";
+        QTest::newRow("html replaced on Да") << HtmlFilter << "Да";
     }
     void saveAsksBeforeReplacing()
     {
         QFETCH(QString, filter);
-        QFETCH(QString, existing);
         QFETCH(QString, answer);
-        QFETCH(bool, replaced);
+        const bool replace = answer == QStringLiteral("Да");
         QTemporaryDir dir;
-        const QString target
-            = dir.filePath(QStringLiteral("rep_turnsratio") + filter.mid(filter.indexOf("*.") + 1).chopped(1));
-        QFile old(dir.filePath(existing));
+        const QString extension = filter.mid(filter.indexOf("*.") + 1).chopped(1);
+        const QString target = dir.filePath(QStringLiteral("rep_turnsratio") + extension);
+        const QString other = dir.filePath(QStringLiteral("rep_other") + extension);
+        QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
@@ -263,15 +291,161 @@ private slots:
         const QPixmap picture = Chart();
         report.Window->SetHtml(ReportHtml, &picture);
 
-        QString question;
-        AnswerFileDialog(target, filter);
-        AnswerMessage(answer, &question);
+        QStringList questions;
+        QList<TModalExpectation> expected{
+            ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) { ChooseFile(dialog, target, filter); }),
+            ExpectMessage(&questions, answer)};
+        if (!replace)
+            expected << ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) { ChooseFile(dialog, other, filter); });
+        TModalScript script(expected);
         report.Window->SaveReport(1);
-        QVERIFY2(question.contains(existing), qPrintable(question));
+        script.Finish();
+
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(
+            questions.first().contains(QStringLiteral("rep_turnsratio") + extension), qPrintable(questions.first()));
         QCOMPARE(ReportFileFilter, filter);
-        QFile after(dir.filePath(existing));
-        QVERIFY(after.open(QIODevice::ReadOnly));
-        QCOMPARE(after.readAll() != "old", replaced);
+        QCOMPARE(FileBytes(target) != "old", replace);
+        QCOMPARE(QFileInfo(other).size() > 0, !replace);
+    }
+
+    // The pictures of an HTML report are named after it: a second report of the same type in the
+    // folder asks nothing and leaves the first one's pictures as they were, and every img tag
+    // names the report's own picture beside it.
+    void htmlPicturesAreNamedAfterTheReport_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("numbered") << "report1.html"
+                                  << "report2.html";
+        QTest::newRow("spaces, Cyrillic and a hash") << "акт #1.html"
+                                                     << "акт #2.html";
+        QTest::newRow("without an extension") << "protocol"
+                                              << "protocol.v2.html";
+    }
+    void htmlPicturesAreNamedAfterTheReport()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QTemporaryDir dir;
+        // A picture left by a report of the older naming is in nobody's way.
+        QFile stale(dir.filePath(QStringLiteral("graph.png")));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("an older report's picture");
+        stale.close();
+        const QString html = QStringLiteral("<p>Отчёт</p><img src=\"turnsratio1.png\"><img src=\"graph.png\">");
+
+        QMap<QString, QByteArray> firstPictures;
+        const QList<QColor> colours{Qt::blue, Qt::green};
+        const QStringList names{first, second};
+        for (int i = 0; i < 2; ++i) {
+            TShownReport report;
+            const QPixmap graph = Chart(colours[i]);
+            report.Window->SetHtml(html, &graph);
+            report.Window->AddImage(QStringLiteral("turnsratio1.png"), Chart(colours[i].darker()));
+            // The file dialog is the only window: no question about pictures.
+            TModalScript script({ExpectModalOf<QFileDialog>(
+                [&](QFileDialog* dialog) { ChooseFile(dialog, dir.filePath(names[i]), HtmlFilter); })});
+            report.Window->SaveReport(1);
+            script.Finish();
+
+            const QString saved = dir.filePath(names[i]);
+            const QStringList pictures = PicturesOfHtml(saved);
+            QCOMPARE(pictures.size(), 2);
+            const QString stem = QFileInfo(saved).completeBaseName();
+            for (const QString& picture : pictures) {
+                QVERIFY2(QFileInfo(picture).fileName().startsWith(stem + QLatin1Char('_')), qPrintable(picture));
+                QVERIFY2(QFileInfo(picture).isFile(), qPrintable(picture));
+                if (i == 0)
+                    firstPictures.insert(picture, FileBytes(picture));
+            }
+            // Each tag names this report's own picture.
+            QVERIFY(QImage(pictures.at(0)).convertToFormat(QImage::Format_ARGB32)
+                == report.Image(QStringLiteral("turnsratio1.png")));
+            QVERIFY(QImage(pictures.at(1)).convertToFormat(QImage::Format_ARGB32)
+                == report.Image(QStringLiteral("graph.png")));
+        }
+        for (auto it = firstPictures.cbegin(); it != firstPictures.cend(); ++it)
+            QVERIFY2(FileBytes(it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("graph.png"))), QByteArray("an older report's picture"));
+    }
+
+    // Replacing an HTML report replaces its pictures under their names; a file that only happens
+    // to have such a name, and that the report being replaced did not show, is passed by.
+    void htmlPictureNamesOnReplace_data()
+    {
+        QTest::addColumn<bool>("strangerInTheWay");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::newRow("the report's own pictures") << false << QStringList{"report1_graph.png"};
+        QTest::newRow("a stranger's file of that name")
+            << true << QStringList{"report1_graph.png", "report1_graph_2.png"};
+    }
+    void htmlPictureNamesOnReplace()
+    {
+        QFETCH(bool, strangerInTheWay);
+        QFETCH(QStringList, pictures);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("report1.html"));
+        const QString picture = dir.filePath(QStringLiteral("report1_graph.png"));
+        {
+            TShownReport first;
+            const QPixmap graph = Chart(Qt::blue);
+            first.Window->SetHtml(PictureHtml, &graph);
+            QVERIFY(first.Window->SaveHtml(target));
+        }
+        if (strangerInTheWay) {
+            QFile stranger(picture);
+            QVERIFY(stranger.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            stranger.write("not a picture of this report");
+            stranger.close();
+            QFile report(target);
+            QVERIFY(report.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            report.write("<html><body>no pictures</body></html>");
+        }
+        TShownReport second;
+        const QPixmap graph = Chart(Qt::green);
+        second.Window->SetHtml(PictureHtml, &graph);
+        QVERIFY(second.Window->SaveHtml(target));
+
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files), pictures);
+        const QStringList shown = PicturesOfHtml(target);
+        QCOMPARE(shown, QStringList{dir.filePath(pictures.last())});
+        QVERIFY(
+            QImage(shown.first()).convertToFormat(QImage::Format_ARGB32) == second.Image(QStringLiteral("graph.png")));
+        if (strangerInTheWay)
+            QCOMPARE(FileBytes(picture), QByteArray("not a picture of this report"));
+    }
+
+    // The report dialog opens among the program's files; a tap on a template and Save is refused
+    // and the dialog stays for another name.
+    void reportNeverGoesOverAProgramFile()
+    {
+        QTemporaryDir program;
+        QTemporaryDir media;
+        SetProgramDir(program.path());
+        const auto restore = qScopeGuard([] { SetProgramDir(QString()); });
+        const QString templateFile = program.filePath(QStringLiteral("report_turnsratio.html"));
+        QFile file(templateFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html>{TEST}</html>");
+        file.close();
+        TShownReport report;
+        report.Window->SetHtml(ReportHtml);
+        report.Window->AddImage(QStringLiteral("turnsratio1.png"), Chart());
+
+        QStringList texts;
+        TModalScript script(
+            {ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) { ChooseFileOnce(dialog, templateFile, HtmlFilter); }),
+                ExpectMessage(&texts), ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) {
+                    ChooseFile(dialog, media.filePath(QStringLiteral("report.html")), HtmlFilter);
+                })});
+        report.Window->SaveReport(1);
+        script.Finish();
+
+        QCOMPARE(FileBytes(templateFile), QByteArray("<html>{TEST}</html>"));
+        QCOMPARE(QDir(program.path()).entryList(QDir::Files), QStringList{QStringLiteral("report_turnsratio.html")});
+        QVERIFY(FileBytes(media.filePath(QStringLiteral("report.html"))).contains("Протокол испытаний"));
+        QVERIFY2(texts.value(0).contains(QStringLiteral("report_turnsratio.html")), qPrintable(texts.value(0)));
     }
 
     void htmlFilterKeepsTheEnteredName()

@@ -1,5 +1,6 @@
 #include "commandrunner.h"
 #include "fakemodbusboard.h"
+#include "filesizelimit.h"
 #include "loopbackoptions.h"
 #include "rowstate.h"
 #include "tempprogramdir.h"
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 QByteArray ReadText(const QString& path)
@@ -26,11 +28,13 @@ public:
     TRecordingCommands() { TCommandRunner::SetInstance(this); }
     ~TRecordingCommands() override { TCommandRunner::SetInstance(nullptr); }
     QStringList Commands;
+    QByteArray ErrorOutput; // what each command writes to its error output
     TCommandResult Run(const QString& program, const QStringList& arguments, int, int, const QStringList&) override
     {
         Commands << (QStringList{program} + arguments).join(QLatin1Char(' '));
         TCommandResult result;
         result.Started = result.Finished = true;
+        result.ErrorOutput = ErrorOutput;
         return result;
     }
 };
@@ -63,6 +67,30 @@ private:
         Files->Write(
             QStringLiteral("fw_3_1_0_v1.30.bin.sha256"), QCryptographicHash::hash(image, QCryptographicHash::Sha256));
         row.Version = QStringLiteral("1.30");
+        return row;
+    }
+
+    // The program module "Программа": "quellon" 1.0 installed, an archive bringing 2.0 with a
+    // library beside it, every file signed.
+    TUpdateRow ModuleRow()
+    {
+        AppDir->Write(QStringLiteral("quellon"), "old program");
+        AppDir->Write(QStringLiteral("quellon.ver"), "1.0");
+        TUpdateRow row;
+        row.Row = 1;
+        row.Board.Name = QStringLiteral("Программа");
+        row.Board.Path = QStringLiteral("soft");
+        row.Board.Folder = QStringLiteral("pkg");
+        row.Board.File = QStringLiteral("quellon");
+        row.ArchiveDir = Files->Path();
+        row.Version = QStringLiteral("2.0");
+        for (const auto& [name, content] : {std::pair<QString, QByteArray>{"pkg/quellon", "new program"},
+                 {"pkg/quellon.ver", "2.0"}, {"pkg/lib/helper.so", "helper"}}) {
+            const QString path = Files->Write(name, content);
+            Files->Write(name + ".sha256", QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+            if (name == "pkg/quellon")
+                row.Path = path;
+        }
         return row;
     }
 
@@ -193,23 +221,7 @@ private slots:
     void installedFileNotMatchingItsSignatureIsPutBack()
     {
         TRecordingCommands commands;
-        AppDir->Write(QStringLiteral("quellon"), "old program");
-        AppDir->Write(QStringLiteral("quellon.ver"), "1.0");
-        TUpdateRow row;
-        row.Row = 1;
-        row.Board.Name = QStringLiteral("Программа");
-        row.Board.Path = QStringLiteral("soft");
-        row.Board.Folder = QStringLiteral("pkg");
-        row.Board.File = QStringLiteral("quellon");
-        row.ArchiveDir = Files->Path();
-        row.Version = QStringLiteral("2.0");
-        for (const auto& [name, content] : {std::pair<QString, QByteArray>{"pkg/quellon", "new program"},
-                 {"pkg/quellon.ver", "2.0"}, {"pkg/lib/helper.so", "helper"}}) {
-            const QString path = Files->Write(name, content);
-            Files->Write(name + ".sha256", QCryptographicHash::hash(content, QCryptographicHash::Sha256));
-            if (name == "pkg/quellon")
-                row.Path = path;
-        }
+        const TUpdateRow row = ModuleRow();
         TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path());
         QSignalSpy states(&run, &TUpdateRun::RowStateChanged);
         QSignalSpy warnings(&run, &TUpdateRun::Warning);
@@ -233,6 +245,73 @@ private slots:
         QVERIFY(!QFileInfo::exists(AppDir->FilePath(QStringLiteral("lib/helper.so"))));
         QVERIFY(!QFileInfo::exists(AppDir->FilePath(QStringLiteral("quellon.sha256"))));
         QVERIFY(commands.Commands.isEmpty());
+    }
+
+    // The new files cannot be made executable: the module is not left half-installed, its
+    // previous version comes back from the backup.
+    void failedChmodPutsTheModuleBack()
+    {
+        TRecordingCommands commands;
+        commands.ErrorOutput = "chmod: changing permissions: Operation not permitted\n";
+        QFile::setPermissions(AppDir->Write(QStringLiteral("quellon"), "old program"),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const TUpdateRow row = ModuleRow();
+        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path());
+        QSignalSpy states(&run, &TUpdateRun::RowStateChanged);
+        QSignalSpy unrestored(&run, &TUpdateRun::RestoreFailed);
+
+        QVERIFY(!run.Run({row}));
+
+        QCOMPARE(commands.Commands, QStringList{"sudo chmod 755 " + QDir::cleanPath(AppDir->FilePath("quellon"))});
+        QCOMPARE(States(states), QList<int>({RowState_Writing, RowState_Error}));
+        QCOMPARE(ReadText(AppDir->FilePath(QStringLiteral("quellon"))), QByteArray("old program"));
+        QCOMPARE(ReadText(AppDir->FilePath(QStringLiteral("quellon.ver"))), QByteArray("1.0"));
+        QVERIFY(!QFileInfo::exists(AppDir->FilePath(QStringLiteral("lib/helper.so"))));
+        // The program comes back as it was, executable.
+        QVERIFY(QFileInfo(AppDir->FilePath(QStringLiteral("quellon"))).isExecutable());
+        QVERIFY(unrestored.isEmpty());
+    }
+
+    // The disk fills up while the previous version is put back: each file it could not write
+    // stays whole as it stood, never removed or cut short, and the run names the module whose
+    // previous version did not come back.
+    void restoreOnAFullDiskKeepsEveryFileWhole()
+    {
+        TRecordingCommands commands;
+        const TUpdateRow row = ModuleRow();
+        TUpdateRun run(LoopbackOptions(AppDir->Path(), Waits), AppDir->Path());
+        QSignalSpy unrestored(&run, &TUpdateRun::RestoreFailed);
+        std::optional<TFileSizeLimit> fullDisk;
+        bool limited = false;
+        // The installed program turns out damaged, and from then on the disk has room for the 3
+        // bytes of "1.0", not for the 11 of "old program".
+        connect(&run, &TUpdateRun::StatusChanged, this, [&](const QString& text) {
+            if (text != QStringLiteral("Программа. Проверка..."))
+                return;
+            QFile installed(AppDir->FilePath(QStringLiteral("quellon")));
+            QVERIFY(installed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            installed.write("new progr");
+            installed.close();
+            fullDisk.emplace(4);
+            limited = fullDisk->IsSet();
+        });
+
+        const bool updated = run.Run({row});
+        fullDisk.reset();
+
+        QVERIFY(limited);
+        QVERIFY(!updated);
+        QCOMPARE(ReadText(AppDir->FilePath(QStringLiteral("quellon"))), QByteArray("new progr"));
+        QCOMPARE(ReadText(AppDir->FilePath(QStringLiteral("quellon.ver"))), QByteArray("1.0"));
+        QVERIFY(!QFileInfo::exists(AppDir->FilePath(QStringLiteral("lib/helper.so"))));
+        // No temporary file is left beside the targets.
+        QCOMPARE(QDir(AppDir->Path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({QStringLiteral("quellon"), QStringLiteral("quellon.ver")}));
+        QVERIFY(commands.Commands.isEmpty());
+        QCOMPARE(unrestored.size(), 1);
+        const QString text = unrestored.at(0).at(0).toString();
+        QVERIFY2(text.startsWith(QStringLiteral("Не удалось восстановить прежнюю версию модуля Программа")),
+            qPrintable(text));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "commandrunner.h"
 #include "fakemodbusboard.h"
+#include "filesizelimit.h"
 #include "loopbackoptions.h"
 #include "mainwindow.h"
 #include "singleinstanceguard.h"
@@ -28,7 +29,9 @@
 #include <QtGui/private/qzipwriter_p.h>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using TFault = TFakeModbusBoard::TFault;
 
@@ -111,12 +114,14 @@ class TRecordingRunner : public TCommandRunner
 public:
     QStringList Commands;
     TCommandResult Result;
+    std::function<void()> OnRun; // runs as each command is started
 
     TRecordingRunner() { Reset(); }
 
     void Reset()
     {
         Commands.clear();
+        OnRun = nullptr;
         Result = TCommandResult();
         Result.Started = true;
         Result.Finished = true;
@@ -126,6 +131,8 @@ public:
     TCommandResult Run(const QString& program, const QStringList& arguments, int, int, const QStringList&) override
     {
         Commands << (QStringList{program} + arguments).join(QLatin1Char(' '));
+        if (OnRun)
+            OnRun();
         return Result;
     }
 };
@@ -699,9 +706,13 @@ private slots:
         QTest::addColumn<bool>("moduleInstalled");
         QTest::newRow("other version after write")
             << "version" << int(RowState_Error) << int(RowState_Ok) << true << true;
-        QTest::newRow("mode not set") << "chmod" << int(RowState_Ok) << int(RowState_Error) << true << true;
-        QTest::newRow("command not started") << "nostart" << int(RowState_Ok) << int(RowState_Error) << true << true;
-        QTest::newRow("command timed out") << "timeout" << int(RowState_Ok) << int(RowState_Error) << true << true;
+        // A module that cannot be made executable comes back in its previous version.
+        QTest::newRow("mode not set") << "chmod" << int(RowState_Ok) << int(RowState_Error) << true << false;
+        QTest::newRow("command not started") << "nostart" << int(RowState_Ok) << int(RowState_Error) << true << false;
+        QTest::newRow("command timed out") << "timeout" << int(RowState_Ok) << int(RowState_Error) << true << false;
+        // The disk is full by then: the new program stays whole, and the operator is told.
+        QTest::newRow("restore on a full disk")
+            << "restorefull" << int(RowState_Ok) << int(RowState_Error) << true << true;
         QTest::newRow("firmware changed after choice")
             << "tamper" << int(RowState_Error) << int(RowState_Ok) << false << true;
         QTest::newRow("module changed after choice")
@@ -740,8 +751,12 @@ private slots:
         operatorAtHand.FilesToChoose << FirmwareAndModuleArchive(image);
         window.Archive();
 
-        if (failure == "chmod")
+        if (failure == "chmod" || failure == "restorefull")
             Runner.Result.ErrorOutput = "chmod: changing permissions: Operation not permitted\n";
+        // Room for "1.0" from then on, not for "old program".
+        std::optional<TFileSizeLimit> fullDisk;
+        if (failure == "restorefull")
+            Runner.OnRun = [&fullDisk] { fullDisk.emplace(4); };
         if (failure == "nostart")
             Runner.Result.Started = false;
         if (failure == "timeout")
@@ -777,6 +792,7 @@ private slots:
             DeviceFound = false;
 
         window.Update();
+        fullDisk.reset();
 
         QStringList texts;
         if (failure == "tamperlibrary")
@@ -785,7 +801,13 @@ private slots:
             texts << "Не найден сертификат extra.so.sha256";
         if (failure == "backup")
             texts << "Не удалось создать резервную копию ПО. Обновление не выполнено";
-        QCOMPARE(operatorAtHand.Texts(), texts << "Произошла ошибка обновления!");
+        texts << "Произошла ошибка обновления!";
+        if (failure == "restorefull")
+            texts << "Не удалось восстановить прежнюю версию модуля Программа.\nЕго файлы сохранены в резервной копии "
+                    + QDir::toNativeSeparators(QDir::cleanPath(AppDir->Path() + "/update.old"));
+        QCOMPARE(operatorAtHand.Texts(), texts);
+        if (failure == "restorefull")
+            QCOMPARE(ReadFile(AppDir->FilePath("quellon.ver")), QByteArray("1.0"));
         // A module that was not installed is left whole as it was, nothing of the new one beside it.
         if (!moduleInstalled) {
             QCOMPARE(ReadFile(AppDir->FilePath("quellon")), QByteArray("old program"));

@@ -1,12 +1,15 @@
 #include "filedialog.h"
 
+#include "appconfigstruct.h"
 #include "constants.h"
+#include "messagebox.h"
 #include "virtualkeyboard.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -51,6 +54,68 @@ QString FileDialogStartDir()
 }
 
 namespace {
+// The path with every link resolved as far as it exists: the part that does not exist yet is kept
+// as written.
+QString ResolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString parent = info.absolutePath();
+    if (parent == info.absoluteFilePath())
+        return parent;
+    return QDir(ResolvedPath(parent)).filePath(info.fileName());
+}
+} // namespace
+
+bool IsProgramFile(const QString& path)
+{
+    const QString programDir = ResolvedPath(ProgramDir());
+    const QString target = ResolvedPath(path);
+    if (programDir.isEmpty() || !target.startsWith(programDir + QLatin1Char('/')))
+        return false;
+    // Whatever stands in the program's directory is the program's (its executables, libraries,
+    // templates, manual, translations, configuration, module versions, the updater's backup).
+    if (QFileInfo::exists(target))
+        return true;
+    // And so are the names it reads there, while the file is missing.
+    static const QStringList names{QStringLiteral("report_*.html"), QFileInfo(ManualFileName).fileName(),
+        QStringLiteral("*.json"), QStringLiteral("*.qm"), QStringLiteral("*.ver"), QStringLiteral("*.so"),
+        QStringLiteral("*.so.*"), QStringLiteral("quellon"), QStringLiteral("updater")};
+    const QString name = QFileInfo(target).fileName();
+    for (const QString& pattern : names) {
+        if (QDir::match(pattern, name))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+// The touch file dialog: a name that is a file of the program is refused in the dialog itself,
+// which stays open for another one.
+class TTouchFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        if (acceptMode() == AcceptSave) {
+            const QString chosen = selectedFiles().value(0);
+            if (!chosen.isEmpty() && !QFileInfo(chosen).isDir() && IsProgramFile(chosen)) {
+                ShowMessage(QMessageBox::Warning, QStringLiteral("Внимание!"),
+                    QStringLiteral("В папке программы нельзя записывать поверх её файлов и под их именами:\n%1\n"
+                                   "Выберите другое имя или другую папку.")
+                        .arg(QFileInfo(chosen).fileName()),
+                    QStringLiteral("OK"));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 // The instrument has no keyboard: the name is typed on the program's own, placed under the
 // dialog's form. Every key goes to the name field, the only text the dialog asks for.
 void AddKeyboard(QFileDialog* dialog)
@@ -91,7 +156,7 @@ bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& fil
 {
     QFont font(QStringLiteral("Liberation Sans"), 13);
 
-    QFileDialog dialog(parent, title);
+    TTouchFileDialog dialog(parent, title);
     dialog.setNameFilters(filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts));
     if (!ReportFileFilter.isEmpty())
         dialog.selectNameFilter(ReportFileFilter);

@@ -12,8 +12,13 @@ class QWidget;
 // the touch screen, with the on-screen keyboard below it typing into the name field (its return
 // key accepts). filters: name filters separated by ";;". name: the proposed name on entry,
 // the chosen path when the result is true; unchanged otherwise. The filter chosen last is kept
-// in ReportFileFilter and offered again by the next dialog.
+// in ReportFileFilter and offered again by the next dialog. A name to save under that IsProgramFile
+// is refused with a message, and the dialog stays open for another one.
 bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& filters, QString& name, bool save);
+
+// Whether a file would be written over, or in place of, one of the program's own: anything that
+// stands in the program directory or below it, and the names the program reads there.
+bool IsProgramFile(const QString& path);
 
 // The directory the dialog opens in: the media root when something is mounted there, else the
 // working directory.
