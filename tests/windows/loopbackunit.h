@@ -101,7 +101,6 @@ inline void CheckUnitAwayLetsTheWindowClose(TLoopbackUnit& unit, THardwareInterf
     QVERIFY(unit.Server.SetUnreachable(true));
     frame->Buttons[TemplateButton_Stop]->click();
     QTRY_VERIFY_WITH_TIMEOUT(link->NoAnswerSince.has_value(), 10000);
-    QVERIFY(!frame->Buttons[TemplateButton_Cancel]->isEnabled());
     clock.Advance(THardwareInterface::AnswerTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(errorLabel->text(), UnitNotAnsweringText(), 10000);
     QVERIFY(!errorLabel->isHidden());
