@@ -95,12 +95,15 @@ inline void CheckStopSettled(
 // The unit goes away as the operator presses Stop in a window that drives it itself: past the
 // link's no-answer limit the window says so and may be closed, asking first for what it measured
 // ("Нет" keeps the window, and kept() holds); the stop reaches the unit once it is back.
+// cancelWaits: Cancel is offered only once the unit is taken for away.
 inline void CheckUnitAwayLetsTheWindowClose(TLoopbackUnit& unit, THardwareInterface* link, TManualClock& clock,
-    TTemplateWin* frame, QLabel* errorLabel, const std::function<bool()>& kept)
+    TTemplateWin* frame, QLabel* errorLabel, const std::function<bool()>& kept, bool cancelWaits)
 {
     QVERIFY(unit.Server.SetUnreachable(true));
     frame->Buttons[TemplateButton_Stop]->click();
     QTRY_VERIFY_WITH_TIMEOUT(link->NoAnswerSince.has_value(), 10000);
+    if (cancelWaits)
+        QVERIFY(!frame->Buttons[TemplateButton_Cancel]->isEnabled());
     clock.Advance(THardwareInterface::AnswerTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(errorLabel->text(), UnitNotAnsweringText(), 10000);
     QVERIFY(!errorLabel->isHidden());

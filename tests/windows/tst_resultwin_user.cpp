@@ -539,7 +539,8 @@ private slots:
         std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
         QVERIFY(unit);
         CheckUnitAwayLetsTheWindowClose(
-            *unit, Link.get(), Clock, Frame.get(), Window->label_Error, [this] { return !DataCell(0, 1).isEmpty(); });
+            *unit, Link.get(), Clock, Frame.get(), Window->label_Error, [this] { return !DataCell(0, 1).isEmpty(); },
+            true);
     }
 
     // A window closed while its stop met a pulled cable, and a run started in a new one: when the

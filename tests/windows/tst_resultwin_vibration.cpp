@@ -779,8 +779,9 @@ private slots:
     {
         std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
         QVERIFY(unit);
-        CheckUnitAwayLetsTheWindowClose(*unit, Link.get(), Clock, Frame.get(), Window->label_Error,
-            [this] { return Window->Points.Point(1)->Readed; });
+        CheckUnitAwayLetsTheWindowClose(
+            *unit, Link.get(), Clock, Frame.get(), Window->label_Error,
+            [this] { return Window->Points.Point(1)->Readed; }, false);
     }
 
     // Closing with measured points not saved asks first, by Cancel and by the frame's close;
