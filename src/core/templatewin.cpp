@@ -247,8 +247,17 @@ void TTemplateWin::SetContent(QWidget* content, QWidget* host)
         WatchTouch(edit);
     for (QPlainTextEdit* edit : content->findChildren<QPlainTextEdit*>())
         WatchTouch(edit);
-    for (QLabel* label : content->findChildren<QLabel*>())
-        label->setMinimumSize(label->sizeHint());
+    // A caption keeps the room its text needs. A wrapping label takes its height from the width
+    // the layout gives it: its size hint is a narrow guess of several lines, which frozen as its
+    // minimum would push the page past the screen on a long name.
+    for (QLabel* label : content->findChildren<QLabel*>()) {
+        if (!label->wordWrap()) {
+            label->setMinimumSize(label->sizeHint());
+        } else if (label->hasHeightForWidth()) {
+            // From the first width the layout gives it on.
+            label->installEventFilter(this);
+        }
+    }
     if (QScrollArea* area = content->findChild<QScrollArea*>()) {
         QScroller::grabGesture(area, QScroller::LeftMouseButtonGesture);
         area->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -287,9 +296,21 @@ void TTemplateWin::LedsChanged(const LED_STATE* LedState, bool* LedOn)
     }
 }
 
+void TTemplateWin::KeepWrappedLines(QLabel* label)
+{
+    // The layouts heed a label's height for its width only as far as its minimum says.
+    const int height = label->heightForWidth(label->width());
+    if (height > 0 && label->minimumHeight() != height)
+        label->setMinimumHeight(height);
+}
+
 bool TTemplateWin::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Gesture) {
+    if (event->type() == QEvent::Resize) {
+        auto label = qobject_cast<QLabel*>(watched);
+        if (label && label->wordWrap() && label->hasHeightForWidth())
+            KeepWrappedLines(label);
+    } else if (event->type() == QEvent::Gesture) {
         if (GestureEvent(watched, static_cast<QGestureEvent*>(event)))
             return true;
     } else if (event->type() == QEvent::Wheel) {
