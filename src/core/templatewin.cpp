@@ -5,6 +5,7 @@
 #include "frameseams.h"
 #include "helpdialog.h"
 #include "icons.h"
+#include "titlelabel.h"
 #include "virtualkeyboard.h"
 
 #include <QAction>
@@ -258,6 +259,9 @@ void TTemplateWin::SetContent(QWidget* content, QWidget* host)
             label->installEventFilter(this);
         }
     }
+    // A title cut short shows its whole text under the finger.
+    for (TTitleLabel* title : content->findChildren<TTitleLabel*>())
+        WatchTouch(title);
     if (QScrollArea* area = content->findChild<QScrollArea*>()) {
         QScroller::grabGesture(area, QScroller::LeftMouseButtonGesture);
         area->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -333,6 +337,9 @@ bool TTemplateWin::GestureEvent(QObject* watched, QGestureEvent* event)
         QToolTip::showText(widget->mapToGlobal(QPoint(0, 0)) - QPoint(0, 40), widget->toolTip(), widget);
         return true;
     }
+    // A title shown whole has nothing more to show.
+    if (qobject_cast<QLabel*>(watched))
+        return true;
     if (qobject_cast<QSpinBox*>(watched) || qobject_cast<QDoubleSpinBox*>(watched)) {
         if (auto edit = watched->findChild<QLineEdit*>())
             edit->selectAll();

@@ -37,6 +37,7 @@
 #include "testlevel.h"
 #include "testsscheduler.h"
 #include "teststep.h"
+#include "titlelabel.h"
 #include "vibrationpointlist.h"
 
 #include <QAbstractItemView>
@@ -234,7 +235,8 @@ QStringList LayoutFaults(const TTemplateWin* frame)
     }
     // A wrapping label has the height its text takes at the width it was given: no line is cut.
     for (const QLabel* label : content->findChildren<QLabel*>()) {
-        if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+        // A title that gives way to the page (no height for its width) is checked on its own.
+        if (!label->isVisible() || !label->wordWrap() || !label->hasHeightForWidth() || label->text().isEmpty())
             continue;
         const int needed = label->heightForWidth(label->width());
         if (label->height() < needed)
@@ -692,35 +694,46 @@ private slots:
     // characters), and the pages opened from it: all stay on the screen, bars and exit included.
     void mainMenuOnLongNames_data()
     {
-        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QStringList>("plants");
         QTest::addColumn<QString>("transformer");
         QTest::addColumn<QString>("test");
         QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("whole"); // the titles have room for every line
+        const QString substation = QStringLiteral("Подстанция 110-35-10 кВ Северная промышленная зона");
         QTest::newRow("demonstration, user-defined measurement")
-            << QStringLiteral("Демонстрация") << QStringLiteral("Т-1 отчёты")
-            << QStringLiteral("Измерение по параметрам пользователя") << int(TDevice::Test_User);
+            << QStringList{QStringLiteral("Демонстрация")} << QStringLiteral("Т-1 отчёты")
+            << QStringLiteral("Измерение по параметрам пользователя") << int(TDevice::Test_User) << true;
         QTest::newRow("substation, resistance after repair")
-            << QStringLiteral("Подстанция 110-35-10 кВ Северная промышленная зона") << QStringLiteral("Т-1")
+            << QStringList{substation} << QStringLiteral("Т-1")
             << QStringLiteral("Измерение сопротивления обмоток постоянному току после ремонта РПН")
-            << int(TDevice::Test_WindingResistance);
+            << int(TDevice::Test_WindingResistance) << true;
         const QString words = QStringLiteral("Шкаф Щит Шина Жила Шлейф Шунт Щуп Шов Шум Жгут Шар");
-        QTest::newRow("longest names in words") << words << words << words << int(TDevice::Test_TurnsRatio);
-        // One word of the widest letters cannot wrap.
+        QTest::newRow("longest names in words")
+            << QStringList{words} << words << words << int(TDevice::Test_TurnsRatio) << true;
+        // One word of the widest letters cannot wrap at a space.
         const QString word(50, QChar(0x0428));
-        QTest::newRow("longest names in one word") << word << word << word << int(TDevice::Test_TurnsRatio);
+        QTest::newRow("longest names in one word")
+            << QStringList{word} << word << word << int(TDevice::Test_TurnsRatio) << true;
+        // Plants within plants: more lines than the menu has room for.
+        QTest::newRow("nested plants") << QStringList{substation, words, word} << word << words
+                                       << int(TDevice::Test_TurnsRatio) << false;
     }
 
     void mainMenuOnLongNames()
     {
-        QFETCH(QString, plant);
+        QFETCH(QStringList, plants);
         QFETCH(QString, transformer);
         QFETCH(QString, test);
         QFETCH(int, type);
-        QVERIFY(plant.size() <= 50 && transformer.size() <= 50);
+        QFETCH(bool, whole);
         {
             TEndToEndProgram program;
-            const QString object = program.AddTransformer(plant, transformer, ThreeWindingWithTapChangers());
-            QVERIFY(!object.isEmpty());
+            for (int level = 1; level <= plants.size(); ++level)
+                program.Db.WritePlant(plants.mid(0, level).join(QLatin1Char('/')));
+            const QString object = plants.join(QLatin1Char('/')) + QLatin1Char('/') + transformer;
+            // The set-up kit's writer; the end-to-end kit has one of the same name.
+            QJsonObject (*const nameplateJson)(const TObjectParams&) = NameplateJson;
+            program.Db.WriteObject(object, transformer, QString(), nameplateJson(ThreeWindingWithTapChangers()));
             const QString testDir = object + QLatin1Char('/') + TestModeFileWord(type);
             const QDateTime date = At("2026-03-05T09:00:00");
             program.Db.WriteTest(testDir, test, type, date);
@@ -729,11 +742,11 @@ private slots:
                                            : TDbFixture::MultiResultFile(type, {1.5, 2.0}, date));
             // The operator's last choice: the transformer and its test.
             const QString sep = QStringLiteral(" \u00BB ");
+            const QString path = sep + ProductName + sep + plants.join(sep) + sep + transformer;
             QFile settings(QDir(program.Db.DatabaseDir()).filePath(QStringLiteral("user_settings.json")));
             QVERIFY(settings.open(QIODevice::WriteOnly));
             settings.write(QJsonDocument(
-                QJsonObject{{QStringLiteral("DeviceVersion"), 100},
-                    {QStringLiteral("SelectedObjectPath"), sep + ProductName + sep + plant + sep + transformer},
+                QJsonObject{{QStringLiteral("DeviceVersion"), 100}, {QStringLiteral("SelectedObjectPath"), path},
                     {QStringLiteral("SelectedTestPath"),
                         test}}).toJson());
             settings.close();
@@ -743,6 +756,28 @@ private slots:
             QVERIFY(title);
             QCOMPARE(title->text(), test);
             QStringList faults = OffScreenFaults(program.Frame) + LayoutFaults(program.Frame);
+            // A title wraps into its room; cut short, it ends in "…" and its tool tip is the whole.
+            bool anyCut = false;
+            for (TTitleLabel* title : program.Menu->findChildren<TTitleLabel*>()) {
+                title->grab(); // painted, as the operator sees it
+                const QStringList lines = title->ShownLines();
+                const bool cut = !lines.isEmpty() && lines.last().endsWith(QChar(0x2026));
+                anyCut = anyCut || cut;
+                if (cut && whole)
+                    faults
+                        << QStringLiteral("%1 is cut short: %2").arg(WidgetName(title), lines.join(QLatin1Char('|')));
+                if (int(lines.size()) * title->fontMetrics().lineSpacing() > title->contentsRect().height())
+                    faults << QStringLiteral("%1 shows %2 lines in %3 px")
+                                  .arg(WidgetName(title))
+                                  .arg(lines.size())
+                                  .arg(title->contentsRect().height());
+                if (title->toolTip() != (cut ? title->text() : QString()))
+                    faults << QStringLiteral("%1 is %2 with the tool tip \"%3\"")
+                                  .arg(WidgetName(title), cut ? QStringLiteral("cut") : QStringLiteral("whole"),
+                                      title->toolTip());
+            }
+            if (!whole && !anyCut)
+                faults << QStringLiteral("no title is cut short on names the menu has no room for");
 
             TTestLevel* selected = DatabaseRoot ? DatabaseRoot->CurrentTest : nullptr;
             QVERIFY(selected);
