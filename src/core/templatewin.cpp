@@ -5,6 +5,7 @@
 #include "frameseams.h"
 #include "helpdialog.h"
 #include "icons.h"
+#include "titlelabel.h"
 #include "virtualkeyboard.h"
 
 #include <QAction>
@@ -247,8 +248,20 @@ void TTemplateWin::SetContent(QWidget* content, QWidget* host)
         WatchTouch(edit);
     for (QPlainTextEdit* edit : content->findChildren<QPlainTextEdit*>())
         WatchTouch(edit);
-    for (QLabel* label : content->findChildren<QLabel*>())
-        label->setMinimumSize(label->sizeHint());
+    // A caption keeps the room its text needs. A wrapping label takes its height from the width
+    // the layout gives it: its size hint is a narrow guess of several lines, which frozen as its
+    // minimum would push the page past the screen on a long name.
+    for (QLabel* label : content->findChildren<QLabel*>()) {
+        if (!label->wordWrap()) {
+            label->setMinimumSize(label->sizeHint());
+        } else if (label->hasHeightForWidth()) {
+            // From the first width the layout gives it on.
+            label->installEventFilter(this);
+        }
+    }
+    // A title cut short shows its whole text under the finger.
+    for (TTitleLabel* title : content->findChildren<TTitleLabel*>())
+        WatchTouch(title);
     if (QScrollArea* area = content->findChild<QScrollArea*>()) {
         QScroller::grabGesture(area, QScroller::LeftMouseButtonGesture);
         area->setAttribute(Qt::WA_AcceptTouchEvents);
@@ -287,9 +300,21 @@ void TTemplateWin::LedsChanged(const LED_STATE* LedState, bool* LedOn)
     }
 }
 
+void TTemplateWin::KeepWrappedLines(QLabel* label)
+{
+    // The layouts heed a label's height for its width only as far as its minimum says.
+    const int height = label->heightForWidth(label->width());
+    if (height > 0 && label->minimumHeight() != height)
+        label->setMinimumHeight(height);
+}
+
 bool TTemplateWin::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Gesture) {
+    if (event->type() == QEvent::Resize) {
+        auto label = qobject_cast<QLabel*>(watched);
+        if (label && label->wordWrap() && label->hasHeightForWidth())
+            KeepWrappedLines(label);
+    } else if (event->type() == QEvent::Gesture) {
         if (GestureEvent(watched, static_cast<QGestureEvent*>(event)))
             return true;
     } else if (event->type() == QEvent::Wheel) {
@@ -312,6 +337,9 @@ bool TTemplateWin::GestureEvent(QObject* watched, QGestureEvent* event)
         QToolTip::showText(widget->mapToGlobal(QPoint(0, 0)) - QPoint(0, 40), widget->toolTip(), widget);
         return true;
     }
+    // A title shown whole has nothing more to show.
+    if (qobject_cast<QLabel*>(watched))
+        return true;
     if (qobject_cast<QSpinBox*>(watched) || qobject_cast<QDoubleSpinBox*>(watched)) {
         if (auto edit = watched->findChild<QLineEdit*>())
             edit->selectAll();

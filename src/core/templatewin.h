@@ -11,6 +11,7 @@
 #include <vector>
 
 class QGestureEvent;
+class QLabel;
 class TVirtualKeyboard;
 
 // Numeric identifiers of the frame's tool buttons; 0, 1, 2 and 6 name no button.
@@ -95,6 +96,8 @@ private slots:
 private:
     void SetButtonEnabled(int id, bool enabled);
     void WatchTouch(QWidget* widget);
+    // A wrapping label's minimum height: the lines its text takes at its present width.
+    static void KeepWrappedLines(QLabel* label);
     void WatchToolTips();
     void CreateKeyboard();
 

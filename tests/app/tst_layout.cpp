@@ -2,14 +2,18 @@
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
+#include "databasewin.h"
 #include "dbfixture.h"
 #include "editnamedialog.h"
+#include "endtoendkit.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
+#include "mainmenuwin.h"
 #include "manualclock.h"
 #include "measurementfiles.h"
 #include "measurementlevel.h"
 #include "measurementsettingsstruct.h"
+#include "modaldriver.h"
 #include "objectlevel.h"
 #include "oltcparamstruct.h"
 #include "oltcparamswin.h"
@@ -33,14 +37,17 @@
 #include "testlevel.h"
 #include "testsscheduler.h"
 #include "teststep.h"
+#include "titlelabel.h"
 #include "vibrationpointlist.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +57,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -57,11 +65,13 @@
 #include <memory>
 
 // Every page and window of the program in its frame on the instrument's 1024 x 600 screen: no page
-// needs a sideways scroll, every input box is wide enough to show its value and lies within the
-// visible width, and no two input boxes overlap.
+// grows the frame past the screen or needs a sideways scroll, every wrapping label has the lines
+// its text takes, every input box is wide enough to show its value and lies within the visible
+// width, and no two input boxes overlap. The main menu and what it opens, on the longest names.
 
 namespace {
 constexpr int ScreenWidth = 1024;
+constexpr int ScreenHeight = 600;
 
 QString WidgetName(const QWidget* widget)
 {
@@ -148,6 +158,13 @@ QStringList LayoutFaults(const TTemplateWin* frame)
     QStringList faults;
     if (frame->width() > ScreenWidth)
         faults << QStringLiteral("the frame is %1 px wide").arg(frame->width());
+    if (frame->height() > ScreenHeight)
+        faults << QStringLiteral("the frame is %1 px tall").arg(frame->height());
+    // The window manager grows the frame to its minimum, whatever the screen.
+    if (frame->minimumHeight() > ScreenHeight || frame->minimumWidth() > ScreenWidth)
+        faults << QStringLiteral("the frame needs at least %1 x %2 px")
+                      .arg(frame->minimumWidth())
+                      .arg(frame->minimumHeight());
     const QWidget* content = frame->ui.widgetBase;
     for (const QScrollArea* area : content->findChildren<QScrollArea*>()) {
         if (area->isVisible() && area->horizontalScrollBar()->maximum() > 0)
@@ -216,6 +233,19 @@ QStringList LayoutFaults(const TTemplateWin* frame)
                           .arg(span.first)
                           .arg(span.second);
     }
+    // A wrapping label has the height its text takes at the width it was given: no line is cut.
+    for (const QLabel* label : content->findChildren<QLabel*>()) {
+        // A title that gives way to the page (no height for its width) is checked on its own.
+        if (!label->isVisible() || !label->wordWrap() || !label->hasHeightForWidth() || label->text().isEmpty())
+            continue;
+        const int needed = label->heightForWidth(label->width());
+        if (label->height() < needed)
+            faults << QStringLiteral("%1 is %2 px tall for \"%3\", needs %4")
+                          .arg(WidgetName(label))
+                          .arg(label->height())
+                          .arg(label->text())
+                          .arg(needed);
+    }
     // No box hides a caption or a picture.
     for (const QLabel* label : content->findChildren<QLabel*>()) {
         if (!label->isVisible() || (label->text().isEmpty() && label->pixmap().isNull()))
@@ -231,6 +261,40 @@ QStringList LayoutFaults(const TTemplateWin* frame)
             if (a.intersects(ShownRect(boxes[j], frame)))
                 faults << QStringLiteral("%1 overlaps %2").arg(WidgetName(boxes[i]), WidgetName(boxes[j]));
         }
+    }
+    return faults;
+}
+
+// What of a window lies off the instrument's screen: the window itself when it is larger, and
+// each of its bar buttons (the frame's lamps, run buttons, lock and exit; a browser's "Отмена")
+// that the screen does not hold whole.
+QStringList OffScreenFaults(const QWidget* window)
+{
+    QStringList faults;
+    if (window->width() > ScreenWidth || window->height() > ScreenHeight)
+        faults << QStringLiteral("%1 is %2 x %3 px").arg(WidgetName(window)).arg(window->width()).arg(window->height());
+    // The window manager grows a window to its minimum, whatever the screen.
+    const QSize least = window->minimumSize();
+    if (least.width() > ScreenWidth || least.height() > ScreenHeight)
+        faults << QStringLiteral("%1 needs at least %2 x %3 px")
+                      .arg(WidgetName(window))
+                      .arg(least.width())
+                      .arg(least.height());
+    const QRect screen(0, 0, ScreenWidth, ScreenHeight);
+    for (const QWidget* button : window->findChildren<QToolButton*>()) {
+        if (!button->isVisible() || button->window() != window)
+            continue;
+        bool inView = false;
+        for (const QWidget* p = button->parentWidget(); p && p != window; p = p->parentWidget())
+            inView = inView || qobject_cast<const QAbstractScrollArea*>(p);
+        const QRect shown(button->mapTo(window, QPoint(0, 0)) + window->geometry().topLeft(), button->size());
+        if (!inView && !screen.contains(shown))
+            faults << QStringLiteral("%1 lies at %2,%3 %4 x %5, off the screen")
+                          .arg(WidgetName(button))
+                          .arg(shown.x())
+                          .arg(shown.y())
+                          .arg(shown.width())
+                          .arg(shown.height());
     }
     return faults;
 }
@@ -342,7 +406,9 @@ class TestLayout : public QObject
     void WriteTransformer(const QString& name, const TObjectParams& plate) const
     {
         const QString object = QStringLiteral("P/") + name;
-        Env->WriteObject(object, name, QString(), NameplateJson(plate));
+        // The set-up kit's writer; the end-to-end kit has one of the same name.
+        QJsonObject (*const nameplateJson)(const TObjectParams&) = NameplateJson;
+        Env->WriteObject(object, name, QString(), nameplateJson(plate));
         const QDateTime date = At("2026-03-02T09:05:07");
         for (int type : PageTypes()) {
             const QString test = object + QLatin1Char('/') + TestName(type);
@@ -622,6 +688,145 @@ private slots:
         QFETCH(TContentMaker, make);
         QFETCH(TContentFill, fill);
         CheckInFrame(make, fill);
+    }
+
+    // The main menu on names as long as the operator may give them (a name dialog takes 50
+    // characters), and the pages opened from it: all stay on the screen, bars and exit included.
+    void mainMenuOnLongNames_data()
+    {
+        QTest::addColumn<QStringList>("plants");
+        QTest::addColumn<QString>("transformer");
+        QTest::addColumn<QString>("test");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("whole"); // the titles have room for every line
+        const QString substation = QStringLiteral("Подстанция 110-35-10 кВ Северная промышленная зона");
+        QTest::newRow("demonstration, user-defined measurement")
+            << QStringList{QStringLiteral("Демонстрация")} << QStringLiteral("Т-1 отчёты")
+            << QStringLiteral("Измерение по параметрам пользователя") << int(TDevice::Test_User) << true;
+        QTest::newRow("substation, resistance after repair")
+            << QStringList{substation} << QStringLiteral("Т-1")
+            << QStringLiteral("Измерение сопротивления обмоток постоянному току после ремонта РПН")
+            << int(TDevice::Test_WindingResistance) << true;
+        const QString words = QStringLiteral("Шкаф Щит Шина Жила Шлейф Шунт Щуп Шов Шум Жгут Шар");
+        QTest::newRow("longest names in words")
+            << QStringList{words} << words << words << int(TDevice::Test_TurnsRatio) << true;
+        // One word of the widest letters cannot wrap at a space.
+        const QString word(50, QChar(0x0428));
+        QTest::newRow("longest names in one word")
+            << QStringList{word} << word << word << int(TDevice::Test_TurnsRatio) << true;
+        // Plants within plants: more lines than the menu has room for.
+        QTest::newRow("nested plants") << QStringList{substation, words, word} << word << words
+                                       << int(TDevice::Test_TurnsRatio) << false;
+    }
+
+    void mainMenuOnLongNames()
+    {
+        QFETCH(QStringList, plants);
+        QFETCH(QString, transformer);
+        QFETCH(QString, test);
+        QFETCH(int, type);
+        QFETCH(bool, whole);
+        {
+            TEndToEndProgram program;
+            for (int level = 1; level <= plants.size(); ++level)
+                program.Db.WritePlant(plants.mid(0, level).join(QLatin1Char('/')));
+            const QString object = plants.join(QLatin1Char('/')) + QLatin1Char('/') + transformer;
+            // The set-up kit's writer; the end-to-end kit has one of the same name.
+            QJsonObject (*const nameplateJson)(const TObjectParams&) = NameplateJson;
+            program.Db.WriteObject(object, transformer, QString(), nameplateJson(ThreeWindingWithTapChangers()));
+            const QString testDir = object + QLatin1Char('/') + TestModeFileWord(type);
+            const QDateTime date = At("2026-03-05T09:00:00");
+            program.Db.WriteTest(testDir, test, type, date);
+            program.Db.WriteMeasurement(testDir, date, TestModeFileWord(type),
+                type == TDevice::Test_User ? TDbFixture::SingleResultFile(type, 7.5, date)
+                                           : TDbFixture::MultiResultFile(type, {1.5, 2.0}, date));
+            // The operator's last choice: the transformer and its test.
+            const QString sep = QStringLiteral(" \u00BB ");
+            const QString path = sep + ProductName + sep + plants.join(sep) + sep + transformer;
+            QFile settings(QDir(program.Db.DatabaseDir()).filePath(QStringLiteral("user_settings.json")));
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write(QJsonDocument(
+                QJsonObject{{QStringLiteral("DeviceVersion"), 100}, {QStringLiteral("SelectedObjectPath"), path},
+                    {QStringLiteral("SelectedTestPath"),
+                        test}}).toJson());
+            settings.close();
+            QVERIFY(program.Start());
+            Settle();
+            auto* title = program.Menu->findChild<QLabel*>(QStringLiteral("label_Test"));
+            QVERIFY(title);
+            QCOMPARE(title->text(), test);
+            QStringList faults = OffScreenFaults(program.Frame) + LayoutFaults(program.Frame);
+            // A title wraps into its room; cut short, it ends in "…" and its tool tip is the whole.
+            bool anyCut = false;
+            for (TTitleLabel* title : program.Menu->findChildren<TTitleLabel*>()) {
+                title->grab(); // painted, as the operator sees it
+                const QStringList lines = title->ShownLines();
+                const bool cut = !lines.isEmpty() && lines.last().endsWith(QChar(0x2026));
+                anyCut = anyCut || cut;
+                if (cut && whole)
+                    faults
+                        << QStringLiteral("%1 is cut short: %2").arg(WidgetName(title), lines.join(QLatin1Char('|')));
+                if (int(lines.size()) * title->fontMetrics().lineSpacing() > title->contentsRect().height())
+                    faults << QStringLiteral("%1 shows %2 lines in %3 px")
+                                  .arg(WidgetName(title))
+                                  .arg(lines.size())
+                                  .arg(title->contentsRect().height());
+                if (title->toolTip() != (cut ? title->text() : QString()))
+                    faults << QStringLiteral("%1 is %2 with the tool tip \"%3\"")
+                                  .arg(WidgetName(title), cut ? QStringLiteral("cut") : QStringLiteral("whole"),
+                                      title->toolTip());
+            }
+            if (!whole && !anyCut)
+                faults << QStringLiteral("no title is cut short on names the menu has no room for");
+
+            TTestLevel* selected = DatabaseRoot ? DatabaseRoot->CurrentTest : nullptr;
+            QVERIFY(selected);
+            TMeasurementLevel* measurement = FirstMeasurement(selected);
+            QVERIFY(measurement);
+            // Each page as the operator opens it from the menu, looked at and given up.
+            QWidget* menuFrame = program.Frame;
+            const auto look = [&faults, menuFrame](const QString& page) {
+                TModalExpectation expected = ExpectModal(
+                    [&faults, page](QWidget* window) {
+                        Settle();
+                        for (const QString& fault : OffScreenFaults(window))
+                            faults << page + QStringLiteral(": ") + fault;
+                        auto* frame = qobject_cast<TTemplateWin*>(window);
+                        if (frame)
+                            for (const QString& fault : LayoutFaults(frame))
+                                faults << page + QStringLiteral(": ") + fault;
+                        // A result window closes through its frame's button, which it answers itself.
+                        if (frame && frame->ui.toolButton_Cancel->isEnabled())
+                            frame->ui.toolButton_Cancel->click();
+                        else
+                            qobject_cast<QDialog*>(window)->reject();
+                    },
+                    page);
+                // The menu's own frame comes back to the front between the pages.
+                expected.Match = [menuFrame](QWidget* window) { return window != menuFrame; };
+                return expected;
+            };
+            const QList<QPair<QToolButton*, QString>> buttons = {
+                {program.Frame->ui.toolButton_Database, QStringLiteral("browser")},
+                {program.Frame->ui.toolButton_TestConfig, QStringLiteral("set-up page")},
+                {program.Frame->ui.toolButton_TestList, QStringLiteral("test types")},
+                {program.Frame->ui.toolButton_Scheme, QStringLiteral("scheme")},
+            };
+            for (const auto& button : buttons) {
+                TModalScript script({look(button.second)});
+                button.first->click();
+                script.Finish();
+            }
+            program.ViewMeasurement(measurement, {look(QStringLiteral("saved measurement"))});
+            if (!faults.isEmpty())
+                QFAIL(qPrintable(faults.join(QStringLiteral("; "))));
+        }
+        // The menu took the unit link and the database with it; the other cases keep theirs.
+        AppConfig.EmulateHardware = 0;
+        AppConfig.IsRemoteDB = true;
+        AppConfig.DBPath = Env->DatabaseDir();
+        HardwareInterface = Link.get();
+        QVERIFY(Env->Open());
     }
 };
 

@@ -1,6 +1,7 @@
 // Adds the demonstration transformer of the reports to a database directory:
 // make_demo_db <database directory>. A transformer already there is left as it is, but for a
 // nameplate an earlier version wrote wrongly, which is written anew once.
+#include "appconfigstruct.h"
 #include "reportdemo.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Numbers in the step titles are written as the program writes them, under the locale it runs in.
+    ResetAppLocale();
     const QStringList args = QCoreApplication::arguments();
     QTextStream err(stderr);
     if (args.size() != 2) {

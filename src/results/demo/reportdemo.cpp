@@ -1,13 +1,17 @@
 #include "reportdemo.h"
 
+#include "appconfigstruct.h"
 #include "constants.h"
 #include "measurementfiles.h"
 #include "measurementsettingsstruct.h"
 #include "objectparams.h"
+#include "recordhelpers.h"
 #include "savedjsonparameters.h"
+#include "setuphelpers.h"
 #include "testsscheduler.h"
 #include "teststep.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -43,10 +47,98 @@ TTestStep* AddMeasured(TTestsScheduler* program, const TMeasurementSettingsStruc
     return step;
 }
 
+// The norms as the set-up page keeps those the operator typed in: the report judges by them and
+// the page shows them.
 void SetNormsMode(TMeasurementSettingsStruct* settings, int testMode)
 {
     settings->TestMode = testMode;
-    static_cast<TNormsStruct*>(settings)->TestMode = testMode;
+    TNormsStruct* norms = settings;
+    norms->TestMode = testMode;
+    norms->Name = QStringLiteral("Заданные пользователем");
+}
+
+// Names the measured entries as the program names them when it builds a run (a frequency entry
+// by its frequency, as the scheduler's FRSL builder does).
+void NameMeasuredSteps(TTestsScheduler* program, const TObjectParams* object)
+{
+    for (int i = 0; i < program->GetStepCount(); ++i) {
+        TTestStep* step = program->GetStep(i);
+        if (!step || step->Kind != TTestStep::StepKind_Measured)
+            continue;
+        step->Title = step->TestMode == TDevice::Test_FRSL
+            ? QStringLiteral("FRSL ") + AppLocale.toString(step->Freq, 'f', 1) + QStringLiteral("Гц")
+            : MeasurementShortDescription(*step, object, step->Phase);
+    }
+}
+
+// The time of the last measured entry.
+QDateTime LastMeasuredTime(const TTestsScheduler& program)
+{
+    QDateTime last;
+    for (int i = 0; i < program.GetStepCount(); ++i) {
+        const TTestStep* step = program.GetStep(i);
+        if (step && step->Kind == TTestStep::StepKind_Measured && (!last.isValid() || step->Add_DateTime > last))
+            last = step->Add_DateTime;
+    }
+    return last;
+}
+
+// The unit's recording of one switching as it sends it after a DRM measurement: per phase
+// (channels 1011-1013, int16, 10 kHz, 0.3 s) the level falls at T1, rises at Tm, falls at T2 and
+// rises back at Ts, each edge over 0.8 ms; then the drive current (1023, in mA).
+QByteArray DrmWaveformBytes(const TTestStep& step)
+{
+    constexpr double Pi = 3.14159265358979323846;
+    constexpr int Rate = 10000;
+    constexpr int Length = 3000;
+    constexpr float Scale = 1.0e-4f;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    const auto header = [&out](int id, int unitCode, float scale) {
+        out << quint32(Length) << quint8(0) << quint8(0) << quint8(unitCode) << scale << quint64(Rate) << qint32(id);
+        for (int i = 0; i < 32; ++i)
+            out << quint8(0);
+    };
+    static const double Steps[4] = {-0.40, +0.15, -0.10, +0.35};
+    for (int phase = 0; phase < 3; ++phase) {
+        header(1011 + phase, 0, Scale);
+        for (int j = 0; j < Length; ++j) {
+            const double t = double(j) / Rate;
+            double level = 1.0;
+            for (int mark = 0; mark < 4; ++mark) {
+                const double x = (t - step.DRMTimes[4 * phase + mark]) / 0.0008;
+                level += Steps[mark] * qBound(0.0, x, 1.0);
+            }
+            out << qint16(std::lround(level / Scale));
+        }
+    }
+    header(1023, 1, 1.0f);
+    for (int j = 0; j < Length; ++j) {
+        const double t = double(j) / Rate;
+        const double amps
+            = t < 0.05 ? 0.0 : 1.2 + 2.5 * std::exp(-(t - 0.05) / 0.02) + 0.15 * std::sin(2 * Pi * 50 * t);
+        out << qint16(std::lround(amps * 1000));
+    }
+    return bytes;
+}
+
+// Gives every switching of a DRM program its waveform file beside the measurement, named as a
+// saved measurement names them.
+bool WriteDrmWaveforms(TTestsScheduler* program, const QString& testDir, const QDateTime& saved)
+{
+    int index = 0;
+    for (int i = 0; i < program->GetStepCount(); ++i) {
+        TTestStep* step = program->GetStep(i);
+        if (!step || step->Kind != TTestStep::StepKind_Measured)
+            continue;
+        step->GraphFileName = MakeGraphFileName(saved, ++index);
+        QFile file(QDir(testDir).filePath(step->GraphFileName));
+        if (!file.open(QIODevice::WriteOnly) || file.write(DrmWaveformBytes(*step)) < 0)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -101,14 +193,14 @@ void FillReportDemoObject(TObjectParams* object)
 }
 
 void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementSettingsStruct* settings,
-    const TObjectParams* object, int positions, bool frsl)
+    const TObjectParams* object, int positions, bool frsl, const QDateTime& begin)
 {
     program->ClearSteps();
     *settings = TMeasurementSettingsStruct();
     SetNormsMode(settings, testMode);
     settings->Current = testMode == 8 ? 10 : 5;
     positions = qBound(1, positions, TTestsScheduler::MaxProgramSteps - 4);
-    const QDateTime start(QDate(2026, 3, 5), QTime(10, 0));
+    const QDateTime start = begin.isValid() ? begin : QDateTime(QDate(2026, 3, 5), QTime(10, 0));
     const int nominal = object ? object->NominalTap[0] : 5;
 
     switch (testMode) {
@@ -183,14 +275,24 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
         break;
     }
     case 5: {
-        TTestStep* step = AddMeasured(program, *settings, start);
+        // Supplied from the LV winding at its rated voltage, one phase after the other.
+        settings->Windings = 2;
+        settings->Voltage = LowVoltage;
+        settings->Phase = 4;
         const double losses[3] = {1030, 1180, 1120};
-        QVector<TCell> cells;
-        for (int c = 3; c < 6; ++c)
-            cells += {{2, c, 400}, {1, c, Spread(2.1, c, 0, 0.05)}, {3, c, Spread(78, c, 0, 0.01)},
-                {16, c, Spread(0.21, c, 0, 0.02)}, {11, c, losses[c - 3]}};
-        if (step)
-            SetCells(step, cells);
+        for (int p = 0; p < 3; ++p) {
+            TMeasurementSettingsStruct phase = *settings;
+            phase.Phase = p + 1;
+            TTestStep* step = AddMeasured(program, phase, start.addSecs(60 * p));
+            if (!step)
+                break;
+            // Numbered as the program numbers the phases of such a run.
+            step->StepNumber = 1000 + phase.CurrentPosition();
+            const int c = 3 + p;
+            SetCells(step,
+                {{2, c, LowVoltage}, {1, c, Spread(2.1, c, 0, 0.05)}, {3, c, Spread(78, c, 0, 0.01)},
+                    {16, c, Spread(0.21, c, 0, 0.02)}, {11, c, losses[p]}});
+        }
         break;
     }
     case 8: {
@@ -211,7 +313,8 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
             step->StepNumber = n + 1;
             step->DRMTimesValid = true;
             for (int p = 0; p < 3; ++p) {
-                const double t1 = 0.100 + 0.0004 * p + 0.0001 * (n % 5);
+                // After the first 100 ms of the recording, which the search for the marks skips.
+                const double t1 = 0.200 + 0.0004 * p + 0.0001 * (n % 5);
                 step->DRMTimes[4 * p] = t1;
                 step->DRMTimes[4 * p + 1] = t1 + 0.004;
                 step->DRMTimes[4 * p + 2] = t1 + 0.030;
@@ -239,6 +342,7 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
     default:
         break;
     }
+    NameMeasuredSteps(program, object);
 }
 
 QString WriteReportDemoObject(const QString& plantDir, const QString& name, const QDateTime& first)
@@ -264,10 +368,12 @@ QString WriteReportDemoObject(const QString& plantDir, const QString& name, cons
     const TDemoTest tests[]
         = {{1, 9, false}, {2, 1, false}, {3, 9, false}, {10, 1, false}, {5, 1, false}, {4, 4, true}, {8, 16, false}};
     TTestsScheduler program(nullptr, &object, 0);
+    // Each test is set up, measured and saved half a minute after its last step; the next one is
+    // set up a minute later.
     QDateTime date = first;
     for (const TDemoTest& test : tests) {
         TMeasurementSettingsStruct settings;
-        FillReportDemoProgram(test.TestMode, &program, &settings, &object, test.Positions, test.Frsl);
+        FillReportDemoProgram(test.TestMode, &program, &settings, &object, test.Positions, test.Frsl, date);
         const QString testDir = QDir(objectDir).filePath(TestModeFileWord(test.TestMode));
         if (!QDir().mkpath(testDir))
             return QString();
@@ -280,10 +386,13 @@ QString WriteReportDemoObject(const QString& plantDir, const QString& name, cons
         testJson.insert(QStringLiteral("SaveDateTime"), date.toString(Qt::ISODate));
         if (!SaveJsonToFile(QDir(testDir).filePath(SettingsFileName), testJson))
             return QString();
-        const QString measurement = FreeMeasurementFilePath(testDir, test.TestMode, &date);
-        if (!SaveMultiResultMeasurementFile(measurement, &settings, &program, QString(), date))
+        QDateTime saved = LastMeasuredTime(program).addSecs(30);
+        const QString measurement = FreeMeasurementFilePath(testDir, test.TestMode, &saved);
+        if (test.TestMode == TDevice::Test_DRM && !WriteDrmWaveforms(&program, testDir, saved))
             return QString();
-        date = date.addSecs(60);
+        if (!SaveMultiResultMeasurementFile(measurement, &settings, &program, QString(), saved))
+            return QString();
+        date = saved.addSecs(60);
     }
     return objectDir;
 }

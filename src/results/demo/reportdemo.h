@@ -28,13 +28,15 @@ void SetReportDemoCells(TTestStep* step, const TReportDemoCell* cells, int count
 void FillReportDemoObject(TObjectParams* object);
 // Fills settings and program (reserved entries, then measured entries) for a test type: 1, 2,
 // 3, 4 (with FRSL frequencies when frsl), 5, 8, 10. positions: tap positions of the tap-changer
-// tests (turns ratio, winding resistance) and switchings of a DRM test.
+// tests (turns ratio, winding resistance) and switchings of a DRM test. The entries are named as
+// a run names them and measured from start on (invalid: 5 March 2026, 10:00).
 void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementSettingsStruct* settings,
-    const TObjectParams* object, int positions, bool frsl = false);
+    const TObjectParams* object, int positions, bool frsl = false, const QDateTime& start = QDateTime());
 
 // Writes a transformer under plantDir (a directory below the database's "base") with one test
-// and one measurement of each reported type, the measurements dated from first on, a minute
-// apart; the tests are named apart from the names new tests propose. Nothing is written when
+// and one measurement of each reported type, measured one after the other from first on, each
+// saved shortly after its last step (a DRM measurement with the waveform of every switching);
+// the tests are named apart from the names new tests propose. Nothing is written when
 // the transformer's directory exists. The transformer's directory,
 // empty when something could not be written.
 QString WriteReportDemoObject(const QString& plantDir, const QString& name, const QDateTime& first);
