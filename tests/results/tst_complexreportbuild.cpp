@@ -192,6 +192,30 @@ int ProcessThreads()
 }
 } // namespace
 
+// The selection window of a complex report over the demo database, in its frame.
+struct TSelectionRig {
+    TDemoDatabase Db;
+    TTemplateWin Frame{nullptr};
+    TSelectReportWin* Window = nullptr;
+    QLineEdit* Name = nullptr;
+    QTableWidget* Methods = nullptr;
+    QTableWidget* Meas = nullptr;
+
+    bool Open()
+    {
+        if (!Db.Open())
+            return false;
+        Window = new TSelectReportWin(Frame.ui.widgetBase);
+        Frame.SetContent(Window);
+        const std::vector<int> order(ComplexReportOrder.begin(), ComplexReportOrder.end());
+        Window->SetReport(Db.Object(), order, nullptr);
+        Name = Window->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"));
+        Methods = Window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Method"));
+        Meas = Window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Meas1"));
+        return Name && Methods && Meas;
+    }
+};
+
 class TestComplexReportBuild : public QObject
 {
     Q_OBJECT
@@ -480,17 +504,12 @@ private slots:
 
     void selectionWindow()
     {
-        TDemoDatabase db;
-        QVERIFY(db.Open());
-        TTemplateWin frame(nullptr);
-        auto window = new TSelectReportWin(frame.ui.widgetBase);
-        frame.SetContent(window);
-        const std::vector<int> order(ComplexReportOrder.begin(), ComplexReportOrder.end());
-        window->SetReport(db.Object(), order, nullptr);
-        auto name = window->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"));
-        auto methods = window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Method"));
-        auto meas = window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Meas1"));
-        QVERIFY(name && methods && meas);
+        TSelectionRig rig;
+        QVERIFY(rig.Open());
+        TSelectReportWin* window = rig.Window;
+        QLineEdit* name = rig.Name;
+        QTableWidget* methods = rig.Methods;
+        QTableWidget* meas = rig.Meas;
         QCOMPARE(name->text(), QStringLiteral("Комплексный отчёт"));
         QCOMPARE(methods->rowCount(), 9); // vibration takes two rows
         QCOMPARE(methods->item(0, 0)->text(), TestTypeCaption(1));
@@ -554,17 +573,14 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
-        TDemoDatabase db;
-        QVERIFY(db.Open());
-        TTemplateWin frame(nullptr);
-        auto window = new TSelectReportWin(frame.ui.widgetBase);
-        frame.SetContent(window);
-        const std::vector<int> order(ComplexReportOrder.begin(), ComplexReportOrder.end());
-        window->SetReport(db.Object(), order, nullptr);
-        auto name = window->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"));
-        auto methods = window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Method"));
-        auto meas = window->findChild<QTableWidget*>(QStringLiteral("tableWidget_Meas1"));
-        QVERIFY(name && methods && meas);
+        TSelectionRig rig;
+        QVERIFY(rig.Open());
+        TDemoDatabase& db = rig.Db;
+        TTemplateWin& frame = rig.Frame;
+        TSelectReportWin* window = rig.Window;
+        QLineEdit* name = rig.Name;
+        QTableWidget* methods = rig.Methods;
+        QTableWidget* meas = rig.Meas;
         // One measurement chosen: the name is all that could be refused.
         methods->setCurrentCell(1, 0);
         window->on_MethodCellClicked(1, 0);

@@ -365,3 +365,15 @@ std::function<void(QWidget*)> AnswerMessage(QStringList* texts, const QString& b
             chosen->click();
     };
 }
+
+QStringList AnswerMessage(const QString& answer, const std::function<void()>& act)
+{
+    QStringList texts;
+    QList<TModalExpectation> expected;
+    if (!answer.isEmpty())
+        expected << ExpectMessage(&texts, answer);
+    TModalScript script(expected);
+    act();
+    script.Finish();
+    return texts;
+}

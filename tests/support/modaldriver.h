@@ -47,6 +47,9 @@ template <typename T> TModalExpectation ExpectModalOf(std::function<void(T*)> ac
 }
 // A message box: records its text and presses the button with this text (or its first button).
 TModalExpectation ExpectMessage(QStringList* texts = nullptr, const QString& buttonText = QString());
+// Runs act, answering the one message box it may show by the button with this text (empty: no
+// message is expected); returns the texts of the messages shown.
+QStringList AnswerMessage(const QString& answer, const std::function<void()>& act);
 
 class TModalScript
 {

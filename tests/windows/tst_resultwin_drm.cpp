@@ -929,14 +929,8 @@ private slots:
             QVERIFY(Window->Measurement);
         }
         Link->ErrorMask = 0;
-        QStringList texts;
-        QList<TModalExpectation> expected;
-        if (!answer.isEmpty())
-            expected << ExpectMessage(&texts, answer);
-        TModalScript script(expected);
         QCloseEvent event;
-        Window->onCloseEvent(&event);
-        script.Finish();
+        const QStringList texts = AnswerMessage(answer, [&] { Window->onCloseEvent(&event); });
         if (!answer.isEmpty())
             QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
         const bool closes = answer != QStringLiteral("Нет");

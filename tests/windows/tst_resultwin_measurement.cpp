@@ -431,13 +431,7 @@ private slots:
             QVERIFY(TickUntil([this] { return !Running(); }));
         }
         Link->ErrorMask = 0;
-        QStringList texts;
-        QList<TModalExpectation> expected;
-        if (!answer.isEmpty())
-            expected << ExpectMessage(&texts, answer);
-        TModalScript script(expected);
-        Frame->Buttons[TemplateButton_Cancel]->click();
-        script.Finish();
+        const QStringList texts = AnswerMessage(answer, [this] { Frame->Buttons[TemplateButton_Cancel]->click(); });
         if (!answer.isEmpty())
             QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
         const bool closes = answer != QStringLiteral("Нет");
@@ -473,13 +467,7 @@ private slots:
         const int first = Window->tableWidget_LTC->item(0, 0)->data(GridIdRole).toInt();
         QVERIFY(Window->Results().Valid[first][1][0]);
 
-        QStringList texts;
-        QList<TModalExpectation> expected;
-        if (!answer.isEmpty())
-            expected << ExpectMessage(&texts, answer);
-        TModalScript script(expected);
-        Frame->Buttons[TemplateButton_Start]->click();
-        script.Finish();
+        const QStringList texts = AnswerMessage(answer, [this] { Frame->Buttons[TemplateButton_Start]->click(); });
         if (!answer.isEmpty())
             QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?")});
         if (answer == QStringLiteral("Нет")) {

@@ -806,18 +806,14 @@ private slots:
         if (measured)
             SetPoint(2, 1.5, 1.0);
         QSignalSpy finished(Frame.get(), &QDialog::finished);
-        QStringList texts;
-        QList<TModalExpectation> expected;
-        if (!answer.isEmpty())
-            expected << ExpectMessage(&texts, answer);
-        TModalScript script(expected);
-        if (byCloseEvent) {
-            QCloseEvent event;
-            QCoreApplication::sendEvent(Frame.get(), &event);
-        } else {
-            Frame->Buttons[TemplateButton_Cancel]->click();
-        }
-        script.Finish();
+        const QStringList texts = AnswerMessage(answer, [&] {
+            if (byCloseEvent) {
+                QCloseEvent event;
+                QCoreApplication::sendEvent(Frame.get(), &event);
+            } else {
+                Frame->Buttons[TemplateButton_Cancel]->click();
+            }
+        });
         if (!answer.isEmpty())
             QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Закрыть окно?")});
         QCOMPARE(finished.count(), answer == QStringLiteral("Нет") ? 0 : 1);
@@ -863,15 +859,7 @@ private slots:
         Window->SelectPoint(2);
         const QString shown = Window->PointEdits[2]->text();
 
-        QStringList texts;
-        QList<TModalExpectation> expected;
-        if (!answer.isEmpty())
-            expected << ExpectMessage(&texts, answer);
-        {
-            TModalScript script(expected);
-            Frame->Buttons[TemplateButton_Start]->click();
-            script.Finish();
-        }
+        const QStringList texts = AnswerMessage(answer, [this] { Frame->Buttons[TemplateButton_Start]->click(); });
         if (!answer.isEmpty())
             QCOMPARE(texts, QStringList{QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?")});
         if (answer == QStringLiteral("Нет")) {
