@@ -16,7 +16,7 @@
 // - RepeatAfterMs after the last one, and only once a record read since shows the unit still
 //   running, when the last one may have reached the unit or was answered.
 // A run begun while the stop is pending (an arming, a start) waits behind it: the stop's end is
-// announced first, and the newer run keeps its state. Asking for the stop again forgets it.
+// announced first, and the newer run keeps its state; a stop asked after it covers it too.
 class TUnitRun
 {
 public:
