@@ -34,11 +34,13 @@ int TTitleLabel::LinesInRoom() const
     return qMax(1, contentsRect().height() / qMax(1, fontMetrics().lineSpacing()));
 }
 
-QStringList TTitleLabel::ShownLines() const
+QStringList TTitleLabel::ShownLines(bool* cut) const
 {
     const int width = contentsRect().width();
     QStringList lines = Lines(width);
     const int fit = LinesInRoom();
+    if (cut)
+        *cut = lines.size() > fit;
     if (lines.size() <= fit)
         return lines;
     // The last line shown takes what is left of the text, cut short.
@@ -72,8 +74,8 @@ void TTitleLabel::resizeEvent(QResizeEvent* event)
 
 void TTitleLabel::paintEvent(QPaintEvent*)
 {
-    const QStringList lines = ShownLines();
-    const bool cut = Lines(contentsRect().width()).size() > LinesInRoom();
+    bool cut = false;
+    const QStringList lines = ShownLines(&cut);
     const QString tip = cut ? text() : QString();
     if (toolTip() != tip)
         setToolTip(tip);

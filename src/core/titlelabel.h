@@ -18,8 +18,8 @@ public:
     // The frame pins a wrapping label's height to its text; a title gives way instead.
     bool hasHeightForWidth() const override { return false; }
 
-    // The lines shown at the label's present size.
-    QStringList ShownLines() const;
+    // The lines shown at the label's present size; *cut: whether the text was cut short.
+    QStringList ShownLines(bool* cut = nullptr) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

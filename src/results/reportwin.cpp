@@ -221,9 +221,7 @@ QSet<QString> PicturesNamedIn(const QString& htmlFile)
     }
     return names;
 }
-} // namespace
 
-namespace {
 // How the document writes a picture into HTML: texts have their quotes escaped, so only the
 // tags hold this.
 QString PictureTagStart(const QString& source)

@@ -1,13 +1,10 @@
 #include "unitrun.h"
 
-namespace {
-constexpr int StatusStopped = 0;
-constexpr int StatusStopping = 7;
-} // namespace
+#include "statusstruct.h"
 
 bool TUnitRun::IsStillRunning(int status)
 {
-    return status != StatusStopped && status != StatusStopping;
+    return status != DeviceState_Stopped && status != DeviceState_Stopping;
 }
 
 void TUnitRun::StopAsked()
@@ -56,7 +53,7 @@ bool TUnitRun::UnitReported(bool hasStatus, int status)
     // Only a record read after an attempt tells about it.
     if (!Pending || Attempt == Attempt_None || Attempt == Attempt_InFlight || !hasStatus)
         return false;
-    if (status == StatusStopped)
+    if (status == DeviceState_Stopped)
         return true;
     if (IsStillRunning(status)) {
         RunningSinceAttempt = true;

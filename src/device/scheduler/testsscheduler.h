@@ -92,6 +92,8 @@ public:
     TTestStep* AddMeasurementAtTap(const TMeasurementSettingsStruct& settings, int tap);
     TTestStep* AddTapSweep(const TMeasurementSettingsStruct& settings);
     TTestStep* AddFrslStep(const TMeasurementSettingsStruct& settings, double frequency);
+    // The title of a frequency entry ("FRSL 25,0Гц" under the program's locale).
+    static QString FrslStepTitle(double frequency);
     TTestStep* BuildWindingResistance(const TMeasurementSettingsStruct& settings);
     TTestStep* BuildShortCircuit(const TMeasurementSettingsStruct& settings);
     TTestStep* BuildPhases(const TMeasurementSettingsStruct& settings);

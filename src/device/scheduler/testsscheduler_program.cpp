@@ -399,9 +399,14 @@ TTestStep* TTestsScheduler::AddFrslStep(const TMeasurementSettingsStruct& settin
     TTestStep* step = AddMeasurement(f);
     if (!step)
         return nullptr;
-    step->Title = QStringLiteral("FRSL ") + AppLocale.toString(frequency, 'f', 1) + QStringLiteral("Гц");
+    step->Title = FrslStepTitle(frequency);
     step->StepNumber = 0;
     return step;
+}
+
+QString TTestsScheduler::FrslStepTitle(double frequency)
+{
+    return QStringLiteral("FRSL ") + AppLocale.toString(frequency, 'f', 1) + QStringLiteral("Гц");
 }
 
 TTestStep* TTestsScheduler::BuildWindingResistance(const TMeasurementSettingsStruct& settings)

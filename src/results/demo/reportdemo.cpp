@@ -1,6 +1,5 @@
 #include "reportdemo.h"
 
-#include "appconfigstruct.h"
 #include "constants.h"
 #include "measurementfiles.h"
 #include "measurementsettingsstruct.h"
@@ -65,9 +64,8 @@ void NameMeasuredSteps(TTestsScheduler* program, const TObjectParams* object)
         TTestStep* step = program->GetStep(i);
         if (!step || step->Kind != TTestStep::StepKind_Measured)
             continue;
-        step->Title = step->TestMode == TDevice::Test_FRSL
-            ? QStringLiteral("FRSL ") + AppLocale.toString(step->Freq, 'f', 1) + QStringLiteral("Гц")
-            : MeasurementShortDescription(*step, object, step->Phase);
+        step->Title = step->TestMode == TDevice::Test_FRSL ? TTestsScheduler::FrslStepTitle(step->Freq)
+                                                           : MeasurementShortDescription(*step, object, step->Phase);
     }
 }
 
