@@ -55,7 +55,8 @@ TMainMenuWin::TMainMenuWin(QWidget* parent, const TMainMenuOptions& options)
     const QDir programDir(options.ProgramDir.isEmpty() ? ProgramDir() : options.ProgramDir);
     // Without a readable file the instrument runs on its own defaults, and the operator is told
     // when a file was there but could not be read.
-    const QString configPath = programDir.filePath(ConfigFileName);
+    ConfigPath = programDir.filePath(ConfigFileName);
+    const QString& configPath = ConfigPath;
     if (!AppConfig.TSavedJSONParameters::LoadFromFile(configPath) || AppConfig.LoadedDamagedFile()) {
         AppConfig.LoadDefaults();
         if (QFileInfo::exists(configPath))
@@ -410,7 +411,7 @@ void TMainMenuWin::StartUserTestWin()
 
 void TMainMenuWin::ShowSettingsWin()
 {
-    TSetupAppConfigWin::ShowSettings(Frame, HardwareInterface ? HardwareInterface->DeviceStruct.SERIAL : 0);
+    TSetupAppConfigWin::ShowSettings(Frame, HardwareInterface ? HardwareInterface->DeviceStruct.SERIAL : 0, ConfigPath);
 }
 
 void TMainMenuWin::onCloseEvent(QCloseEvent* event)

@@ -72,4 +72,6 @@ private:
     void DisconnectUnit();
 
     bool Closing = false;
+    // The settings window writes the configuration back where the menu read it.
+    QString ConfigPath;
 };

@@ -162,6 +162,25 @@ private slots:
         QCOMPARE(name, QStringLiteral("R new"));
         QCOMPARE(limit, 7.5);
     }
+
+    // The settings window writes the configuration back into the file the menu read, never into
+    // the directory of the running executable.
+    void settingsAreSavedWhereTheyWereRead()
+    {
+        const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath("config.json");
+        const QFileInfo before(besideExecutable);
+        const QDateTime beforeTime = before.exists() ? before.lastModified() : QDateTime();
+        RunModalSteps({ClickButton("toolButton_Ok")});
+        Frame->ui.toolButton_Settings->click();
+
+        const QJsonObject saved = Program->ReadJson(QStringLiteral("config.json"));
+        QCOMPARE(saved.value("DBPath").toString(), Db->DatabaseDir());
+        QVERIFY2(saved.contains("HttpUser"), "the menu's own config.json was not written");
+        const QFileInfo after(besideExecutable);
+        QCOMPARE(after.exists(), before.exists());
+        if (after.exists())
+            QCOMPARE(after.lastModified(), beforeTime);
+    }
 };
 
 QTEST_MAIN(TestSetupMainMenu)
