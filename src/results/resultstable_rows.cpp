@@ -239,7 +239,8 @@ QString TResultsTable::RowLabelOf(const TTestStep* step, QDateTime* switchOff) c
             return QStringLiteral("%1►%2").arg(step->Prev_OLTC_Pos).arg(step->LTCPos);
         return QString::number(step->LTCPos);
     case 11: {
-        if (!step->Add_DateTime.isValid())
+        // An entry a new run has not measured yet still holds the last run's time.
+        if (step->Kind != TTestStep::StepKind_Measured || !step->Add_DateTime.isValid())
             return QString();
         // The switch-off moment comes from the first measured row.
         if (!switchOff->isValid())
