@@ -22,7 +22,8 @@ QProgressBar* CountDownBar(QWidget* parent, const QString& name, int maximum, in
     bar->setMinimumHeight(30);
     bar->setRange(0, maximum);
     bar->setValue(value);
-    bar->setInvertedAppearance(true);
+    // Not drawn inverted: the style then paints no text while the count is at or near 0, where a
+    // count-down spends much of its time.
     bar->setFormat(format);
     return bar;
 }

@@ -527,6 +527,40 @@ private slots:
         QCOMPARE((QStringList{table.RowLabel[3], table.RowLabel[4], table.RowLabel[5]}), labels);
     }
 
+    // A cooling row is labelled by its time once this run measured it. An entry a new run has not
+    // measured yet keeps the earlier run's time: it is no row of this run, and its time is no
+    // switch-off moment for the rows that are.
+    void coolingLabelsOnlyRowsThisRunMeasured_data()
+    {
+        QTest::addColumn<QVector<int>>("kinds");
+        QTest::addColumn<QVector<int>>("seconds"); // each entry's time after the new run's first
+        QTest::addColumn<QStringList>("labels");
+        const int measured = TTestStep::StepKind_Measured;
+        const int earlier = TTestStep::StepKind_Measurement;
+        const QVector<int> newRunFirst{measured, earlier, earlier};
+        const QVector<int> earlierRunFirst{earlier, measured, measured};
+        QTest::newRow("the earlier run's rows after the new one's")
+            << newRunFirst << QVector<int>{0, -3570, -3540} << QStringList{"02:00", "", ""};
+        QTest::newRow("the earlier run's row before the new one's")
+            << earlierRunFirst << QVector<int>{-3600, 0, 30} << QStringList{"", "02:00", "02:30"};
+    }
+
+    void coolingLabelsOnlyRowsThisRunMeasured()
+    {
+        QFETCH(QVector<int>, kinds);
+        QFETCH(QVector<int>, seconds);
+        QFETCH(QStringList, labels);
+        TProgram program(11);
+        const QDateTime first(QDate(2026, 5, 4), QTime(10, 0, 0));
+        for (int i = 0; i < kinds.size(); ++i) {
+            TTestStep* step = program.Add({{14, 0, 1}}, kinds[i]);
+            step->Add_DateTime = first.addSecs(seconds[i]);
+            step->Add_CoolingStartPeriod = 120;
+        }
+        const TResultsTable& table = program.Fill();
+        QCOMPARE((QStringList{table.RowLabel[3], table.RowLabel[4], table.RowLabel[5]}), labels);
+    }
+
     void channelCaptions_data()
     {
         QTest::addColumn<int>("testMode");

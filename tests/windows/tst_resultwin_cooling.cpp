@@ -24,6 +24,7 @@
 #include <QCategoryAxis>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -84,14 +86,55 @@ class TestResultWinCooling : public QObject, public TResultWinRig<TResultWin_Coo
         emit Link->onGetStatusStruct(&status);
     }
 
-    // Ticks the program against the unit until the run is over.
-    static void RunToEnd(TTestsScheduler* program, TSignalUnit& unit)
+    // Ticks the program against the unit until the run is over; atTick, when given, looks at the
+    // run after every tick.
+    static void RunToEnd(TTestsScheduler* program, TSignalUnit& unit, const std::function<void()>& atTick = {})
     {
         for (int tick = 0; tick < 400 && program->IsRunning(); ++tick) {
             program->TimerTick();
             for (int round = 0; round < 20 && unit.Pump(); ++round) { }
+            if (atTick)
+                atTick();
         }
         QVERIFY(!program->IsRunning());
+    }
+
+    // The two bars as the operator reads them: each one's text when it is shown and painted.
+    // A bar drawn inverted painted no text at all while its count stood at or near 0.
+    QStringList BarsAsRead() const
+    {
+        QStringList read;
+        for (QProgressBar* bar : {Window->progressBar_Pause, Window->progressBar_Rest}) {
+            if (!bar->isVisible())
+                read << QStringLiteral("(hidden)");
+            else if (!PaintsText(bar))
+                read << QStringLiteral("(not painted) ") + bar->text();
+            else
+                read << bar->text();
+        }
+        return read;
+    }
+
+    static bool PaintsText(QProgressBar* bar)
+    {
+        const QImage with = bar->grab().toImage();
+        const QString format = bar->format();
+        bar->setFormat(QString());
+        const QImage without = bar->grab().toImage();
+        bar->setFormat(format);
+        return with != without;
+    }
+
+    // The live chart's labels in axis order, without the spaces that keep equal ones apart.
+    QStringList ChartLabels() const
+    {
+        auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(Window->TapChart));
+        if (!axis)
+            return {QStringLiteral("(no axis)")};
+        QStringList labels = axis->categoriesLabels();
+        for (QString& label : labels)
+            label = label.trimmed();
+        return labels;
     }
 
     // Saves through the frame's Ok button, the dialog confirmed as it stands; the new file.
@@ -339,6 +382,125 @@ private slots:
         for (const QString& label : labels)
             QVERIFY2(
                 QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d *$")).match(label).hasMatch(), qPrintable(label));
+    }
+
+    // Both bars say where the program stands in every state of a run, and paint what they say.
+    void barsReadableInEveryState_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QStringList>("read");
+        QTest::newRow("before the run") << "before" << QStringList{"Пауза 0 сек", "Осталось 1 мин 30 сек"};
+        QTest::newRow("20 s into a pause") << "pause" << QStringList{"Пауза 25 сек", "Осталось 1 мин 10 сек"};
+        QTest::newRow("measuring after a pause") << "measuring" << QStringList{"Пауза 0 сек", "Осталось 45 сек"};
+        QTest::newRow("stopped in a pause") << "stop in pause" << QStringList{"Остановлено", "Осталось 1 мин 10 сек"};
+        QTest::newRow("stopped while measuring") << "stop measuring" << QStringList{"Остановлено", "Осталось 45 сек"};
+        QTest::newRow("after the end") << "end" << QStringList{"Пауза 0 сек", "Осталось 0 сек"};
+    }
+
+    void barsReadableInEveryState()
+    {
+        QFETCH(QString, moment);
+        QFETCH(QStringList, read);
+        OpenWindow(45, 1.5); // three measurements at entries 3, 5 and 7, two pauses of 45 s
+        SendStatus();
+        Frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        QStringList seen;
+        if (moment == QLatin1String("before"))
+            seen = BarsAsRead();
+
+        TTestsScheduler* program = Window->Scheduler();
+        TSchedulerOperator operatorAtWindow(program);
+        TSignalUnit unit(Link.get());
+        int lastPause = -1;
+        operatorAtWindow.On(TTestStep::StepKind_Pause, [&] {
+            if (program->CurrentStep == lastPause)
+                return;
+            lastPause = program->CurrentStep;
+            PauseClock.Advance(20000);
+            SendStatus();
+            if (moment == QLatin1String("pause") && seen.isEmpty())
+                seen = BarsAsRead();
+            if (moment == QLatin1String("stop in pause"))
+                program->WindowFrame()->ui.toolButton_Stop->click();
+            else
+                program->Window()->findChild<QToolButton*>(QStringLiteral("toolButton_Run"))->click();
+        });
+        bool measuringSeen = false;
+        const auto atTick = [&] {
+            const TTestStep* step = program->GetCurrentStep();
+            if (measuringSeen || program->CurrentStep != 5 || !step || step->Kind != TTestStep::StepKind_Measurement)
+                return;
+            measuringSeen = true;
+            if (moment == QLatin1String("measuring"))
+                seen = BarsAsRead();
+            else if (moment == QLatin1String("stop measuring"))
+                Frame->Buttons[TemplateButton_Stop]->click();
+        };
+        if (moment != QLatin1String("before")) {
+            Frame->Buttons[TemplateButton_Start]->click();
+            RunToEnd(program, unit, atTick);
+            if (moment.startsWith(QLatin1String("stop")) || moment == QLatin1String("end"))
+                seen = BarsAsRead();
+        }
+        QCOMPARE(seen, read);
+    }
+
+    // A second run's chart spans the rows it measured, labelled by its own times. The rows the
+    // first run measured beyond them kept that run's times and stayed on the axis.
+    void liveChartAfterASecondRunSpansItsOwnRows()
+    {
+        OpenWindow(10, 10);
+        SendStatus();
+        TTestsScheduler* program = Window->Scheduler();
+        TSchedulerOperator operatorAtWindow(program);
+        TSignalUnit unit(Link.get());
+        int stopAtPause = 3; // the first run measures three rows, the second two
+        int pauses = 0;
+        int lastPause = -1;
+        operatorAtWindow.On(TTestStep::StepKind_Pause, [&] {
+            if (program->CurrentStep == lastPause)
+                return;
+            lastPause = program->CurrentStep;
+            if (++pauses == stopAtPause)
+                program->WindowFrame()->ui.toolButton_Stop->click();
+            else
+                program->Window()->findChild<QToolButton*>(QStringLiteral("toolButton_Run"))->click();
+        });
+        Frame->Buttons[TemplateButton_Start]->click();
+        RunToEnd(program, unit);
+        QCOMPARE(program->GetResultStepCount(), 3);
+        // The first run an hour ago.
+        for (int row = 3; row < program->GetStepCount(); ++row)
+            if (program->GetStep(row)->Kind == TTestStep::StepKind_Measured)
+                program->GetStep(row)->Add_DateTime = program->GetStep(row)->Add_DateTime.addSecs(-3600);
+
+        stopAtPause = 2;
+        pauses = 0;
+        lastPause = -1;
+        TModalScript again({ExpectMessage(nullptr, QStringLiteral("Да"))}); // the unsaved result goes
+        Frame->Buttons[TemplateButton_Start]->click();
+        again.Finish();
+        RunToEnd(program, unit);
+        QCOMPARE(program->GetResultStepCount(), 2);
+
+        QList<int> groups;
+        QStringList labels;
+        for (int row = 3; row < program->GetStepCount(); ++row) {
+            if (program->GetStep(row)->Kind == TTestStep::StepKind_Measured) {
+                groups << Window->Results().RowGroup[row];
+                labels << Window->Results().RowLabel[row];
+            } else {
+                QCOMPARE(Window->Results().RowLabel[row], QString());
+            }
+        }
+        QCOMPARE(groups.size(), 2);
+        // The switch-off lies the default 120 s before the run's first measurement.
+        QCOMPARE(labels.first(), QStringLiteral("02:00"));
+        auto* axis = qobject_cast<QCategoryAxis*>(FirstHorizontalAxis(Window->TapChart));
+        QVERIFY(axis);
+        QCOMPARE(qMakePair(axis->min(), axis->max()), qMakePair(groups.first() - 1.0, groups.last() + 1.0));
+        QCOMPARE(ChartLabels(), labels);
     }
 
     // A run offers neither StartDown nor StartSingle. Its save writes the operator's extras into
