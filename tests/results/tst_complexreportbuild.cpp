@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "databaselevel.h"
 #include "databaseseams.h"
+#include "dblevel.h"
 #include "dbtestkit.h"
 #include "filedialogdriver.h"
 #include "measurementfiles.h"
@@ -143,10 +144,11 @@ public:
             Env.WriteMeasurement(QStringLiteral("Plant/") + ObjectName + QStringLiteral("/vibration"), date,
                 QStringLiteral("vibration"), TDbFixture::VibrationFile(12, n == 0 ? 5 : 80, date));
         }
-        const QDir scDir(ObjectDir + QStringLiteral("/shortcircuitvoltage"));
+        const QString scTest = SanitizeName(ReportDemoTestName(TDevice::Test_ShortCircuitVoltage));
+        const QDir scDir(ObjectDir + QLatin1Char('/') + scTest);
         const QString scFile = scDir.entryList({QStringLiteral("measurement_*.json")}).value(0);
-        QJsonObject frsl
-            = Env.ReadJson(QStringLiteral("Plant/") + ObjectName + QStringLiteral("/shortcircuitvoltage/") + scFile);
+        QJsonObject frsl = Env.ReadJson(
+            QStringLiteral("Plant/") + ObjectName + QLatin1Char('/') + scTest + QLatin1Char('/') + scFile);
         QJsonObject settings = frsl.value(QStringLiteral("SETTINGS")).toObject();
         QJsonObject meas = settings.value(QStringLiteral("MEAS")).toObject();
         meas.insert(QStringLiteral("TestMode"), 9);
@@ -613,15 +615,16 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QFAIL("pdftotext is missing: run scripts/install-deps");
         TDemoDatabase db;
-        const auto relative = [&db](const QString& word) {
-            const QString file = QDir(db.ObjectDir + QLatin1Char('/') + word)
+        const auto relative = [&db](int type) {
+            const QString test = SanitizeName(ReportDemoTestName(type));
+            const QString file = QDir(db.ObjectDir + QLatin1Char('/') + test)
                                      .entryList({QStringLiteral("measurement_*.json")})
                                      .value(0);
-            return word + QLatin1Char('/') + file;
+            return test + QLatin1Char('/') + file;
         };
         db.Env.WriteReport(QStringLiteral("Plant/") + ObjectName, First.addDays(3),
             TDbFixture::ReportFile(QStringLiteral("Отчёт для заказчика"),
-                {{1, relative(QStringLiteral("turnsratio"))}, {8, relative(QStringLiteral("drm"))}}, First.addDays(3)));
+                {{1, relative(TDevice::Test_TurnsRatio)}, {8, relative(TDevice::Test_DRM)}}, First.addDays(3)));
         InstallResultsServices();
         QVERIFY(TDatabaseSeams::Reports.IsFilled());
         QVERIFY(db.Open());

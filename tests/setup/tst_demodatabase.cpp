@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaseseams.h"
+#include "dblevel.h"
 #include "drmanalysis.h"
 #include "graphfile.h"
 #include "measurementfiles.h"
@@ -14,7 +15,10 @@
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "objectparamwin.h"
+#include "pagetestkit.h"
 #include "reportdemo.h"
+#include "resultparams.h"
+#include "resultstable.h"
 #include "setuphelpers.h"
 #include "setupservices.h"
 #include "setuptestkit.h"
@@ -29,6 +33,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -48,6 +53,67 @@ const QString ObjectFile = QStringLiteral("Демонстрация/Т-1 отч�
 QJsonObject Nameplate(const TDatabaseEnv& db)
 {
     return db.ReadJson(ObjectFile).value(QStringLiteral("OBJECT")).toObject();
+}
+
+// A demonstration test of one type in an opened demonstration database, with its measurement
+// read back as the result window reads it.
+struct TDemoTest {
+    TDatabaseEnv Db;
+    TObjectLevel* Object = nullptr;
+    TTestLevel* Test = nullptr;
+    TMeasurementLevel* Measurement = nullptr;
+    TMeasurementSettingsStruct Ran;
+    std::unique_ptr<TTestsScheduler> Program;
+    QDateTime Saved;
+
+    // False when any of it cannot be found or read.
+    bool Open(int type)
+    {
+        if (AddReportDemoDatabase(Db.DatabaseDir()) != TReportDemoState::Written || !Db.Open())
+            return false;
+        Object = dynamic_cast<TObjectLevel*>(DbNode({PlantName, ObjectName}));
+        Test = dynamic_cast<TTestLevel*>(DbNode({PlantName, ObjectName, ReportDemoTestName(type)}));
+        if (!Object || !Test)
+            return false;
+        Test->EnsureLoaded();
+        Measurement = Test->ChildCount() == 1 ? dynamic_cast<TMeasurementLevel*>(Test->Child(0)) : nullptr;
+        Program = std::make_unique<TTestsScheduler>(nullptr, Object, 0);
+        return Measurement && LoadMeasurementFile(Measurement, &Ran, Program.get(), nullptr, &Saved);
+    }
+    // The measured entries of the program.
+    QList<TTestStep*> Measured() const
+    {
+        QList<TTestStep*> steps;
+        for (int i = 0; i < Program->GetStepCount(); ++i) {
+            TTestStep* step = Program->GetStep(i);
+            if (step && step->Kind == TTestStep::StepKind_Measured)
+                steps << step;
+        }
+        return steps;
+    }
+};
+
+// The value of a result parameter a step holds for a channel; NaN when it has none.
+double StepValue(const TTestStep& step, int channel, int id)
+{
+    for (int v = 0; v < step.ValueCount(channel); ++v)
+        if (step.Values[channel][v].TYPE == id)
+            return step.Values[channel][v].VALUE;
+    return std::nan("");
+}
+
+QList<int> DemoTestTypes()
+{
+    return {TDevice::Test_TurnsRatio, TDevice::Test_VectorGroup, TDevice::Test_WindingResistance,
+        TDevice::Test_Demagnetization, TDevice::Test_LossesAndNoLoadCurrent, TDevice::Test_ShortCircuitVoltage,
+        TDevice::Test_DRM};
+}
+
+void AddDemoTestRows()
+{
+    QTest::addColumn<int>("type");
+    for (int type : DemoTestTypes())
+        QTest::newRow(qPrintable(TestTypeCaption(type))) << type;
 }
 
 // Opens the set-up page of a new test of the type on the transformer, lets inspect look at it,
@@ -140,14 +206,17 @@ private slots:
         plate.remove(QStringLiteral("WindingMaterial"));
         earlier.insert(QStringLiteral("OBJECT"), plate);
         db.WriteJson(ObjectFile, earlier);
-        const QByteArray tests = db.ReadFile(QStringLiteral("Демонстрация/Т-1 отчёты/turnsratio/settings.json"));
+        const QByteArray tests
+            = db.ReadFile(QStringLiteral("Демонстрация/Т-1 отчёты/Коэффициент трансформации (пример)/settings.json"));
         QVERIFY(!tests.isEmpty());
 
         QCOMPARE(AddReportDemoDatabase(db.DatabaseDir()), TReportDemoState::Repaired);
         QCOMPARE(Nameplate(db).value(QStringLiteral("Phases")).toInt(), 0);
         QCOMPARE(Nameplate(db).value(QStringLiteral("WindingMaterial")).toInt(), 1);
         QCOMPARE(db.ReadJson(ObjectFile).value(QStringLiteral("TechnologyIndex")).toString(), ObjectName);
-        QCOMPARE(db.ReadFile(QStringLiteral("Демонстрация/Т-1 отчёты/turnsratio/settings.json")), tests);
+        QCOMPARE(
+            db.ReadFile(QStringLiteral("Демонстрация/Т-1 отчёты/Коэффициент трансформации (пример)/settings.json")),
+            tests);
 
         // The operator's own nameplate, single-phase and aluminium, is his to keep.
         QJsonObject edited = db.ReadJson(ObjectFile);
@@ -160,14 +229,74 @@ private slots:
         QCOMPARE(db.ReadJson(ObjectFile), edited);
     }
 
-    void demonstrationTestMatchesItsMeasurement_data()
+    void earlierDemonstrationTestsAreWrittenAnew_data()
     {
-        QTest::addColumn<int>("type");
-        for (int type : {TDevice::Test_TurnsRatio, TDevice::Test_VectorGroup, TDevice::Test_WindingResistance,
-                 TDevice::Test_Demagnetization, TDevice::Test_LossesAndNoLoadCurrent, TDevice::Test_ShortCircuitVoltage,
-                 TDevice::Test_DRM})
-            QTest::newRow(qPrintable(TestTypeCaption(type))) << type;
+        QTest::addColumn<bool>("measuredOn");
+        QTest::newRow("as written") << false;
+        QTest::newRow("measured on since") << true;
     }
+
+    // An earlier version kept the demonstration's tests in directories named by their types, the
+    // no-load test at 400 V against factory losses at that voltage. Still as it wrote them, they
+    // are written anew as the program writes tests, with the factory losses of the new no-load
+    // test; once the operator has measured on one of them, they are his and stay as they are.
+    void earlierDemonstrationTestsAreWrittenAnew()
+    {
+        QFETCH(bool, measuredOn);
+        TDatabaseEnv db;
+        QCOMPARE(AddReportDemoDatabase(db.DatabaseDir()), TReportDemoState::Written);
+        const QString objectDir = PlantName + QLatin1Char('/') + ObjectName + QLatin1Char('/');
+        const auto testDir = [&objectDir](int type, bool earlier) {
+            return objectDir + (earlier ? TestModeFileWord(type) : SanitizeName(ReportDemoTestName(type)));
+        };
+        for (int type : DemoTestTypes())
+            QVERIFY(QDir().rename(db.Path(testDir(type, false)), db.Path(testDir(type, true))));
+        const QString noLoadFile
+            = testDir(TDevice::Test_LossesAndNoLoadCurrent, true) + QStringLiteral("/settings.json");
+        QJsonObject noLoad = db.ReadJson(noLoadFile);
+        QJsonObject settings = noLoad.value(QStringLiteral("SETTINGS")).toObject();
+        QJsonObject meas = settings.value(QStringLiteral("MEAS")).toObject();
+        meas.insert(QStringLiteral("Voltage"), 400);
+        settings.insert(QStringLiteral("MEAS"), meas);
+        noLoad.insert(QStringLiteral("SETTINGS"), settings);
+        db.WriteJson(noLoadFile, noLoad);
+        QJsonObject earlier = db.ReadJson(ObjectFile);
+        QJsonObject plate = earlier.value(QStringLiteral("OBJECT")).toObject();
+        const QJsonArray earlierLosses{1000, 1200, 1100};
+        plate.insert(QStringLiteral("NoLoad_Loses"), earlierLosses);
+        earlier.insert(QStringLiteral("OBJECT"), plate);
+        db.WriteJson(ObjectFile, earlier);
+        if (measuredOn) {
+            const QString drm = testDir(TDevice::Test_DRM, true);
+            const QString measurement = QDir(db.Path(drm)).entryList({QStringLiteral("measurement_*.json")}).value(0);
+            QVERIFY(QFile::copy(QDir(db.Path(drm)).filePath(measurement),
+                db.Path(drm + QStringLiteral("/measurement_20260310_120000_drm.json"))));
+        }
+
+        QCOMPARE(
+            AddReportDemoDatabase(db.DatabaseDir()), measuredOn ? TReportDemoState::Kept : TReportDemoState::Repaired);
+        for (int type : DemoTestTypes()) {
+            QCOMPARE(QFileInfo::exists(db.Path(testDir(type, true))), measuredOn);
+            QCOMPARE(QFileInfo::exists(db.Path(testDir(type, false))), !measuredOn);
+        }
+        const QString voltageFile = measuredOn
+            ? noLoadFile
+            : testDir(TDevice::Test_LossesAndNoLoadCurrent, false) + QStringLiteral("/settings.json");
+        const QJsonValue voltage = db.ReadJson(voltageFile)
+                                       .value(QStringLiteral("SETTINGS"))
+                                       .toObject()
+                                       .value(QStringLiteral("MEAS"))
+                                       .toObject()
+                                       .value(QStringLiteral("Voltage"));
+        QCOMPARE(voltage.toDouble(), measuredOn ? 400.0 : 220.0);
+        TObjectParams demonstration;
+        FillReportDemoObject(&demonstration);
+        QCOMPARE(Nameplate(db).value(QStringLiteral("NoLoad_Loses")).toArray().at(0).toDouble(),
+            measuredOn ? 1000.0 : demonstration.NoLoadParams.NoLoad_Loses[0]);
+        QCOMPARE(db.ReadJson(ObjectFile).value(QStringLiteral("TechnologyIndex")).toString(), ObjectName);
+    }
+
+    void demonstrationTestMatchesItsMeasurement_data() { AddDemoTestRows(); }
 
     // The test's settings are those its measurement ran with, and the page shows what the report
     // judges by (winding, test voltage, norms); the measured channels lie on the tested winding;
@@ -176,22 +305,14 @@ private slots:
     void demonstrationTestMatchesItsMeasurement()
     {
         QFETCH(int, type);
-        TDatabaseEnv db;
-        QCOMPARE(AddReportDemoDatabase(db.DatabaseDir()), TReportDemoState::Written);
-        QVERIFY(db.Open());
-        auto* object = dynamic_cast<TObjectLevel*>(DbNode({PlantName, ObjectName}));
-        QVERIFY(object);
-        auto* test = dynamic_cast<TTestLevel*>(
-            DbNode({PlantName, ObjectName, TestTypeCaption(type) + QStringLiteral(" (пример)")}));
-        QVERIFY(test);
-        test->EnsureLoaded();
-        QCOMPARE(test->ChildCount(), 1);
-        auto* measurement = dynamic_cast<TMeasurementLevel*>(test->Child(0));
-        QVERIFY(measurement);
-        TMeasurementSettingsStruct ran;
-        TTestsScheduler program(nullptr, object, 0);
-        QDateTime saved;
-        QVERIFY(LoadMeasurementFile(measurement, &ran, &program, nullptr, &saved));
+        TDemoTest demo;
+        QVERIFY(demo.Open(type));
+        TObjectLevel* object = demo.Object;
+        TTestLevel* test = demo.Test;
+        TMeasurementLevel* measurement = demo.Measurement;
+        const TMeasurementSettingsStruct& ran = demo.Ran;
+        TTestsScheduler& program = *demo.Program;
+        const QDateTime& saved = demo.Saved;
 
         const TMeasurementSettingsStruct& settings = *test;
         QCOMPARE(settings.TestMode, type);
@@ -288,6 +409,138 @@ private slots:
         // The tree shows the time of saving, shortly after the last step.
         QCOMPARE(measurement->DateTime, saved);
         QVERIFY(previous.secsTo(saved) <= 60);
+    }
+
+    // Each test lies in the directory the program gives a test of its name, so that renaming the
+    // test, or anything above it, finds it where the program looks.
+    void demonstrationTestDirectoriesAreNamedAfterTheirTests()
+    {
+        TDatabaseEnv db;
+        QCOMPARE(AddReportDemoDatabase(db.DatabaseDir()), TReportDemoState::Written);
+        QVERIFY(db.Open());
+        auto* object = dynamic_cast<TObjectLevel*>(DbNode({PlantName, ObjectName}));
+        QVERIFY(object);
+        object->EnsureLoaded();
+        int tests = 0;
+        for (int i = 0; i < object->ChildCount(); ++i) {
+            if (auto* test = dynamic_cast<TTestLevel*>(object->Child(i))) {
+                ++tests;
+                QCOMPARE(QFileInfo(test->Path).fileName(), SanitizeName(test->LevelName));
+            }
+        }
+        QCOMPARE(tests, DemoTestTypes().size());
+    }
+
+    void demonstrationTestAcceptedUnchangedKeepsItsSettings_data() { AddDemoTestRows(); }
+
+    // OK on a demonstration test's set-up page, nothing touched: every stored setting stays, and
+    // so does the test's directory.
+    void demonstrationTestAcceptedUnchangedKeepsItsSettings()
+    {
+        QFETCH(int, type);
+        TDemoTest demo;
+        QVERIFY(demo.Open(type));
+        const QString path = demo.Test->Path;
+        TMeasurementSettingsStruct before;
+        QVERIFY(before.LoadFromFile(QDir(path).filePath(SettingsFileName)));
+        TModalScript script(
+            {ExpectModal([](QWidget* page) { qobject_cast<TTemplateWin*>(page)->ui.toolButton_Ok->click(); },
+                QStringLiteral("set-up page"))});
+        QVERIFY(demo.Test->Edit());
+        script.Finish();
+        TMeasurementSettingsStruct after;
+        QVERIFY(after.LoadFromFile(QDir(demo.Test->Path).filePath(SettingsFileName)));
+        QCOMPARE(ChangedKeys(before, after).join(QStringLiteral(", ")), QString());
+        QCOMPARE(demo.Test->Path, path);
+    }
+
+    // The no-load measurement is one the unit gives at the test's voltage: each phase's loss is
+    // voltage x current x power factor, the power factor that of its phase angle, the current
+    // within the test's limit, and the loss near the factory's loss at low voltage.
+    void noLoadMeasurementHoldsAtItsVoltage()
+    {
+        TDemoTest demo;
+        QVERIFY(demo.Open(TDevice::Test_LossesAndNoLoadCurrent));
+        int phases = 0;
+        for (const TTestStep* step : demo.Measured()) {
+            for (int c = 0; c < TMeasurementResultsStruct::ResultChannels; ++c) {
+                if (!step->ChannelPresent[c])
+                    continue;
+                ++phases;
+                const QString where = QStringLiteral("\"%1\" channel %2").arg(step->Title).arg(c);
+                const double u = StepValue(*step, c, ResultParam_Voltage);
+                const double i = StepValue(*step, c, ResultParam_Current);
+                const double cosPhi = StepValue(*step, c, ResultParam_CosPhi);
+                const double p = StepValue(*step, c, ResultParam_Power);
+                QCOMPARE(u, demo.Test->Voltage);
+                QVERIFY2(i > 0 && i <= demo.Test->Current, qPrintable(where));
+                QVERIFY2(qAbs(cosPhi - std::cos(qDegreesToRadians(StepValue(*step, c, ResultParam_Phase)))) < 1e-3,
+                    qPrintable(where));
+                QVERIFY2(qAbs(p - u * i * cosPhi) <= 0.005 * p,
+                    qPrintable(where + QStringLiteral(": %1 W from %2 V, %3 A, %4").arg(p).arg(u).arg(i).arg(cosPhi)));
+                const double factory = demo.Object->NoLoadParams.NoLoad_Loses[c % 3];
+                QVERIFY2(qAbs(p - factory) <= 0.1 * factory,
+                    qPrintable(where + QStringLiteral(": %1 W, factory %2 W").arg(p).arg(factory)));
+            }
+        }
+        QCOMPARE(phases, 3);
+    }
+
+    // Each switching's stored jump and start differences are what the analysis makes of its
+    // waveform, and the jump is the one the results table shows from the switching's currents.
+    // The waveform is drawn in mA, as the chart of the currents is titled: it starts at the
+    // measured current and falls to the switching's least current.
+    void drmSwitchingAgreesWithItsWaveform()
+    {
+        TDemoTest demo;
+        QVERIFY(demo.Open(TDevice::Test_DRM));
+        const auto table = std::make_unique<TResultsTable>();
+        table->Fill(demo.Object, demo.Program.get(), &demo.Ran);
+        int switchings = 0;
+        for (int row = 0; row < demo.Program->GetStepCount(); ++row) {
+            const TTestStep* step = demo.Program->GetStep(row);
+            if (!step || step->Kind != TTestStep::StepKind_Measured)
+                continue;
+            ++switchings;
+            QFile wave(QFileInfo(demo.Measurement->Path).dir().filePath(step->GraphFileName));
+            QVERIFY(wave.open(QIODevice::ReadOnly));
+            TGraphFile graph;
+            QVERIFY(graph.LoadBytes(wave.readAll()));
+            TDrmTimesBlock analysed = *step;
+            RecalcDrmParams(&graph, &analysed);
+            TGraphPhaseChannels channels;
+            graph.FindPhaseChannels(&channels, 0);
+            for (int p = 0; p < DrmPhaseCount; ++p) {
+                const QString where = QStringLiteral("\"%1\" phase %2").arg(step->Title).arg(p);
+                const double stored = step->JumpResistance[p];
+                QVERIFY2(qAbs(stored - analysed.JumpResistance[p]) < 1e-9,
+                    qPrintable(where
+                        + QStringLiteral(": %1 stored, %2 analysed").arg(stored).arg(analysed.JumpResistance[p])));
+                QVERIFY2(qAbs(step->DifferenceSwitchingStartTime[p] - analysed.DifferenceSwitchingStartTime[p]) < 1e-9,
+                    qPrintable(where));
+                QVERIFY2(table->HasValue(row, ResultParam_DynamicResistanceJump, p), qPrintable(where));
+                const double shown = table->Value(row, ResultParam_DynamicResistanceJump, p);
+                QVERIFY2(stored > 0 && qAbs(shown - stored) < 1e-6,
+                    qPrintable(where + QStringLiteral(": %1 stored, %2 shown").arg(stored).arg(shown)));
+
+                const int index = DrmPhaseChannel(channels, p);
+                QVERIFY(graph.SelectChannel(index));
+                graph.ConvertMilliUnits(index);
+                const int samples = int(graph.Channels.at(index).SampleCount);
+                float lowest = GraphSampleReader(0);
+                for (int j = 1; j < samples; ++j)
+                    lowest = qMin(lowest, GraphSampleReader(j));
+                QCOMPARE(StepValue(*step, p, ResultParam_Current), demo.Test->Current);
+                const double current = 1000 * StepValue(*step, p, ResultParam_Current);
+                const double least = 1000 * StepValue(*step, p, ResultParam_SwitchingCurrentMin);
+                QVERIFY2(qAbs(GraphSampleReader(0) - current) < 0.5,
+                    qPrintable(
+                        where + QStringLiteral(": %1 drawn, %2 mA measured").arg(GraphSampleReader(0)).arg(current)));
+                QVERIFY2(qAbs(lowest - least) < 0.5,
+                    qPrintable(where + QStringLiteral(": %1 drawn, %2 mA measured").arg(lowest).arg(least)));
+            }
+        }
+        QVERIFY(switchings > 0);
     }
 
     void newTestOfEveryTypeKeepsItsProposedName_data()

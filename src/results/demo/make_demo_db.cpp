@@ -1,6 +1,8 @@
 // Adds the demonstration transformer of the reports to a database directory:
 // make_demo_db <database directory>. A transformer already there is left as it is, but for a
-// nameplate an earlier version wrote wrongly, which is written anew once.
+// nameplate an earlier version wrote wrongly, which is written anew once, and for tests an
+// earlier version wrote and nobody measured on since, which are written as this version writes
+// them.
 #include "appconfigstruct.h"
 #include "reportdemo.h"
 

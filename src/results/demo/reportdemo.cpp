@@ -1,11 +1,12 @@
 #include "reportdemo.h"
 
 #include "constants.h"
+#include "drmanalysis.h"
+#include "graphfile.h"
 #include "measurementfiles.h"
 #include "measurementsettingsstruct.h"
 #include "objectparams.h"
 #include "recordhelpers.h"
-#include "savedjsonparameters.h"
 #include "setuphelpers.h"
 #include "testsscheduler.h"
 #include "teststep.h"
@@ -13,8 +14,6 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QVector>
 
 #include <cmath>
@@ -22,8 +21,13 @@
 namespace {
 using TCell = TReportDemoCell;
 
+constexpr double Pi = 3.14159265358979323846;
 constexpr double HighVoltage = 6000;
 constexpr double LowVoltage = 400;
+// The no-load test's voltage: below the LV winding's rated one, within what the unit's source
+// gives; the factory's losses of the phase pairs at that low voltage.
+constexpr double NoLoadVoltage = 220;
+constexpr double FactoryNoLoadLosses[3] = {150, 180, 165};
 
 void SetCells(TTestStep* step, const QVector<TCell>& cells)
 {
@@ -69,27 +73,23 @@ void NameMeasuredSteps(TTestsScheduler* program, const TObjectParams* object)
     }
 }
 
-// The time of the last measured entry.
-QDateTime LastMeasuredTime(const TTestsScheduler& program)
+// The value of a result parameter the step holds for a channel, 0 when none.
+double StepValue(const TTestStep& step, int channel, int id)
 {
-    QDateTime last;
-    for (int i = 0; i < program.GetStepCount(); ++i) {
-        const TTestStep* step = program.GetStep(i);
-        if (step && step->Kind == TTestStep::StepKind_Measured && (!last.isValid() || step->Add_DateTime > last))
-            last = step->Add_DateTime;
-    }
-    return last;
+    for (int v = 0; v < step.ValueCount(channel); ++v)
+        if (step.Values[channel][v].TYPE == id)
+            return step.Values[channel][v].VALUE;
+    return 0;
 }
 
 // The unit's recording of one switching as it sends it after a DRM measurement: per phase
-// (channels 1011-1013, int16, 10 kHz, 0.3 s) the level falls at T1, rises at Tm, falls at T2 and
-// rises back at Ts, each edge over 0.8 ms; then the drive current (1023, in mA).
+// (channels 1011-1013, int16 in mA, 10 kHz, 0.3 s) the test current falls at T1 to the least
+// current of the switching, rises at Tm, falls less at T2 and rises back at Ts, each edge over
+// 0.8 ms; then the drive current (1023, in mA).
 QByteArray DrmWaveformBytes(const TTestStep& step)
 {
-    constexpr double Pi = 3.14159265358979323846;
     constexpr int Rate = 10000;
     constexpr int Length = 3000;
-    constexpr float Scale = 1.0e-4f;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
@@ -99,17 +99,21 @@ QByteArray DrmWaveformBytes(const TTestStep& step)
         for (int i = 0; i < 32; ++i)
             out << quint8(0);
     };
-    static const double Steps[4] = {-0.40, +0.15, -0.10, +0.35};
+    // The edges in parts of the fall at T1: the level at Tm is the lowest one.
+    static const double Steps[4] = {-1.0, +0.375, -0.25, +0.875};
     for (int phase = 0; phase < 3; ++phase) {
-        header(1011 + phase, 0, Scale);
+        // The chart of the currents reads them in mA: unit code 0, one mA a count.
+        header(1011 + phase, 0, 1.0f);
+        const double current = 1000 * StepValue(step, phase, 1);
+        const double fall = current - 1000 * StepValue(step, phase, 25);
         for (int j = 0; j < Length; ++j) {
             const double t = double(j) / Rate;
-            double level = 1.0;
+            double level = current;
             for (int mark = 0; mark < 4; ++mark) {
                 const double x = (t - step.DRMTimes[4 * phase + mark]) / 0.0008;
-                level += Steps[mark] * qBound(0.0, x, 1.0);
+                level += Steps[mark] * fall * qBound(0.0, x, 1.0);
             }
-            out << qint16(std::lround(level / Scale));
+            out << qint16(std::lround(level));
         }
     }
     header(1023, 1, 1.0f);
@@ -122,25 +126,16 @@ QByteArray DrmWaveformBytes(const TTestStep& step)
     return bytes;
 }
 
-// Gives every switching of a DRM program its waveform file beside the measurement, named as a
-// saved measurement names them.
-bool WriteDrmWaveforms(TTestsScheduler* program, const QString& testDir, const QDateTime& saved)
-{
-    int index = 0;
-    for (int i = 0; i < program->GetStepCount(); ++i) {
-        TTestStep* step = program->GetStep(i);
-        if (!step || step->Kind != TTestStep::StepKind_Measured)
-            continue;
-        step->GraphFileName = MakeGraphFileName(saved, ++index);
-        QFile file(QDir(testDir).filePath(step->GraphFileName));
-        if (!file.open(QIODevice::WriteOnly) || file.write(DrmWaveformBytes(*step)) < 0)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 const QString ReportDemoObjectName = QStringLiteral("Т-1 отчёты");
+
+QString ReportDemoTestName(int testMode)
+{
+    // Not the type's caption: that is the name a new test of the type proposes, and the
+    // operator's first new test on the demonstration transformer must be able to take it.
+    return TestTypeCaption(testMode) + QStringLiteral(" (пример)");
+}
 
 void SetReportDemoCells(TTestStep* step, std::initializer_list<TReportDemoCell> cells)
 {
@@ -181,33 +176,61 @@ void FillReportDemoObject(TObjectParams* object)
     object->NominalTap[0] = 5;
     for (int tap = 0; tap < 9; ++tap)
         object->TapVoltages[0][tap] = HighVoltage * (1 + 0.025 * (tap - 4));
-    object->NoLoadParams.NoLoad_Loses[0] = 1000;
-    object->NoLoadParams.NoLoad_Loses[1] = 1200;
-    object->NoLoadParams.NoLoad_Loses[2] = 1100;
+    for (int pair = 0; pair < 3; ++pair)
+        object->NoLoadParams.NoLoad_Loses[pair] = FactoryNoLoadLosses[pair];
     object->NoLoadParams.NoLoad_Ratio[0] = 0.83;
     object->NoLoadParams.NoLoad_Ratio[1] = 1.09;
     object->NoLoadParams.NoLoad_Ratio[2] = 1.1;
     object->UpdateTerminalNames();
 }
 
-void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementSettingsStruct* settings,
-    const TObjectParams* object, int positions, bool frsl, const QDateTime& begin)
+namespace {
+// The demonstration's own choices for a test of the type, over the settings it is given.
+void SetDemoSettings(int testMode, TMeasurementSettingsStruct* settings, int positions, bool frsl)
 {
-    program->ClearSteps();
-    *settings = TMeasurementSettingsStruct();
     SetNormsMode(settings, testMode);
-    settings->Current = testMode == 8 ? 10 : 5;
-    positions = qBound(1, positions, TTestsScheduler::MaxProgramSteps - 4);
-    const QDateTime start = begin.isValid() ? begin : QDateTime(QDate(2026, 3, 5), QTime(10, 0));
+    settings->Current = 5;
+    switch (testMode) {
+    case 1:
+    case 3:
+        settings->LTCChange = positions > 1 ? 1 : 0;
+        settings->OLTC0 = 1;
+        settings->OLTC1 = positions;
+        settings->LTCPos = 1;
+        break;
+    case 4:
+        settings->FRSL_Active = frsl ? 3 : 0;
+        // The frequencies of the list, every 25 Hz.
+        settings->FRSL_FreqTableLen = frsl ? qMax(3, qMin(positions, 20)) : 0;
+        for (int f = 0; f < settings->FRSL_FreqTableLen; ++f)
+            settings->FRSL_FreqTable[f] = 25.0 * (f + 1);
+        break;
+    case 5:
+        // Supplied from the LV winding, one phase after the other, at a voltage the unit's
+        // source gives.
+        settings->Windings = 2;
+        settings->Voltage = NoLoadVoltage;
+        settings->Phase = 4;
+        break;
+    case 8:
+        settings->LTCChange = 1;
+        settings->OLTC0 = 1;
+        settings->OLTC1 = 9;
+        break;
+    default:
+        break;
+    }
+}
+
+// The measured entries of the demonstration's run with these settings.
+void AddDemoSteps(int testMode, TTestsScheduler* program, const TMeasurementSettingsStruct* settings,
+    const TObjectParams* object, int positions, const QDateTime& start)
+{
     const int nominal = object ? object->NominalTap[0] : 5;
 
     switch (testMode) {
     case 1:
     case 3: {
-        settings->LTCChange = positions > 1 ? 1 : 0;
-        settings->OLTC0 = 1;
-        settings->OLTC1 = positions;
-        settings->LTCPos = 1;
         for (int p = 1; p <= positions; ++p) {
             TTestStep* step = AddMeasured(program, *settings, start.addSecs(60 * p));
             if (!step)
@@ -250,7 +273,6 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
         break;
     }
     case 4: {
-        settings->FRSL_Active = frsl ? 3 : 0;
         TTestStep* step = AddMeasured(program, *settings, start);
         QVector<TCell> cells;
         for (int c = 0; c < 3; ++c)
@@ -259,12 +281,12 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
                 {12, c, Spread(10.4, c, 0, 0.01)}, {53, c, 10.5}, {40, c, 50}};
         if (step)
             SetCells(step, cells);
-        for (int f = 0; frsl && f < qMax(3, qMin(positions, 20)); ++f) {
+        for (int f = 0; settings->FRSL_Active != 0 && f < settings->FRSL_FreqTableLen; ++f) {
             TTestStep* frslStep = AddMeasured(program, *settings, start.addSecs(60 * (f + 1)));
             if (!frslStep)
                 break;
             frslStep->TestMode = 9;
-            frslStep->Freq = 25.0 * (f + 1);
+            frslStep->Freq = settings->FRSL_FreqTable[f];
             QVector<TCell> frslCells;
             for (int c = 0; c < 3; ++c)
                 frslCells += {{14, c, Spread(0.9 + 0.004 * frslStep->Freq, c, f, 0.02)}, {40, c, frslStep->Freq}};
@@ -273,11 +295,10 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
         break;
     }
     case 5: {
-        // Supplied from the LV winding at its rated voltage, one phase after the other.
-        settings->Windings = 2;
-        settings->Voltage = LowVoltage;
-        settings->Phase = 4;
-        const double losses[3] = {1030, 1180, 1120};
+        // The losses of the phase pairs near the factory's at this voltage; the power factor of
+        // the phase angle, and the current that makes these losses at the voltage applied.
+        const double voltage = settings->Voltage;
+        const double excess[3] = {1.03, 0.983, 1.018};
         for (int p = 0; p < 3; ++p) {
             TMeasurementSettingsStruct phase = *settings;
             phase.Phase = p + 1;
@@ -287,16 +308,19 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
             // Numbered as the program numbers the phases of such a run.
             step->StepNumber = 1000 + phase.CurrentPosition();
             const int c = 3 + p;
+            const double factory = object && object->NoLoadParams.NoLoad_Loses[p] > 0
+                ? object->NoLoadParams.NoLoad_Loses[p]
+                : FactoryNoLoadLosses[p];
+            const double losses = factory * excess[p];
+            const double angle = Spread(78, c, 0, 0.01);
+            const double cosPhi = std::cos(angle * Pi / 180);
             SetCells(step,
-                {{2, c, LowVoltage}, {1, c, Spread(2.1, c, 0, 0.05)}, {3, c, Spread(78, c, 0, 0.01)},
-                    {16, c, Spread(0.21, c, 0, 0.02)}, {11, c, losses[p]}});
+                {{2, c, voltage}, {1, c, losses / (voltage * cosPhi)}, {3, c, angle}, {16, c, cosPhi},
+                    {11, c, losses}});
         }
         break;
     }
     case 8: {
-        settings->LTCChange = 1;
-        settings->OLTC0 = 1;
-        settings->OLTC1 = 9;
         for (int n = 0; n < positions; ++n) {
             TTestStep* step = AddMeasured(program, *settings, start.addSecs(20 * n));
             if (!step)
@@ -317,14 +341,20 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
                 step->DRMTimes[4 * p + 1] = t1 + 0.004;
                 step->DRMTimes[4 * p + 2] = t1 + 0.030;
                 step->DRMTimes[4 * p + 3] = t1 + 0.040 + 0.002 * (n % 3);
-                step->DifferenceSwitchingStartTime[p] = p == 0 ? 0 : 0.0004 * p;
-                step->JumpResistance[p] = Spread(12, p, n, 0.2);
             }
+            // The test current, and the least current while switching, in whole mA as the
+            // waveform holds it.
             QVector<TCell> cells;
             for (int c = 0; c < 3; ++c)
-                cells += {{1, c, 10}, {25, c, Spread(8.8, c, n, 0.05)}};
+                cells += {{1, c, settings->Current},
+                    {25, c, std::round(Spread(0.88 * settings->Current, c, n, 0.05) * 1000) / 1000}};
             cells += {{27, 0, Spread(1.2, 0, n, 0.05)}, {32, 0, 380}, {26, 0, 33}, {33, 0, 1.4}, {34, 0, 0.97}};
             SetCells(step, cells);
+            // The jump and the differences of the start times as the analysis gives them from
+            // the switching's waveform.
+            TGraphFile graph;
+            if (graph.LoadBytes(DrmWaveformBytes(*step)))
+                RecalcDrmParams(&graph, step);
         }
         break;
     }
@@ -340,100 +370,42 @@ void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementS
     default:
         break;
     }
+}
+
+} // namespace
+
+void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementSettingsStruct* settings,
+    const TObjectParams* object, int positions, bool frsl, const QDateTime& begin,
+    const std::function<void(TMeasurementSettingsStruct*)>& settle)
+{
+    program->ClearSteps();
+    positions = qBound(1, positions, TTestsScheduler::MaxProgramSteps - 4);
+    SetDemoSettings(testMode, settings, positions, frsl);
+    if (settle)
+        settle(settings);
+    const QDateTime start = begin.isValid() ? begin : QDateTime(QDate(2026, 3, 5), QTime(10, 0));
+    AddDemoSteps(testMode, program, settings, object, positions, start);
     NameMeasuredSteps(program, object);
 }
 
-QString WriteReportDemoObject(const QString& plantDir, const QString& name, const QDateTime& first)
+void FillReportDemoProgram(int testMode, TTestsScheduler* program, TMeasurementSettingsStruct* settings,
+    const TObjectParams* object, int positions, bool frsl, const QDateTime& begin)
 {
-    const QDir plant(plantDir);
-    const QString objectDir = plant.filePath(name);
-    if (QFileInfo::exists(objectDir) || !QDir().mkpath(objectDir))
-        return QString();
-    TObjectParams object;
-    FillReportDemoObject(&object);
-    QJsonObject objectJson;
-    objectJson.insert(QStringLiteral("DeviceVersion"), 100);
-    object.SaveToJSON(objectJson);
-    objectJson.insert(QStringLiteral("TechnologyIndex"), name);
-    if (!SaveJsonToFile(QDir(objectDir).filePath(ObjectFileName), objectJson))
-        return QString();
+    *settings = TMeasurementSettingsStruct();
+    FillReportDemoProgram(testMode, program, settings, object, positions, frsl, begin, {});
+}
 
-    struct TDemoTest {
-        int TestMode;
-        int Positions;
-        bool Frsl;
-    };
-    const TDemoTest tests[]
-        = {{1, 9, false}, {2, 1, false}, {3, 9, false}, {10, 1, false}, {5, 1, false}, {4, 4, true}, {8, 16, false}};
-    TTestsScheduler program(nullptr, &object, 0);
-    // Each test is set up, measured and saved half a minute after its last step; the next one is
-    // set up a minute later.
-    QDateTime date = first;
-    for (const TDemoTest& test : tests) {
-        TMeasurementSettingsStruct settings;
-        FillReportDemoProgram(test.TestMode, &program, &settings, &object, test.Positions, test.Frsl, date);
-        const QString testDir = QDir(objectDir).filePath(TestModeFileWord(test.TestMode));
-        if (!QDir().mkpath(testDir))
-            return QString();
-        QJsonObject testJson;
-        testJson.insert(QStringLiteral("DeviceVersion"), 100);
-        settings.SaveToJSON(testJson);
-        // Not the type's caption: that is the name a new test of the type proposes, and the
-        // operator's first new test on the demonstration transformer must be able to take it.
-        testJson.insert(QStringLiteral("TestName"), TestTypeCaption(test.TestMode) + QStringLiteral(" (пример)"));
-        testJson.insert(QStringLiteral("SaveDateTime"), date.toString(Qt::ISODate));
-        if (!SaveJsonToFile(QDir(testDir).filePath(SettingsFileName), testJson))
-            return QString();
-        QDateTime saved = LastMeasuredTime(program).addSecs(30);
-        const QString measurement = FreeMeasurementFilePath(testDir, test.TestMode, &saved);
-        if (test.TestMode == TDevice::Test_DRM && !WriteDrmWaveforms(&program, testDir, saved))
-            return QString();
-        if (!SaveMultiResultMeasurementFile(measurement, &settings, &program, QString(), saved))
-            return QString();
-        date = saved.addSecs(60);
+bool WriteReportDemoWaveforms(TTestsScheduler* program, const QString& testDir, const QDateTime& saved)
+{
+    int index = 0;
+    for (int i = 0; i < program->GetStepCount(); ++i) {
+        TTestStep* step = program->GetStep(i);
+        if (!step || step->Kind != TTestStep::StepKind_Measured)
+            continue;
+        step->GraphFileName = MakeGraphFileName(saved, ++index);
+        QFile file(QDir(testDir).filePath(step->GraphFileName));
+        if (!file.open(QIODevice::WriteOnly) || file.write(DrmWaveformBytes(*step)) < 0)
+            return false;
     }
-    return objectDir;
-}
-
-namespace {
-// The nameplate an earlier writer of the demonstration transformer left: a phase count that is
-// neither three-phase (0) nor single-phase (1), or no winding material.
-bool IsBrokenDemoNameplate(const QJsonObject& json)
-{
-    const QJsonObject nameplate = json.value(QStringLiteral("OBJECT")).toObject();
-    const int phases = ReadJsonInt(nameplate, QStringLiteral("Phases"));
-    return (phases != 0 && phases != 1) || ReadJsonInt(nameplate, QStringLiteral("WindingMaterial")) == 0;
-}
-} // namespace
-
-TReportDemoState RepairReportDemoObject(const QString& objectDir)
-{
-    const QString path = QDir(objectDir).filePath(ObjectFileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return TReportDemoState::Failed;
-    QJsonParseError error{};
-    QJsonObject json = QJsonDocument::fromJson(file.readAll(), &error).object();
-    file.close();
-    if (error.error != QJsonParseError::NoError)
-        return TReportDemoState::Failed;
-    if (!IsBrokenDemoNameplate(json))
-        return TReportDemoState::Kept;
-    // The nameplate's own keys are written anew; the tests and measurements stay as they are.
-    TObjectParams object;
-    FillReportDemoObject(&object);
-    object.SaveToJSON(json);
-    return SaveJsonToFile(path, json) ? TReportDemoState::Repaired : TReportDemoState::Failed;
-}
-
-TReportDemoState AddReportDemoDatabase(const QString& databaseDir)
-{
-    const QString plant = QDir(databaseDir).filePath(QStringLiteral("base/Демонстрация"));
-    const QString objectDir = QDir(plant).filePath(ReportDemoObjectName);
-    if (QFileInfo::exists(objectDir))
-        return RepairReportDemoObject(objectDir);
-    if (!QDir().mkpath(plant)
-        || WriteReportDemoObject(plant, ReportDemoObjectName, QDateTime(QDate(2026, 3, 5), QTime(9, 0))).isEmpty())
-        return TReportDemoState::Failed;
-    return TReportDemoState::Written;
+    return true;
 }
