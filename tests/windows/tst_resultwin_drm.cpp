@@ -566,38 +566,13 @@ private slots:
         Program()->CurrentStep = -1;
     }
 
-    // While no record comes the window hears of the unit only through the link's errors: a stop
-    // the unit has not confirmed is said on the status line, a unit away past the no-answer limit
-    // in the error label.
+    // While no record comes the window says what the link knows of the unit, as the generic
+    // window does.
     void unitThatStaysAwayIsSaid()
     {
         OpenRun();
         Program()->Running = true;
-        TFakeUnitServer away;
-        QVERIFY(away.Start());
-        QVERIFY(away.SetRefusing(true));
-        const QString url = AppConfig.Url;
-        AppConfig.Url = away.BaseUrl();
-        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
-        Frame->Buttons[TemplateButton_Stop]->click();
-        Status(DeviceState_Measuring);
-        QVERIFY(Link->IsStopPending());
-        const auto dispatch = [this] {
-            Link->DispatchDivider = 0;
-            Link->SendNextRequest();
-        };
-        dispatch();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
-        QCOMPARE(Window->label_Status->text(), StopUnconfirmedText());
-        QVERIFY(Window->label_Error->text().isEmpty());
-
-        Link->NoAnswerSince = Clock.Now() - THardwareInterface::AnswerTimeoutMs - 1;
-        dispatch();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 10000);
-        QCOMPARE(Window->label_Error->text(), UnitNotAnsweringText());
-        QVERIFY(!Window->label_Error->isHidden());
-        QCOMPARE(Window->label_Status->text(), StopUnconfirmedText());
-        AppConfig.Url = url;
+        CheckUnitAwayIsSaid(Window->label_Status, Window->label_Error);
         Program()->Running = false;
     }
 
