@@ -395,9 +395,12 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
         connect(Scheduler, &TTestsScheduler::onGetStatus, this, &TResultWin_DRM::onGetStatus);
         connect(
             Scheduler, &TTestsScheduler::onStateMachineStepChanged, this, &TResultWin_DRM::onStateMachineStepChanged);
-        if (HardwareInterface)
+        if (HardwareInterface) {
             connect(HardwareInterface, &THardwareInterface::onError, this,
                 [this] { ShowUnitLinkNotice(label_Status, label_Error); });
+            connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TResultWin_DRM::LTCConfirmed);
+            connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this] { LtcPending = false; });
+        }
         connect(spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TResultWin_DRM::onLTCValueChanged);
         connect(toolButton_OLTCDown, &QToolButton::clicked, this,
             [this] { OLTCPressed(TOLTCParamStruct::LTCDirection_Down); });

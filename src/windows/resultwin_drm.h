@@ -70,8 +70,11 @@ public:
     void ShowStepControls(TTestStep* entry, TTestsScheduler::TStateMachineStep step);
     void SelectControlPage(int page);
     void ResetViews();
-    // One second of the switching countdown.
+    // One second of the switching countdown; its last second lasts until the unit has taken the
+    // position command.
     void CountdownTick();
+    // A stop of the run is pending: asked of the link, or the program is in its stop sequence.
+    bool RunStopPending() const;
 
     void UpdateTapChart();
     bool DrawStepChart(int param);
@@ -123,6 +126,9 @@ public:
     bool ZoomX = true;
     TDRMGraphControl* GraphControl = nullptr;
     int TimerId = 0;
+    // A position command sent that the unit has not taken yet (onSendLTCCommand), and its direction.
+    bool LtcPending = false;
+    TOLTCParamStruct::TLTCDirection PendingDirection = TOLTCParamStruct::LTCDirection_Up;
 
     QTableWidget* tableWidget_LTC = nullptr;
     QTableWidget* tableWidget_Results = nullptr;
@@ -158,6 +164,8 @@ public slots:
     void onCellClicked_ID(int row, int column);
     void StartStopButtonClicked();
     void OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection);
+    // The unit took the position command: the position moves, in the box and in the program.
+    void LTCConfirmed();
     void onCursorChanged();
     void onPhaseVisible(int aPhase, bool aVisible);
     void onZoomX();
@@ -198,6 +206,9 @@ private:
     void SetTapAxisMode(int mode);
     void SetWaveAxisMode(int mode);
     void FitTapRange();
+    // While the run's stop is pending nothing of it goes on: the position controls are off and a
+    // switching countdown is dropped.
+    void HoldControlsWhileStopping();
     // Marks can be written back: a saved measurement is shown, or this run has been saved.
     bool MarksHaveFile() const { return Measurement != nullptr; }
 

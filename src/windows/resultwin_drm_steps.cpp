@@ -172,6 +172,25 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
     default:
         break;
     }
+    HoldControlsWhileStopping();
+}
+
+bool TResultWin_DRM::RunStopPending() const
+{
+    if (HardwareInterface && HardwareInterface->IsStopPending())
+        return true;
+    const auto state = Scheduler ? Scheduler->GetState() : TTestsScheduler::StartStopState_None;
+    return state == TTestsScheduler::StopState_StopCommand || state == TTestsScheduler::StopState_WaitStoped;
+}
+
+void TResultWin_DRM::HoldControlsWhileStopping()
+{
+    if (!RunStopPending())
+        return;
+    frame_OLTCPos->setEnabled(false);
+    toolButton_Continue->setEnabled(false);
+    progressBar_Pause->setValue(0);
+    progressBar_Pause->hide();
 }
 
 void TResultWin_DRM::SelectControlPage(int page)
@@ -187,7 +206,8 @@ void TResultWin_DRM::SelectControlPage(int page)
 
 void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
-    if (!Scheduler)
+    // Behind a pending stop the link refuses the command, and a switching under way is awaited.
+    if (!Scheduler || !HardwareInterface || LtcPending || RunStopPending())
         return;
     const bool down = aDirection == TOLTCParamStruct::LTCDirection_Down;
     // At the end of the changer's range there is no position to switch to: neither the count nor
@@ -195,8 +215,6 @@ void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     if (down ? spinBox_OLTCTap->value() <= spinBox_OLTCTap->minimum()
              : spinBox_OLTCTap->value() >= spinBox_OLTCTap->maximum())
         return;
-    spinBox_OLTCTap->stepBy(down ? -1 : 1);
-    Scheduler->OLTCPosition += down ? -1 : 1;
     const TTestStep* entry = Scheduler->GetCurrentStep();
     if (!entry)
         return;
@@ -211,8 +229,24 @@ void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     command.FMS = entry->LTCSwitch;
     command.SwitchTimeout = 15000;
     command.Direction = aDirection;
-    if (HardwareInterface)
-        HardwareInterface->SendLTCCommand(&command);
+    // The position shown and counted moves once the unit has taken the command (answered, or
+    // written and left unanswered), never for a command it refused.
+    LtcPending = true;
+    PendingDirection = aDirection;
+    HardwareInterface->SendLTCCommand(&command);
+}
+
+void TResultWin_DRM::LTCConfirmed()
+{
+    if (!LtcPending)
+        return;
+    LtcPending = false;
+    const int step = PendingDirection == TOLTCParamStruct::LTCDirection_Down ? -1 : 1;
+    // "Положение установлено" waits for the countdown's end, which shows the page afresh.
+    const QSignalBlocker blocker(spinBox_OLTCTap);
+    spinBox_OLTCTap->stepBy(step);
+    if (Scheduler)
+        Scheduler->OLTCPosition += step;
 }
 
 void TResultWin_DRM::timerEvent(QTimerEvent* event)
@@ -226,7 +260,8 @@ void TResultWin_DRM::timerEvent(QTimerEvent* event)
 
 void TResultWin_DRM::CountdownTick()
 {
-    if (progressBar_Pause->value() < 1)
+    HoldControlsWhileStopping();
+    if (progressBar_Pause->value() < 1 || (progressBar_Pause->value() == 1 && LtcPending))
         return;
     progressBar_Pause->setValue(progressBar_Pause->value() - 1);
     progressBar_Pause->show();
@@ -317,6 +352,7 @@ void TResultWin_DRM::StartRun(int mode)
     MarksChanged = false;
     if (mode == TTestsScheduler::RunMode_All)
         Table->ClearValues();
+    LtcPending = false; // a run that stopped may have left a command untaken
     if (Scheduler) {
         if (mode == TTestsScheduler::RunMode_Down)
             Scheduler->StartMeasurementDown(CurrentStepIndex(tableWidget_LTC->currentRow()));
@@ -383,6 +419,7 @@ void TResultWin_DRM::onStartScheduler()
 
 void TResultWin_DRM::onStopScheduler()
 {
+    LtcPending = false;
     if (Host) {
         Host->EnableButtons({TemplateButton_Cancel, TemplateButton_Lock});
         OfferRunStarts(Host, Scheduler);
@@ -424,6 +461,7 @@ void TResultWin_DRM::onGetResult(TMeasurementResultsStruct* aResult)
         FillDataTable(tableWidget_Data, entry->TestMode, aResult);
     }
     UpdateStatus(aResult);
+    HoldControlsWhileStopping();
 }
 
 void TResultWin_DRM::onGetStatus(TStatusStruct* aStatusStruct)
@@ -432,6 +470,7 @@ void TResultWin_DRM::onGetStatus(TStatusStruct* aStatusStruct)
     if (Scheduler && !Scheduler->IsRunning())
         OfferRunStarts(Host, Scheduler);
     UpdateStatus(aStatusStruct);
+    HoldControlsWhileStopping();
 }
 
 // ---- grid slots ----

@@ -164,8 +164,8 @@ void TResultWin_User::HideStartDialog()
 
 void TResultWin_User::StopRun()
 {
-    if (Live && HardwareInterface)
-        HardwareInterface->RequestStop();
+    if (Live)
+        OwnRun.Stop();
 }
 
 void TResultWin_User::OfferRunButtons()
@@ -284,6 +284,7 @@ void TResultWin_User::StartMeasurement()
     Test->M_ID = NewRunId(Test->M_ID);
     HoldOff = StartHoldOffTicks;
     HardwareInterface->SetStartErrorMask();
+    OwnRun.WentOut();
     HardwareInterface->StartMeasurement(Test);
     if (!RunStartDialog()) {
         HideStartDialog();
@@ -336,8 +337,8 @@ void TResultWin_User::onStartMeasurementHardware()
 
 void TResultWin_User::onStopMeasurement()
 {
-    // The end of an earlier run, whose stop was still pending when this one began: ours goes on.
-    if (HardwareInterface && HardwareInterface->IsEndOfEarlierRun())
+    // Not ours: the end of an earlier run, whose stop was still pending when this one began.
+    if (!OwnRun.TakeEnd())
         return;
     HideStartDialog();
     if (Frame) {

@@ -70,6 +70,8 @@ public:
     TUnsavedRun Unsaved;
     // The unit has not answered for the link's no-answer limit; cleared by its next status.
     bool UnitAway = false;
+    // This window's run on the link: which ends announced by the link are its own.
+    TOwnUnitRun OwnRun;
 
     QLabel* label_Title = nullptr;
     QTableWidget* tableWidget_Data = nullptr;

@@ -3,6 +3,7 @@
 #include "databaseseams.h"
 #include "graphfile.h"
 #include "measurementsettingsstruct.h"
+#include "resultwinparts.h"
 #include "testsscheduler.h"
 #include "vibrationpointlist.h"
 #include "vibrationpoints.h"
@@ -123,6 +124,8 @@ public:
     bool RunButtonsOffered = false;
     // The unit has not answered for the link's no-answer limit; cleared by its next status.
     bool UnitAway = false;
+    // This window's run on the link: its stop, and which ends announced by the link are its own.
+    TOwnUnitRun OwnRun;
 
     QWidget* widget_Data = nullptr;
     QWidget* widget_Pic = nullptr;
@@ -173,6 +176,8 @@ private:
     void FillSeries(QLineSeries* series, const TVibrationPointList& points, double shift);
     void CheckFault(TStatusStruct* status);
     void OfferRunButtons();
+    // Ends the run: the stop goes to the link at once.
+    void StopRun();
     // Measured points that are not saved yet (a measurement, not a view).
     bool HasUnsavedPoints() const;
     bool AnyPointMeasured() const;

@@ -293,6 +293,9 @@ void TResultWin_Vibration::SetStateMachineStep(TStep step, int waitTicks)
 
 void TResultWin_Vibration::StartMeasurement(int aStartPoint, int aEndPoint)
 {
+    // A stop asked is not taken back by a new run: the run ends first.
+    if (OwnRun.IsStopping())
+        return;
     StartPoint = aStartPoint;
     EndPoint = aEndPoint < 0 ? PointCount() : std::min(aEndPoint, PointCount());
     if (Frame)
@@ -312,17 +315,31 @@ void TResultWin_Vibration::StartMeasurement(int aStartPoint, int aEndPoint)
     SetStateMachineStep(TTestsScheduler::StartStopState_None, -1);
     SelectPoint(std::max(StartPoint, 0));
     ShowPointValues();
+    // The points reset above may have been all there was to save.
+    if (Frame && !AnyPointMeasured())
+        Frame->DisableButtons({TemplateButton_Ok});
     SetStartButtonMode(true, true);
     SetStateMachineStep(TTestsScheduler::StartState_WaitUser, -1);
 }
 
 void TResultWin_Vibration::StopMeasurement()
 {
-    SetStateMachineStep(TTestsScheduler::StopState_StopCommand, -1);
+    StopRun();
+}
+
+void TResultWin_Vibration::StopRun()
+{
+    // The link holds the stop from now on, also while the unit is away; the run ends with the
+    // link's onStopMeasurement, and until then no point starts or finishes.
+    SetStateMachineStep(TTestsScheduler::StopState_WaitStoped, -1);
+    SetStartButtonMode(true, false);
+    OwnRun.Stop();
 }
 
 void TResultWin_Vibration::onVibrationButtonClicked()
 {
+    if (OwnRun.IsStopping())
+        return;
     if (Step != TTestsScheduler::StartState_WaitUser) {
         SetStateMachineStep(TTestsScheduler::StartStopState_None, -1);
         FinishPoint();
@@ -349,8 +366,7 @@ void TResultWin_Vibration::FinishPoint()
         SetStateMachineStep(TTestsScheduler::StartState_WaitUser, -1);
         SetStartButtonMode(true, true);
     } else {
-        SetStateMachineStep(TTestsScheduler::StopState_StopCommand, -1);
-        SetStartButtonMode(true, false);
+        StopRun();
     }
 }
 
@@ -387,7 +403,8 @@ void TResultWin_Vibration::CheckFault(TStatusStruct* status)
 {
     if (Measuring && (status->Errors & ErrorMask_Stop) != 0) {
         Measuring = false;
-        SetStateMachineStep(TTestsScheduler::StopState_StopCommand, -1);
+        if (!OwnRun.IsStopping())
+            StopRun();
     }
 }
 
@@ -425,10 +442,10 @@ void TResultWin_Vibration::RunStateMachine(TStatusStruct* status)
         Settings.Voltage = 0.1;
         // A start the link refuses (the unit reports a fault that stops a run) ends the run
         // rather than waiting for a measurement that never comes.
-        if (!HardwareInterface || !HardwareInterface->StartMeasurementHardware(&Settings)) {
-            SetStateMachineStep(TTestsScheduler::StopState_StopCommand, -1);
-            SetStartButtonMode(true, false);
-        }
+        if (HardwareInterface && HardwareInterface->StartMeasurementHardware(&Settings))
+            OwnRun.WentOut();
+        else
+            StopRun();
         break;
     case TTestsScheduler::StartState_WaitStopedMeas:
         if (status->ReportsStopped()) {
@@ -462,11 +479,6 @@ void TResultWin_Vibration::RunStateMachine(TStatusStruct* status)
         else
             SetStateMachineStep(TTestsScheduler::StartState_WaitStoped, AnswerEvents);
         break;
-    case TTestsScheduler::StopState_StopCommand:
-        SetStateMachineStep(TTestsScheduler::StopState_WaitStoped, -1);
-        if (UnitStatusReceived())
-            HardwareInterface->RequestStop();
-        break;
     default:
         break;
     }
@@ -479,9 +491,13 @@ void TResultWin_Vibration::onStartMeasurementHardware()
 
 void TResultWin_Vibration::onStopMeasurement()
 {
+    // Not ours: the end of an earlier run, which the very status this window waits for to start
+    // a point may settle.
+    if (!OwnRun.TakeEnd())
+        return;
     Measuring = false;
-    if (Step == TTestsScheduler::StopState_StopCommand)
-        SetStateMachineStep(TTestsScheduler::StopState_WaitStoped, AnswerEvents);
+    if (Step != TTestsScheduler::StopState_WaitStoped)
+        SetStateMachineStep(TTestsScheduler::StopState_WaitStoped, -1);
     if (!UnitStatusReceived())
         return;
     if (Frame) {

@@ -166,6 +166,23 @@ bool ConfirmStartAgainUnsaved()
         == QMessageBox::Yes;
 }
 
+void TOwnUnitRun::Stop()
+{
+    Out = true;
+    Stopping = true;
+    if (HardwareInterface)
+        HardwareInterface->RequestStop();
+}
+
+bool TOwnUnitRun::TakeEnd()
+{
+    if (!Out || (HardwareInterface && HardwareInterface->IsEndOfEarlierRun()))
+        return false;
+    Out = false;
+    Stopping = false;
+    return true;
+}
+
 bool TUnsavedRun::MayStartAgain()
 {
     if (!Unsaved)

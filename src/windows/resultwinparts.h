@@ -85,6 +85,28 @@ private:
     bool Unsaved = false;
 };
 
+// A window's own run as the unit link sees it, and the one rule by which an end the link
+// announces (onStopMeasurement) is the window's: only once the window's own run went out to the
+// link (its start, or its stop), and never the end of an earlier run that a newer one follows
+// (IsEndOfEarlierRun). A window still waiting to start is not ended by an earlier run's stop.
+class TOwnUnitRun
+{
+public:
+    // The window's start has gone to the link.
+    void WentOut() { Out = true; }
+    // The operator's (or the window's own) stop: asked of the link at once, where it stays until the
+    // unit has stopped; nothing of the run goes on until its end.
+    void Stop();
+    bool IsOut() const { return Out; }
+    bool IsStopping() const { return Stopping; }
+    // Whether the end the link announces now is this window's; when it is, the run is over.
+    bool TakeEnd();
+
+private:
+    bool Out = false;
+    bool Stopping = false;
+};
+
 // The close of a stepped window's frame: during a run the run is stopped (stopping runs first)
 // and the frame stays; results that were not saved are asked about; otherwise, or on "Да", the
 // frame closes (CloseResultFrame). True when it closes.

@@ -133,11 +133,15 @@ private slots:
                      positions << window->spinBox_OLTCTap->value();
                      QVERIFY(!window->toolButton_Continue->isEnabled());
                      window->toolButton_OLTCDown->click();
-                     positions << window->spinBox_OLTCTap->value();
                      QVERIFY(!window->frame_OLTCPos->isEnabled()); // while the changer switches
+                     // The position counts once the unit has taken the command and the switching is over.
                      QVERIFY(QTest::qWaitFor(
-                         [&] { return Shown(window->frame_OLTCPos) && Shown(window->toolButton_Continue); },
+                         [&] {
+                             return Shown(window->frame_OLTCPos) && window->frame_OLTCPos->isEnabled()
+                                 && window->toolButton_Continue->isEnabled();
+                         },
                          StepLimitMs));
+                     positions << window->spinBox_OLTCTap->value();
                      window->toolButton_Continue->click();
 
                      // Each switching: started by the operator, counted down, measured.

@@ -7,12 +7,19 @@
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
+#include "fakeunitserver.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "manualclock.h"
 #include "objectlevel.h"
+#include "resultwinparts.h"
+#include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -69,6 +76,44 @@ protected:
     }
 
     bool Enabled(int id) const { return Frame->Buttons[id]->isEnabled(); }
+
+    // The unit drops off the network as the operator presses Stop in a running window whose
+    // scheduler drives it: while no record comes, the window hears of the unit only through the
+    // link's errors. A stop the unit has not confirmed is said on the status line; past the link's
+    // no-answer limit (when atLimit has run) the error label says the unit does not answer.
+    void CheckUnitAwayIsSaid(QLabel* status, QLabel* error, const std::function<void()>& atLimit = {})
+    {
+        TFakeUnitServer away;
+        QVERIFY(away.Start());
+        QVERIFY(away.SetRefusing(true));
+        const QString url = AppConfig.Url;
+        AppConfig.Url = away.BaseUrl();
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        Frame->Buttons[TemplateButton_Stop]->click();
+        // The unit's last record before it went.
+        TStatusStruct measuring;
+        measuring.Status = DeviceState_Measuring;
+        emit Link->onGetStatusStruct(&measuring);
+        QVERIFY(Link->IsStopPending());
+        const auto dispatch = [this] {
+            Link->DispatchDivider = 0;
+            Link->SendNextRequest();
+        };
+        dispatch();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
+        QCOMPARE(status->text(), StopUnconfirmedText());
+        QVERIFY(error->text().isEmpty());
+
+        Link->NoAnswerSince = Clock.Now() - THardwareInterface::AnswerTimeoutMs - 1;
+        if (atLimit)
+            atLimit();
+        dispatch();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 10000);
+        QCOMPARE(error->text(), UnitNotAnsweringText());
+        QVERIFY(!error->isHidden());
+        QCOMPARE(status->text(), StopUnconfirmedText());
+        AppConfig.Url = url;
+    }
 
     TManualClock Clock; // the link's
     std::unique_ptr<THardwareInterface> Link;

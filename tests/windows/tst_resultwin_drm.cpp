@@ -10,6 +10,7 @@
 #include "devicetexts.h"
 #include "drmgraphcontrol.h"
 #include "drmwindowfixture.h"
+#include "fakeunitserver.h"
 #include "gpiomemory.h"
 #include "graphfile.h"
 #include "graphfilewriter.h"
@@ -23,6 +24,7 @@
 #include "resultcharts.h"
 #include "resultsservices.h"
 #include "resultwin_drm.h"
+#include "resultwinparts.h"
 #include "resultwinrig.h"
 #include "savemeasurementparamswin.h"
 #include "schedulertestkit.h"
@@ -473,19 +475,23 @@ private slots:
     }
 
     // The position buttons switch the changer one position, through the unit, within the range
-    // of the changer's winding; without a current entry they only count.
+    // of the changer's winding. The position moves once the unit has taken the command: not before,
+    // not for a command the unit refused, and not without a current entry to switch for.
     void positionButtons_data()
     {
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("from");
         QTest::addColumn<bool>("up");
+        QTest::addColumn<bool>("taken");
         QTest::addColumn<int>("to");
         QTest::addColumn<int>("commands");
-        QTest::newRow("up") << 1 << 5 << true << 6 << int(THardwareInterface::Request_LTCSwitchUp);
-        QTest::newRow("down") << 1 << 5 << false << 4 << int(THardwareInterface::Request_LTCSwitchDown);
-        QTest::newRow("up at the top") << 1 << 19 << true << 19 << -1;
-        QTest::newRow("down at the bottom") << 1 << 1 << false << 1 << -1;
-        QTest::newRow("no current entry") << -1 << 5 << true << 6 << -1;
+        QTest::newRow("up") << 1 << 5 << true << true << 6 << int(THardwareInterface::Request_LTCSwitchUp);
+        QTest::newRow("down") << 1 << 5 << false << true << 4 << int(THardwareInterface::Request_LTCSwitchDown);
+        QTest::newRow("refused by the unit")
+            << 1 << 5 << true << false << 5 << int(THardwareInterface::Request_LTCSwitchUp);
+        QTest::newRow("up at the top") << 1 << 19 << true << true << 19 << -1;
+        QTest::newRow("down at the bottom") << 1 << 1 << false << true << 1 << -1;
+        QTest::newRow("no current entry") << -1 << 5 << true << true << 5 << -1;
     }
 
     void positionButtons()
@@ -493,6 +499,7 @@ private slots:
         QFETCH(int, current);
         QFETCH(int, from);
         QFETCH(bool, up);
+        QFETCH(bool, taken);
         QFETCH(int, to);
         QFETCH(int, commands);
         OpenRun();
@@ -501,16 +508,72 @@ private slots:
         Program()->CurrentStep = current;
         QCOMPARE(Window->spinBox_OLTCTap->value(), from);
         (up ? Window->toolButton_OLTCUp : Window->toolButton_OLTCDown)->click();
+        QCOMPARE(Window->spinBox_OLTCTap->value(), from);
+        QCOMPARE(Program()->OLTCPosition, from);
+        QCOMPARE(int(Link->Queue.size()), commands < 0 ? 0 : 1);
+        if (taken) {
+            Unit->Pump();
+        } else {
+            Link->Queue.clear();
+            emit Link->onLTCCommandFailed();
+        }
         QCOMPARE(Window->spinBox_OLTCTap->value(), to);
         QCOMPARE(Program()->OLTCPosition, to);
-        Unit->Pump();
-        QCOMPARE(Unit->LtcCommands, commands < 0 ? 0 : 1);
-        if (commands >= 0)
+        QCOMPARE(Unit->LtcCommands, commands >= 0 && taken ? 1 : 0);
+        if (commands >= 0 && taken)
             QCOMPARE(Unit->Answered, QList<int>{commands});
         const bool counting = commands >= 0;
         QCOMPARE(!Window->progressBar_Pause->isHidden(), counting);
         QCOMPARE(Window->frame_OLTCPos->isEnabled(), !counting);
         Program()->CurrentStep = -1;
+    }
+
+    // While the run's stop is pending the position buttons are off, and a press counts nothing
+    // and sends nothing: the link would refuse the command behind the stop while the changer stays.
+    void positionButtonsRestWhileAStopIsPending_data()
+    {
+        QTest::addColumn<bool>("panelButton");
+        QTest::newRow("the panel's button") << true;
+        QTest::newRow("a stop held by the link, then a record") << false;
+    }
+
+    void positionButtonsRestWhileAStopIsPending()
+    {
+        QFETCH(bool, panelButton);
+        OpenRun();
+        Program()->Running = true;
+        Program()->Busy = true;
+        Program()->CurrentStep = 1;
+        Program()->OLTCPosition = 4;
+        Window->ShowStepControls(Program()->GetStep(1), S::StartStopState_None);
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        if (panelButton) {
+            Link->HardwareState = THardwareInterface::HardwareState_Started;
+            Link->HandleStartButton();
+        } else {
+            Link->RequestStop();
+            Status(DeviceState_Measuring);
+        }
+        QVERIFY(Link->IsStopPending());
+        QVERIFY(!Window->frame_OLTCPos->isEnabled());
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
+        QCOMPARE(Program()->OLTCPosition, 4);
+        QCOMPARE(int(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp)), 0);
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        Program()->Running = false;
+        Program()->CurrentStep = -1;
+    }
+
+    // While no record comes the window says what the link knows of the unit, as the generic
+    // window does.
+    void unitThatStaysAwayIsSaid()
+    {
+        OpenRun();
+        Program()->Running = true;
+        CheckUnitAwayIsSaid(Window->label_Status, Window->label_Error);
+        Program()->Running = false;
     }
 
     // "Положение установлено" is offered only at the entry's position, and not while a switching
@@ -528,9 +591,15 @@ private slots:
         Window->ShowStepControls(entry, S::StartStopState_None);
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         Window->toolButton_OLTCUp->click();
-        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
-        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
         Ticks(1);
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        // The switching's last second lasts until the unit has taken the command.
+        Ticks(3);
+        QCOMPARE(Window->progressBar_Pause->value(), 1);
+        Unit->Pump();
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QCOMPARE(Program()->OLTCPosition, 5);
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         Ticks(1);
         // The changer has switched: the controls are back, at the entry's position.

@@ -6,7 +6,6 @@
 #include "databaselevel.h"
 #include "devicelocker.h"
 #include "devicetexts.h"
-#include "fakeunitserver.h"
 #include "gpiomemory.h"
 #include "gridtexts.h"
 #include "hardwareinterface.h"
@@ -289,36 +288,10 @@ private slots:
         TSchedulerOperator operatorAtWindow(Program());
         Start();
         QVERIFY(TickUntil([this] { return MeasuringEntry() >= 0; }));
-        // The unit drops off the network as the operator stops the run.
-        TFakeUnitServer away;
-        QVERIFY(away.Start());
-        QVERIFY(away.SetRefusing(true));
-        const QString url = AppConfig.Url;
-        AppConfig.Url = away.BaseUrl();
-        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
-        Frame->Buttons[TemplateButton_Stop]->click();
-        TStatusStruct measuring;
-        measuring.Status = DeviceState_Measuring;
-        emit Link->onGetStatusStruct(&measuring);
-        QVERIFY(Link->IsStopPending());
-        const auto dispatch = [this] {
-            Link->DispatchDivider = 0;
-            Link->SendNextRequest();
-        };
-        dispatch();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
-        QCOMPARE(Window->label_Status->text(), StopUnconfirmedText());
-        QVERIFY(Window->label_Error->text().isEmpty());
-
-        Link->NoAnswerSince = Clock.Now() - THardwareInterface::AnswerTimeoutMs - 1;
-        Program()->TimerTick();
-        QVERIFY(!Running());
-        dispatch();
-        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 10000);
-        QCOMPARE(Window->label_Error->text(), UnitNotAnsweringText());
-        QVERIFY(!Window->label_Error->isHidden());
-        QCOMPARE(Window->label_Status->text(), StopUnconfirmedText());
-        AppConfig.Url = url;
+        CheckUnitAwayIsSaid(Window->label_Status, Window->label_Error, [this] {
+            Program()->TimerTick();
+            QVERIFY(!Running());
+        });
     }
 
     // Between the unit's measurements of a step the unit is idle, yet the step is still measured:

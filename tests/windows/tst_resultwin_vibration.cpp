@@ -737,7 +737,7 @@ private slots:
     }
 
     // The frame's Stop ends a run on the loopback unit however the unit's answer to the stop is
-    // late or lost, and when the unit is out of reach as the stop is sent; the measured points
+    // late or lost, and when the unit is out of reach as the stop is pressed; the measured points
     // can be saved then.
     void stopButtonEndsTheRun_data() { AddStopAnswerRows(); }
 
@@ -752,16 +752,15 @@ private slots:
         QVERIFY(!Enabled(TemplateButton_Start));
         unit->Server.QueueReply("POST", "stop", reply);
         unit->ActingStop = actingStop;
-        // The window asks for the stop with the unit's next record: the unit goes away right then.
-        connect(&unit->Server, &TFakeUnitServer::RequestReceived, unit.get(), [&](const TFakeUnitRequest&) {
-            if (unreachableMs > 0 && Window->Step == TTestsScheduler::StopState_StopCommand
-                && !unit->Server.IsUnreachable())
-                QVERIFY(unit->Server.UnreachableFor(std::exchange(unreachableMs, 0)));
-        });
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
         qint64 stoppedAt = -1;
         connect(Link.get(), &THardwareInterface::onStopMeasurement, unit.get(), [&] { stoppedAt = Clock.Now(); });
+        if (unreachableMs > 0)
+            QVERIFY(unit->Server.UnreachableFor(unreachableMs));
         Frame->Buttons[TemplateButton_Stop]->click();
+        // The link has the stop at once; the point button can no longer act on the run.
+        QVERIFY(Link->IsStopPending());
+        QVERIFY(!Window->toolButton_Start->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 60000);
         QVERIFY(unit->HearsNoMoreStops());
         CheckStopSettled(*unit, Link.get(), stopped);
@@ -782,6 +781,113 @@ private slots:
         CheckUnitAwayLetsTheWindowClose(
             *unit, Link.get(), Clock, Frame.get(), Window->label_Error,
             [this] { return Window->Points.Point(1)->Readed; }, false);
+    }
+
+    // A Stop while the cable is pulled goes to the link at once; the point button pressed after it
+    // (as the operator may, before the window shows the stop) takes nothing back: once the unit
+    // is back the stop reaches it, and the run ends once.
+    void stopDuringAnOutageOutlastsThePointButton()
+    {
+        std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
+        QVERIFY(unit);
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        QVERIFY(unit->Server.SetUnreachable(true));
+        QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QVERIFY(Link->IsStopPending());
+        Window->onVibrationButtonClicked();
+        QVERIFY(Link->IsStopPending());
+        QVERIFY(!Window->toolButton_Start->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(Window->label_Status->text(), StopUnconfirmedText(), 10000);
+        QVERIFY(unit->Measuring);
+        QVERIFY(unit->Server.SetUnreachable(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!unit->Measuring, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 10000);
+        QVERIFY(unit->HearsNoMoreStops());
+        CheckStopSettled(*unit, Link.get(), stopped);
+        for (int id : {TemplateButton_Ok, TemplateButton_Start, TemplateButton_StartSingle})
+            QVERIFY2(Enabled(id), qPrintable(QString::number(id)));
+        QVERIFY(!Window->toolButton_Start->isEnabled());
+    }
+
+    // A window closed while its stop met a pulled cable, and a point started in a new one: the
+    // unit's idle status that the new window waits for settles the old stop, which ends nothing of
+    // the new run; its point is measured (the point button says so, the frame's starts are off)
+    // until its own Stop.
+    void pointStartedWhileAnEarlierStopIsPendingGoesOn()
+    {
+        std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
+        QVERIFY(unit);
+        QVERIFY(unit->Server.SetRefusing(true));
+        QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
+        Frame->reject();
+        QVERIFY(Link->IsStopPending());
+        Frame.reset();
+        Window = nullptr;
+
+        OpenWindow(0);
+        QVERIFY(Enabled(TemplateButton_Start));
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Frame->Buttons[TemplateButton_Start]->click();
+        Window->toolButton_Start->click();
+        QVERIFY(At(TTestsScheduler::StartState_WaitStoped));
+        QVERIFY(unit->Server.SetRefusing(false));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(unit->Measuring && Window->Measuring, 20000);
+        QCOMPARE(unit->Server.RequestNames().filter("POST").mid(1), (QStringList{"POST stop", "POST start"}));
+        // Three more polls of the measuring window: no stop, no end.
+        const int polls = unit->Server.Count("GET", "results");
+        QTRY_VERIFY_WITH_TIMEOUT(unit->Server.Count("GET", "results") >= polls + 3, 20000);
+        QCOMPARE(unit->Stops, 1);
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(Window->Measuring);
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
+        QVERIFY(Window->toolButton_Start->isEnabled());
+        QCOMPARE(Window->toolButton_Start->text(), QStringLiteral("Остановить\nизмерение\nв точке"));
+        for (int id : {TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle})
+            QVERIFY2(!Enabled(id), qPrintable(QString::number(id)));
+
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 20000);
+        CheckStopSettled(*unit, Link.get(), stopped, 2);
+        QVERIFY(Enabled(TemplateButton_Start));
+    }
+
+    // A start that resets every measured point takes the save away: there is nothing to save.
+    // Points left measured outside the started range keep it.
+    void saveIsOfferedOnlyWithAMeasuredPoint_data()
+    {
+        QTest::addColumn<QList<int>>("measured");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("Start over every point, Да")
+            << QList<int>{0, 1, 2, 3} << 2 << int(TemplateButton_Start) << "Да" << false;
+        QTest::newRow("single start of the only measured point")
+            << QList<int>{2} << 2 << int(TemplateButton_StartSingle) << "" << false;
+        QTest::newRow("start down from below a measured point")
+            << QList<int>{0} << 2 << int(TemplateButton_StartDown) << "" << true;
+    }
+
+    void saveIsOfferedOnlyWithAMeasuredPoint()
+    {
+        QFETCH(QList<int>, measured);
+        QFETCH(int, current);
+        QFETCH(int, button);
+        QFETCH(QString, answer);
+        QFETCH(bool, offered);
+        OpenWindow(1);
+        QVERIFY(RunUntil([this] { return Enabled(TemplateButton_Start); }));
+        for (int point : measured)
+            SetPoint(point, 1.5, 0.8);
+        // As the end of a run with measured points leaves the frame.
+        Frame->EnableButtons({TemplateButton_Ok});
+        Window->SelectPoint(current);
+        const QStringList texts = AnswerMessage(answer, [&] { Frame->Buttons[button]->click(); });
+        QCOMPARE(texts.size(), answer.isEmpty() ? 0 : 1);
+        QVERIFY(At(TTestsScheduler::StartState_WaitUser));
+        QCOMPARE(Enabled(TemplateButton_Ok), offered);
     }
 
     // Closing with measured points not saved asks first, by Cancel and by the frame's close;
