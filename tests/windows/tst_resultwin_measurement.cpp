@@ -296,10 +296,8 @@ private slots:
         const QString url = AppConfig.Url;
         AppConfig.Url = away.BaseUrl();
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        // The Stop is the link's at once: no record of the unit is waited for, none comes.
         Frame->Buttons[TemplateButton_Stop]->click();
-        TStatusStruct measuring;
-        measuring.Status = DeviceState_Measuring;
-        emit Link->onGetStatusStruct(&measuring);
         QVERIFY(Link->IsStopPending());
         const auto dispatch = [this] {
             Link->DispatchDivider = 0;
