@@ -130,6 +130,14 @@ void TResultWin_Cooling::SetTest(TTestLevel* test)
     connect(Program, &TTestsScheduler::onStepChanged, this, &TResultWin_Cooling::onProgramStep);
     connect(Program, &TTestsScheduler::onStartScheduler, this, &TResultWin_Cooling::UpdateProgress);
     connect(Program, &TTestsScheduler::onStopScheduler, this, &TResultWin_Cooling::onRunStopped);
+    connect(Program, &TTestsScheduler::onStateMachineStepChanged, this, [this] {
+        // The count-down holds where the stop found it, while the unit is still being stopped.
+        if (!StopAsked && Program->IsStopAsked()) {
+            StopAsked = true;
+            StopMs = Clock();
+            UpdateProgress();
+        }
+    });
     connect(Program, &TTestsScheduler::onGetStatus, this, &TResultWin_Cooling::UpdateProgress);
     connect(Program, &TTestsScheduler::onGetResult, this, &TResultWin_Cooling::UpdateProgress);
     UpdateProgress();
@@ -169,8 +177,10 @@ void TResultWin_Cooling::CorrectProgramForSave(const TMeasurementSettingsStruct&
 void TResultWin_Cooling::onProgramStep(int step)
 {
     // A new run counts its pauses afresh, the first one at the same entry as the last run's too.
-    if (step < 0)
+    if (step < 0) {
         PauseStep = -1;
+        StopAsked = false;
+    }
     const TTestStep* entry = Program->GetStep(step);
     if (entry && entry->Kind == TTestStep::StepKind_Pause && step != PauseStep) {
         PauseStep = step;
@@ -181,7 +191,8 @@ void TResultWin_Cooling::onProgramStep(int step)
 
 void TResultWin_Cooling::onRunStopped()
 {
-    StopMs = Clock();
+    if (!StopAsked)
+        StopMs = Clock();
     UpdateProgress();
 }
 
@@ -189,7 +200,7 @@ void TResultWin_Cooling::UpdateProgress()
 {
     // The pauses make the program's time: the bars count them down, the one under way by the
     // clock.
-    const bool running = Program->IsRunning();
+    const bool running = Program->IsRunning() && !StopAsked;
     const int current = Program->CurrentStep;
     // A run stopped before its final entry keeps the count-down where the stop found it.
     const bool stopped = !running && current >= 0 && current < Program->GetStepCount() - 1;

@@ -50,5 +50,6 @@ private:
 
     int PauseStep = -1; // the pause entry being counted down
     qint64 PauseStartMs = 0;
-    qint64 StopMs = 0; // when the last run stopped
+    qint64 StopMs = 0; // when the last run stopped, or its stop was asked
+    bool StopAsked = false;
 };

@@ -57,6 +57,9 @@ public:
     // The state after a measurement until a stop: stopped, or standby with the sources on.
     int IdleStatus = DeviceState_Stopped;
 
+    // Measuring, or holding its sources on.
+    bool IsOn() const { return Busy > 0 || SourcesOn; }
+
 private:
     void Script(const TFakeUnitRequest& request)
     {
@@ -465,6 +468,77 @@ private slots:
             qPrintable(scheduler.LastFault()));
         QCOMPARE(unit.Server.Count("POST", QStringLiteral("start")), 0);
         QCOMPARE(scheduler.GetResultStepCount(), 0);
+    }
+
+    // The operator's Stop while the unit is away is the link's at once: it is tried while the unit
+    // is away (the windows then say the stop is not confirmed), reaches the unit at its return,
+    // and the run ends once, with nothing started after it.
+    void stopWhileTheUnitIsAwayIsTheLinksAtOnce()
+    {
+        TLoopbackUnit unit(5);
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        TMeasurementSettingsStruct s;
+        StartSweep(unit, scheduler, s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        QVERIFY(scheduler.StartMeasurement());
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("POST", QStringLiteral("start")) == 1, RunTimeoutMs);
+        QVERIFY(unit.Server.SetRefusing(true));
+        QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), RunTimeoutMs);
+
+        scheduler.StopMeasurement();
+        QVERIFY(Link->IsStopPending());
+        QTRY_VERIFY_WITH_TIMEOUT(Link->UnitRun().StopUnconfirmed(), RunTimeoutMs);
+        QVERIFY(scheduler.IsRunning());
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("stop")), 0);
+        QVERIFY(unit.Server.SetRefusing(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!unit.IsOn());
+        QVERIFY(!Link->IsStopPending());
+        // Three more polls after the run: nothing else went out.
+        const int polls = unit.Server.Count("GET", QStringLiteral("status"));
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("GET", QStringLiteral("status")) >= polls + 3, RunTimeoutMs);
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("start")), 1);
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchdn")), 2);
+        QCOMPARE(stopped.count(), 1);
+    }
+
+    // The panel button at a tap-switch page the operator works by hand stops the run; the page's
+    // accept by the same press is void: no switching and no start follow, the run ends once and
+    // the unit is off.
+    void panelButtonAtATapSwitchPageEndsTheRun()
+    {
+        TLoopbackUnit unit(5);
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        TMeasurementSettingsStruct s;
+        StartSweep(unit, scheduler, s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+        int pressedAt = -1;
+        operatorAtWindow.On(TTestStep::StepKind_TapSwitch, [&] {
+            // A later page, should the run go on, ends it, so that the test does not wait on it.
+            if (pressedAt >= 0) {
+                scheduler.WindowFrame()->ui.toolButton_Stop->click();
+                return;
+            }
+            pressedAt = scheduler.CurrentStep;
+            Link->HandleStartButton();
+        });
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        QVERIFY(scheduler.StartMeasurement());
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QCOMPARE(pressedAt, 4);
+        const int polls = unit.Server.Count("GET", QStringLiteral("status"));
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("GET", QStringLiteral("status")) >= polls + 3, RunTimeoutMs);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(scheduler.CurrentStep, 4);
+        QCOMPARE(unit.StartPositions, (QList<int>{3}));
+        // Only the switchings from 5 to 3 at the start went out.
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchdn")), 2);
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchup")), 0);
+        QVERIFY(unit.Server.Count("POST", QStringLiteral("stop")) >= 1);
+        QVERIFY(!unit.IsOn());
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
     }
 
     // A stop that reached no unit waits in the link until the unit is back; it then goes out once.

@@ -147,10 +147,9 @@ private slots:
         QCOMPARE(scheduler.GetState(), TState::StartStopState_None);
         QVERIFY(!scheduler.Busy);
 
+        // The final stop goes to the link in the same tick, without waiting for a record.
         scheduler.TimerTick();
         QCOMPARE(scheduler.CurrentStep, 4);
-        QCOMPARE(scheduler.GetState(), TState::StopState_StopCommand);
-        Status(DeviceState_Stopped);
         QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
         QVERIFY(Queued(THardwareInterface::Request_Stop));
         QCOMPARE(stopped.count(), 0);
@@ -161,7 +160,7 @@ private slots:
         QCOMPARE(stopped.count(), 1);
         QVERIFY(!scheduler.IsRunning());
         QCOMPARE(States(states), (QList<int>{2, 3, 4, 5, 8, 0, 9, 10, 0}));
-        QCOMPARE(statuses.count(), 6);
+        QCOMPARE(statuses.count(), 5);
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
     }
 
@@ -188,12 +187,12 @@ private slots:
         QCOMPARE(scheduler.GetState(), TState::StartState_StartCommand);
         QVERIFY(Queued(THardwareInterface::Request_Start));
 
-        // The stop goes to the link once; the link repeats it while the unit does not follow, and
-        // the sequence waits for the link to report the unit stopped, whatever the statuses say.
+        // The stop goes to the link at once; the link repeats it while the unit does not follow,
+        // and the sequence waits for the link to report the unit stopped, whatever the statuses say.
         scheduler.StopMeasurement();
-        Status(DeviceState_Measuring);
         QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
         QVERIFY(Queued(THardwareInterface::Request_Stop));
+        Status(DeviceState_Measuring);
         Link->Queue.clear();
         for (int i = 0; i < 8; ++i)
             Status(i % 2 == 0 ? DeviceState_Measuring : DeviceState_Stopped);
@@ -344,8 +343,8 @@ private slots:
         QVERIFY(scheduler.Busy);
         QVERIFY(scheduler.KeepRunning);
         QCOMPARE(rejected.count(), 0);
-        Status(DeviceState_Measuring);
         QVERIFY(Queued(THardwareInterface::Request_Stop));
+        Status(DeviceState_Measuring);
         emit Link->onStopMeasurement();
         Status(DeviceState_Stopped);
         QVERIFY(scheduler.IsRunning());
@@ -356,8 +355,14 @@ private slots:
 
         scheduler.StopMeasurement();
         QCOMPARE(rejected.count(), 1);
-        QCOMPARE(scheduler.GetState(), TState::StopState_StopCommand);
-        scheduler.StopMeasurement(); // no second stop sequence
+        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
+        // No second stop sequence, and the reads queued meanwhile stay; nor does a stop that
+        // goes on turn this one back.
+        QVERIFY(Link->RequestStatus());
+        scheduler.StopMeasurement();
+        QVERIFY(Queued(THardwareInterface::Request_Status));
+        scheduler.StopMeasurementAndNext();
+        QVERIFY(!scheduler.KeepRunning);
         Status(DeviceState_Measuring);
         Link->MeasurementStopped();
         QVERIFY(!scheduler.IsRunning());
@@ -466,8 +471,62 @@ private slots:
         scheduler.TimerTick();
         Status(DeviceState_Stopped);
         emit Link->onStartButtonPressed(0);
-        QCOMPARE(scheduler.GetState(), TState::StopState_StopCommand);
+        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
+        QVERIFY(Queued(THardwareInterface::Request_Stop));
         QVERIFY(scheduler.Busy);
+    }
+
+    // Once a stop is asked, by whatever source, no later press or record takes it back or lets
+    // the run go on: the run ends once, when the link reports the unit stopped.
+    void nothingTakesBackAStop_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::newRow("window Stop") << 0;
+        QTest::newRow("panel button") << 1;
+        QTest::newRow("emergency button") << 2;
+    }
+
+    void nothingTakesBackAStop()
+    {
+        QFETCH(int, source);
+        TMeasurementSettingsStruct s = Single(2);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        StartAndConfirm(scheduler);
+        scheduler.TimerTick();
+        Status(DeviceState_Stopped);
+        emit Link->onStartMeasurementHardware();
+        Link->Queue.clear();
+        if (source == 0)
+            scheduler.StopMeasurement();
+        else if (source == 1)
+            emit Link->onStartButtonPressed(0);
+        else
+            Status(DeviceState_Measuring, DeviceError_EmergencyButton);
+        QVERIFY(Link->IsStopPending());
+        QVERIFY(scheduler.IsStopAsked());
+        Link->Queue.clear();
+
+        emit Link->onStartButtonPressed(0);
+        scheduler.Continue();
+        scheduler.LTCStopped();
+        scheduler.StopMeasurementAndNext();
+        Status(DeviceState_Stopped);
+        for (int tick = 0; tick < 3; ++tick)
+            scheduler.TimerTick();
+        QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
+        QCOMPARE(scheduler.CurrentStep, 3);
+        QVERIFY(!Queued(THardwareInterface::Request_Start));
+        QCOMPARE(stopped.count(), 0);
+
+        Link->MeasurementStopped();
+        QVERIFY(!scheduler.IsRunning());
+        scheduler.TimerTick();
+        Link->MeasurementStopped();
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(scheduler.CurrentStep, 3);
     }
 
     void refusalAtTheStartEndsTheRun()

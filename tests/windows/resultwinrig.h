@@ -89,11 +89,8 @@ protected:
         const QString url = AppConfig.Url;
         AppConfig.Url = away.BaseUrl();
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        // The Stop is the link's at once: no record of the unit is waited for, none comes.
         Frame->Buttons[TemplateButton_Stop]->click();
-        // The unit's last record before it went.
-        TStatusStruct measuring;
-        measuring.Status = DeviceState_Measuring;
-        emit Link->onGetStatusStruct(&measuring);
         QVERIFY(Link->IsStopPending());
         const auto dispatch = [this] {
             Link->DispatchDivider = 0;

@@ -343,6 +343,39 @@ private slots:
         QCOMPARE(bars(), (QStringList{"Пауза 0 сек", "0", "Осталось 0 сек", "0"}));
     }
 
+    // From the Stop on, while the unit has not confirmed it yet, the bars hold where the stop found
+    // them and say so; the run's end changes nothing.
+    void barsHoldFromTheStop()
+    {
+        OpenWindow(45, 1.5);
+        SendStatus();
+        TTestsScheduler* program = Window->Scheduler();
+        TSchedulerOperator operatorAtWindow(program);
+        TSignalUnit unit(Link.get());
+        const auto bars
+            = [this] { return Window->progressBar_Pause->text() + ", " + Window->progressBar_Rest->text(); };
+        operatorAtWindow.On(TTestStep::StepKind_Pause, [&] {
+            PauseClock.Advance(20000);
+            program->WindowFrame()->ui.toolButton_Stop->click();
+        });
+        QStringList seen;
+        QObject watch;
+        connect(program, &TTestsScheduler::onStateMachineStepChanged, &watch,
+            [&](TTestsScheduler::TStateMachineStep state) {
+                if (state != TTestsScheduler::StopState_StopCommand)
+                    return;
+                seen << bars();
+                PauseClock.Advance(15000);
+                SendStatus(); // the unit has not confirmed the stop yet
+                seen << bars();
+            });
+        Frame->Buttons[TemplateButton_Start]->click();
+        RunToEnd(program, unit);
+        seen << bars();
+        const QString held = QStringLiteral("Остановлено, Осталось 1 мин 10 сек");
+        QCOMPARE(seen, (QStringList{held, held, held}));
+    }
+
     // The live chart spans the rows measured so far, labelled by their times, as the saved
     // measurement's does, not every row of the program (61 here), which squeezed two points into
     // the left edge with no label at all.

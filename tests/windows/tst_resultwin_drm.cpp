@@ -468,9 +468,9 @@ private slots:
         Window->ShowStepControls(Program()->GetStep(3), S::DRMState_WaitStopedLTC);
         Ticks(2);
         Window->StopMeasurement();
-        QCOMPARE(Program()->GetState(), S::StopState_StopCommand);
+        QCOMPARE(Program()->GetState(), S::StopState_WaitStoped);
         Ticks(10);
-        QCOMPARE(Program()->GetState(), S::StopState_StopCommand);
+        QCOMPARE(Program()->GetState(), S::StopState_WaitStoped);
         Program()->Running = false;
     }
 
@@ -1127,7 +1127,7 @@ private slots:
         QCloseEvent event;
         Window->onCloseEvent(&event);
         QVERIFY(!event.isAccepted());
-        QCOMPARE(Program()->GetState(), S::StopState_StopCommand);
+        QCOMPARE(Program()->GetState(), S::StopState_WaitStoped);
         Program()->Running = false;
     }
 };

@@ -12,6 +12,7 @@
 
 TTestsScheduler::TTestsScheduler(QWidget* parent, TObjectParams* object, int tickIntervalMs)
     : QWidget(parent)
+    , Clock(SteadyClock())
     , ObjectParams(object)
     , TickMs(tickIntervalMs)
 {
@@ -29,6 +30,9 @@ TTestsScheduler::TTestsScheduler(QWidget* parent, TObjectParams* object, int tic
         connect(HardwareInterface, &THardwareInterface::downloadProgress, this, &TTestsScheduler::onDownloadProgress);
         connect(HardwareInterface, &THardwareInterface::onGetGraphResult, this, &TTestsScheduler::onGetGraphResult);
         connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() {
+            // Behind a stop the link refuses every command: that is no fault of the changer.
+            if (IsStopAsked())
+                return;
             StopForFault(QStringLiteral("Переключатель отпаек не выполнил команду. Испытание остановлено."));
         });
         connect(HardwareInterface, &THardwareInterface::onStartRefused, this, [this](int errors) {
@@ -126,14 +130,14 @@ void TTestsScheduler::StopMeasurement()
 
 void TTestsScheduler::StopMeasurementAndNext()
 {
-    Busy = true;
-    KeepRunning = true;
-    if (State != StopState_StopCommand && State != StopState_WaitStoped)
-        SetState(StopState_StopCommand, 1, 5);
+    AskStop(true);
 }
 
 void TTestsScheduler::Continue()
 {
+    // Nothing takes a stop under way back.
+    if (IsStopping())
+        return;
     if (State == DRMState_WaitUser)
         SetState(DRMState_ContinuePressed, 1, -1);
     else
@@ -142,6 +146,8 @@ void TTestsScheduler::Continue()
 
 void TTestsScheduler::LTCStopped()
 {
+    if (IsStopping())
+        return;
     const TTestStep* step = GetCurrentStep();
     if (step && step->IsMeasurement())
         SetState(DRMState_WaitStopedMeas, 1, -1);
@@ -246,10 +252,23 @@ void TTestsScheduler::NextStep()
 void TTestsScheduler::RequestStop()
 {
     RejectWindow();
+    AskStop(false);
+}
+
+void TTestsScheduler::AskStop(bool keepRunning)
+{
     Busy = true;
-    KeepRunning = false;
-    if (State != StopState_StopCommand && State != StopState_WaitStoped)
-        SetState(StopState_StopCommand, 1, 5);
+    const bool underway = IsStopping();
+    KeepRunning = keepRunning && (!underway || KeepRunning);
+    // The link keeps a stop until the unit reports it stopped; asking again would only drop the
+    // reads queued meanwhile.
+    if (underway)
+        return;
+    StopAskedAt = Clock();
+    SetState(StopState_StopCommand, 1, -1);
+    SetState(StopState_WaitStoped, 1, -1);
+    if (HardwareInterface)
+        HardwareInterface->RequestStop();
 }
 
 void TTestsScheduler::EndRun()
@@ -296,6 +315,9 @@ bool TTestsScheduler::RunWindow(bool* gone)
         *gone = true;
         return false;
     }
+    // A stop asked while the window was open wins over its accept (the panel button does both).
+    if (IsStopping())
+        return false;
     // Cancelling the step's window ends the run.
     const bool accepted = result == QDialog::Accepted;
     if (!accepted && Running)
@@ -345,7 +367,13 @@ bool TTestsScheduler::Tick()
         EndRun();
         return false;
     }
-    if (Busy)
+    if (IsStopping() && Clock() - StopAskedAt > THardwareInterface::AnswerTimeoutMs) {
+        // The unit answers but does not stop: the operator is let go as when it does not answer,
+        // and the stop stays in the link.
+        EndRun();
+        return false;
+    }
+    if (Busy || IsStopping())
         return false;
     NextStep();
     RefreshWindow();
@@ -373,12 +401,7 @@ bool TTestsScheduler::Tick()
 
     case TTestStep::StepKind_FinalStop:
     case TTestStep::StepKind_StopAndNext:
-        KeepRunning = step->Kind == TTestStep::StepKind_StopAndNext;
-        Busy = true;
-        if (State != StopState_StopCommand && State != StopState_WaitStoped)
-            SetState(StopState_StopCommand, 1, 5);
-        if (HardwareInterface)
-            HardwareInterface->RequestStatus();
+        AskStop(step->Kind == TTestStep::StepKind_StopAndNext);
         return true;
 
     case TTestStep::StepKind_StartConfirm:

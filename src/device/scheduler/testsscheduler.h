@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monotonicclock.h"
 #include "teststep.h"
 
 #include <QDateTime>
@@ -39,8 +40,8 @@ public:
         StartState_WaitResult = 6, // the vibration window's own sequence only
         StartState_WaitGraph = 7,  // the vibration window's own sequence only
         StartState_Completed = 8,
-        StopState_StopCommand = 9,
-        StopState_WaitStoped = 10,
+        StopState_StopCommand = 9, // a stop asked: it goes to the link in the same call
+        StopState_WaitStoped = 10, // the link has it: wait for its onStopMeasurement
         DRMState_WaitUser = 11,
         DRMState_ContinuePressed = 12,
         DRMState_WaitStarted = 13,
@@ -109,6 +110,9 @@ public:
     void Continue();
     void LTCStopped();
     bool IsRunning() const { return Running; }
+    // A stop that ends the run has been asked and the link has not confirmed it yet: nothing of
+    // the run goes on meanwhile.
+    bool IsStopAsked() const { return Running && IsStopping() && !KeepRunning; }
     bool IsGraphDownloading() const { return State == DRMState_WaitGraph; }
     TTestStep* GetCurrentStep();
     TStateMachineStep GetState() const { return State; }
@@ -138,6 +142,8 @@ public:
     int CurrentStep = -1;
     int OLTCPosition = 0;
     int NLTCPosition = 0;
+    // Times how long a stop waits for the unit; tests turn it by hand.
+    TMonotonicClock Clock;
 
 signals:
     void onStartScheduler();
@@ -169,6 +175,10 @@ private:
     void PrepareRunModeEntry(const TTestStep* chosen);
     void NextStep();
     void RequestStop();
+    // Hands a stop to the link at once (once per stop); keepRunning: the run goes on after it,
+    // unless a stop that ends it is already under way.
+    void AskStop(bool keepRunning);
+    bool IsStopping() const { return State == StopState_StopCommand || State == StopState_WaitStoped; }
     void EndRun();
     void ShowWindow();
     void RefreshWindow();
@@ -179,7 +189,6 @@ private:
     bool StartRun(int mode, int index);
     void HandleStatus(const TStatusStruct* status);
     void HandleStatusDrm(const TStatusStruct* status);
-    void HandleStopStates();
     // The unit has done what was asked: no sequence in progress, the next step may go.
     void FinishCommand();
     void RetryRule();
@@ -202,6 +211,7 @@ private:
     int TickMs = DefaultTickIntervalMs;
     int TimerId = 0;
     QString Fault;
+    qint64 StopAskedAt = 0; // on Clock
     QPointer<TTemplateWin> Frame;
     QPointer<TTestsSchedulerWin> WindowPage;
 };

@@ -12,13 +12,18 @@
 void TTestsScheduler::onStartButtonPressed(int aSeconds)
 {
     Q_UNUSED(aSeconds)
-    Busy = false;
-    if (!Running)
+    if (!Running) {
+        Busy = false;
         return;
-    // The panel button aborts a run anywhere but at the start confirmation.
+    }
+    // The panel button confirms the start at its confirmation and aborts the run anywhere else;
+    // once a stop is under way it only keeps it.
     const TTestStep* step = GetCurrentStep();
-    if (!step || step->Kind != TTestStep::StepKind_StartConfirm)
-        RequestStop();
+    if (!IsStopping() && step && step->Kind == TTestStep::StepKind_StartConfirm) {
+        Busy = false;
+        return;
+    }
+    RequestStop();
 }
 
 void TTestsScheduler::onStartMeasurementHardware()
@@ -31,7 +36,7 @@ void TTestsScheduler::onStopMeasurement()
 {
     MeasurementInProcess = false;
     // The link announces a stop once the unit reports it stopped: the stop sequence is done.
-    if (State != StopState_StopCommand && State != StopState_WaitStoped)
+    if (!IsStopping())
         return;
     FinishCommand();
     // A run the scheduler already ended (the unit stopped answering) ends only once.
@@ -45,13 +50,13 @@ void TTestsScheduler::onGetStatusStruct(TStatusStruct* aStatusStruct)
         return;
     if (Running && (aStatusStruct->Errors & ErrorMask_Stop))
         RequestStop();
-    // The stop sequence is the same in both kinds of test.
-    if (State == StopState_StopCommand || State == StopState_WaitStoped)
-        HandleStopStates();
-    else if (DrmTest)
-        HandleStatusDrm(aStatusStruct);
-    else
-        HandleStatus(aStatusStruct);
+    // A stop under way waits for the link alone.
+    if (!IsStopping()) {
+        if (DrmTest)
+            HandleStatusDrm(aStatusStruct);
+        else
+            HandleStatus(aStatusStruct);
+    }
     emit onGetStatus(aStatusStruct);
 }
 
@@ -95,17 +100,6 @@ void TTestsScheduler::FinishCommand()
     Busy = false;
 }
 
-void TTestsScheduler::HandleStopStates()
-{
-    // The stop goes to the link once; the link repeats it at its pace until the unit reports it
-    // stopped, and then ends the sequence by onStopMeasurement.
-    if (State != StopState_StopCommand)
-        return;
-    SetState(StopState_WaitStoped, 1, -1);
-    if (HardwareInterface)
-        HardwareInterface->RequestStop();
-}
-
 void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
 {
     const bool idle = status->ReportsIdle();
@@ -122,7 +116,7 @@ void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
             SetState(DRMState_WaitStarted, 1, 5);
             SendStart();
         } else {
-            SetState(StopState_StopCommand, 1, -1);
+            AskStop(false);
         }
         break;
     case DRMState_WaitStarted:

@@ -302,7 +302,8 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
 void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
     const TTestStep* step = CurrentStep();
-    if (!step || LtcPending)
+    const TTestsScheduler* scheduler = Scheduler();
+    if (!step || LtcPending || (scheduler && scheduler->IsStopAsked()))
         return;
     ui->progressBar_Pause->setMaximum(step->LTCSwitch / 1000);
     ui->progressBar_Pause->setValue(step->LTCSwitch / 1000);
@@ -336,6 +337,11 @@ void TTestsSchedulerWin::LTCConfirmed()
 void TTestsSchedulerWin::onStartButtonPressed(int aSeconds)
 {
     Q_UNUSED(aSeconds)
+    // Away from the start confirmation the same press stops the run (the scheduler hears it
+    // first): then it accepts nothing.
+    const TTestsScheduler* scheduler = Scheduler();
+    if (scheduler && scheduler->IsStopAsked())
+        return;
     AcceptFrame();
 }
 

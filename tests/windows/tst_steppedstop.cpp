@@ -1,0 +1,100 @@
+// The stop of a window whose run the scheduler drives, against the loopback unit: a unit that
+// answers the stop but never reports itself stopped does not lock the operator in.
+
+#include "appconfigstruct.h"
+#include "loopbackunit.h"
+#include "modaldriver.h"
+#include "resultwin_measurement.h"
+#include "resultwinrig.h"
+#include "schedulertestkit.h"
+#include "statusstruct.h"
+#include "templatewin.h"
+#include "testsscheduler.h"
+#include "teststep.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+class TestSteppedStop : public QObject, public TResultWinRig<TResultWin_Measurement>
+{
+    Q_OBJECT
+
+    TTestsScheduler* Program() const { return Window->Scheduler(); }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init()
+    {
+        TResultWin_Measurement::SchedulerTickMs = 0;
+        QVERIFY(SetUpRig(QStringLiteral("Ratio")));
+        static_cast<TObjectParams&>(*TestObject()) = MakeTransformer();
+        TurnsRatioSweep(3, 3).CopyTo(Test);
+    }
+
+    void cleanup()
+    {
+        TearDownRig();
+        TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
+        AppConfig.Url.clear();
+    }
+
+    // The unit answers every stop and keeps reporting a state other than stopped: past the
+    // link's no-answer limit after the Stop the run ends once, the window may be closed, and the
+    // stop stays in the link. Before that, closing only asks for the stop again.
+    void stopNeverCarriedOutLetsTheWindowClose_data()
+    {
+        QTest::addColumn<int>("statusAfterStop");
+        QTest::newRow("reports stopping for good") << int(DeviceState_Stopping);
+        QTest::newRow("keeps measuring") << int(DeviceState_Measuring);
+    }
+
+    void stopNeverCarriedOutLetsTheWindowClose()
+    {
+        QFETCH(int, statusAfterStop);
+        OpenFrame()->SetTest(Test);
+        Frame->show();
+        Program()->Clock = Clock.Function();
+        TLoopbackUnit unit(Link.get(), &Clock, [this] {
+            if (Window)
+                Program()->TimerTick();
+        });
+        unit.ActingStop = 1000;
+        connect(&unit.Server, &TFakeUnitServer::RequestReceived, &unit, [&](const TFakeUnitRequest& request) {
+            if (request.Name == QLatin1String("stop"))
+                unit.MeasuringState = statusAfterStop;
+        });
+        QVERIFY(unit.Start());
+        TSchedulerOperator operatorAtWindow(Program());
+        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
+        QSignalSpy stopped(Program(), &TTestsScheduler::onStopScheduler);
+        Frame->Buttons[TemplateButton_Start]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring && Program()->MeasurementInProcess, 20000);
+
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QVERIFY(Link->IsStopPending());
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Stops >= 1, 10000);
+        const int polls = unit.Server.Count("GET", QStringLiteral("results"));
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("GET", QStringLiteral("results")) >= polls + 2, 10000);
+        QVERIFY(!Frame->close());
+        QVERIFY(Program()->IsRunning());
+        QVERIFY(!Enabled(TemplateButton_Cancel));
+
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!Program()->IsRunning(), 10000);
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!Link->IsAnswerTimeout());
+        QVERIFY(Link->IsStopPending());
+        QVERIFY(unit.Measuring);
+        QVERIFY(Enabled(TemplateButton_Cancel));
+        AnswerMessage(QStringLiteral("Да"), [this] { Frame->Buttons[TemplateButton_Cancel]->click(); });
+        QVERIFY(Frame->isHidden());
+        QCOMPARE(stopped.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestSteppedStop)
+#include "tst_steppedstop.moc"
