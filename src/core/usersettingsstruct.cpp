@@ -31,6 +31,29 @@ TUserSettingsStruct::TUserSettingsStruct()
     std::copy(std::begin(defaults), std::end(defaults), CALCUSERDATA);
 }
 
+bool TUserSettingsStruct::FollowRename(const QString& oldDisplayPath, const QString& newDisplayPath)
+{
+    if (oldDisplayPath.isEmpty() || SelectedObjectPath.isEmpty())
+        return false;
+    static const QString separator = QStringLiteral(" \u00BB ");
+    const QString objectPrefix = SelectedObjectPath + separator;
+    if (!SelectedTestPath.isEmpty()
+        && QString::compare(objectPrefix + SelectedTestPath, oldDisplayPath, Qt::CaseInsensitive) == 0) {
+        // Only the test's own name changed: the path up to it is the transformer's.
+        SelectedTestPath = newDisplayPath.mid(objectPrefix.size());
+        return true;
+    }
+    if (QString::compare(SelectedObjectPath, oldDisplayPath, Qt::CaseInsensitive) == 0) {
+        SelectedObjectPath = newDisplayPath;
+        return true;
+    }
+    if (SelectedObjectPath.startsWith(oldDisplayPath + separator, Qt::CaseInsensitive)) {
+        SelectedObjectPath = newDisplayPath + SelectedObjectPath.mid(oldDisplayPath.size());
+        return true;
+    }
+    return false;
+}
+
 void TUserSettingsStruct::LoadFromJSON(const QJsonObject& object)
 {
     std::fill(std::begin(CALCUSERDATA), std::end(CALCUSERDATA), 0);

@@ -20,6 +20,11 @@ public:
     bool LoadFromFile(const QString& fileName) override;
     bool SaveToFile(const QString& fileName) override;
     bool Save() override;
+    // The stored selection follows a node of the tree that was renamed: the selected
+    // transformer, one of its ancestors or the selected test. The paths are display paths
+    // (" » "-separated names, compared without regard to case, as the tree finds them). True
+    // when the selection changed.
+    bool FollowRename(const QString& oldDisplayPath, const QString& newDisplayPath);
 
     int CALCUSERDATA[20];
     QString SelectedObjectPath;

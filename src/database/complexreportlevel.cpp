@@ -66,6 +66,7 @@ void TComplexReportLevel::UpdatePath()
         return;
     Path = JoinPath(ParentLevel->Path, QFileInfo(Path).fileName());
     FileName = Path;
+    FollowParentOnDisk();
 }
 
 void TComplexReportLevel::ForgetMeasurement(const TMeasurementLevel* measurement)

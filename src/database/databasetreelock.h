@@ -14,6 +14,9 @@ signals:
     void AboutToRebuild();
     // The tree below the root has been read again.
     void Rebuilt();
+    // A node has taken a new name (and its directory with it); the display paths of the node
+    // before and after, for whatever keeps a path to it or below it.
+    void Renamed(const QString& oldDisplayPath, const QString& newDisplayPath);
 };
 
 // Held by every operation and window that keeps pointers to nodes while a modal window runs.

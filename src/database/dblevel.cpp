@@ -1,5 +1,6 @@
 #include "dblevel.h"
 
+#include "databasetreelock.h"
 #include "diskpath.h"
 
 #include <QDir>
@@ -88,8 +89,13 @@ void TDBLevel::SetName(const QString& name)
         return;
     if (!RenameOnDisk(name))
         return;
+    const QString oldDisplayPath = DisplayPath();
     LevelName = name;
+    // The renamed node alone takes a directory named after its new name.
+    if (ParentLevel)
+        Path = JoinPath(ParentLevel->Path, SanitizeName(name));
     UpdatePath();
+    emit TDatabaseEvents::Instance()->Renamed(oldDisplayPath, DisplayPath());
 }
 
 bool TDBLevel::RenameOnDisk(const QString& name)
@@ -106,8 +112,13 @@ bool TDBLevel::RenameOnDisk(const QString& name)
     if (newPath == Path)
         return true;
     const QFileInfo current(Path);
-    if (!current.isDir())
+    // A file node keeps its file: its name lives inside it.
+    if (current.isFile())
         return true;
+    // A node being added has no directory yet; a listed one whose directory has gone must not
+    // get a new one that holds only what is saved next.
+    if (!current.isDir())
+        return !IsListed();
     // Only a change of letter case may land on an existing entry: the same directory.
     const QFileInfo target(newPath);
     if (target.exists() && target.canonicalFilePath() != current.canonicalFilePath())
@@ -119,11 +130,26 @@ void TDBLevel::UpdatePath()
 {
     if (!ParentLevel)
         return;
-    Path = JoinPath(ParentLevel->Path, SanitizeName(LevelName));
+    // A directory is named once, when its node is created or renamed: the shown name of a node
+    // below a renamed one may differ from its directory's name (tests written elsewhere).
+    Path = JoinPath(ParentLevel->Path, Path.isEmpty() ? SanitizeName(LevelName) : QFileInfo(Path).fileName());
+    FollowParentOnDisk();
     if (ChildrenLoaded) {
         for (TDBLevel* child : std::as_const(Children))
             child->UpdatePath();
     }
+}
+
+void TDBLevel::FollowParentOnDisk()
+{
+    if (RawPath.isEmpty() || !ParentLevel)
+        return;
+    RawPath = ParentLevel->DiskPath() + RawPath.mid(RawPath.lastIndexOf('/'));
+}
+
+bool TDBLevel::IsListed() const
+{
+    return ParentLevel && ParentLevel->ChildrenLoaded && ParentLevel->Children.contains(const_cast<TDBLevel*>(this));
 }
 
 bool TDBLevel::SaveToDisk()

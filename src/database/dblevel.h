@@ -47,6 +47,8 @@ public:
 
     virtual void SetName(const QString& name);
     virtual bool RenameOnDisk(const QString& name);
+    // Moves the node under its parent's path, keeping its own directory or file name; the loaded
+    // descendants follow.
     virtual void UpdatePath();
     virtual bool SaveToDisk();
     virtual QString ActionText(unsigned action) const;
@@ -131,6 +133,10 @@ public:
 protected:
     // Sorts the children once, right after they were read.
     void SortChildren();
+    // The path as the file system holds it follows the parent's, keeping the node's own name.
+    void FollowParentOnDisk();
+    // The node is in its parent's list: it was read from disk or has been saved and added.
+    bool IsListed() const;
 
 private:
     bool InFilter(int index) const;

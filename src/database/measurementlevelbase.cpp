@@ -119,6 +119,7 @@ void TMeasurementLevelBase::UpdatePath()
     const QString name = Path.isEmpty() ? MakeMeasurementFileName(DateTime, TestMode) : QFileInfo(Path).fileName();
     Path = JoinPath(ParentLevel->Path, name);
     FileName = Path;
+    FollowParentOnDisk();
 }
 
 bool TMeasurementLevelBase::View()

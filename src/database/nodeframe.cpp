@@ -4,6 +4,8 @@
 #include "messagebox.h"
 #include "templatewin.h"
 
+#include <QDir>
+
 const QString NameTakenText = QStringLiteral("Такое наименование уже есть !");
 const QString TestNameTakenText = QStringLiteral("Такое наименование теста уже есть !");
 const QString BadNameText = QStringLiteral("Некорректное наименование !");
@@ -25,4 +27,15 @@ bool CheckChildName(
         return false;
     }
     return true;
+}
+
+bool RenameNode(TDBLevel* node, const QString& name)
+{
+    node->SetName(name);
+    if (node->LevelName == name)
+        return true;
+    ShowMessage(QMessageBox::Critical, QStringLiteral("Исправить наименование"),
+        QStringLiteral("Не удалось переименовать каталог:\n") + QDir::toNativeSeparators(node->Path),
+        QStringLiteral("OK"));
+    return false;
 }

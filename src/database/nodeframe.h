@@ -21,3 +21,7 @@ std::unique_ptr<TTemplateWin> CreateNodeFrame(QWidget* parent);
 // any letter case. Otherwise the operator is told why, under the given title.
 bool CheckChildName(
     TDBLevel* parent, const TDBLevel* child, const QString& name, const QString& title, const QString& takenText);
+
+// Gives a node a name checked with CheckChildName, renaming its directory; when that fails the
+// operator is told and the node keeps its name and directory.
+bool RenameNode(TDBLevel* node, const QString& name);

@@ -169,9 +169,8 @@ bool TObjectLevel::Edit()
     if (!RunObjectParamPage(ParentWidget(), *this, LevelName, Comment, ParentLevel, this,
             QStringLiteral("Исправить наименование"), &entry))
         return false;
-    SetName(entry.Name);
     // The directory could not take the new name: nothing is written under the old one.
-    if (LevelName != entry.Name)
+    if (!RenameNode(this, entry.Name))
         return false;
     entry.Params.CopyTo(this);
     Comment = entry.Comment;

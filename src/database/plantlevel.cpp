@@ -66,9 +66,8 @@ bool TPlantLevel::Edit()
         // An empty name is refused by the name check with its message.
         if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), NameTakenText))
             continue;
-        SetName(name);
         // A directory that could not be renamed leaves the plant as it was.
-        if (LevelName != name)
+        if (!RenameNode(this, name))
             return false;
         Comment = comment;
         return true;

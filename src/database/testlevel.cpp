@@ -307,12 +307,11 @@ bool TTestLevel::Edit()
         name = name.trimmed();
         if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), TestNameTakenText))
             continue;
+        // The directory could not take the new name: nothing is written or changed.
+        if (!RenameNode(this, name))
+            return false;
         fresh.FitToObject(object);
         fresh.CopyTo(this);
-        SetName(name);
-        // The directory could not take the new name: nothing is written under the old one.
-        if (LevelName != name)
-            return false;
         DateTime = QDateTime::currentDateTime();
         DateTime.setTime(QTime(DateTime.time().hour(), DateTime.time().minute(), DateTime.time().second()));
         Comment = comment;

@@ -71,6 +71,7 @@ TMainMenuWin::TMainMenuWin(QWidget* parent, const TMainMenuOptions& options)
     CreateMetrologyBranch();
     // A rebuild restores the selection on new nodes; the labels follow it.
     connect(TDatabaseEvents::Instance(), &TDatabaseEvents::Rebuilt, this, &TMainMenuWin::UpdateSelectionLabels);
+    connect(TDatabaseEvents::Instance(), &TDatabaseEvents::Renamed, this, &TMainMenuWin::FollowRename);
 
     DeviceInfo.SERIAL = 0;
     UpdateDeviceLabels();
@@ -233,6 +234,14 @@ void TMainMenuWin::SaveSelection()
     UserSettings.SelectedObjectPath = objectValue;
     if (!UserSettings.Save())
         ShowSaveFailure(UserSettings.FileName);
+}
+
+void TMainMenuWin::FollowRename(const QString& oldDisplayPath, const QString& newDisplayPath)
+{
+    // Whichever window renamed it, the next start selects the same transformer and test.
+    if (UserSettings.FollowRename(oldDisplayPath, newDisplayPath) && !UserSettings.Save())
+        ShowSaveFailure(UserSettings.FileName);
+    UpdateSelectionLabels();
 }
 
 // The browsers below run without holding the tree: a browser follows a rebuild of the tree

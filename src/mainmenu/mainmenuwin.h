@@ -62,6 +62,8 @@ public slots:
     void onCloseEvent(QCloseEvent* event);
     void onGetDeviceStruct(TDeviceStruct* aDeviceStruct);
     void onGetStatusStruct(TStatusStruct* aStatusStruct);
+    // A node of the tree was renamed: the stored selection follows it.
+    void FollowRename(const QString& oldDisplayPath, const QString& newDisplayPath);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -10,6 +10,7 @@
 #include "plantlevel.h"
 #include "proglevel.h"
 #include "seamscope.h"
+#include "standinpages.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "usersettingsstruct.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -25,106 +25,6 @@
 
 namespace {
 const QString Sep = QStringLiteral(" \u00BB ");
-
-// Stand-in pages connect the frame's OK and Cancel as every page of the program does.
-QWidget* FramePage(QWidget* page)
-{
-    TTemplateWin::ConnectOkCancel(page);
-    return page;
-}
-
-// What the stand-in pages saw.
-struct TPageLog {
-    QList<TResultWinKind> ResultWindows;
-    int SetupPages = 0;
-    int ChosenType = 0;
-    TTestLevel* LastTest = nullptr;
-};
-TPageLog PageLog;
-
-// A stand-in for the transformer and set-up pages of later subsystems: a name and a comment field.
-class TNamePage : public QWidget, public TObjectParamPage, public TSetupPage
-{
-public:
-    explicit TNamePage(QWidget* parent)
-        : QWidget(parent)
-        , Name(new QLineEdit(this))
-        , CommentEdit(new QLineEdit(this))
-    {
-        Name->setObjectName(QStringLiteral("lineEdit_Name"));
-        CommentEdit->setObjectName(QStringLiteral("lineEdit_Comment"));
-        FramePage(this);
-    }
-    QWidget* PageWidget() override { return this; }
-
-    void SetParams(const TObjectParams*, const QString& name, const QString& comment) override
-    {
-        Name->setText(name);
-        CommentEdit->setText(comment);
-    }
-    bool FormToParams(TObjectParams* params, QString* name, QString* comment) override
-    {
-        params->Frequency = 60;
-        *name = Name->text();
-        *comment = CommentEdit->text();
-        return true;
-    }
-
-    void InitSetupWin(TObjectLevel*, TTestLevel* test, const QString& name, const QString& comment) override
-    {
-        PageLog.LastTest = test;
-        Name->setText(name.isEmpty() ? TestTypeCaption(test->TestMode) : name);
-        CommentEdit->setText(comment);
-    }
-    void SettingsToForm(TObjectLevel*, const TMeasurementSettingsStruct*) override { }
-    bool FormToSettings(TMeasurementSettingsStruct* out, QString* name, QString* comment) override
-    {
-        // The page hands back the settings it was shown, as a real page does unchanged.
-        PageLog.LastTest->CopyTo(out);
-        *name = Name->text();
-        *comment = CommentEdit->text();
-        return true;
-    }
-
-    QLineEdit* Name;
-    QLineEdit* CommentEdit;
-};
-
-// A stand-in test-type menu and result window that only confirm.
-class TPlainPage : public QWidget, public TTestsMenu, public TResultWindow
-{
-public:
-    explicit TPlainPage(QWidget* parent)
-        : QWidget(parent)
-    {
-        FramePage(this);
-    }
-    QWidget* PageWidget() override { return this; }
-    int ChosenTestType() const override { return PageLog.ChosenType; }
-    void SetTest(TTestLevel*) override { }
-    void LoadMeasurement(TMeasurementLevelBase*, TVibrationPointList*) override { }
-};
-
-class TStandInPages : public TObjectParamPageFactory,
-                      public TSetupPageFactory,
-                      public TTestsMenuFactory,
-                      public TResultWinFactory
-{
-public:
-    TObjectParamPage* CreateObjectParamWin(QWidget* host) override { return new TNamePage(host); }
-    TSetupPage* CreateSetupWin(int, QWidget* host) override
-    {
-        ++PageLog.SetupPages;
-        return new TNamePage(host);
-    }
-    TTestsMenu* CreateTestsMenu(QWidget* host, const TObjectLevel*) override { return new TPlainPage(host); }
-    TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) override
-    {
-        PageLog.ResultWindows.append(kind);
-        return new TPlainPage(host);
-    }
-};
-TStandInPages StandInPages;
 
 TDBLevel* Node(const QString& displayPath)
 {

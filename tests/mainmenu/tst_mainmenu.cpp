@@ -444,6 +444,65 @@ private slots:
         QCOMPARE(UserSettingsBytes(), before);
     }
 
+    // The stored selection follows a rename of a plant above the selected transformer, of the
+    // transformer or of the test, so that the next start selects the same test with its
+    // measurements. The directories are named otherwise than the names shown, as in a database
+    // written by another instrument.
+    void storedSelectionFollowsARename_data()
+    {
+        QTest::addColumn<QStringList>("renamed");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("objectPath");
+        QTest::addColumn<QString>("testName");
+        const QString ratio = QStringLiteral("Коэффициент трансформации (пример)");
+        const QString sep = QStringLiteral(" \u00BB ");
+        const QString quellon = sep + QStringLiteral("Quellon") + sep;
+        QTest::newRow("plant") << QStringList{"Plant R"} << "Plant S"
+                               << quellon + "Plant S" + sep + "Sub" + sep + "Trafo 1" << ratio;
+        QTest::newRow("nested plant") << QStringList{"Plant R", "Sub"} << "Sub 2"
+                                      << quellon + "Plant R" + sep + "Sub 2" + sep + "Trafo 1" << ratio;
+        QTest::newRow("transformer") << QStringList{"Plant R", "Sub", "Trafo 1"} << "Trafo 2"
+                                     << quellon + "Plant R" + sep + "Sub" + sep + "Trafo 2" << ratio;
+        QTest::newRow("test") << QStringList{"Plant R", "Sub", "Trafo 1", ratio} << "Ratio 2"
+                              << quellon + "Plant R" + sep + "Sub" + sep + "Trafo 1"
+                              << "Ratio 2";
+    }
+    void storedSelectionFollowsARename()
+    {
+        QFETCH(QStringList, renamed);
+        QFETCH(QString, newName);
+        QFETCH(QString, objectPath);
+        QFETCH(QString, testName);
+        const QString sep = QStringLiteral(" \u00BB ");
+        const QString ratio = QStringLiteral("Коэффициент трансформации (пример)");
+        const QDateTime date(QDate(2024, 5, 1), QTime(9, 0));
+        Db->WriteObject(QStringLiteral("Plant R/Sub/Trafo"), QStringLiteral("Trafo 1"));
+        Db->WriteTest(QStringLiteral("Plant R/Sub/Trafo/turnsratio"), ratio, 1);
+        Db->WriteMeasurement(QStringLiteral("Plant R/Sub/Trafo/turnsratio"), date, QStringLiteral("turnsratio"),
+            TDbFixture::MultiResultFile(1, {1.0}, date));
+        WriteUserSettings(QStringList{"", "Quellon", "Plant R", "Sub", "Trafo 1"}.join(sep), ratio);
+        Start();
+        QVERIFY(DatabaseRoot->CurrentTest);
+        TDBLevel* node = DatabaseRoot->FindByDisplayPath(sep + QStringLiteral("Quellon") + sep + renamed.join(sep));
+        QVERIFY(node);
+        // As the node's own edit does it.
+        node->SetName(newName);
+        QVERIFY(node->SaveToDisk());
+
+        const QJsonObject saved = QJsonDocument::fromJson(UserSettingsBytes()).object();
+        QCOMPARE(saved.value("SelectedObjectPath").toString(), objectPath);
+        QCOMPARE(saved.value("SelectedTestPath").toString(), testName);
+        QCOMPARE(LabelText("label_Selected"), objectPath.mid(3));
+
+        CloseMainMenu();
+        UserSettings = TUserSettingsStruct();
+        Start();
+        QVERIFY(DatabaseRoot->CurrentObject && DatabaseRoot->CurrentTest);
+        QCOMPARE(DatabaseRoot->CurrentObject->DisplayPath(), objectPath);
+        QCOMPARE(DatabaseRoot->CurrentTest->LevelName, testName);
+        QCOMPARE(DatabaseRoot->CurrentTest->ChildCount(), 1);
+    }
+
     // An archive restored in the browser shows there at once, whichever menu action opened the
     // browser; before, the menu held the tree while its browser was open and the restored tree
     // waited until the browser closed, so the restore looked as if it had failed.

@@ -1,0 +1,220 @@
+// Renaming nodes of the tree through their edit operations: a rename moves one directory, and
+// everything below keeps its own directory or file name, whatever name it shows.
+#include "appconfigstruct.h"
+#include "constants.h"
+#include "databaselevel.h"
+#include "dbtestkit.h"
+#include "seamscope.h"
+#include "standinpages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+const QString Sep = QStringLiteral(" \u00BB ");
+const QString RatioName = QStringLiteral("Коэффициент трансформации (пример)");
+const QString DrmName = QStringLiteral("DRM (пример)");
+
+QDateTime At(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+// A display path below the program level: the parts after "Quellon".
+TDBLevel* Node(const QStringList& parts)
+{
+    return DatabaseRoot ? DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep + parts.join(Sep)) : nullptr;
+}
+
+// A database as another instrument writes it: directories named otherwise than the names shown.
+// base/Plant R/Sub/Trafo          transformer "Trafo 1"
+//   turnsratio                    test "Коэффициент трансформации (пример)", two measurements
+//   drm                           test "DRM (пример)", one measurement
+//   report_...json                a complex report
+void WriteForeignTree(const TDbFixture& db)
+{
+    const QString object = QStringLiteral("Plant R/Sub/Trafo");
+    db.WriteObject(object, QStringLiteral("Trafo 1"));
+    const QString ratio = object + QStringLiteral("/turnsratio");
+    db.WriteTest(ratio, RatioName, 1, At("2024-05-01T08:00:00"));
+    for (const char* date : {"2024-05-01T09:00:00", "2024-05-02T09:00:00"})
+        db.WriteMeasurement(
+            ratio, At(date), QStringLiteral("turnsratio"), TDbFixture::MultiResultFile(1, {1.0}, At(date)));
+    const QString drm = object + QStringLiteral("/drm");
+    db.WriteTest(drm, DrmName, 8, At("2024-05-03T08:00:00"));
+    db.WriteMeasurement(drm, At("2024-05-03T09:00:00"), QStringLiteral("drm"),
+        TDbFixture::MultiResultFile(8, {2.0}, At("2024-05-03T09:00:00")));
+    db.WriteReport(object, At("2024-05-04T10:00:00"),
+        TDbFixture::ReportFile(QStringLiteral("Report"), {}, At("2024-05-04T10:00:00")));
+}
+
+// The names of a node's children with the number of children each one has.
+QStringList ChildrenWithCounts(TDBLevel* node)
+{
+    QStringList list;
+    for (int i = 0; node && i < node->ChildCount(); ++i)
+        list << QStringLiteral("%1 (%2)").arg(node->Child(i)->LevelName).arg(node->Child(i)->ChildCount());
+    list.sort();
+    return list;
+}
+
+QStringList Entries(const QString& dir, QDir::Filters filters)
+{
+    return QDir(dir).entryList(filters | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool RenameByEdit(TDBLevel* node, const QString& name)
+{
+    RunModalSteps({TypeAndOk(QStringLiteral("lineEdit_Name"), name)});
+    return node->Edit();
+}
+} // namespace
+
+class TestTreeRename : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TSeamScope> Seams;
+
+private slots:
+    void init()
+    {
+        Seams = std::make_unique<TSeamScope>();
+        StandInPages.RegisterEditPages(Seams.get());
+    }
+
+    void cleanup()
+    {
+        Seams.reset();
+        PageLog = TPageLog();
+    }
+
+    // Each row renames one node; the ratio test is renamed after it (again, for the test's own
+    // row). Its measurements are loaded before the first rename, the DRM test's are not.
+    void renameKeepsTheDirectoriesBelow_data()
+    {
+        QTest::addColumn<QStringList>("renamed");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QStringList>("objectAfter");
+        QTest::addColumn<QString>("objectDir");
+        const QStringList object{"Plant R", "Sub", "Trafo 1"};
+        QTest::newRow("plant") << QStringList{"Plant R"} << "Plant S" << QStringList{"Plant S", "Sub", "Trafo 1"}
+                               << "Plant S/Sub/Trafo";
+        QTest::newRow("nested plant") << QStringList{"Plant R", "Sub"} << "Sub 2"
+                                      << QStringList{"Plant R", "Sub 2", "Trafo 1"} << "Plant R/Sub 2/Trafo";
+        QTest::newRow("transformer") << object << "Trafo/2" << QStringList{"Plant R", "Sub", "Trafo/2"}
+                                     << "Plant R/Sub/Trafo_2";
+        QTest::newRow("test") << (object + QStringList{RatioName}) << "Ratio 1/2" << object << "Plant R/Sub/Trafo";
+    }
+    void renameKeepsTheDirectoriesBelow()
+    {
+        QFETCH(QStringList, renamed);
+        QFETCH(QString, newName);
+        QFETCH(QStringList, objectAfter);
+        QFETCH(QString, objectDir);
+        TDatabaseEnv env;
+        WriteForeignTree(env);
+        QVERIFY(env.Open());
+        const QStringList object{"Plant R", "Sub", "Trafo 1"};
+        TDBLevel* ratio = Node(object + QStringList{RatioName});
+        TDBLevel* drm = Node(object + QStringList{DrmName});
+        QVERIFY(ratio && drm);
+        QCOMPARE(ratio->ChildCount(), 2);
+        TDBLevel* node = Node(renamed);
+        QVERIFY(node);
+
+        QVERIFY(RenameByEdit(node, newName));
+        QCOMPARE(node->LevelName, newName);
+        const QString expectedDrmPath = env.Path(objectDir + QStringLiteral("/drm"));
+        QCOMPARE(drm->Path, expectedDrmPath);
+        QCOMPARE(drm->ChildCount(), 1);
+        QCOMPARE(ratio->ChildCount(), 2);
+        for (int i = 0; i < ratio->ChildCount(); ++i)
+            QVERIFY2(QFileInfo(ratio->Child(i)->Path).isFile(), qPrintable(ratio->Child(i)->Path));
+
+        // A test renamed after its ancestor moves its own directory: no twin beside it.
+        QVERIFY(RenameByEdit(ratio, QStringLiteral("Ratio 3")));
+        const QString objectPath = env.Path(objectDir);
+        QCOMPARE(Entries(objectPath, QDir::Dirs), (QStringList{"Ratio 3", "drm"}));
+        QCOMPARE(Entries(objectPath + QStringLiteral("/Ratio 3"), QDir::Files).size(), 3);
+        QCOMPARE(Entries(objectPath, QDir::Files).size(), 2);
+
+        // The tree read again from disk shows the same.
+        QVERIFY(OpenDatabase(GetDatabaseDir(AppConfig), nullptr));
+        TDBLevel* reread = Node(objectAfter);
+        QVERIFY(reread);
+        QCOMPARE(ChildrenWithCounts(reread), (QStringList{DrmName + " (1)", "Ratio 3 (2)", "Report (0)"}));
+    }
+
+    // Test directories whose names are not valid UTF-8 are reached through the names on disk;
+    // those follow a renamed plant too, for measurements listed before the rename and after it.
+    void namesThatAreNotUtf8FollowARenamedPlant()
+    {
+        TDatabaseEnv env;
+        const QDateTime date = At("2024-05-01T09:00:00");
+        env.WriteObject(QStringLiteral("P/T"), QStringLiteral("T"));
+        for (const char* test : {"Listed", "Unlisted"}) {
+            const QString dir = QStringLiteral("P/T/") + QLatin1String(test);
+            env.WriteTest(dir, QLatin1String(test), 1);
+            env.WriteMeasurement(dir, date, QStringLiteral("turnsratio"), TDbFixture::MultiResultFile(1, {1.0}, date));
+            const QByteArray path = QFile::encodeName(env.Path(dir));
+            QCOMPARE(::rename(path.constData(), (path + "\xff").constData()), 0);
+        }
+        QVERIFY(env.Open());
+        TDBLevel* listed = Node({"P", "T", "Listed"});
+        TDBLevel* unlisted = Node({"P", "T", "Unlisted"});
+        QVERIFY(listed && unlisted);
+        QCOMPARE(listed->ChildCount(), 1);
+
+        QVERIFY(RenameByEdit(Node({"P"}), QStringLiteral("Q")));
+        QCOMPARE(unlisted->ChildCount(), 1);
+        for (TDBLevel* test : {listed, unlisted})
+            QVERIFY2(
+                ::access(test->Child(0)->DiskPath().constData(), R_OK) == 0, test->Child(0)->DiskPath().constData());
+    }
+
+    // A directory gone from disk behind the tree's back: the rename fails, says so and creates
+    // nothing, neither under the old name nor under the new one.
+    void renameOfAMissingDirectoryFails_data()
+    {
+        QTest::addColumn<QStringList>("renamed");
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("plant") << QStringList{"Plant R", "Sub"} << "Plant R/Sub";
+        QTest::newRow("transformer") << QStringList{"Plant R", "Sub", "Trafo 1"} << "Plant R/Sub/Trafo";
+        QTest::newRow("test") << QStringList{"Plant R", "Sub", "Trafo 1", RatioName} << "Plant R/Sub/Trafo/turnsratio";
+    }
+    void renameOfAMissingDirectoryFails()
+    {
+        QFETCH(QStringList, renamed);
+        QFETCH(QString, dir);
+        TDatabaseEnv env;
+        WriteForeignTree(env);
+        QVERIFY(env.Open());
+        TDBLevel* node = Node(renamed);
+        QVERIFY(node);
+        const QString oldName = node->LevelName;
+        const QString parentDir = QFileInfo(env.Path(dir)).path();
+        QVERIFY(QDir(env.Path(dir)).removeRecursively());
+        const QStringList before = Entries(parentDir, QDir::AllEntries);
+
+        QStringList messages;
+        RunModalSteps(
+            {TypeAndOk(QStringLiteral("lineEdit_Name"), QStringLiteral("New name")), AnswerMessage(&messages)});
+        QVERIFY(!node->Edit());
+        QCOMPARE(messages,
+            QStringList{
+                QStringLiteral("Не удалось переименовать каталог:\n") + QDir::toNativeSeparators(env.Path(dir))});
+        QCOMPARE(node->LevelName, oldName);
+        QCOMPARE(node->Path, env.Path(dir));
+        QCOMPARE(Entries(parentDir, QDir::AllEntries), before);
+    }
+};
+
+QTEST_MAIN(TestTreeRename)
+#include "tst_treerename.moc"
