@@ -63,6 +63,8 @@ class TestHardwareLink : public QObject
     int Ticks = 0;
     qint64 Jumped = 0;    // how far the test moved the link's clock on top of its ticks
     QList<qint64> SentAt; // the link's clock when it sent each request the unit received
+    // Every request the link sent, reached the unit or not: its clock then, and the kind.
+    QList<QPair<qint64, int>> Sends;
 
     void Create(bool noRetries = true)
     {
@@ -90,7 +92,10 @@ private slots:
                 return;
             Clock.Advance(TickMs);
             ++Ticks;
+            const qint64 sentBefore = Link->SentAt;
             Link->Tick();
+            if (Link->SentAt != sentBefore)
+                Sends.append({Link->SentAt, Link->CurrentRequest});
         });
         Ticker.start(TickMs);
     }
@@ -99,6 +104,7 @@ private slots:
     {
         Unit = std::make_unique<TFakeUnitServer>();
         SentAt.clear();
+        Sends.clear();
         Jumped = 0;
         connect(Unit.get(), &TFakeUnitServer::RequestReceived, this,
             [this](const TFakeUnitRequest&) { SentAt << (Link ? Link->SentAt : 0); });
@@ -535,6 +541,78 @@ private slots:
         QCOMPARE(unit.Stops, failure == "http" ? 2 : 1);
     }
 
+    // One request per dispatch step around a stop too: after its answer, or after a failed attempt,
+    // the read between two attempts takes a step of its own, and a stop the unit certainly did not
+    // carry out goes again at the step after that read.
+    void oneRequestPerDispatchStepAroundAStop_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("answered, not acted on") << "answered";
+        QTest::newRow("answered with HTTP 500") << "http";
+        QTest::newRow("connection refused") << "refused";
+    }
+
+    void oneRequestPerDispatchStepAroundAStop()
+    {
+        QFETCH(QString, failure);
+        TMeasuringUnit unit(&Clock);
+        UseMeasuringUnit(unit);
+        unit.ActingStop = failure == "refused" ? 1 : 2;
+        if (failure == "http")
+            unit.Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+        if (failure == "refused") {
+            QVERIFY(unit.Server.SetRefusing(true));
+            connect(Link.get(), &THardwareInterface::onError, this, [&] { QVERIFY(unit.Server.SetRefusing(false)); });
+        }
+        JumpOverRepeatWaits();
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
+        WaitTicks(2 * THardwareInterface::TicksPerDispatch);
+        QVERIFY(!unit.Measuring);
+        QString sends;
+        for (const auto& send : std::as_const(Sends))
+            sends += QStringLiteral("%1@%2 ").arg(THardwareInterface::RequestPath(send.second)).arg(send.first);
+        for (int i = 1; i < Sends.size(); ++i)
+            QVERIFY2(Sends[i].first - Sends[i - 1].first >= StepMs, qPrintable(sends));
+        QVERIFY2(Sends.size() >= 4, qPrintable(sends));
+        QCOMPARE(Sends[0].second, int(THardwareInterface::Request_Stop));
+        QCOMPARE(Sends[1].second, int(THardwareInterface::Request_Status));
+        QCOMPARE(Sends[2].second, int(THardwareInterface::Request_Stop));
+        if (failure != "answered")
+            QVERIFY2(Sends[2].first - Sends[0].first == 2 * StepMs, qPrintable(sends));
+    }
+
+    // A stop that may have reached the unit goes again after the repeat wait while the unit's
+    // records leave their Status out: they hold nothing back, and settle nothing. The run ends
+    // once a record reports the unit stopped.
+    void stopIsRepeatedWhileRecordsSayNoStatus()
+    {
+        TMeasuringUnit unit(&Clock);
+        UseMeasuringUnit(unit);
+        unit.RecordsSayNoStatus = true;
+        unit.ActingStop = 2;
+        unit.Server.QueueReply("POST", "stop", TFakeUnitReply::Late(TFakeUnitReply::Ok(), 1000));
+        JumpOverRepeatWaits();
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(!unit.Measuring, 60000);
+        QCOMPARE(unit.Stops, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Stops >= 3, 60000);
+        QCOMPARE(stopped.count(), 0);
+        QVERIFY(Link->IsStopPending());
+        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
+
+        unit.RecordsSayNoStatus = false;
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
+        const int stops = unit.Stops;
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(unit.Stops, stops);
+    }
+
     // A record that does not carry the unit's state as a number never settles a stop: the run goes
     // on until one does.
     void recordWithoutANumericStatusNeverSettlesAStop_data()
@@ -576,6 +654,87 @@ private slots:
         Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
         Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(1, 0, DeviceState_Stopped)));
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+    }
+
+    // A record without a numeric Status tells nothing of the unit's state: the lamps stay as the
+    // last state and faults set them, and the record is handed on with the state reported last.
+    void recordWithoutAStatusKeepsTheLampsAndTheReportedState_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QJsonObject>("record");
+        const QJsonObject results{{"M_ID", 1}};
+        const QJsonObject status{{"Avrgs", 3}};
+        QTest::newRow("status without Status") << "status" << QJsonObject{{"STATUS", status}};
+        QTest::newRow("results with a STATUS without Status")
+            << "results" << QJsonObject{{"RESULTS", results}, {"STATUS", status}};
+        QTest::newRow("results without STATUS") << "results" << QJsonObject{{"RESULTS", results}};
+    }
+
+    void recordWithoutAStatusKeepsTheLampsAndTheReportedState()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QJsonObject, record);
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Measuring, DeviceError_Scheme)));
+        QList<int> handedOn; // the Status of every record handed on
+        connect(Link.get(), &THardwareInterface::onGetStatusStruct, this,
+            [&](TStatusStruct* status) { handedOn << status->Status; });
+        connect(Link.get(), &THardwareInterface::onGetMeasurementResultsStruct, this,
+            [&](TMeasurementResultsStruct* results) { handedOn << results->Status; });
+        Link->RequestStatus();
+        QTRY_COMPARE(handedOn.size(), 1);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Red], LedState_On);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Green], LedState_Blink);
+
+        Unit->SetReply("GET", kind, TFakeUnitReply::Json(record));
+        Link->Enqueue(
+            kind == "status" ? THardwareInterface::Request_Status : THardwareInterface::Request_Results, nullptr);
+        QTRY_COMPARE(handedOn.size(), 2);
+        QCOMPARE(handedOn.at(1), int(DeviceState_Measuring));
+        QCOMPARE(Link->LastReportedStatus(), int(DeviceState_Measuring));
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Red], LedState_On);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Green], LedState_Blink);
+
+        // The unit's next word counts again.
+        Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
+        Link->RequestStatus();
+        QTRY_COMPARE(handedOn.size(), 3);
+        QCOMPARE(handedOn.at(2), int(DeviceState_Stopped));
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Red], LedState_Off);
+        QCOMPARE(Link->LedState[THardwareInterface::Led_Green], LedState_On);
+    }
+
+    // A connection attempt begun while the unit was away ends with the request the link gave up:
+    // none is left for the system to retry, so the first request after the unit's return connects
+    // anew instead of waiting behind one.
+    void connectionAttemptEndsWithItsRequest()
+    {
+        QVERIFY(Unit->SetUnreachable(true));
+        QCOMPARE(Unit->PendingConnectionAttempts(), 0);
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        QSignalSpy statuses(Link.get(), &THardwareInterface::onGetStatusStruct);
+        // A few seconds away: the system retries an attempt left behind ever more seldom.
+        for (int failed = 1; failed <= 4; ++failed) {
+            Link->RequestStatus();
+            QTRY_COMPARE_WITH_TIMEOUT(errors.count(), failed, 10000);
+            QCOMPARE(errors.last().at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::OperationCanceledError);
+            QTRY_COMPARE_WITH_TIMEOUT(Unit->PendingConnectionAttempts(), 0, 5000);
+        }
+        // A stop asked while a read is on its way to the absent unit drops its attempt too. (The
+        // dispatch pauses meanwhile, so that the stop goes out only once the unit is back.)
+        Link->RequestStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->PendingConnectionAttempts(), 1, 10000);
+        Link->DispatchDivider = 1000000;
+        Link->RequestStop();
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->PendingConnectionAttempts(), 0, 5000);
+
+        QVERIFY(Unit->SetUnreachable(false));
+        const int failedBefore = int(errors.count());
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        Link->DispatchDivider = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 1, 10000);
+        QCOMPARE(int(errors.count()), failedBefore);
+        QCOMPARE(Unit->RequestNames(), (QStringList{"POST stop", "GET status"}));
     }
 
     // A run begun after a stop is the new run's own: the stop's end is announced first and never
