@@ -1,5 +1,6 @@
 #include "schedulertestkit.h"
 
+#include "emulatedstop.h"
 #include "hardwareinterface.h"
 #include "measurementresultsstruct.h"
 #include "statusstruct.h"
@@ -154,7 +155,7 @@ bool TSignalUnit::Pump()
             break;
         case THardwareInterface::Request_Stop:
             Busy = 0;
-            Link->MeasurementStopped();
+            AnswerStopAsTheEmulatedUnit(Link);
             break;
         case THardwareInterface::Request_LTCSwitchUp:
         case THardwareInterface::Request_LTCSwitchDown:

@@ -1,6 +1,7 @@
 #include "appconfigstruct.h"
 #include "commandrunner.h"
 #include "deviceseams.h"
+#include "emulatedstop.h"
 #include "gpiocommandline.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
@@ -134,12 +135,23 @@ private slots:
         const QJsonObject body = panel.Link->Queue.at(Link::Request_Start).object();
         QCOMPARE(body.value("SETTINGS").toObject().value("MEAS").toObject().value("M_ID").toInt(), int(settings.M_ID));
 
-        panel.Run("0110"); // started: the button stops
+        // Started: the button asks for the stop, before it announces the press, so that a
+        // receiver sees that the press stopped the run. The run stays started until the unit
+        // reports it stopped, and a second press meanwhile asks nothing new.
+        bool stopAskedAtPress = false;
+        connect(panel.Link.get(), &Link::onStartButtonPressed, this,
+            [&] { stopAskedAtPress = panel.Link->IsStopPending(); });
+        panel.Run("0110");
         QCOMPARE(pressed.count(), 3);
         QCOMPARE(pressed.at(2).at(0).toInt(), 0);
+        QVERIFY(stopAskedAtPress);
         QCOMPARE(panel.Link->Queue.size(), size_t(1));
         QCOMPARE(panel.Link->Queue.count(Link::Request_Stop), size_t(1));
-        panel.Link->MeasurementStopped();
+        QCOMPARE(panel.Link->HardwareState, Link::HardwareState_Started);
+        panel.Run("0110");
+        QCOMPARE(pressed.count(), 3);
+        AnswerStopAsTheEmulatedUnit(panel.Link.get());
+        QCOMPARE(panel.Link->HardwareState, Link::HardwareState_Idle);
         QCOMPARE(panel.Link->LedState[Link::Led_Blue], LedState_Off);
 
         // Arming resets the debounce: a button still held counts as a new press two ticks later.

@@ -1,5 +1,6 @@
 #include "appconfigstruct.h"
 #include "deviceseams.h"
+#include "emulatedstop.h"
 #include "fakewaveform.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
@@ -156,7 +157,7 @@ private slots:
         // A status alone ends no stop sequence: the link does, once the unit has the stop.
         Status(DeviceState_Stopped);
         QCOMPARE(stopped.count(), 0);
-        Link->MeasurementStopped();
+        AnswerStopAsTheEmulatedUnit(Link.get());
         QCOMPARE(stopped.count(), 1);
         QVERIFY(!scheduler.IsRunning());
         QCOMPARE(States(states), (QList<int>{2, 3, 4, 5, 8, 0, 9, 10, 0}));
@@ -199,7 +200,7 @@ private slots:
         QCOMPARE(scheduler.GetState(), TState::StopState_WaitStoped);
         QVERIFY(!Queued(THardwareInterface::Request_Stop));
         QVERIFY(scheduler.IsRunning());
-        Link->MeasurementStopped();
+        AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(!scheduler.IsRunning());
     }
 
@@ -364,7 +365,7 @@ private slots:
         scheduler.StopMeasurementAndNext();
         QVERIFY(!scheduler.KeepRunning);
         Status(DeviceState_Measuring);
-        Link->MeasurementStopped();
+        AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(!scheduler.IsRunning());
         QCOMPARE(stopped.count(), 1);
     }
@@ -445,7 +446,7 @@ private slots:
             QCOMPARE(scheduler.GetState(), TState::StartState_WaitStopedMeas);
             return;
         }
-        Link->MeasurementStopped();
+        AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(!scheduler.IsRunning());
     }
 
@@ -758,7 +759,7 @@ private slots:
         scheduler.TimerTick();
         QCOMPARE(scheduler.CurrentStep, 4);
         Status(DeviceState_Standby);
-        Link->MeasurementStopped();
+        AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(!scheduler.IsRunning());
         QVERIFY(states.count() > 0);
     }

@@ -3,6 +3,8 @@
 
 #include "unitrun.h"
 
+#include "statusstruct.h"
+
 #include <QtTest>
 
 namespace {
@@ -28,7 +30,10 @@ bool Play(TUnitRun& run, const QStringList& events)
             run.ReadSent();
         else if (what == QLatin1String("report")) {
             // As the link does: a report that settles the stop ends it.
-            settled = run.UnitReported(arg != QLatin1String("none"), arg.toInt());
+            TStatusStruct record;
+            record.HasStatus = arg != QLatin1String("none");
+            record.Status = arg.toInt();
+            settled = run.UnitReported(record);
             if (settled)
                 run.Settled();
         } else if (what == QLatin1String("newer"))
@@ -47,9 +52,10 @@ class TestUnitRun : public QObject
     Q_OBJECT
 
 private slots:
-    // When the next attempt goes out: at once after one the unit certainly did not carry out,
-    // only after the repeat time and a record showing the unit running after one it may have;
-    // never while one is in flight, and never twice without a read between.
+    // When the next attempt goes out: after a read following one the unit certainly did not carry
+    // out; after the repeat time following one it may have, unless the unit has said since that it
+    // is stopping (records without a Status say nothing); never while one is in flight, and never
+    // twice without a read between.
     void nextAttemptIsDue_data()
     {
         QTest::addColumn<QStringList>("events");
@@ -67,17 +73,27 @@ private slots:
             << QStringList{"ask", "sent 0", "failed written", "read", "report 2"} << repeat - 1 << false;
         QTest::newRow("may have reached, running, at the repeat time")
             << QStringList{"ask", "sent 0", "failed written", "read", "report 2"} << repeat << true;
+        QTest::newRow("may have reached, no read since")
+            << QStringList{"ask", "sent 0", "failed written"} << qint64(60000) << false;
         QTest::newRow("may have reached, no record since")
-            << QStringList{"ask", "sent 0", "failed written", "read"} << qint64(60000) << false;
+            << QStringList{"ask", "sent 0", "failed written", "read"} << repeat << true;
         QTest::newRow("may have reached, the unit is stopping")
             << QStringList{"ask", "sent 0", "failed written", "read", "report 7"} << qint64(60000) << false;
-        QTest::newRow("may have reached, a record without a Status")
-            << QStringList{"ask", "sent 0", "failed written", "read", "report none"} << qint64(60000) << false;
+        QTest::newRow("may have reached, stopping then a record without a Status") << QStringList{"ask", "sent 0",
+            "failed written", "read", "report 7", "report none"} << qint64(60000) << false;
+        QTest::newRow("may have reached, stopping then running again")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report 7", "report 2"} << repeat << true;
+        QTest::newRow("may have reached, records without a Status, before the repeat time")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report none"} << repeat - 1 << false;
+        QTest::newRow("may have reached, records without a Status, at the repeat time")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report none", "report none"} << repeat << true;
+        QTest::newRow("answered, records without a Status")
+            << QStringList{"ask", "sent 0", "answered", "read", "report none"} << repeat << true;
         QTest::newRow("answered, standby with the sources on")
             << QStringList{"ask", "sent 0", "answered", "read", "report 4"} << repeat << true;
-        QTest::newRow("running seen before the last attempt only")
-            << QStringList{"ask", "sent 0", "failed written", "read", "report 2", "sent 5000", "failed written", "read"}
-            << 5000 + repeat << false;
+        QTest::newRow("stopping seen before the last attempt only")
+            << QStringList{"ask", "sent 0", "failed written", "read", "report 7", "sent 5000", "failed written", "read"}
+            << 5000 + repeat << true;
         QTest::newRow("asked again keeps the pace")
             << QStringList{"ask", "sent 0", "failed written", "read", "report 2", "ask"} << repeat - 1 << false;
         QTest::newRow("settled") << QStringList{"ask", "sent 0", "answered", "settled"} << qint64(60000) << false;

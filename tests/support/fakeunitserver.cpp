@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -204,6 +208,39 @@ bool TFakeUnitServer::UnreachableFor(int ms)
         return false;
     QTimer::singleShot(ms, this, [this] { SetUnreachable(false); });
     return true;
+}
+
+int TFakeUnitServer::PendingConnectionAttempts() const
+{
+    // The sockets of this process, by inode, less the queue fillers.
+    QSet<QByteArray> own;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.contains(QLatin1String("socket:[")))
+            own.insert(target.section(QLatin1Char('['), 1).chopped(1).toLatin1());
+    }
+    for (int filler : QueueFillers) {
+        struct stat status {
+        };
+        if (::fstat(filler, &status) == 0)
+            own.remove(QByteArray::number(qulonglong(status.st_ino)));
+    }
+    // Lines of /proc/net/tcp: number, local and remote address (hex ip:port), state (02: the
+    // first handshake packet sent, no answer yet), ..., inode as the tenth field.
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray port = QByteArray::number(ListenPort, 16).toUpper().rightJustified(4, '0');
+    int attempts = 0;
+    table.readLine();
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > 9 && fields.at(3) == "02" && fields.at(2).endsWith(':' + port)
+            && own.contains(fields.at(9)))
+            ++attempts;
+    }
+    return attempts;
 }
 
 void TFakeUnitServer::ReleaseUnreachable()

@@ -18,6 +18,7 @@
 // - SetUnreachable() makes the unit unreachable, as behind an unplugged cable or while it reboots:
 //   connection attempts get no answer at all and time out on the client's side (nothing is
 //   refused, nothing is received); UnreachableFor() does so for a while and then answers again.
+//   PendingConnectionAttempts() tells how many attempts of the process the system still retries.
 // Each connection carries one request and is closed after the answer ("Connection: close").
 // Everything runs on the thread's event loop; use WaitForRequests() or QTRY_* to wait.
 
@@ -98,6 +99,9 @@ public:
     bool IsUnreachable() const { return UnreachableSocket >= 0; }
     // Unreachable now and reachable again this many milliseconds later (on the event loop).
     bool UnreachableFor(int ms);
+    // Connection attempts of this process to the unit's port that are still under way (the
+    // system still retrying them), not counting those that keep the port unreachable.
+    int PendingConnectionAttempts() const;
 
     QList<TFakeUnitRequest> Requests() const { return Received; }
     // "GET status", "POST start", ... in arrival order.

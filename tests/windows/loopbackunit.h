@@ -63,11 +63,14 @@ public:
         return QTest::qWaitFor([&] { return Server.Count("GET", "status") >= polls + 3; }, 10000) && Stops == stops;
     }
 
-    // At most three stops reached the measuring unit, and the link learnt that it stopped within
-    // four dispatch steps of the unit acting on one (stoppedAt on the link's clock).
+    // At most three stops reached the measuring unit, and the link learnt that it stopped soon
+    // after the unit acted on one (stoppedAt on the link's clock): a stop answered late is given up
+    // at the transfer time-out, the read that shows the unit stopped goes at the next dispatch
+    // step, and its answer comes within the step after.
     bool FewStopsAndPromptEnd(qint64 stoppedAt) const
     {
-        return StopsWhileMeasuring <= 3 && stoppedAt - ActedAt <= 4 * TickMs * THardwareInterface::TicksPerDispatch;
+        const int step = TickMs * THardwareInterface::TicksPerDispatch;
+        return StopsWhileMeasuring <= 3 && stoppedAt - ActedAt <= THardwareInterface::TransferTimeoutMs + 2 * step;
     }
 
     // The readings every results record carries ("counter" 0: none).

@@ -8,6 +8,7 @@
 #include "databaselevel.h"
 #include "devicelocker.h"
 #include "devicetexts.h"
+#include "emulatedstop.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "loopbackunit.h"
@@ -323,7 +324,7 @@ private slots:
         const quint16 first = Test->M_ID;
         TTemplateWin* dialog = Window->StartDialogFrame();
         QVERIFY(dialog);
-        Link->MeasurementStopped();
+        AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(!Window->Measuring);
         PressStartAgain();
         QVERIFY(Unit->Pump());
@@ -378,7 +379,7 @@ private slots:
         StartRun();
         Unit->Data = Readings(230000, 2000);
         Poll();
-        Link->MeasurementStopped();
+        AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(!Window->Measuring);
         QVERIFY(Enabled(TemplateButton_Start));
         QVERIFY(Enabled(TemplateButton_Ok));

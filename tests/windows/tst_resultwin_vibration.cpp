@@ -3,6 +3,7 @@
 #include "databaseenv.h"
 #include "databaselevel.h"
 #include "databasewin.h"
+#include "emulatedstop.h"
 #include "fakewaveform.h"
 #include "gpiomemory.h"
 #include "graphfilewriter.h"
@@ -104,7 +105,7 @@ private:
             break;
         case THardwareInterface::Request_Stop:
             Busy = 0;
-            Link->MeasurementStopped();
+            AnswerStopAsTheEmulatedUnit(Link);
             break;
         case THardwareInterface::Request_Status: {
             Link->StatusReceived = true;

@@ -99,6 +99,8 @@ public:
     std::optional<qint64> NoAnswerSince;
     // The fault word of the unit's last status or results, before any mask.
     int LastUnitErrors = 0;
+    // The operating state ("Status") of the last status or results record that carried one.
+    int LastReportedStatus() const { return LastStatus; }
     THardwareState HardwareState = HardwareState_Idle;
     TMeasurementSettingsStruct CurrentSettings;
 
@@ -152,10 +154,9 @@ public:
     // Queues the start; refused (false, onStartRefused) while the unit's last status reported a
     // fault that stops a run, which the start mask would otherwise hide.
     bool StartMeasurementHardware(TMeasurementSettingsStruct* settings);
+    // The panel button: confirms, starts, or asks for the stop of a started run (the run stays
+    // started until the unit reports it stopped).
     void HandleStartButton();
-    // The unit has stopped: the pending stop is settled, the run ends (idle, blue lamp off) and
-    // onStopMeasurement is emitted, once per stop; a run begun meanwhile keeps its state.
-    void MeasurementStopped();
     void SetStartErrorMask();
 
     // True when requests have failed for more than AnswerTimeoutMs.
@@ -228,8 +229,14 @@ private:
     // and that a pending stop lets a read go between two of its attempts (queuing a status when
     // no read waits).
     int NextKind();
-    // A record read from the unit; settles a pending stop when it shows the unit stopped.
-    void NoteUnitStatus(const TStatusStruct& record);
+    // A status or results record read from the unit (or the emulation): the lamps and the last
+    // reported state follow it when it carries a Status, else it takes the last reported one;
+    // settles a pending stop when it shows the unit stopped.
+    void NoteUnitStatus(TStatusStruct& record);
+    // The unit has stopped: the pending stop is settled, the run ends (idle, blue lamp off) and
+    // onStopMeasurement is emitted, once per stop; a run begun meanwhile keeps its state. Only the
+    // unit's records (and the emulated unit's answer) tell it.
+    void MeasurementStopped();
     // The link's run state changes; a change while a stop is pending begins a newer run.
     void SetRunState(THardwareState state, LED_STATE blueLamp);
     void SendRequest(int kind);
@@ -242,6 +249,9 @@ private:
     void NoteFailure();
     void FinishRequest(int kind);
     void AbandonReply();
+    // Drops the connections Qt keeps for the unit, with a connection attempt still under way: one
+    // begun while the unit was away would hold every later request until the system retries it.
+    void DropConnectionAttempts();
     void ApplyErrorMask(TStatusStruct* status, int* averages) const;
     quint16 NewMeasurementId();
     void DebounceButton(bool pressed);
@@ -255,6 +265,7 @@ private:
     QJsonDocument SentBody;      // the body of the request in flight
     bool RequestWritten = false; // the request in flight has been written to the unit
     TUnitRun Run;
+    int LastStatus = 0;
     bool AnnouncingEarlierRun = false;
     int TimerId = 0;
     // From the configuration ("HttpUser", "HttpPassword"; "admin" and "8093" unless set).

@@ -135,9 +135,13 @@ void THardwareInterface::HandleStartButton()
         StartMeasurementHardware(nullptr);
         break;
     case HardwareState_Started:
-        HardwareState = HardwareState_Idle;
-        emit onStartButtonPressed(0);
+        // The run ends when the unit reports it stopped; a press while its stop is pending asks
+        // nothing new. The stop is asked before the press is announced, so that a receiver sees
+        // that this press stopped the run.
+        if (Run.StopPending() && !Run.HasNewerRun())
+            break;
         RequestStop();
+        emit onStartButtonPressed(0);
         break;
     default:
         break;

@@ -245,10 +245,9 @@ void THardwareInterface::SendNextRequest()
     if (CurrentRequest == kind) {
         if (Now() - SentAt < NoReplyLimitMs)
             return;
+        // A stop is never resent here (it has no allowance): TUnitRun paces its attempts.
         if (RetriesLeft > 0) {
             --RetriesLeft;
-            if (kind == Request_Stop)
-                Run.AttemptSent(Now());
             SendRequest(kind);
             return;
         }
@@ -382,8 +381,19 @@ void THardwareInterface::AbandonReply()
     QNetworkReply* reply = CurrentReply;
     CurrentReply = nullptr;
     disconnect(reply, nullptr, this, nullptr);
+    const bool connecting = !RequestWritten && reply->isRunning();
     reply->abort();
     reply->deleteLater();
+    if (connecting)
+        DropConnectionAttempts();
+}
+
+void THardwareInterface::DropConnectionAttempts()
+{
+    // Aborting a reply leaves its connection attempt to Qt's pool, which makes later requests
+    // wait for it instead of connecting anew: after an outage the system retries such an attempt
+    // only seconds later. Emptying the pool closes it; the next request connects afresh.
+    clearConnectionCache();
 }
 
 void THardwareInterface::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)

@@ -34,11 +34,12 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
         // Written and then timed out or cut off: the unit may well have it (a changer drive may
         // answer only after its switching pulse), so it is never sent twice.
         const bool reached = MayHaveReachedUnit(reply);
+        if (!reached)
+            DropConnectionAttempts();
         if (kind == Request_Stop) {
-            // A stop stays, whatever became of it; the read between two attempts goes out at the
-            // next tick: a failed stop took none of the unit's time.
+            // A stop stays, whatever became of it; the read between two attempts takes the next
+            // dispatch step, the next attempt the one after.
             Run.AttemptFailed(reached && !refused);
-            DispatchDivider = 0;
             FailRequest(kind, error, true);
             return;
         }
@@ -73,7 +74,6 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
         // The unit has the stop; it stays pending until a record read now shows the unit stopped.
         CurrentRequest = 0;
         Run.AttemptAnswered();
-        DispatchDivider = 0;
         return;
     }
     // The entry goes before the signals, so that a receiver may queue the same kind again.
@@ -155,7 +155,6 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
         // The emulated unit's records pass the mask too: like the real unit it keeps the count
         // of its last measurement, which no window may show as that of a new one.
         ApplyErrorMask(results.get(), &results->Averages);
-        UpdateLeds(results->Status, results->Errors);
         // A stop's end is announced before the receivers act on the record (and start anew).
         NoteUnitStatus(*results);
         emit onGetMeasurementResultsStruct(results.get());
@@ -174,7 +173,6 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
         if (fromUnit)
             LastUnitErrors = status.Errors;
         ApplyErrorMask(&status, nullptr);
-        UpdateLeds(status.Status, status.Errors);
         NoteUnitStatus(status);
         emit onGetStatusStruct(&status);
         break;
@@ -184,9 +182,16 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
     }
 }
 
-void THardwareInterface::NoteUnitStatus(const TStatusStruct& record)
+void THardwareInterface::NoteUnitStatus(TStatusStruct& record)
 {
-    if (!Run.UnitReported(record.HasStatus, record.Status))
+    if (record.HasStatus) {
+        LastStatus = record.Status;
+        UpdateLeds(record.Status, record.Errors);
+    } else {
+        // Read as 0 the missing state would show a measuring unit as stopped.
+        record.Status = LastStatus;
+    }
+    if (!Run.UnitReported(record))
         return;
     qDebug().noquote() << "THardwareInterface: the unit reports it stopped, the stop is settled";
     MeasurementStopped();

@@ -2,11 +2,6 @@
 
 #include "statusstruct.h"
 
-bool TUnitRun::IsStillRunning(int status)
-{
-    return status != DeviceState_Stopped && status != DeviceState_Stopping;
-}
-
 void TUnitRun::StopAsked()
 {
     // A newer run is covered by this stop too: it never went out, or it is stopped with the rest.
@@ -25,7 +20,7 @@ void TUnitRun::AttemptSent(qint64 now)
     Attempt = Attempt_InFlight;
     AttemptAt = now;
     ReadSinceAttempt = false;
-    RunningSinceAttempt = false;
+    StoppingSinceAttempt = false;
 }
 
 void TUnitRun::AttemptFailed(bool mayHaveReached)
@@ -48,18 +43,17 @@ void TUnitRun::ReadSent()
         ReadSinceAttempt = true;
 }
 
-bool TUnitRun::UnitReported(bool hasStatus, int status)
+bool TUnitRun::UnitReported(const TStatusStruct& record)
 {
-    // Only a record read after an attempt tells about it.
-    if (!Pending || Attempt == Attempt_None || Attempt == Attempt_InFlight || !hasStatus)
+    // Only a record read after an attempt tells about it; one without a Status tells nothing.
+    if (!Pending || Attempt == Attempt_None || Attempt == Attempt_InFlight || !record.HasStatus)
         return false;
-    if (status == DeviceState_Stopped)
+    if (record.ReportsStopped())
         return true;
-    if (IsStillRunning(status)) {
-        RunningSinceAttempt = true;
-        // Answered, yet still running: the unit has not acted on it (yet).
+    StoppingSinceAttempt = record.ReportsStopping();
+    // Answered, yet still running: the unit has not acted on it (yet).
+    if (!StoppingSinceAttempt)
         Troubled = true;
-    }
     return false;
 }
 
@@ -90,7 +84,7 @@ bool TUnitRun::StopDue(qint64 now) const
         return ReadSinceAttempt;
     case Attempt_MayHaveReached:
     case Attempt_Answered:
-        return ReadSinceAttempt && RunningSinceAttempt && now - AttemptAt >= RepeatAfterMs;
+        return ReadSinceAttempt && !StoppingSinceAttempt && now - AttemptAt >= RepeatAfterMs;
     }
     return false;
 }

@@ -2,19 +2,22 @@
 
 #include <QtGlobal>
 
+class TStatusStruct;
+
 // The life of the unit's run as the link sees it: the stop asked for the run, and whether a newer
 // run has begun while that stop is still pending. Plain state: the link tells it what happened
 // (with the time on its own clock) and asks it what is due; nothing else judges a stop.
 //
 // A stop is pending from the moment it is asked until the unit reports it stopped: a status or
-// results record with a numeric Status of 0, read after the stop's last attempt (or the emulated
+// results record that ReportsStopped(), read after the stop's last attempt (or the emulated
 // unit's answer). Its answer alone does not settle it, since a unit may answer and keep its
 // sources on. Whatever became of an attempt, the stop stays, and one read goes out between two
 // attempts, so the windows keep hearing from the unit. The next attempt is due
-// - at the next dispatch step when the last one certainly was not carried out (the unit answered
-//   with an HTTP error, or the request was never written: no connection stood);
-// - RepeatAfterMs after the last one, and only once a record read since shows the unit still
-//   running, when the last one may have reached the unit or was answered.
+// - at the next dispatch step after that read when the last one certainly was not carried out
+//   (the unit answered with an HTTP error, or the request was never written: no connection stood);
+// - RepeatAfterMs after the last one, once a read has gone out since, when the last one may have
+//   reached the unit or was answered; unless the unit's latest word since that attempt is that it
+//   is stopping. A record without a Status says nothing and holds nothing back.
 // A run begun while the stop is pending (an arming, a start) waits behind it: the stop's end is
 // announced first, and the newer run keeps its state; a stop asked after it covers it too.
 class TUnitRun
@@ -40,9 +43,8 @@ public:
     void AttemptAnswered();
     // A read goes out while the stop is pending.
     void ReadSent();
-    // A record read from the unit: hasStatus tells whether it carried a numeric Status. True when
-    // it settles the pending stop.
-    bool UnitReported(bool hasStatus, int status);
+    // A status or results record read from the unit. True when it settles the pending stop.
+    bool UnitReported(const TStatusStruct& record);
     // The unit has stopped (reported by a record, or answered by the emulation): nothing pending.
     void Settled();
     // A run begins (armed, or started) while a stop is pending.
@@ -60,15 +62,12 @@ public:
     bool HasNewerRun() const { return NewerRun; }
     TAttempt LastAttempt() const { return Attempt; }
 
-    // A Status of 0 or of 7 (stopping) tells that the unit does not run any more, or is ending.
-    static bool IsStillRunning(int status);
-
 private:
     bool Pending = false;
     TAttempt Attempt = Attempt_None;
     qint64 AttemptAt = 0;
     bool ReadSinceAttempt = false;
-    bool RunningSinceAttempt = false; // a record read since the last attempt shows the unit running
+    bool StoppingSinceAttempt = false; // the unit's latest Status since the last attempt is "stopping"
     bool Troubled = false;
     bool NewerRun = false;
 };

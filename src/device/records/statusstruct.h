@@ -62,6 +62,8 @@ public:
 
     // The unit reports that it does not run: Status 0, read from the record itself.
     bool ReportsStopped() const { return HasStatus && Status == DeviceState_Stopped; }
+    // ... that it is switching off after a stop (Status 7) ...
+    bool ReportsStopping() const { return HasStatus && Status == DeviceState_Stopping; }
     // ... or that its sources are off or on in standby (nothing but bit 4 set).
     bool ReportsIdle() const { return HasStatus && (Status & ~int(DeviceState_Standby)) == 0; }
 
@@ -73,8 +75,9 @@ public:
     double Fan2 = 0;
     double Fan3 = 0;
     int Status = 0;
-    // The record read carried a numeric "Status" (always so for records made here): without it,
-    // Status reads 0 but says nothing of the unit's state.
+    // The record read carried a numeric "Status" (always so for records made here). Without it the
+    // record says nothing of the unit's state: the link hands it on with the Status the unit
+    // reported last, for the status lines, and nothing judges a run by it.
     bool HasStatus = true;
     double Src1I = 0;
     double Src1U = 0;

@@ -1,0 +1,64 @@
+// How soon a stop asked while the unit is away reaches it once it is back: the program's link on
+// its own timer and clock polls a loopback unit as a result window does; the unit goes away, the
+// stop is asked 300 ms after the first failed read, and the unit comes back after each outage
+// given in seconds as arguments (default 6 and 40). Prints the time from the unit's return to the
+// stop's arrival.
+
+#include "appconfigstruct.h"
+#include "fakeunitserver.h"
+#include "gpiomemory.h"
+#include "hardwareinterface.h"
+#include "statusstruct.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> outages;
+    for (int i = 1; i < argc; ++i)
+        outages << std::max(1, QByteArray(argv[i]).toInt());
+    if (outages.isEmpty())
+        outages = {6, 40};
+    QTextStream out(stdout);
+    for (int seconds : outages) {
+        TFakeUnitServer unit;
+        if (!unit.Start())
+            return 1;
+        unit.SetReply("GET", "status", TFakeUnitReply::Json(QJsonObject{{"STATUS", QJsonObject{{"Status", 2}}}}));
+        unit.SetReply("POST", "stop", TFakeUnitReply::Ok());
+        AppConfig.EmulateHardware = 0;
+        AppConfig.Url = unit.BaseUrl();
+        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>());
+        link.NoRetries = true;
+        link.HardwareState = THardwareInterface::HardwareState_Started;
+        // As a window: a read asked again after each record or failure.
+        QObject::connect(&link, &THardwareInterface::onGetStatusStruct, &link, [&link] { link.RequestStatus(); });
+        QObject::connect(&link, &THardwareInterface::onError, &link, [&link] { link.RequestStatus(); });
+        link.RequestStatus();
+        if (!unit.WaitForRequests(2, 10000))
+            return 1;
+
+        unit.SetUnreachable(true);
+        bool failed = false;
+        QObject::connect(&link, &THardwareInterface::onError, &link, [&failed] { failed = true; });
+        if (!QTest::qWaitFor([&] { return failed; }, 10000))
+            return 1;
+        QTest::qWait(300);
+        link.RequestStop();
+        QTest::qWait(seconds * 1000);
+        unit.SetUnreachable(false);
+        QElapsedTimer back;
+        back.start();
+        const bool reached = QTest::qWaitFor([&] { return unit.Count("POST", "stop") > 0; }, 60000);
+        out << "outage " << seconds << " s: stop " << (reached ? "reached the unit" : "did not reach the unit") << " "
+            << back.elapsed() << " ms after its return" << Qt::endl;
+    }
+    return 0;
+}
