@@ -522,10 +522,10 @@ private slots:
         QVERIFY(!Queued(THardwareInterface::Request_Start));
         QCOMPARE(stopped.count(), 0);
 
-        Link->MeasurementStopped();
+        AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(!scheduler.IsRunning());
         scheduler.TimerTick();
-        Link->MeasurementStopped();
+        AnswerStopAsTheEmulatedUnit(Link.get());
         QCOMPARE(stopped.count(), 1);
         QCOMPARE(scheduler.CurrentStep, 3);
     }
