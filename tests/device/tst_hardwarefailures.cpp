@@ -261,10 +261,11 @@ private slots:
                 {H::Request_ReadDevParam, "device parameters, read"}, {H::Request_Device, "device"}};
         for (const auto& kind : kinds) {
             // A switching is sent again only when it never left the link. A stop is kept until
-            // confirmed: the unit here is idle, so the status read after the failed stop settles
-            // it, and a stop that never reached the unit is not needed any more.
+            // confirmed, and one that met no connection goes again at the next step, before any
+            // read: it reaches the unit once it is back.
             const bool untilWritten = kind.first == H::Request_LTCSwitchUp;
-            QTest::addRow("%s, refused connection", kind.second) << kind.first << "refused" << (untilWritten ? 1 : 0);
+            const bool sentAgain = untilWritten || kind.first == H::Request_Stop;
+            QTest::addRow("%s, refused connection", kind.second) << kind.first << "refused" << (sentAgain ? 1 : 0);
             // -1: at most once. An attempt whose connection the system completes after the
             // link gave it up may still arrive; for a stop that is harmless.
             const int unreachableAtUnit = untilWritten ? 1 : (kind.first == H::Request_Stop ? -1 : 0);

@@ -185,8 +185,15 @@ private slots:
             sends += QStringLiteral("%1@%2 ").arg(THardwareInterface::RequestPath(send.second)).arg(send.first);
         for (int i = 1; i < Sends.size(); ++i)
             QVERIFY2(Sends[i].first - Sends[i - 1].first >= StepMs, qPrintable(sends));
-        QVERIFY2(Sends.size() >= 4, qPrintable(sends));
+        QVERIFY2(Sends.size() >= 3, qPrintable(sends));
         QCOMPARE(Sends[0].second, int(THardwareInterface::Request_Stop));
+        if (failure == "refused") {
+            // A stop that met no connection goes again at the very next step: nothing to read.
+            QCOMPARE(Sends[1].second, int(THardwareInterface::Request_Stop));
+            QVERIFY2(Sends[1].first - Sends[0].first == StepMs, qPrintable(sends));
+            return;
+        }
+        QVERIFY2(Sends.size() >= 4, qPrintable(sends));
         QCOMPARE(Sends[1].second, int(THardwareInterface::Request_Status));
         QCOMPARE(Sends[2].second, int(THardwareInterface::Request_Stop));
         if (failure != "answered")

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 namespace {
-// Plays events on a run: "ask", "sent T", "failed written", "failed unwritten", "answered",
+// Plays events on a run: "ask", "sent T", "failed written|refused|unwritten", "answered",
 // "read", "report S" (a record with Status S), "report none" (a record without a Status),
 // "newer", "settled". Returns whether a report settled the stop.
 bool Play(TUnitRun& run, const QStringList& events)
@@ -23,7 +23,9 @@ bool Play(TUnitRun& run, const QStringList& events)
         else if (what == QLatin1String("sent"))
             run.AttemptSent(arg.toLongLong());
         else if (what == QLatin1String("failed"))
-            run.AttemptFailed(arg == QLatin1String("written"));
+            run.AttemptFailed(arg == QLatin1String("written") ? TUnitRun::Failure_Written
+                    : arg == QLatin1String("refused")         ? TUnitRun::Failure_Refused
+                                                              : TUnitRun::Failure_NotWritten);
         else if (what == QLatin1String("answered"))
             run.AttemptAnswered();
         else if (what == QLatin1String("read"))
@@ -65,10 +67,11 @@ private slots:
         QTest::newRow("nothing asked") << QStringList{} << qint64(0) << false;
         QTest::newRow("asked, not sent yet") << QStringList{"ask"} << qint64(0) << true;
         QTest::newRow("in flight") << QStringList{"ask", "sent 0"} << qint64(60000) << false;
-        QTest::newRow("not carried out, no read yet")
-            << QStringList{"ask", "sent 0", "failed unwritten"} << qint64(100) << false;
-        QTest::newRow("not carried out, a read since")
-            << QStringList{"ask", "sent 0", "failed unwritten", "read"} << qint64(100) << true;
+        QTest::newRow("refused, no read yet") << QStringList{"ask", "sent 0", "failed refused"} << qint64(100) << false;
+        QTest::newRow("refused, a read since")
+            << QStringList{"ask", "sent 0", "failed refused", "read"} << qint64(100) << true;
+        // Nothing can be read from a unit that takes no connection; it gets the stop first.
+        QTest::newRow("never written") << QStringList{"ask", "sent 0", "failed unwritten"} << qint64(100) << true;
         QTest::newRow("may have reached, running, before the repeat time")
             << QStringList{"ask", "sent 0", "failed written", "read", "report 2"} << repeat - 1 << false;
         QTest::newRow("may have reached, running, at the repeat time")

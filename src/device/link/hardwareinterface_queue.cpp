@@ -259,7 +259,7 @@ void THardwareInterface::SendNextRequest()
         // A command that never left the link is sent again; one that was written may have
         // reached the unit, and a second one would act twice. A stop stays until settled.
         if (kind == Request_Stop)
-            Run.AttemptFailed(written);
+            Run.AttemptFailed(written ? TUnitRun::Failure_Written : TUnitRun::Failure_NotWritten);
         else if (written || !IsSentUntilWritten(kind))
             FinishRequest(kind);
         if (written && IsTapChangerRequest(kind))
@@ -288,8 +288,9 @@ int THardwareInterface::NextKind()
 {
     const int first = Queue.begin()->first;
     if (first == Request_Stop) {
-        // Between two attempts of a stop the reads go out: one may show that the unit has
-        // stopped, and the windows keep seeing the unit. Commands wait until the stop is settled.
+        // Between two attempts of a stop the reads go out (TUnitRun says when the next attempt
+        // is due): one may show that the unit has stopped, and the windows keep seeing the unit.
+        // Commands wait until the stop is settled.
         if (CurrentRequest == Request_Stop || Run.StopDue(Now()))
             return Request_Stop;
         auto read = Queue.lower_bound(Request_Device);

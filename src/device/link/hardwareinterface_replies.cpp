@@ -37,9 +37,10 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
         if (!reached)
             DropConnectionAttempts();
         if (kind == Request_Stop) {
-            // A stop stays, whatever became of it; the read between two attempts takes the next
-            // dispatch step, the next attempt the one after.
-            Run.AttemptFailed(reached && !refused);
+            // A stop stays, whatever became of it (TUnitRun paces the next attempt).
+            Run.AttemptFailed(refused ? TUnitRun::Failure_Refused
+                    : reached         ? TUnitRun::Failure_Written
+                                      : TUnitRun::Failure_NotWritten);
             FailRequest(kind, error, true);
             return;
         }

@@ -23,11 +23,21 @@ void TUnitRun::AttemptSent(qint64 now)
     StoppingSinceAttempt = false;
 }
 
-void TUnitRun::AttemptFailed(bool mayHaveReached)
+void TUnitRun::AttemptFailed(TFailure failure)
 {
     if (!Pending || Attempt != Attempt_InFlight)
         return;
-    Attempt = mayHaveReached ? Attempt_MayHaveReached : Attempt_NotCarriedOut;
+    switch (failure) {
+    case Failure_NotWritten:
+        Attempt = Attempt_NotWritten;
+        break;
+    case Failure_Refused:
+        Attempt = Attempt_NotCarriedOut;
+        break;
+    case Failure_Written:
+        Attempt = Attempt_MayHaveReached;
+        break;
+    }
     Troubled = true;
 }
 
@@ -77,6 +87,7 @@ bool TUnitRun::StopDue(qint64 now) const
         return false;
     switch (Attempt) {
     case Attempt_None:
+    case Attempt_NotWritten:
         return true;
     case Attempt_InFlight:
         return false;

@@ -12,9 +12,10 @@ class TStatusStruct;
 // results record that ReportsStopped(), read after the stop's last attempt (or the emulated
 // unit's answer). Its answer alone does not settle it, since a unit may answer and keep its
 // sources on. Whatever became of an attempt, the stop stays, and one read goes out between two
-// attempts, so the windows keep hearing from the unit. The next attempt is due
-// - at the next dispatch step after that read when the last one certainly was not carried out
-//   (the unit answered with an HTTP error, or the request was never written: no connection stood);
+// attempts the unit took, so the windows keep hearing from it. The next attempt is due
+// - at the next dispatch step when the last one was never written (no connection stood: there is
+//   nothing to read either, and the unit is to have the stop the moment it is back);
+// - at the next dispatch step after that read when the unit refused the last one (HTTP error);
 // - RepeatAfterMs after the last one, once a read has gone out since, when the last one may have
 //   reached the unit or was answered; unless the unit's latest word since that attempt is that it
 //   is stopping. A record without a Status says nothing and holds nothing back.
@@ -28,7 +29,8 @@ public:
     enum TAttempt {
         Attempt_None,           // not sent yet
         Attempt_InFlight,       // on its way
-        Attempt_NotCarriedOut,  // refused by an HTTP error, or never written
+        Attempt_NotWritten,     // never written: no connection stood
+        Attempt_NotCarriedOut,  // refused by an HTTP error
         Attempt_MayHaveReached, // written, then no answer
         Attempt_Answered,       // answered: the unit has it
     };
@@ -38,8 +40,13 @@ public:
     void StopAsked();
     // An attempt of the pending stop goes out.
     void AttemptSent(qint64 now);
-    // The attempt in flight failed; mayHaveReached: it was written, so the unit may have it.
-    void AttemptFailed(bool mayHaveReached);
+    enum TFailure {
+        Failure_NotWritten, // no connection stood
+        Failure_Refused,    // the unit answered with an HTTP error
+        Failure_Written,    // written, then no answer: the unit may have it
+    };
+    // The attempt in flight failed.
+    void AttemptFailed(TFailure failure);
     void AttemptAnswered();
     // A read goes out while the stop is pending.
     void ReadSent();
