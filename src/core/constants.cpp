@@ -3,6 +3,7 @@
 const QString ProductName = QStringLiteral("Quellon");
 const QString AppVersion = QStringLiteral("1.099");
 const QString ManualFileName = QStringLiteral("./quellon_manual.pdf");
+const QString DisplayPathSeparator = QStringLiteral(" \u00BB ");
 const QString VibrationLoadHint = QStringLiteral("Для диагностики ") + QStringLiteral("Контроль прессовки обмоток")
     + QStringLiteral("\nтребуется два различных замера:\nПод нагрузкой (больше 50% от номинального тока)\n"
                      "и Холостой Ход (10% и меньше от номинального тока) !");

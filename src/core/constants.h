@@ -9,6 +9,8 @@
 extern const QString ProductName;
 extern const QString AppVersion;
 extern const QString ManualFileName;
+// Between the names of a node's path as the operator reads it ("Plant » Transformer » Test").
+extern const QString DisplayPathSeparator;
 extern const QString VibrationLoadHint;
 extern const QString HardwareInitNotice;
 

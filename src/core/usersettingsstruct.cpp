@@ -35,8 +35,7 @@ bool TUserSettingsStruct::FollowRename(const QString& oldDisplayPath, const QStr
 {
     if (oldDisplayPath.isEmpty() || SelectedObjectPath.isEmpty())
         return false;
-    static const QString separator = QStringLiteral(" \u00BB ");
-    const QString objectPrefix = SelectedObjectPath + separator;
+    const QString objectPrefix = SelectedObjectPath + DisplayPathSeparator;
     if (!SelectedTestPath.isEmpty()
         && QString::compare(objectPrefix + SelectedTestPath, oldDisplayPath, Qt::CaseInsensitive) == 0) {
         // Only the test's own name changed: the path up to it is the transformer's.
@@ -47,7 +46,7 @@ bool TUserSettingsStruct::FollowRename(const QString& oldDisplayPath, const QStr
         SelectedObjectPath = newDisplayPath;
         return true;
     }
-    if (SelectedObjectPath.startsWith(oldDisplayPath + separator, Qt::CaseInsensitive)) {
+    if (SelectedObjectPath.startsWith(oldDisplayPath + DisplayPathSeparator, Qt::CaseInsensitive)) {
         SelectedObjectPath = newDisplayPath + SelectedObjectPath.mid(oldDisplayPath.size());
         return true;
     }

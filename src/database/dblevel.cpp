@@ -1,5 +1,6 @@
 #include "dblevel.h"
 
+#include "constants.h"
 #include "databasetreelock.h"
 #include "diskpath.h"
 
@@ -279,14 +280,14 @@ QString TDBLevel::DisplayPath() const
 {
     if (!ParentLevel)
         return LevelName;
-    return ParentLevel->DisplayPath() + QStringLiteral(" \u00BB ") + LevelName;
+    return ParentLevel->DisplayPath() + DisplayPathSeparator + LevelName;
 }
 
 TDBLevel* TDBLevel::FindByDisplayPath(const QString& path)
 {
     if (path.isEmpty())
         return nullptr;
-    const QStringList parts = path.split(QStringLiteral(" \u00BB "), Qt::KeepEmptyParts);
+    const QStringList parts = path.split(DisplayPathSeparator, Qt::KeepEmptyParts);
     if (!NameEquals(parts.first()))
         return nullptr;
     TDBLevel* node = this;

@@ -56,13 +56,12 @@ TMainMenuWin::TMainMenuWin(QWidget* parent, const TMainMenuOptions& options)
     // Without a readable file the instrument runs on its own defaults, and the operator is told
     // when a file was there but could not be read.
     ConfigPath = programDir.filePath(ConfigFileName);
-    const QString& configPath = ConfigPath;
-    if (!AppConfig.TSavedJSONParameters::LoadFromFile(configPath) || AppConfig.LoadedDamagedFile()) {
+    if (!AppConfig.TSavedJSONParameters::LoadFromFile(ConfigPath) || AppConfig.LoadedDamagedFile()) {
         AppConfig.LoadDefaults();
-        if (QFileInfo::exists(configPath))
+        if (QFileInfo::exists(ConfigPath))
             ShowMessage(QMessageBox::Warning, QStringLiteral("Внимание!"),
                 QStringLiteral("Не удалось прочитать настройки прибора, действуют настройки по умолчанию:\n")
-                    + configPath,
+                    + ConfigPath,
                 QStringLiteral("OK"));
     }
     UserSettings.TSavedJSONParameters::LoadFromFile(UserSettingsPath());

@@ -177,10 +177,7 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
 
 bool TResultWin_DRM::RunStopPending() const
 {
-    if (HardwareInterface && HardwareInterface->IsStopPending())
-        return true;
-    const auto state = Scheduler ? Scheduler->GetState() : TTestsScheduler::StartStopState_None;
-    return state == TTestsScheduler::StopState_StopCommand || state == TTestsScheduler::StopState_WaitStoped;
+    return (HardwareInterface && HardwareInterface->IsStopPending()) || (Scheduler && Scheduler->IsStopping());
 }
 
 void TResultWin_DRM::HoldControlsWhileStopping()

@@ -97,7 +97,6 @@ public:
     // The operator's (or the window's own) stop: asked of the link at once, where it stays until the
     // unit has stopped; nothing of the run goes on until its end.
     void Stop();
-    bool IsOut() const { return Out; }
     bool IsStopping() const { return Stopping; }
     // Whether the end the link announces now is this window's; when it is, the run is over.
     bool TakeEnd();

@@ -113,6 +113,8 @@ public:
     // A stop that ends the run has been asked and the link has not confirmed it yet: nothing of
     // the run goes on meanwhile.
     bool IsStopAsked() const { return Running && IsStopping() && !KeepRunning; }
+    // The stop sequence is under way (a stop that ends the run, or one that goes on after it).
+    bool IsStopping() const { return State == StopState_StopCommand || State == StopState_WaitStoped; }
     bool IsGraphDownloading() const { return State == DRMState_WaitGraph; }
     TTestStep* GetCurrentStep();
     TStateMachineStep GetState() const { return State; }
@@ -178,7 +180,6 @@ private:
     // Hands a stop to the link at once (once per stop); keepRunning: the run goes on after it,
     // unless a stop that ends it is already under way.
     void AskStop(bool keepRunning);
-    bool IsStopping() const { return State == StopState_StopCommand || State == StopState_WaitStoped; }
     void EndRun();
     void ShowWindow();
     void RefreshWindow();
