@@ -2,7 +2,9 @@
 // its own timer and clock polls a loopback unit as a result window does; the unit goes away, the
 // stop is asked 300 ms after the first failed read, and the unit comes back after each outage
 // given in seconds as arguments (default 6 and 40). Prints the time from the unit's return to the
-// stop's arrival.
+// stop's arrival. Then a reachable unit that refuses the first stop with HTTP 500, takes the
+// second and reports switching off (Status 3) for one poll: prints the time from the stop to the
+// link's end of the run (the goal: within 4 s).
 
 #include "appconfigstruct.h"
 #include "fakeunitserver.h"
@@ -17,6 +19,44 @@
 #include <QTimer>
 
 #include <memory>
+
+// The stop refused once by a reachable unit: milliseconds from the stop to the run's end, or -1.
+static qint64 StopRefusedOnce()
+{
+    TFakeUnitServer unit;
+    if (!unit.Start())
+        return -1;
+    int status = 2;
+    int switchingOffPolls = 1;
+    const auto reply = [&status] {
+        return TFakeUnitReply::Json(QJsonObject{{"STATUS", QJsonObject{{"Status", status}}}});
+    };
+    unit.SetReply("GET", "status", reply());
+    unit.SetReply("POST", "stop", TFakeUnitReply::Ok());
+    unit.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+    QObject::connect(&unit, &TFakeUnitServer::RequestReceived, &unit, [&](const TFakeUnitRequest& request) {
+        if (request.Name == QLatin1String("stop") && unit.Count("POST", "stop") == 2)
+            status = 3;
+        else if (request.Name == QLatin1String("status") && status == 3 && switchingOffPolls-- == 0)
+            status = 0;
+        unit.SetReply("GET", "status", reply());
+    });
+    AppConfig.EmulateHardware = 0;
+    AppConfig.Url = unit.BaseUrl();
+    THardwareInterface link(nullptr, std::make_unique<TGpioMemory>());
+    link.NoRetries = true;
+    link.HardwareState = THardwareInterface::HardwareState_Started;
+    QObject::connect(&link, &THardwareInterface::onGetStatusStruct, &link, [&link] { link.RequestStatus(); });
+    link.RequestStatus();
+    if (!unit.WaitForRequests(2, 10000))
+        return -1;
+    bool stopped = false;
+    QObject::connect(&link, &THardwareInterface::onStopMeasurement, &link, [&stopped] { stopped = true; });
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    link.RequestStop();
+    return QTest::qWaitFor([&] { return stopped; }, 30000) ? sinceStop.elapsed() : -1;
+}
 
 int main(int argc, char** argv)
 {
@@ -60,5 +100,6 @@ int main(int argc, char** argv)
         out << "outage " << seconds << " s: stop " << (reached ? "reached the unit" : "did not reach the unit") << " "
             << back.elapsed() << " ms after its return" << Qt::endl;
     }
+    out << "stop refused once with HTTP 500: the run ended " << StopRefusedOnce() << " ms after the stop" << Qt::endl;
     return 0;
 }

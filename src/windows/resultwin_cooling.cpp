@@ -132,9 +132,8 @@ void TResultWin_Cooling::SetTest(TTestLevel* test)
     connect(Program, &TTestsScheduler::onStopScheduler, this, &TResultWin_Cooling::onRunStopped);
     connect(Program, &TTestsScheduler::onStateMachineStepChanged, this, [this] {
         // The count-down holds where the stop found it, while the unit is still being stopped.
-        if (!StopAsked && Program->IsStopAsked()) {
-            StopAsked = true;
-            StopMs = Clock();
+        if (!HeldAtMs && Program->IsStopping()) {
+            HeldAtMs = Clock();
             UpdateProgress();
         }
     });
@@ -179,7 +178,7 @@ void TResultWin_Cooling::onProgramStep(int step)
     // A new run counts its pauses afresh, the first one at the same entry as the last run's too.
     if (step < 0) {
         PauseStep = -1;
-        StopAsked = false;
+        HeldAtMs.reset();
     }
     const TTestStep* entry = Program->GetStep(step);
     if (entry && entry->Kind == TTestStep::StepKind_Pause && step != PauseStep) {
@@ -191,8 +190,8 @@ void TResultWin_Cooling::onProgramStep(int step)
 
 void TResultWin_Cooling::onRunStopped()
 {
-    if (!StopAsked)
-        StopMs = Clock();
+    if (!HeldAtMs)
+        HeldAtMs = Clock();
     UpdateProgress();
 }
 
@@ -200,11 +199,11 @@ void TResultWin_Cooling::UpdateProgress()
 {
     // The pauses make the program's time: the bars count them down, the one under way by the
     // clock.
-    const bool running = Program->IsRunning() && !StopAsked;
+    const bool running = Program->IsRunning() && !HeldAtMs;
     const int current = Program->CurrentStep;
     // A run stopped before its final entry keeps the count-down where the stop found it.
     const bool stopped = !running && current >= 0 && current < Program->GetStepCount() - 1;
-    const qint64 now = running ? Clock() : StopMs;
+    const qint64 now = running ? Clock() : HeldAtMs.value_or(0);
     qint64 longestMs = 0;
     qint64 totalMs = 0;
     qint64 leftMs = 0;

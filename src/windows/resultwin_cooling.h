@@ -3,6 +3,8 @@
 #include "monotonicclock.h"
 #include "resultwin_measurement.h"
 
+#include <optional>
+
 class QDoubleSpinBox;
 class QProgressBar;
 class QSpinBox;
@@ -50,6 +52,6 @@ private:
 
     int PauseStep = -1; // the pause entry being counted down
     qint64 PauseStartMs = 0;
-    qint64 StopMs = 0; // when the last run stopped, or its stop was asked
-    bool StopAsked = false;
+    // Where the bars hold: when the run's stop began, or when it ended; empty while it counts.
+    std::optional<qint64> HeldAtMs;
 };

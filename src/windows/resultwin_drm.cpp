@@ -399,7 +399,9 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
             connect(HardwareInterface, &THardwareInterface::onError, this,
                 [this] { ShowUnitLinkNotice(label_Status, label_Error); });
             connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TResultWin_DRM::LTCConfirmed);
-            connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this] { LtcPending = false; });
+            connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this] { Switching.Drop(); });
+            connect(
+                HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TResultWin_DRM::onStopStateChanged);
         }
         connect(spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TResultWin_DRM::onLTCValueChanged);
         connect(toolButton_OLTCDown, &QToolButton::clicked, this,

@@ -6,6 +6,7 @@
 #include "resultgrids.h"
 #include "resultstable.h"
 #include "resultwinparts.h"
+#include "tapswitching.h"
 #include "testsscheduler.h"
 
 #include <QWidget>
@@ -73,8 +74,8 @@ public:
     // One second of the switching countdown; its last second lasts until the unit has taken the
     // position command.
     void CountdownTick();
-    // A stop of the run is pending: asked of the link, or the program is in its stop sequence.
-    bool RunStopPending() const;
+    // The link's stop changed: its notice, and the page held or given back to the run.
+    void onStopStateChanged();
 
     void UpdateTapChart();
     bool DrawStepChart(int param);
@@ -126,9 +127,8 @@ public:
     bool ZoomX = true;
     TDRMGraphControl* GraphControl = nullptr;
     int TimerId = 0;
-    // A position command sent that the unit has not taken yet (onSendLTCCommand), and its direction.
-    bool LtcPending = false;
-    TOLTCParamStruct::TLTCDirection PendingDirection = TOLTCParamStruct::LTCDirection_Up;
+    // A position command sent that the unit has not taken yet (onSendLTCCommand).
+    TTapSwitching Switching;
 
     QTableWidget* tableWidget_LTC = nullptr;
     QTableWidget* tableWidget_Results = nullptr;
@@ -206,8 +206,8 @@ private:
     void SetTapAxisMode(int mode);
     void SetWaveAxisMode(int mode);
     void FitTapRange();
-    // While the run's stop is pending nothing of it goes on: the position controls are off and a
-    // switching countdown is dropped.
+    // While a stop is pending (in the link, or the program's own) nothing of the run goes on: the
+    // position controls are off and a switching countdown is dropped.
     void HoldControlsWhileStopping();
     // Marks can be written back: a saved measurement is shown, or this run has been saved.
     bool MarksHaveFile() const { return Measurement != nullptr; }

@@ -175,14 +175,10 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
     HoldControlsWhileStopping();
 }
 
-bool TResultWin_DRM::RunStopPending() const
-{
-    return (HardwareInterface && HardwareInterface->IsStopPending()) || (Scheduler && Scheduler->IsStopping());
-}
-
 void TResultWin_DRM::HoldControlsWhileStopping()
 {
-    if (!RunStopPending())
+    // Nothing of a run goes on while the link holds a stop or the scheduler stops the run.
+    if (!LinkHoldsStop() && !(Scheduler && Scheduler->IsStopping()))
         return;
     frame_OLTCPos->setEnabled(false);
     toolButton_Continue->setEnabled(false);
@@ -203,8 +199,7 @@ void TResultWin_DRM::SelectControlPage(int page)
 
 void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
-    // Behind a pending stop the link refuses the command, and a switching under way is awaited.
-    if (!Scheduler || !HardwareInterface || LtcPending || RunStopPending())
+    if (!Scheduler)
         return;
     const bool down = aDirection == TOLTCParamStruct::LTCDirection_Down;
     // At the end of the changer's range there is no position to switch to: neither the count nor
@@ -213,7 +208,8 @@ void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
              : spinBox_OLTCTap->value() >= spinBox_OLTCTap->maximum())
         return;
     const TTestStep* entry = Scheduler->GetCurrentStep();
-    if (!entry)
+    // Behind a pending stop the command does not go, and a switching under way is awaited.
+    if (!entry || !Switching.Send(*entry, aDirection))
         return;
     const int seconds = SwitchingCountdown(entry->LTCSwitch);
     progressBar_Pause->setMaximum(seconds);
@@ -221,24 +217,13 @@ void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     progressBar_Pause->show();
     frame_OLTCPos->setEnabled(false);
     toolButton_Continue->setEnabled(false);
-    TOLTCParamStruct command;
-    command.NMS = entry->LTCPulse;
-    command.FMS = entry->LTCSwitch;
-    command.SwitchTimeout = 15000;
-    command.Direction = aDirection;
-    // The position shown and counted moves once the unit has taken the command (answered, or
-    // written and left unanswered), never for a command it refused.
-    LtcPending = true;
-    PendingDirection = aDirection;
-    HardwareInterface->SendLTCCommand(&command);
 }
 
 void TResultWin_DRM::LTCConfirmed()
 {
-    if (!LtcPending)
+    const int step = Switching.Taken();
+    if (step == 0)
         return;
-    LtcPending = false;
-    const int step = PendingDirection == TOLTCParamStruct::LTCDirection_Down ? -1 : 1;
     // "Положение установлено" waits for the countdown's end, which shows the page afresh.
     const QSignalBlocker blocker(spinBox_OLTCTap);
     spinBox_OLTCTap->stepBy(step);
@@ -258,7 +243,7 @@ void TResultWin_DRM::timerEvent(QTimerEvent* event)
 void TResultWin_DRM::CountdownTick()
 {
     HoldControlsWhileStopping();
-    if (progressBar_Pause->value() < 1 || (progressBar_Pause->value() == 1 && LtcPending))
+    if (progressBar_Pause->value() < 1 || (progressBar_Pause->value() == 1 && Switching.IsPending()))
         return;
     progressBar_Pause->setValue(progressBar_Pause->value() - 1);
     progressBar_Pause->show();
@@ -349,7 +334,7 @@ void TResultWin_DRM::StartRun(int mode)
     MarksChanged = false;
     if (mode == TTestsScheduler::RunMode_All)
         Table->ClearValues();
-    LtcPending = false; // a run that stopped may have left a command untaken
+    Switching.Drop(); // a run that stopped may have left a command untaken
     if (Scheduler) {
         if (mode == TTestsScheduler::RunMode_Down)
             Scheduler->StartMeasurementDown(CurrentStepIndex(tableWidget_LTC->currentRow()));
@@ -416,7 +401,7 @@ void TResultWin_DRM::onStartScheduler()
 
 void TResultWin_DRM::onStopScheduler()
 {
-    LtcPending = false;
+    Switching.Drop();
     if (Host) {
         Host->EnableButtons({TemplateButton_Cancel, TemplateButton_Lock});
         OfferRunStarts(Host, Scheduler);
@@ -459,6 +444,18 @@ void TResultWin_DRM::onGetResult(TMeasurementResultsStruct* aResult)
     }
     UpdateStatus(aResult);
     HoldControlsWhileStopping();
+}
+
+void TResultWin_DRM::onStopStateChanged()
+{
+    ShowLinkStopState(Host, Scheduler, true, label_Status, label_Error);
+    if (LinkHoldsStop()) {
+        HoldControlsWhileStopping();
+        return;
+    }
+    // An earlier run's stop has settled behind this run: its page comes back as it stands.
+    if (Scheduler && Scheduler->IsRunning() && !Scheduler->IsStopping())
+        ShowStepControls(Scheduler->GetCurrentStep(), Scheduler->GetState());
 }
 
 void TResultWin_DRM::onGetStatus(TStatusStruct* aStatusStruct)

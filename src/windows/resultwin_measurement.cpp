@@ -221,9 +221,12 @@ void TResultWin_Measurement::CreateScheduler(bool connectSignals)
     connect(Program, &TTestsScheduler::onStepChanged, this, &TResultWin_Measurement::onStepChanged);
     connect(Program, &TTestsScheduler::onGetResult, this, &TResultWin_Measurement::onGetResult);
     connect(Program, &TTestsScheduler::onGetStatus, this, &TResultWin_Measurement::onGetStatus);
-    if (HardwareInterface)
+    if (HardwareInterface) {
         connect(HardwareInterface, &THardwareInterface::onError, this,
             [this] { ShowUnitLinkNotice(label_Status, label_Error); });
+        connect(HardwareInterface, &THardwareInterface::onStopStateChanged, this,
+            [this] { ShowLinkStopState(Host, Program, OffersStepStarts(), label_Status, label_Error); });
+    }
 }
 
 void TResultWin_Measurement::SetTest(TTestLevel* test)

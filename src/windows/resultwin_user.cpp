@@ -204,6 +204,7 @@ void TResultWin_User::SetTest(TTestLevel* test)
         connect(HardwareInterface, &THardwareInterface::onGetMeasurementResultsStruct, this,
             &TResultWin_User::onGetMeasurementResultsStruct);
         connect(HardwareInterface, &THardwareInterface::onGetStatusStruct, this, &TResultWin_User::onGetStatusStruct);
+        connect(HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TResultWin_User::onStopStateChanged);
     }
     if (Frame)
         Frame->EnableButtons({TemplateButton_Scheme, TemplateButton_Lock});
@@ -349,6 +350,20 @@ void TResultWin_User::onStopMeasurement()
         }
     }
     Measuring = false;
+}
+
+void TResultWin_User::onStopStateChanged()
+{
+    if (!Live)
+        return;
+    ShowUnitLinkNotice(label_Status, label_Error);
+    // The unit has not confirmed the stop in time: the window may be closed, and nothing starts
+    // while the stop stays in the link.
+    if (LinkStopOverdue()) {
+        HideStartDialog();
+        if (Frame)
+            Frame->EnableButtons({TemplateButton_Cancel});
+    }
 }
 
 void TResultWin_User::timerEvent(QTimerEvent*)

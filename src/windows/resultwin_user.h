@@ -50,6 +50,8 @@ public:
     void ClearCalcValues();
     // One poll of the unit: its status while idle, its results while it measures.
     void Tick();
+    // The link's stop changed: its notice, and the way out once it is overdue.
+    void onStopStateChanged();
     // The start dialog's frame once a start has made it, else null.
     TTemplateWin* StartDialogFrame() const;
 

@@ -316,6 +316,13 @@ void TResultWin_Vibration::SetTest(TTestLevel* test)
         connect(HardwareInterface, &THardwareInterface::onGetMeasurementResultsStruct, this,
             &TResultWin_Vibration::onGetResult);
         connect(HardwareInterface, &THardwareInterface::onGetStatusStruct, this, &TResultWin_Vibration::onGetStatus);
+        connect(HardwareInterface, &THardwareInterface::onStopStateChanged, this, [this] {
+            if (Mode != VibrationMode_Measure)
+                return;
+            ShowUnitLinkNotice(label_Status, label_Error);
+            if (LinkStopOverdue())
+                OfferLeaving();
+        });
         connect(
             HardwareInterface, &THardwareInterface::onGetGraphResult, this, &TResultWin_Vibration::onGetGraphResult);
         connect(

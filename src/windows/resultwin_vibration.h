@@ -183,8 +183,8 @@ private:
     bool AnyPointMeasured() const;
     // True when the frame may close: nothing unsaved, or the operator agrees to lose it.
     bool ConfirmClose();
-    // The unit has not answered for the link's no-answer limit: the window says so and offers
-    // what was measured for saving.
-    void ShowUnitAway();
+    // The unit has not answered, or not confirmed the stop, for the link's no-answer limit: what
+    // was measured is offered for saving (the window can always be closed).
+    void OfferLeaving();
     bool TakeSample(TVibrationSample* sample);
 };

@@ -293,9 +293,6 @@ void TResultWin_Vibration::SetStateMachineStep(TStep step, int waitTicks)
 
 void TResultWin_Vibration::StartMeasurement(int aStartPoint, int aEndPoint)
 {
-    // A stop asked is not taken back by a new run: the run ends first.
-    if (OwnRun.IsStopping())
-        return;
     StartPoint = aStartPoint;
     EndPoint = aEndPoint < 0 ? PointCount() : std::min(aEndPoint, PointCount());
     if (Frame)
@@ -331,7 +328,7 @@ void TResultWin_Vibration::StopRun()
 {
     // The link holds the stop from now on, also while the unit is away; the run ends with the
     // link's onStopMeasurement, and until then no point starts or finishes.
-    SetStateMachineStep(TTestsScheduler::StopState_WaitStoped, -1);
+    SetStateMachineStep(TTestsScheduler::StartStopState_None, -1);
     SetStartButtonMode(true, false);
     OwnRun.Stop();
 }
@@ -382,19 +379,20 @@ void TResultWin_Vibration::Tick()
 {
     if (!HardwareInterface)
         return;
-    if (Mode == VibrationMode_Measure && !UnitAway && ShowUnitLinkNotice(label_Status, label_Error))
-        ShowUnitAway();
+    if (Mode == VibrationMode_Measure && !UnitAway && ShowUnitLinkNotice(label_Status, label_Error)) {
+        UnitAway = true;
+        OfferLeaving();
+    }
     if (Measuring)
         HardwareInterface->RequestResults();
     else
         HardwareInterface->RequestStatus();
 }
 
-void TResultWin_Vibration::ShowUnitAway()
+void TResultWin_Vibration::OfferLeaving()
 {
     // The run cannot be ended from here: what was measured may be saved and the window closed;
-    // the stop waits in the link until the unit is back.
-    UnitAway = true;
+    // the stop waits in the link until the unit is back or confirms it.
     if (Frame && AnyPointMeasured())
         Frame->EnableButtons({TemplateButton_Ok});
 }
@@ -496,8 +494,8 @@ void TResultWin_Vibration::onStopMeasurement()
     if (!OwnRun.TakeEnd())
         return;
     Measuring = false;
-    if (Step != TTestsScheduler::StopState_WaitStoped)
-        SetStateMachineStep(TTestsScheduler::StopState_WaitStoped, -1);
+    if (Step != TTestsScheduler::StartStopState_None)
+        SetStateMachineStep(TTestsScheduler::StartStopState_None, -1);
     if (!UnitStatusReceived())
         return;
     if (Frame) {

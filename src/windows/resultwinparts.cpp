@@ -42,7 +42,7 @@ bool UnitStatusReceived()
 
 void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* program, bool stepStarts)
 {
-    if (!host || !UnitStatusReceived())
+    if (!host || !UnitStatusReceived() || (HardwareInterface && HardwareInterface->IsStopOverdue()))
         return;
     host->EnableButtons({TemplateButton_Start});
     if (program && stepStarts && program->GetMeasurementStepCount() > 1)
@@ -169,9 +169,13 @@ bool ConfirmStartAgainUnsaved()
 void TOwnUnitRun::Stop()
 {
     Out = true;
-    Stopping = true;
     if (HardwareInterface)
         HardwareInterface->RequestStop();
+}
+
+bool TOwnUnitRun::IsStopping() const
+{
+    return Out && LinkHoldsStop() && !HardwareInterface->UnitRun().HasNewerRun();
 }
 
 bool TOwnUnitRun::TakeEnd()
@@ -179,8 +183,29 @@ bool TOwnUnitRun::TakeEnd()
     if (!Out || (HardwareInterface && HardwareInterface->IsEndOfEarlierRun()))
         return false;
     Out = false;
-    Stopping = false;
     return true;
+}
+
+bool LinkHoldsStop()
+{
+    return HardwareInterface && HardwareInterface->IsStopPending();
+}
+
+bool LinkStopOverdue()
+{
+    return HardwareInterface && HardwareInterface->IsStopOverdue();
+}
+
+void ShowLinkStopState(
+    TTemplateWin* host, const TTestsScheduler* program, bool stepStarts, QLabel* status, QLabel* error)
+{
+    ShowUnitLinkNotice(status, error);
+    if (!host || (program && program->IsRunning()))
+        return;
+    if (LinkStopOverdue())
+        host->DisableButtons({TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle});
+    else
+        OfferRunStarts(host, program, stepStarts);
 }
 
 bool TUnsavedRun::MayStartAgain()
@@ -285,9 +310,7 @@ bool IsStepUnderway(const TTestsScheduler* program)
     if (!program || !program->IsRunning())
         return false;
     const TTestStep* step = program->GetStep(program->CurrentStep);
-    const auto state = program->GetState();
-    return step && (step->IsMeasurement() || step->Kind == TTestStep::StepKind_Preliminary)
-        && state != TTestsScheduler::StopState_StopCommand && state != TTestsScheduler::StopState_WaitStoped;
+    return step && (step->IsMeasurement() || step->Kind == TTestStep::StepKind_Preliminary) && !program->IsStopping();
 }
 
 void ShowRunStatus(
@@ -312,12 +335,18 @@ QString StopUnconfirmedText()
     return QStringLiteral("Остановка измерения: ожидание подтверждения прибора");
 }
 
+QString StopOverdueText()
+{
+    return QStringLiteral("Прибор не подтвердил остановку измерения. Окно можно закрыть.");
+}
+
 bool ShowUnitLinkNotice(QLabel* status, QLabel* error)
 {
     if (!HardwareInterface)
         return false;
-    if (HardwareInterface->UnitRun().StopUnconfirmed()) {
-        status->setText(StopUnconfirmedText());
+    const bool overdue = HardwareInterface->IsStopOverdue();
+    if (overdue || HardwareInterface->IsStopUnconfirmed()) {
+        status->setText(overdue ? StopOverdueText() : StopUnconfirmedText());
         status->show();
     }
     if (!HardwareInterface->IsAnswerTimeout())

@@ -33,8 +33,9 @@ class TTestsScheduler;
 // Whether the unit link has received the unit's first status.
 bool UnitStatusReceived();
 
-// The starts of an idle run, once the unit has answered: Start, and (when the window offers
-// them) the starts from one entry when the program has more than one measurement.
+// The starts of an idle run, once the unit has answered and unless the link holds an overdue
+// stop: Start, and (when the window offers them) the starts from one entry when the program has
+// more than one measurement.
 void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* program, bool stepStarts = true);
 
 // What the current row of a grid stands for: the user data of its first cell; -1 without a row.
@@ -97,14 +98,24 @@ public:
     // The operator's (or the window's own) stop: asked of the link at once, where it stays until the
     // unit has stopped; nothing of the run goes on until its end.
     void Stop();
-    bool IsStopping() const { return Stopping; }
+    // The link holds a stop of this window's run: one asked after the run went out (not an
+    // earlier run's stop that the run started behind).
+    bool IsStopping() const;
     // Whether the end the link announces now is this window's; when it is, the run is over.
     bool TakeEnd();
 
 private:
     bool Out = false;
-    bool Stopping = false;
 };
+
+// The link holds a stop that the unit has not confirmed yet.
+bool LinkHoldsStop();
+// ... and has held it for longer than its no-answer limit: the operator may leave the window.
+bool LinkStopOverdue();
+// The link's stop changed, in a window whose run the scheduler drives: the notice, and while the
+// run is over, the starts held back during an overdue stop and offered again after it.
+void ShowLinkStopState(
+    TTemplateWin* host, const TTestsScheduler* program, bool stepStarts, QLabel* status, QLabel* error);
 
 // The close of a stepped window's frame: during a run the run is stopped (stopping runs first)
 // and the frame stays; results that were not saved are asked about; otherwise, or on "Да", the
@@ -139,11 +150,12 @@ bool IsStepUnderway(const TTestsScheduler* program);
 void ShowRunStatus(
     QLabel* status, QLabel* error, const TStatusStruct* record, int averages, const TTestsScheduler* program);
 // What the link knows beyond the unit's last record, shown over it: a stop the unit has not
-// confirmed yet (status line), a unit that has not answered for the link's no-answer limit (error
-// label). True in the latter case.
+// confirmed yet, or not within the no-answer limit (status line), a unit that has not answered for
+// that limit (error label). True in the latter case.
 bool ShowUnitLinkNotice(QLabel* status, QLabel* error);
 QString UnitNotAnsweringText();
 QString StopUnconfirmedText();
+QString StopOverdueText();
 // A saved measurement's faults: grey, without the lock notice, shown only when there are any.
 void ShowSavedFaults(QLabel* error, unsigned errors);
 // The error word stored with a saved program: that of its first measurement.

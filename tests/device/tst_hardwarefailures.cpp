@@ -272,7 +272,10 @@ private slots:
             QTest::addRow("%s, time-out before the connection stood", kind.second)
                 << kind.first << "unreachable" << unreachableAtUnit;
             QTest::addRow("%s, time-out after writing", kind.second) << kind.first << "timeout" << 1;
-            QTest::addRow("%s, HTTP error", kind.second) << kind.first << "http" << 1;
+            // A stop the unit refused goes once more at the next step; refused again, it waits
+            // for a read, which here shows the unit stopped.
+            QTest::addRow("%s, HTTP error", kind.second)
+                << kind.first << "http" << (kind.first == H::Request_Stop ? 2 : 1);
         }
     }
 

@@ -142,17 +142,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
         QVERIFY(failedAt >= 0);
         QVERIFY(!arrivals.isEmpty());
-        // The acting stop went out at the step after the failed attempt (a read going between).
-        QVERIFY2(arrivals.last() - failedAt <= 2 * StepMs, qPrintable(QString::number(arrivals.last() - failedAt)));
+        // The acting stop went out at the step after the failed attempt, with no read between.
+        QVERIFY2(arrivals.last() - failedAt <= StepMs, qPrintable(QString::number(arrivals.last() - failedAt)));
         QCOMPARE(unit.Stops, failure == "http" ? 2 : 1);
         WaitTicks(3 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(stopped.count(), 1);
         QCOMPARE(unit.Stops, failure == "http" ? 2 : 1);
     }
 
-    // One request per dispatch step around a stop too: after its answer, or after a failed attempt,
-    // the read between two attempts takes a step of its own, and a stop the unit certainly did not
-    // carry out goes again at the step after that read.
+    // One request per dispatch step around a stop too: after its answer the read between two
+    // attempts takes a step of its own; a stop the unit certainly did not carry out goes again at
+    // the very next step, and a read follows that attempt.
     void oneRequestPerDispatchStepAroundAStop_data()
     {
         QTest::addColumn<QString>("failure");
@@ -187,17 +187,117 @@ private slots:
             QVERIFY2(Sends[i].first - Sends[i - 1].first >= StepMs, qPrintable(sends));
         QVERIFY2(Sends.size() >= 3, qPrintable(sends));
         QCOMPARE(Sends[0].second, int(THardwareInterface::Request_Stop));
-        if (failure == "refused") {
-            // A stop that met no connection goes again at the very next step: nothing to read.
+        if (failure != "answered") {
+            // Met no connection, or refused: the unit did not take it, there is nothing to read first.
             QCOMPARE(Sends[1].second, int(THardwareInterface::Request_Stop));
             QVERIFY2(Sends[1].first - Sends[0].first == StepMs, qPrintable(sends));
+            QCOMPARE(Sends[2].second, int(THardwareInterface::Request_Status));
             return;
         }
         QVERIFY2(Sends.size() >= 4, qPrintable(sends));
         QCOMPARE(Sends[1].second, int(THardwareInterface::Request_Status));
         QCOMPARE(Sends[2].second, int(THardwareInterface::Request_Stop));
-        if (failure != "answered")
-            QVERIFY2(Sends[2].first - Sends[0].first == 2 * StepMs, qPrintable(sends));
+    }
+
+    // A unit that refuses every stop still hears a read between two refused attempts after the
+    // first one, so that the windows keep seeing it.
+    void stopsRefusedAgainLetReadsBetween()
+    {
+        TMeasuringUnit unit(&Clock);
+        UseMeasuringUnit(unit);
+        unit.ActingStop = 1000;
+        unit.Server.SetReply("POST", "stop", TFakeUnitReply::HttpError(500));
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Stops >= 4, 60000);
+        QStringList kinds;
+        for (const auto& send : std::as_const(Sends))
+            kinds << THardwareInterface::RequestPath(send.second);
+        QCOMPARE(kinds.mid(0, 6), (QStringList{"stop", "stop", "status", "stop", "status", "stop"}));
+        QVERIFY(Link->IsStopPending());
+    }
+
+    // The unit carries the stop out, switching its sources off (Status 3 or 7) for several polls:
+    // the stop goes once, the windows are told nothing is wrong, and the run ends once, at the 0.
+    void unitSwitchingOffGetsOneStop_data()
+    {
+        QTest::addColumn<int>("switchingOff");
+        QTest::newRow("sources off (3)") << int(DeviceState_SourcesOff);
+        QTest::newRow("stopping (7)") << int(DeviceState_Stopping);
+    }
+
+    void unitSwitchingOffGetsOneStop()
+    {
+        QFETCH(int, switchingOff);
+        TMeasuringUnit unit(&Clock);
+        UseMeasuringUnit(unit);
+        unit.ActingStop = 1000;
+        int pollsSwitchingOff = 0;
+        connect(&unit.Server, &TFakeUnitServer::RequestReceived, this, [&](const TFakeUnitRequest& request) {
+            if (request.Name == QLatin1String("stop"))
+                unit.MeasuringState = switchingOff;
+            // The eighth poll's answer is made before the unit stops: the ninth reads 0.
+            if (request.Name == QLatin1String("status") && unit.Measuring && unit.MeasuringState == switchingOff
+                && ++pollsSwitchingOff == 8)
+                unit.Measuring = false;
+        });
+        JumpOverRepeatWaits();
+        QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
+        bool unconfirmedShown = false;
+        connect(Link.get(), &THardwareInterface::onStopStateChanged, this,
+            [&] { unconfirmedShown = unconfirmedShown || Link->IsStopUnconfirmed(); });
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
+        QCOMPARE(pollsSwitchingOff, 8);
+        QVERIFY(unit.Server.Count("GET", "status") >= 9);
+        QCOMPARE(unit.Stops, 1);
+        QVERIFY(!unconfirmedShown);
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(unit.Stops, 1);
+    }
+
+    // The link tells of every change of its stop's state as it happens: unconfirmed at the first
+    // failed attempt, overdue once pending past the no-answer limit (by its own clock), and
+    // neither once the unit reports it stopped.
+    void stopStateIsAnnouncedAsItChanges()
+    {
+        TMeasuringUnit unit(&Clock);
+        UseMeasuringUnit(unit);
+        unit.ActingStop = 1000;
+        unit.Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+        QList<int> failedAtTick;
+        QList<int> unconfirmedAtTick;
+        connect(Link.get(), &THardwareInterface::onError, this, [&] { failedAtTick << Ticks; });
+        connect(Link.get(), &THardwareInterface::onStopStateChanged, this, [&] {
+            if (Link->IsStopUnconfirmed())
+                unconfirmedAtTick << Ticks;
+        });
+        QSignalSpy changed(Link.get(), &THardwareInterface::onStopStateChanged);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(Link->IsStopPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!failedAtTick.isEmpty(), 20000);
+        QVERIFY(!unconfirmedAtTick.isEmpty());
+        QCOMPARE(unconfirmedAtTick.first(), failedAtTick.first());
+
+        // The unit then switches off for good.
+        unit.MeasuringState = DeviceState_Stopping;
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->IsStopUnconfirmed(), 20000);
+        QVERIFY(!Link->IsStopOverdue());
+        const int before = changed.count();
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > before, 20000);
+        QVERIFY(Link->IsStopOverdue());
+        QVERIFY(Link->IsStopPending());
+        QVERIFY(!Link->IsAnswerTimeout());
+
+        unit.Measuring = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->IsStopPending(), 20000);
+        QVERIFY(!Link->IsStopOverdue());
+        QVERIFY(changed.count() > before + 1);
     }
 
     // A stop that may have reached the unit goes again after the repeat wait while the unit's
@@ -329,7 +429,7 @@ private slots:
     }
 
     // A switching asked while a stop is pending is refused at once and never reaches the unit,
-    // however late the stop settles.
+    // however late the stop settles; the refusal is no changer fault (no onLTCCommandFailed).
     void tapChangerCommandWhileAStopIsPendingIsRefused()
     {
         TMeasuringUnit unit(&Clock);
@@ -345,11 +445,10 @@ private slots:
         TOLTCParamStruct down;
         down.Direction = TOLTCParamStruct::LTCDirection_Down;
         QVERIFY(!Link->SendLTCCommand(&down));
-        QCOMPARE(failed.count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
         WaitTicks(3 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(unit.Server.Count("POST", "ltcswitchdn"), 0);
-        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.count(), 0);
     }
 
     // A pending stop lets reads through between its attempts but no command: a start waits.

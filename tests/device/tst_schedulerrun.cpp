@@ -332,10 +332,10 @@ private slots:
         int stopsAsked = 0;
         connect(&scheduler, &TTestsScheduler::onStateMachineStepChanged, this,
             [&](TTestsScheduler::TStateMachineStep state) {
-                if (state == TTestsScheduler::StopState_StopCommand && LinkStepMs != RealLinkTickMs)
-                    TickAtRealPace();
                 if (state != TTestsScheduler::StopState_WaitStoped)
                     return;
+                if (LinkStepMs != RealLinkTickMs)
+                    TickAtRealPace(); // before the stop goes to the link
                 if (awayAtTheStop && stopsAsked == 0)
                     RefuseFor(&unit.Server, 3000);
                 ++stopsAsked;

@@ -1,6 +1,7 @@
 #include "appconfigstruct.h"
 #include "devicelocker.h"
 #include "deviceseams.h"
+#include "emulatedstop.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "manualclock.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
@@ -231,6 +233,44 @@ private slots:
         int nltc = 0;
         window.Page->GetPositions(&oltc, &nltc);
         QCOMPARE(oltc, 2);
+    }
+
+    // While the link holds a stop (an earlier run's, the unit away) the position buttons are off,
+    // a press sends nothing and is no changer fault; once the stop settles they work again.
+    void positionButtonsRestWhileTheLinkHoldsAStop()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
+        QFrame* buttons = window.Child<QFrame>("frame_OLTCPos");
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        scheduler.CurrentStep = 4; // switch to position 2
+        window.Page->RefreshStep();
+        QVERIFY(buttons->isVisible());
+        QVERIFY(!buttons->isEnabled());
+        window.Page->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        QVERIFY(!window.Bar()->isVisible());
+        QCOMPARE(failed.count(), 0);
+
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(buttons->isEnabled());
+        window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+        QVERIFY(!buttons->isEnabled());
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), 2);
+        // A stop asked during the switching's count-down keeps the buttons off after it.
+        Link->RequestStop();
+        for (int tick = 0; tick < 5; ++tick)
+            window.Page->TimerTick();
+        QVERIFY(!buttons->isEnabled());
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(buttons->isEnabled());
     }
 
     void automaticSwitching_data()

@@ -160,7 +160,7 @@ private slots:
         AnswerStopAsTheEmulatedUnit(Link.get());
         QCOMPARE(stopped.count(), 1);
         QVERIFY(!scheduler.IsRunning());
-        QCOMPARE(States(states), (QList<int>{2, 3, 4, 5, 8, 0, 9, 10, 0}));
+        QCOMPARE(States(states), (QList<int>{2, 3, 4, 5, 8, 0, 10, 0}));
         QCOMPARE(statuses.count(), 5);
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
     }
@@ -370,6 +370,56 @@ private slots:
         QCOMPARE(stopped.count(), 1);
     }
 
+    // A stop between two steps waits for the unit however long it switches its sources off (a
+    // large winding discharges slowly): past the link's no-answer limit the run goes on at the
+    // unit's 0. The operator's Stop past the limit ends the run at once; the stop stays in the link.
+    void stopAndNextIsNeverEndedByTheLimit_data()
+    {
+        QTest::addColumn<bool>("operatorStops");
+        QTest::newRow("the unit stops at last") << false;
+        QTest::newRow("the operator stops past the limit") << true;
+    }
+
+    void stopAndNextIsNeverEndedByTheLimit()
+    {
+        QFETCH(bool, operatorStops);
+        TMeasurementSettingsStruct s = Single(5);
+        s.Phase = 0;
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        StartAndConfirm(scheduler);
+        scheduler.TimerTick();
+        Status(DeviceState_Stopped);
+        emit Link->onStartMeasurementHardware();
+
+        scheduler.StopMeasurementAndNext();
+        QVERIFY(Link->IsStopPending());
+        for (int tick = 0; tick < 5; ++tick) {
+            Clock.Advance(THardwareInterface::AnswerTimeoutMs / 2);
+            Status(DeviceState_SourcesOff);
+            scheduler.TimerTick();
+        }
+        QVERIFY(Link->IsStopOverdue());
+        QVERIFY(scheduler.IsRunning());
+        QCOMPARE(stopped.count(), 0);
+        if (operatorStops) {
+            scheduler.StopMeasurement();
+            scheduler.TimerTick();
+            QVERIFY(!scheduler.IsRunning());
+            QCOMPARE(stopped.count(), 1);
+            QVERIFY(Link->IsStopPending());
+            return;
+        }
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        Status(DeviceState_Stopped);
+        scheduler.TimerTick();
+        QVERIFY(scheduler.IsRunning());
+        QCOMPARE(scheduler.CurrentStep, 4);
+        QCOMPARE(stopped.count(), 0);
+    }
+
     void continueOutsideTheDrmWaitOnlyClearsBusy()
     {
         TTestsScheduler scheduler(nullptr, nullptr, 0);
@@ -507,7 +557,7 @@ private slots:
         else
             Status(DeviceState_Measuring, DeviceError_EmergencyButton);
         QVERIFY(Link->IsStopPending());
-        QVERIFY(scheduler.IsStopAsked());
+        QVERIFY(scheduler.IsStopping());
         Link->Queue.clear();
 
         emit Link->onStartButtonPressed(0);
@@ -528,6 +578,31 @@ private slots:
         AnswerStopAsTheEmulatedUnit(Link.get());
         QCOMPARE(stopped.count(), 1);
         QCOMPARE(scheduler.CurrentStep, 3);
+    }
+
+    // The panel button pressed after a stop at the start confirmation confirms nothing: the run
+    // stays at the confirmation and ends once, at the stop's end.
+    void panelButtonAfterAStopAtTheConfirmationConfirmsNothing()
+    {
+        TMeasurementSettingsStruct s = Single(2);
+        TTestsScheduler scheduler(nullptr, nullptr, 0);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        operatorAtWindow.RefuseAt(TTestStep::StepKind_StartConfirm);
+        QSignalSpy stopped(&scheduler, &TTestsScheduler::onStopScheduler);
+        QVERIFY(scheduler.StartMeasurement());
+        scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 0);
+        QVERIFY(scheduler.IsStopping());
+        emit Link->onStartButtonPressed(0);
+        for (int tick = 0; tick < 3; ++tick)
+            scheduler.TimerTick();
+        QCOMPARE(scheduler.CurrentStep, 0);
+        QVERIFY(!Queued(THardwareInterface::Request_Start));
+        QCOMPARE(stopped.count(), 0);
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(!scheduler.IsRunning());
+        QCOMPARE(stopped.count(), 1);
     }
 
     void refusalAtTheStartEndsTheRun()

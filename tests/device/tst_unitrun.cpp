@@ -8,7 +8,7 @@
 #include <QtTest>
 
 namespace {
-// Plays events on a run: "ask", "sent T", "failed written|refused|unwritten", "answered",
+// Plays events on a run: "ask [T]", "sent T", "failed written|refused|unwritten", "answered",
 // "read", "report S" (a record with Status S), "report none" (a record without a Status),
 // "newer", "settled". Returns whether a report settled the stop.
 bool Play(TUnitRun& run, const QStringList& events)
@@ -19,7 +19,7 @@ bool Play(TUnitRun& run, const QStringList& events)
         const QString what = words.value(0);
         const QString arg = words.value(1);
         if (what == QLatin1String("ask"))
-            run.StopAsked();
+            run.StopAsked(arg.toLongLong());
         else if (what == QLatin1String("sent"))
             run.AttemptSent(arg.toLongLong());
         else if (what == QLatin1String("failed"))
@@ -67,9 +67,17 @@ private slots:
         QTest::newRow("nothing asked") << QStringList{} << qint64(0) << false;
         QTest::newRow("asked, not sent yet") << QStringList{"ask"} << qint64(0) << true;
         QTest::newRow("in flight") << QStringList{"ask", "sent 0"} << qint64(60000) << false;
-        QTest::newRow("refused, no read yet") << QStringList{"ask", "sent 0", "failed refused"} << qint64(100) << false;
-        QTest::newRow("refused, a read since")
-            << QStringList{"ask", "sent 0", "failed refused", "read"} << qint64(100) << true;
+        // The unit did not take a refused stop: nothing to read first. A second refusal in a row
+        // lets a read go between, so that the windows keep hearing from the unit.
+        QTest::newRow("refused") << QStringList{"ask", "sent 0", "failed refused"} << qint64(100) << true;
+        QTest::newRow("refused twice in a row, no read yet")
+            << QStringList{"ask", "sent 0", "failed refused", "sent 100", "failed refused"} << qint64(200) << false;
+        QTest::newRow("refused twice in a row, a read since")
+            << QStringList{"ask", "sent 0", "failed refused", "sent 100", "failed refused", "read"} << qint64(200)
+            << true;
+        QTest::newRow("refused three times in a row, a read before the third") << QStringList{"ask", "sent 0",
+            "failed refused", "sent 100", "failed refused", "read", "sent 300", "failed refused"}
+                                                                               << qint64(400) << false;
         // Nothing can be read from a unit that takes no connection; it gets the stop first.
         QTest::newRow("never written") << QStringList{"ask", "sent 0", "failed unwritten"} << qint64(100) << true;
         QTest::newRow("may have reached, running, before the repeat time")
@@ -82,6 +90,8 @@ private slots:
             << QStringList{"ask", "sent 0", "failed written", "read"} << repeat << true;
         QTest::newRow("may have reached, the unit is stopping")
             << QStringList{"ask", "sent 0", "failed written", "read", "report 7"} << qint64(60000) << false;
+        QTest::newRow("answered, the unit switches its sources off")
+            << QStringList{"ask", "sent 0", "answered", "read", "report 3", "report 3"} << qint64(60000) << false;
         QTest::newRow("may have reached, stopping then a record without a Status") << QStringList{"ask", "sent 0",
             "failed written", "read", "report 7", "report none"} << qint64(60000) << false;
         QTest::newRow("may have reached, stopping then running again")
@@ -129,6 +139,13 @@ private slots:
         QTest::newRow("answered, still running")
             << QStringList{"ask", "sent 0", "answered", "report 2"} << false << true;
         QTest::newRow("answered, stopping") << QStringList{"ask", "sent 0", "answered", "report 7"} << false << false;
+        QTest::newRow("answered, switching its sources off")
+            << QStringList{"ask", "sent 0", "answered", "report 3"} << false << false;
+        // The unit carries out a stop whose first attempt failed: it is confirmed.
+        QTest::newRow("failed, then switching off")
+            << QStringList{"ask", "sent 0", "failed written", "report 3"} << false << false;
+        QTest::newRow("switching off, then running again")
+            << QStringList{"ask", "sent 0", "answered", "report 3", "report 2"} << false << true;
         QTest::newRow("failed, no record yet") << QStringList{"ask", "sent 0", "failed written"} << false << true;
         QTest::newRow("no stop asked") << QStringList{"report 0"} << false << false;
     }
@@ -139,6 +156,34 @@ private slots:
         TUnitRun run;
         QTEST(Play(run, events), "settles");
         QTEST(run.StopUnconfirmed(), "unconfirmed");
+    }
+
+    // A stop is overdue once it has been pending for longer than the limit since it was asked,
+    // whatever the unit says meanwhile; a stop asked for a run begun behind it starts anew.
+    void stopOverdue_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<bool>("overdue");
+        const qint64 limit = TUnitRun::OverdueAfterMs;
+        QTest::newRow("nothing asked") << QStringList{} << 10 * limit << false;
+        QTest::newRow("at the limit") << QStringList{"ask 100", "sent 100", "answered"} << 100 + limit << false;
+        QTest::newRow("past the limit, unit stopping")
+            << QStringList{"ask 100", "sent 100", "answered", "read", "report 7"} << 101 + limit << true;
+        QTest::newRow("asked again keeps its age")
+            << QStringList{"ask 100", "sent 100", "answered", "ask 5000"} << 101 + limit << true;
+        QTest::newRow("asked for a newer run starts anew")
+            << QStringList{"ask 100", "sent 100", "newer", "ask 5000"} << 101 + limit << false;
+        QTest::newRow("settled") << QStringList{"ask 100", "sent 100", "answered", "settled"} << 10 * limit << false;
+    }
+
+    void stopOverdue()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(qint64, now);
+        TUnitRun run;
+        Play(run, events);
+        QTEST(run.StopOverdue(now), "overdue");
     }
 
     // A run begun while the stop is pending outlives it; a stop asked later covers it.

@@ -128,3 +128,41 @@ inline void CheckUnitAwayLetsTheWindowClose(TLoopbackUnit& unit, THardwareInterf
     QTRY_VERIFY_WITH_TIMEOUT(!unit.Measuring, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!link->IsStopPending(), 10000);
 }
+
+// The unit takes the Stop and carries it out for good (switching off, Status 7, never 0), in a
+// window that drives it itself: the stop goes once, and while it is not overdue the window waits
+// (waiting() holds). Past the link's no-answer limit, on the link's own clock, the window says so
+// and Cancel closes it (close() answers what it asks); its starts stay off, and the stop stays
+// in the link.
+inline void CheckOverdueStopLetsTheWindowClose(TLoopbackUnit& unit, THardwareInterface* link, TManualClock& clock,
+    TTemplateWin* frame, QLabel* statusLabel, const std::function<bool()>& waiting, const std::function<void()>& close)
+{
+    unit.ActingStop = 1000;
+    QObject context;
+    QObject::connect(
+        &unit.Server, &TFakeUnitServer::RequestReceived, &context, [&unit](const TFakeUnitRequest& request) {
+            if (request.Name == QLatin1String("stop"))
+                unit.MeasuringState = DeviceState_Stopping;
+        });
+    frame->Buttons[TemplateButton_Stop]->click();
+    QTRY_VERIFY_WITH_TIMEOUT(unit.Stops == 1, 10000);
+    const int reads = unit.Server.Count("GET", "status") + unit.Server.Count("GET", "results");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        unit.Server.Count("GET", "status") + unit.Server.Count("GET", "results") >= reads + 3, 10000);
+    QVERIFY(link->IsStopPending());
+    QVERIFY(!link->IsStopOverdue());
+    QVERIFY(waiting());
+    QVERIFY(statusLabel->text() != StopUnconfirmedText());
+
+    clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(statusLabel->text(), StopOverdueText(), 10000);
+    QVERIFY(frame->Buttons[TemplateButton_Cancel]->isEnabled());
+    for (int id : {TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle})
+        QVERIFY2(!frame->Buttons[id]->isEnabled(), qPrintable(QString::number(id)));
+    QCOMPARE(unit.Stops, 1);
+    QSignalSpy finished(frame, &QDialog::finished);
+    close();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(link->IsStopPending());
+    QVERIFY(unit.Measuring);
+}

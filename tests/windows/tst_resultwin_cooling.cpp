@@ -362,7 +362,7 @@ private slots:
         QObject watch;
         connect(program, &TTestsScheduler::onStateMachineStepChanged, &watch,
             [&](TTestsScheduler::TStateMachineStep state) {
-                if (state != TTestsScheduler::StopState_StopCommand)
+                if (state != TTestsScheduler::StopState_WaitStoped)
                     return;
                 seen << bars();
                 PauseClock.Advance(15000);

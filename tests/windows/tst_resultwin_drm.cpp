@@ -10,6 +10,7 @@
 #include "devicetexts.h"
 #include "drmgraphcontrol.h"
 #include "drmwindowfixture.h"
+#include "emulatedstop.h"
 #include "fakeunitserver.h"
 #include "gpiomemory.h"
 #include "graphfile.h"
@@ -564,6 +565,63 @@ private slots:
         QVERIFY(Window->progressBar_Pause->isHidden());
         Program()->Running = false;
         Program()->CurrentStep = -1;
+    }
+
+    // A run started while an earlier run's stop is still pending in the link (the unit away): the
+    // position controls rest and a press sends nothing and is no changer fault; once that stop
+    // settles the page comes back as the run stands, and the run goes on with its own status line.
+    void runStartedBehindAPendingStopGetsItsControlsBack()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        QSignalSpy faults(program, &TTestsScheduler::onRunFault);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        Window->StartMeasurement();
+        program->TimerTick();
+        Window->toolButton_StartStop->click();
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 1);
+        QVERIFY(Link->IsStopPending());
+        QVERIFY(!Window->frame_OLTCPos->isEnabled());
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        Window->toolButton_OLTCUp->click();
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        QCOMPARE(faults.count(), 0);
+
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(!Link->IsStopPending());
+        QVERIFY(program->IsRunning());
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        Window->toolButton_Continue->click();
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 2);
+        Status(DeviceState_Stopped);
+        QCOMPARE(Window->label_Status->text(), DeviceStateName(DeviceState_Measuring));
+        QCOMPARE(faults.count(), 0);
+        StopRun();
+    }
+
+    // The notice that the stop waits for the unit comes with the link's state, not a poll.
+    void stopNoticeFollowsTheLink()
+    {
+        OpenRun();
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        QVERIFY(Link->IsStopPending());
+        QVERIFY(Window->label_Status->text() != StopUnconfirmedText());
+        // The stop's attempt goes out and is given up unanswered at the link's no-reply limit.
+        Link->DispatchDivider = 0;
+        Link->Tick();
+        QCOMPARE(Link->CurrentRequest, int(THardwareInterface::Request_Stop));
+        Clock.Advance(THardwareInterface::NoReplyLimitMs);
+        Link->DispatchDivider = 0;
+        Link->Tick();
+        QVERIFY(Link->IsStopUnconfirmed());
+        QCOMPARE(Window->label_Status->text(), StopUnconfirmedText());
+        AnswerStopAsTheEmulatedUnit(Link.get());
     }
 
     // While no record comes the window says what the link knows of the unit, as the generic

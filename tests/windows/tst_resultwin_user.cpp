@@ -160,12 +160,15 @@ class TestResultWinUser : public QObject, public TResultWinRig<TResultWin_User>
         script.Finish();
     }
 
+    bool Polling = true; // the loopback unit's timer polls the window
+
     // The window on the loopback unit, its link ticked and the window polled by the unit's timer;
     // a run started and acknowledged, with readings shown.
     std::unique_ptr<TLoopbackUnit> RunOnLoopbackUnit()
     {
+        Polling = true;
         auto unit = std::make_unique<TLoopbackUnit>(Link.get(), &Clock, [this] {
-            if (Window)
+            if (Window && Polling)
                 Window->Tick();
         });
         unit->Data = Readings(230000, 2000);
@@ -542,6 +545,44 @@ private slots:
         CheckUnitAwayLetsTheWindowClose(
             *unit, Link.get(), Clock, Frame.get(), Window->label_Error, [this] { return !DataCell(0, 1).isEmpty(); },
             true);
+    }
+
+    // The unit takes the Stop and switches off for good: Cancel stays off until the stop is
+    // overdue, then the window says so and closes (asking for the readings), its Start off.
+    void overdueStopLetsTheWindowClose()
+    {
+        std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
+        QVERIFY(unit);
+        CheckOverdueStopLetsTheWindowClose(
+            *unit, Link.get(), Clock, Frame.get(), Window->label_Status,
+            [this] { return !Enabled(TemplateButton_Cancel) && Window->Measuring; },
+            [this] {
+                TModalScript script({ExpectMessage(nullptr, QStringLiteral("Да"))});
+                Frame->Buttons[TemplateButton_Cancel]->click();
+                script.Finish();
+            });
+    }
+
+    // The notice that the stop waits for the unit comes with the link's first failed attempt, not
+    // with a poll of the window.
+    void stopNoticeFollowsTheLink()
+    {
+        std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
+        QVERIFY(unit);
+        Polling = false;
+        unit->Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+        unit->ActingStop = 2;
+        QString shownAtFailure;
+        connect(Link.get(), &THardwareInterface::onStopStateChanged, unit.get(), [&] {
+            if (Link->IsStopUnconfirmed() && shownAtFailure.isEmpty())
+                shownAtFailure = Window->label_Status->text();
+        });
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shownAtFailure.isEmpty(), 20000);
+        QCOMPARE(shownAtFailure, StopUnconfirmedText());
+        Polling = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 20000);
+        QCOMPARE(unit->Stops, 2);
     }
 
     // A window closed while its stop met a pulled cable, and a run started in a new one: when the

@@ -202,12 +202,15 @@ class TestResultWinVibration : public QObject, public TResultWinRig<TResultWin_V
         point->Spectrum[1] = mainHarmonic;
     }
 
+    bool Polling = true; // the loopback unit's timer polls the window
+
     // The window on the loopback unit, its link ticked and the window polled by the unit's timer:
     // the first point measured for good (no averaging count), another point measured before.
     std::unique_ptr<TLoopbackUnit> MeasureOnLoopbackUnit()
     {
+        Polling = true;
         auto unit = std::make_unique<TLoopbackUnit>(Link.get(), &Clock, [this] {
-            if (Window)
+            if (Window && Polling)
                 Window->Tick();
         });
         unit->MeasuringState = DeviceState_Vibration;
@@ -390,7 +393,7 @@ private slots:
         Unit->Errors = DeviceError_Overheat;
         QVERIFY(RunUntil([this] { return Unit->Answered.contains(THardwareInterface::Request_Stop); }, 3));
         QVERIFY(!Window->Measuring);
-        QVERIFY(At(TTestsScheduler::StopState_WaitStoped));
+        QVERIFY(At(TTestsScheduler::StartStopState_None));
         QVERIFY(Window->label_Error->text().contains(QStringLiteral("Превышение температуры модулей или PFC")));
         QVERIFY(!Window->Points.Point(0)->Readed);
         QCOMPARE(Window->Points.Point(3)->RMS, 2.5);
@@ -782,6 +785,45 @@ private slots:
         CheckUnitAwayLetsTheWindowClose(
             *unit, Link.get(), Clock, Frame.get(), Window->label_Error,
             [this] { return Window->Points.Point(1)->Readed; }, false);
+    }
+
+    // The unit takes the Stop and switches off for good: past the limit the window says so, offers
+    // the measured points for saving and closes; its starts stay off.
+    void overdueStopLetsTheWindowClose()
+    {
+        std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
+        QVERIFY(unit);
+        CheckOverdueStopLetsTheWindowClose(
+            *unit, Link.get(), Clock, Frame.get(), Window->label_Status,
+            [this] { return !Enabled(TemplateButton_Ok) && !Window->toolButton_Start->isEnabled(); },
+            [this] {
+                QVERIFY(Enabled(TemplateButton_Ok));
+                TModalScript script({ExpectMessage(nullptr, QStringLiteral("Да"))});
+                Frame->Buttons[TemplateButton_Cancel]->click();
+                script.Finish();
+            });
+    }
+
+    // The notice that the stop waits for the unit comes with the link's first failed attempt, not
+    // with a poll of the window.
+    void stopNoticeFollowsTheLink()
+    {
+        std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
+        QVERIFY(unit);
+        Polling = false;
+        unit->Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+        unit->ActingStop = 2;
+        QString shownAtFailure;
+        connect(Link.get(), &THardwareInterface::onStopStateChanged, unit.get(), [&] {
+            if (Link->IsStopUnconfirmed() && shownAtFailure.isEmpty())
+                shownAtFailure = Window->label_Status->text();
+        });
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shownAtFailure.isEmpty(), 20000);
+        QCOMPARE(shownAtFailure, StopUnconfirmedText());
+        Polling = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 20000);
+        QCOMPARE(unit->Stops, 2);
     }
 
     // A Stop while the cable is pulled goes to the link at once; the point button pressed after it

@@ -43,8 +43,9 @@ private slots:
     }
 
     // The unit answers every stop and keeps reporting a state other than stopped: past the
-    // link's no-answer limit after the Stop the run ends once, the window may be closed, and the
-    // stop stays in the link. Before that, closing only asks for the stop again.
+    // link's no-answer limit after the Stop (on the link's clock) the run ends once, the window
+    // says so and may be closed, its starts stay off, and the stop stays in the link. Before that,
+    // closing only asks for the stop again. A unit switching off hears one stop.
     void stopNeverCarriedOutLetsTheWindowClose_data()
     {
         QTest::addColumn<int>("statusAfterStop");
@@ -57,7 +58,6 @@ private slots:
         QFETCH(int, statusAfterStop);
         OpenFrame()->SetTest(Test);
         Frame->show();
-        Program()->Clock = Clock.Function();
         TLoopbackUnit unit(Link.get(), &Clock, [this] {
             if (Window)
                 Program()->TimerTick();
@@ -83,6 +83,8 @@ private slots:
         QVERIFY(Program()->IsRunning());
         QVERIFY(!Enabled(TemplateButton_Cancel));
 
+        if (statusAfterStop == DeviceState_Stopping)
+            QCOMPARE(unit.Stops, 1);
         Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
         QTRY_VERIFY_WITH_TIMEOUT(!Program()->IsRunning(), 10000);
         QCOMPARE(stopped.count(), 1);
@@ -90,9 +92,45 @@ private slots:
         QVERIFY(Link->IsStopPending());
         QVERIFY(unit.Measuring);
         QVERIFY(Enabled(TemplateButton_Cancel));
+        QTRY_COMPARE_WITH_TIMEOUT(Window->label_Status->text(), StopOverdueText(), 10000);
+        for (int id : {TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle})
+            QVERIFY2(!Enabled(id), qPrintable(QString::number(id)));
         AnswerMessage(QStringLiteral("Да"), [this] { Frame->Buttons[TemplateButton_Cancel]->click(); });
         QVERIFY(Frame->isHidden());
         QCOMPARE(stopped.count(), 1);
+    }
+
+    // The notice that the stop waits for the unit comes with the link's first failed attempt, not
+    // with a tick of the scheduler.
+    void stopNoticeFollowsTheLink()
+    {
+        OpenFrame()->SetTest(Test);
+        Frame->show();
+        bool polling = true;
+        TLoopbackUnit unit(Link.get(), &Clock, [this, &polling] {
+            if (Window && polling)
+                Program()->TimerTick();
+        });
+        QVERIFY(unit.Start());
+        TSchedulerOperator operatorAtWindow(Program());
+        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
+        Frame->Buttons[TemplateButton_Start]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring && Program()->MeasurementInProcess, 20000);
+
+        polling = false;
+        unit.Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+        unit.ActingStop = 2;
+        QString shownAtFailure;
+        connect(Link.get(), &THardwareInterface::onStopStateChanged, &unit, [&] {
+            if (Link->IsStopUnconfirmed() && shownAtFailure.isEmpty())
+                shownAtFailure = Window->label_Status->text();
+        });
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shownAtFailure.isEmpty(), 20000);
+        QCOMPARE(shownAtFailure, StopUnconfirmedText());
+        polling = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!Program()->IsRunning(), 20000);
+        QCOMPARE(unit.Stops, 2);
     }
 };
 

@@ -151,6 +151,7 @@ void THardwareInterface::MeasurementStopped()
         HardwareState = newerState;
         SetLedState(Led_Blue, newerLamp);
     }
+    AnnounceStopState();
 }
 
 void THardwareInterface::SetStartErrorMask()

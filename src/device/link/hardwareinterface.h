@@ -67,6 +67,7 @@ public:
     static constexpr int TransferTimeoutMs = 700;
     static constexpr int NoReplyLimitMs = 2000;
     static constexpr int AnswerTimeoutMs = 20000;
+    static_assert(AnswerTimeoutMs == TUnitRun::OverdueAfterMs, "one no-answer limit, for requests and for a stop");
     static constexpr int BlinkCycleTicks = 9;
     // The largest reply the unit sends is a waveform file (a few channels of up to some million
     // samples, tens of MB); anything longer is a fault and is cut off.
@@ -123,6 +124,11 @@ public:
     // The stop asked for the run and its attempts; see TUnitRun.
     const TUnitRun& UnitRun() const { return Run; }
     bool IsStopPending() const { return Run.StopPending(); }
+    // The pending stop has not reached the unit, or the unit still runs: it is being stopped.
+    bool IsStopUnconfirmed() const { return Run.StopUnconfirmed(); }
+    // The stop has been pending for longer than AnswerTimeoutMs since it was asked: the unit has
+    // not confirmed it, and the windows let the operator go while it stays pending.
+    bool IsStopOverdue() const { return Run.StopOverdue(Now()); }
     // True while onStopMeasurement announces the end of a run that a newer one (armed or started
     // while its stop was pending) follows: the newer run goes on.
     bool IsEndOfEarlierRun() const { return AnnouncingEarlierRun; }
@@ -143,8 +149,8 @@ public:
     bool RequestStop();
     bool WriteDevParam(const TDevParamStruct* params);
     bool WriteSettings(const TMeasurementSettingsStruct* settings);
-    // Refused (false, onLTCCommandFailed) while a stop is pending: a changer must not switch long
-    // after the operator's step.
+    // Refused (false, and no signal: no fault of the changer) while a stop is pending: a changer
+    // must not switch long after the operator's step.
     bool SendLTCCommand(const TOLTCParamStruct* command);
     bool SendTextCommand(const QString& text);
 
@@ -195,6 +201,8 @@ signals:
     void onStartMeasurement();
     void onStartMeasurementHardware();
     void onStopMeasurement();
+    // The stop's state changed: pending, unconfirmed or overdue (IsStopPending, ...).
+    void onStopStateChanged();
     void onGetDeviceStruct(TDeviceStruct* aDeviceStruct);
     void onGetStatusStruct(TStatusStruct* aStatusStruct);
     void onGetMeasurementResultsStruct(TMeasurementResultsStruct* Data);
@@ -237,6 +245,8 @@ private:
     // onStopMeasurement is emitted, once per stop; a run begun meanwhile keeps its state. Only the
     // unit's records (and the emulated unit's answer) tell it.
     void MeasurementStopped();
+    // Emits onStopStateChanged when the stop's state differs from the one announced last.
+    void AnnounceStopState();
     // The link's run state changes; a change while a stop is pending begins a newer run.
     void SetRunState(THardwareState state, LED_STATE blueLamp);
     void SendRequest(int kind);
@@ -267,6 +277,7 @@ private:
     TUnitRun Run;
     int LastStatus = 0;
     bool AnnouncingEarlierRun = false;
+    int AnnouncedStopState = 0;
     int TimerId = 0;
     // From the configuration ("HttpUser", "HttpPassword"; "admin" and "8093" unless set).
     QString HttpUser = AppConfig.HttpUser;

@@ -155,7 +155,8 @@ bool THardwareInterface::RequestStop()
         CurrentRequest = 0;
     }
     Queue[Request_Stop] = QJsonDocument();
-    Run.StopAsked();
+    Run.StopAsked(Now());
+    AnnounceStopState();
     return true;
 }
 
@@ -181,9 +182,9 @@ bool THardwareInterface::WriteSettings(const TMeasurementSettingsStruct* setting
 
 bool THardwareInterface::SendLTCCommand(const TOLTCParamStruct* command)
 {
+    // No fault of the changer: the caller is told by the result alone.
     if (Run.StopPending()) {
         qDebug().noquote() << "THardwareInterface: tap-changer command refused, a stop is pending";
-        emit onLTCCommandFailed();
         return false;
     }
     if (!command)
@@ -229,6 +230,17 @@ void THardwareInterface::Tick()
         LedsDirty = false;
         emit onLedsChanged(LedState, LedOn);
     }
+    // Overdue comes with time alone.
+    AnnounceStopState();
+}
+
+void THardwareInterface::AnnounceStopState()
+{
+    const int state = (Run.StopPending() ? 1 : 0) | (Run.StopUnconfirmed() ? 2 : 0) | (IsStopOverdue() ? 4 : 0);
+    if (state == AnnouncedStopState)
+        return;
+    AnnouncedStopState = state;
+    emit onStopStateChanged();
 }
 
 void THardwareInterface::SendNextRequest()

@@ -42,6 +42,7 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
                     : reached         ? TUnitRun::Failure_Written
                                       : TUnitRun::Failure_NotWritten);
             FailRequest(kind, error, true);
+            AnnounceStopState();
             return;
         }
         const bool resend = !reached && IsSentUntilWritten(kind);
@@ -192,8 +193,10 @@ void THardwareInterface::NoteUnitStatus(TStatusStruct& record)
         // Read as 0 the missing state would show a measuring unit as stopped.
         record.Status = LastStatus;
     }
-    if (!Run.UnitReported(record))
+    if (!Run.UnitReported(record)) {
+        AnnounceStopState();
         return;
+    }
     qDebug().noquote() << "THardwareInterface: the unit reports it stopped, the stop is settled";
     MeasurementStopped();
 }

@@ -2,14 +2,20 @@
 
 #include "statusstruct.h"
 
-void TUnitRun::StopAsked()
+void TUnitRun::StopAsked(qint64 now)
 {
     // A newer run is covered by this stop too: it never went out, or it is stopped with the rest.
+    const bool forNewerRun = NewerRun;
     NewerRun = false;
-    if (Pending)
+    if (Pending) {
+        if (forNewerRun)
+            AskedAt = now;
         return;
+    }
     Pending = true;
+    AskedAt = now;
     Attempt = Attempt_None;
+    RefusedInRow = 0;
     Troubled = false;
 }
 
@@ -38,13 +44,16 @@ void TUnitRun::AttemptFailed(TFailure failure)
         Attempt = Attempt_MayHaveReached;
         break;
     }
+    RefusedInRow = failure == Failure_Refused ? RefusedInRow + 1 : 0;
     Troubled = true;
 }
 
 void TUnitRun::AttemptAnswered()
 {
-    if (Pending && Attempt == Attempt_InFlight)
+    if (Pending && Attempt == Attempt_InFlight) {
         Attempt = Attempt_Answered;
+        RefusedInRow = 0;
+    }
 }
 
 void TUnitRun::ReadSent()
@@ -61,9 +70,8 @@ bool TUnitRun::UnitReported(const TStatusStruct& record)
     if (record.ReportsStopped())
         return true;
     StoppingSinceAttempt = record.ReportsStopping();
-    // Answered, yet still running: the unit has not acted on it (yet).
-    if (!StoppingSinceAttempt)
-        Troubled = true;
+    // Switching off: the unit carries the stop out. Still running: it has not acted on it (yet).
+    Troubled = !StoppingSinceAttempt;
     return false;
 }
 
@@ -71,6 +79,7 @@ void TUnitRun::Settled()
 {
     Pending = false;
     Attempt = Attempt_None;
+    RefusedInRow = 0;
     Troubled = false;
     NewerRun = false;
 }
@@ -92,7 +101,7 @@ bool TUnitRun::StopDue(qint64 now) const
     case Attempt_InFlight:
         return false;
     case Attempt_NotCarriedOut:
-        return ReadSinceAttempt;
+        return ReadSinceAttempt || RefusedInRow == 1;
     case Attempt_MayHaveReached:
     case Attempt_Answered:
         return ReadSinceAttempt && !StoppingSinceAttempt && now - AttemptAt >= RepeatAfterMs;

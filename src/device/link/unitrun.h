@@ -15,16 +15,22 @@ class TStatusStruct;
 // attempts the unit took, so the windows keep hearing from it. The next attempt is due
 // - at the next dispatch step when the last one was never written (no connection stood: there is
 //   nothing to read either, and the unit is to have the stop the moment it is back);
-// - at the next dispatch step after that read when the unit refused the last one (HTTP error);
+// - at the next dispatch step when the unit refused the last one (HTTP error): it did not take
+//   it, so there is nothing to read first; from the second refusal in a row on, a read goes
+//   between (the windows keep hearing from the unit);
 // - RepeatAfterMs after the last one, once a read has gone out since, when the last one may have
 //   reached the unit or was answered; unless the unit's latest word since that attempt is that it
-//   is stopping. A record without a Status says nothing and holds nothing back.
+//   is carrying the stop out (ReportsStopping). A record without a Status says nothing and holds
+//   nothing back.
+// A stop pending longer than OverdueAfterMs since it was asked is overdue: the unit has not
+// confirmed it, and the windows let the operator go while it stays pending.
 // A run begun while the stop is pending (an arming, a start) waits behind it: the stop's end is
 // announced first, and the newer run keeps its state; a stop asked after it covers it too.
 class TUnitRun
 {
 public:
     static constexpr qint64 RepeatAfterMs = 3000;
+    static constexpr qint64 OverdueAfterMs = 20000;
 
     enum TAttempt {
         Attempt_None,           // not sent yet
@@ -36,8 +42,9 @@ public:
     };
 
     // ---- transitions ----
-    // A caller asks for a stop: pending from now on (a pending one keeps its pace).
-    void StopAsked();
+    // A caller asks for a stop: pending from now on. A pending one keeps its pace and its age,
+    // unless a newer run has begun behind it: its stop is asked anew.
+    void StopAsked(qint64 now);
     // An attempt of the pending stop goes out.
     void AttemptSent(qint64 now);
     enum TFailure {
@@ -65,6 +72,8 @@ public:
     // An attempt of the pending stop failed, or a record since shows the unit still running: the
     // windows say that the unit is being stopped.
     bool StopUnconfirmed() const { return Pending && Troubled; }
+    // The stop has been pending for longer than OverdueAfterMs.
+    bool StopOverdue(qint64 now) const { return Pending && now - AskedAt > OverdueAfterMs; }
     // A run began after the pending stop was asked; it outlives the stop's end.
     bool HasNewerRun() const { return NewerRun; }
     TAttempt LastAttempt() const { return Attempt; }
@@ -72,9 +81,11 @@ public:
 private:
     bool Pending = false;
     TAttempt Attempt = Attempt_None;
+    qint64 AskedAt = 0;
     qint64 AttemptAt = 0;
+    int RefusedInRow = 0; // attempts refused one after another, the last one included
     bool ReadSinceAttempt = false;
-    bool StoppingSinceAttempt = false; // the unit's latest Status since the last attempt is "stopping"
+    bool StoppingSinceAttempt = false; // the unit's latest Status since the last attempt: carrying it out
     bool Troubled = false;
     bool NewerRun = false;
 };

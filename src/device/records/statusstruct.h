@@ -62,8 +62,11 @@ public:
 
     // The unit reports that it does not run: Status 0, read from the record itself.
     bool ReportsStopped() const { return HasStatus && Status == DeviceState_Stopped; }
-    // ... that it is switching off after a stop (Status 7) ...
-    bool ReportsStopping() const { return HasStatus && Status == DeviceState_Stopping; }
+    // ... that it is carrying a stop out, switching its sources off (Status 3 or 7) ...
+    bool ReportsStopping() const
+    {
+        return HasStatus && (Status == DeviceState_SourcesOff || Status == DeviceState_Stopping);
+    }
     // ... or that its sources are off or on in standby (nothing but bit 4 set).
     bool ReportsIdle() const { return HasStatus && (Status & ~int(DeviceState_Standby)) == 0; }
 

@@ -12,7 +12,6 @@
 
 TTestsScheduler::TTestsScheduler(QWidget* parent, TObjectParams* object, int tickIntervalMs)
     : QWidget(parent)
-    , Clock(SteadyClock())
     , ObjectParams(object)
     , TickMs(tickIntervalMs)
 {
@@ -29,10 +28,8 @@ TTestsScheduler::TTestsScheduler(QWidget* parent, TObjectParams* object, int tic
         connect(HardwareInterface, &THardwareInterface::onGetStatusStruct, this, &TTestsScheduler::onGetStatusStruct);
         connect(HardwareInterface, &THardwareInterface::downloadProgress, this, &TTestsScheduler::onDownloadProgress);
         connect(HardwareInterface, &THardwareInterface::onGetGraphResult, this, &TTestsScheduler::onGetGraphResult);
+        // The unit refused a switching (a command refused behind a pending stop is not reported).
         connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() {
-            // Behind a stop the link refuses every command: that is no fault of the changer.
-            if (IsStopAsked())
-                return;
             StopForFault(QStringLiteral("Переключатель отпаек не выполнил команду. Испытание остановлено."));
         });
         connect(HardwareInterface, &THardwareInterface::onStartRefused, this, [this](int errors) {
@@ -125,7 +122,7 @@ bool TTestsScheduler::StartMeasurementSingle(int index)
 
 void TTestsScheduler::StopMeasurement()
 {
-    RequestStop();
+    StopRun();
 }
 
 void TTestsScheduler::StopMeasurementAndNext()
@@ -230,7 +227,7 @@ void TTestsScheduler::NextStep()
     const int count = GetStepCount();
     if (CurrentStep >= count) {
         if (Running)
-            RequestStop();
+            StopRun();
         return;
     }
     if (CurrentStep == 1 && GetStep(1)->Kind == TTestStep::StepKind_None)
@@ -249,7 +246,7 @@ void TTestsScheduler::NextStep()
     emit onStepChanged(CurrentStep);
 }
 
-void TTestsScheduler::RequestStop()
+void TTestsScheduler::StopRun()
 {
     RejectWindow();
     AskStop(false);
@@ -264,8 +261,6 @@ void TTestsScheduler::AskStop(bool keepRunning)
     // reads queued meanwhile.
     if (underway)
         return;
-    StopAskedAt = Clock();
-    SetState(StopState_StopCommand, 1, -1);
     SetState(StopState_WaitStoped, 1, -1);
     if (HardwareInterface)
         HardwareInterface->RequestStop();
@@ -321,7 +316,7 @@ bool TTestsScheduler::RunWindow(bool* gone)
     // Cancelling the step's window ends the run.
     const bool accepted = result == QDialog::Accepted;
     if (!accepted && Running)
-        RequestStop();
+        StopRun();
     return accepted;
 }
 
@@ -367,13 +362,15 @@ bool TTestsScheduler::Tick()
         EndRun();
         return false;
     }
-    if (IsStopping() && Clock() - StopAskedAt > THardwareInterface::AnswerTimeoutMs) {
-        // The unit answers but does not stop: the operator is let go as when it does not answer,
-        // and the stop stays in the link.
+    if (IsStopping() && !KeepRunning && HardwareInterface && HardwareInterface->IsStopOverdue()) {
+        // The unit answers but does not confirm the stop: the operator is let go as when it does
+        // not answer, and the stop stays in the link. A stop between two steps has no such limit:
+        // a large winding may take long to discharge.
         EndRun();
         return false;
     }
-    if (Busy || IsStopping())
+    // A stop keeps the run busy until the link announces its end.
+    if (Busy)
         return false;
     NextStep();
     RefreshWindow();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "monotonicclock.h"
 #include "teststep.h"
 
 #include <QDateTime>
@@ -40,8 +39,7 @@ public:
         StartState_WaitResult = 6, // the vibration window's own sequence only
         StartState_WaitGraph = 7,  // the vibration window's own sequence only
         StartState_Completed = 8,
-        StopState_StopCommand = 9, // a stop asked: it goes to the link in the same call
-        StopState_WaitStoped = 10, // the link has it: wait for its onStopMeasurement
+        StopState_WaitStoped = 10, // a stop asked: the link has it; wait for its onStopMeasurement
         DRMState_WaitUser = 11,
         DRMState_ContinuePressed = 12,
         DRMState_WaitStarted = 13,
@@ -110,11 +108,9 @@ public:
     void Continue();
     void LTCStopped();
     bool IsRunning() const { return Running; }
-    // A stop that ends the run has been asked and the link has not confirmed it yet: nothing of
-    // the run goes on meanwhile.
-    bool IsStopAsked() const { return Running && IsStopping() && !KeepRunning; }
-    // The stop sequence is under way (a stop that ends the run, or one that goes on after it).
-    bool IsStopping() const { return State == StopState_StopCommand || State == StopState_WaitStoped; }
+    // A stop is under way (one that ends the run, or one that goes on after it) and the link has
+    // not announced its end yet: nothing of the run goes on meanwhile.
+    bool IsStopping() const { return State == StopState_WaitStoped; }
     bool IsGraphDownloading() const { return State == DRMState_WaitGraph; }
     TTestStep* GetCurrentStep();
     TStateMachineStep GetState() const { return State; }
@@ -144,8 +140,6 @@ public:
     int CurrentStep = -1;
     int OLTCPosition = 0;
     int NLTCPosition = 0;
-    // Times how long a stop waits for the unit; tests turn it by hand.
-    TMonotonicClock Clock;
 
 signals:
     void onStartScheduler();
@@ -176,7 +170,8 @@ private:
     void ResetResults();
     void PrepareRunModeEntry(const TTestStep* chosen);
     void NextStep();
-    void RequestStop();
+    // The run ends: its window is rejected and the stop asked.
+    void StopRun();
     // Hands a stop to the link at once (once per stop); keepRunning: the run goes on after it,
     // unless a stop that ends it is already under way.
     void AskStop(bool keepRunning);
@@ -212,7 +207,6 @@ private:
     int TickMs = DefaultTickIntervalMs;
     int TimerId = 0;
     QString Fault;
-    qint64 StopAskedAt = 0; // on Clock
     QPointer<TTemplateWin> Frame;
     QPointer<TTestsSchedulerWin> WindowPage;
 };

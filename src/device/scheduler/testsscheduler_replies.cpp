@@ -23,7 +23,7 @@ void TTestsScheduler::onStartButtonPressed(int aSeconds)
         Busy = false;
         return;
     }
-    RequestStop();
+    StopRun();
 }
 
 void TTestsScheduler::onStartMeasurementHardware()
@@ -49,14 +49,12 @@ void TTestsScheduler::onGetStatusStruct(TStatusStruct* aStatusStruct)
     if (!aStatusStruct)
         return;
     if (Running && (aStatusStruct->Errors & ErrorMask_Stop))
-        RequestStop();
-    // A stop under way waits for the link alone.
-    if (!IsStopping()) {
-        if (DrmTest)
-            HandleStatusDrm(aStatusStruct);
-        else
-            HandleStatus(aStatusStruct);
-    }
+        StopRun();
+    // A stop under way waits for the link alone: neither sequence acts in its state.
+    if (DrmTest)
+        HandleStatusDrm(aStatusStruct);
+    else
+        HandleStatus(aStatusStruct);
     emit onGetStatus(aStatusStruct);
 }
 
@@ -164,7 +162,7 @@ void TTestsScheduler::StopForFault(const QString& text)
         return;
     Fault = text;
     qDebug().noquote() << "TTestsScheduler: run stopped:" << text;
-    RequestStop();
+    StopRun();
     emit onRunFault(text);
     auto box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("messageBox_RunFault"));

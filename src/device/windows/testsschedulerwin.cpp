@@ -47,7 +47,9 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
         connect(HardwareInterface, &THardwareInterface::onGetMeasurementResultsStruct, this,
             &TTestsSchedulerWin::onGetMeasurementResultsStruct);
         connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TTestsSchedulerWin::LTCConfirmed);
-        connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() { LtcPending = false; });
+        connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() { Switching.Drop(); });
+        connect(
+            HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TTestsSchedulerWin::onStopStateChanged);
     }
     if (FrameWin) {
         connect(&DeviceLocker, &TDeviceLocker::LockChanged, FrameWin, &TTemplateWin::SetLocked);
@@ -164,7 +166,7 @@ void TTestsSchedulerWin::SetScheduler(TTestsScheduler* scheduler)
 {
     ui->listWidget_Steps->clear();
     SchedulerWidget = scheduler;
-    LtcPending = false; // a run that stopped left it unanswered
+    Switching.Drop(); // a run that stopped left it unanswered
     if (!scheduler)
         return;
     FitPositionRanges(scheduler);
@@ -241,6 +243,7 @@ void TTestsSchedulerWin::RefreshStep()
         ShowRun();
         ui->progressBar_Pause->hide();
         onLTCPosChanged(0);
+        UpdateTapControls();
         if (!manual && scheduler->OLTCPosition != step->LTCPos)
             OLTCPressed(scheduler->OLTCPosition < step->LTCPos ? TOLTCParamStruct::LTCDirection_Up
                                                                : TOLTCParamStruct::LTCDirection_Down);
@@ -254,6 +257,7 @@ void TTestsSchedulerWin::RefreshStep()
         ShowRun();
         ui->progressBar_Pause->hide();
         onLTCPosChanged(0);
+        UpdateTapControls();
         break;
     }
     default:
@@ -302,46 +306,44 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
 void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
     const TTestStep* step = CurrentStep();
-    const TTestsScheduler* scheduler = Scheduler();
-    if (!step || LtcPending || (scheduler && scheduler->IsStopAsked()))
+    if (!step || !Switching.Send(*step, aDirection))
         return;
     ui->progressBar_Pause->setMaximum(step->LTCSwitch / 1000);
     ui->progressBar_Pause->setValue(step->LTCSwitch / 1000);
     ui->progressBar_Pause->show();
-    ui->frame_OLTCPos->setEnabled(false);
-    if (!HardwareInterface)
-        return;
-    // The position shown and counted moves once the command has reached the unit (answered, or
-    // written and left unanswered), never for a command the unit refused.
-    LtcPending = true;
-    PendingDirection = aDirection;
-    TOLTCParamStruct command;
-    command.NMS = step->LTCPulse;
-    command.FMS = step->LTCSwitch;
-    command.SwitchTimeout = 15000;
-    command.Direction = aDirection;
-    HardwareInterface->SendLTCCommand(&command);
+    UpdateTapControls();
 }
 
 void TTestsSchedulerWin::LTCConfirmed()
 {
-    if (!LtcPending)
+    const int step = Switching.Taken();
+    if (step == 0)
         return;
-    LtcPending = false;
-    const int step = PendingDirection == TOLTCParamStruct::LTCDirection_Down ? -1 : 1;
     ui->spinBox_OLTCTap->stepBy(step);
     if (TTestsScheduler* scheduler = Scheduler())
         scheduler->OLTCPosition += step;
 }
 
+void TTestsSchedulerWin::UpdateTapControls()
+{
+    // Off while a switching is on its way or counted down, and while the link holds a stop.
+    const bool switching = Switching.IsPending() || ui->progressBar_Pause->value() > 0;
+    ui->frame_OLTCPos->setEnabled(TTapSwitching::Allowed() && !switching);
+}
+
+void TTestsSchedulerWin::onStopStateChanged()
+{
+    const TTestStep* step = CurrentStep();
+    if (!step || (step->Kind != TTestStep::StepKind_TapSwitch && step->Kind != TTestStep::StepKind_TapSwitchStart))
+        return;
+    UpdateTapControls();
+}
+
 void TTestsSchedulerWin::onStartButtonPressed(int aSeconds)
 {
     Q_UNUSED(aSeconds)
-    // Away from the start confirmation the same press stops the run (the scheduler hears it
-    // first): then it accepts nothing.
-    const TTestsScheduler* scheduler = Scheduler();
-    if (scheduler && scheduler->IsStopAsked())
-        return;
+    // Away from the start confirmation the same press stops the run, which the scheduler hears
+    // first: its stop wins over this accept.
     AcceptFrame();
 }
 
@@ -412,11 +414,11 @@ void TTestsSchedulerWin::TimerTick()
         if (bar->value() > 0)
             bar->setValue(bar->value() - 1);
         // The count-down is over once the unit has confirmed the switching too.
-        if (bar->value() <= 0 && !LtcPending) {
+        if (bar->value() <= 0 && !Switching.IsPending()) {
             if (step->Kind == TTestStep::StepKind_TapSwitch && step->LTCActive != 0) {
                 AcceptFrame(); // the automatic switching is over
             } else {
-                ui->frame_OLTCPos->setEnabled(true);
+                UpdateTapControls();
                 bar->hide();
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "oltcparamstruct.h"
+#include "tapswitching.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -69,6 +70,9 @@ private:
     void AcceptFrame();
     // The unit confirmed the pending tap-changer command.
     void LTCConfirmed();
+    // The position buttons follow the switching under way and the link's stop.
+    void UpdateTapControls();
+    void onStopStateChanged();
     void RejectFrame();
 
     std::unique_ptr<Ui::TTestsSchedulerWin> ui;
@@ -78,7 +82,6 @@ private:
     int TimerId = 0;
     bool OLTCFrameShown = false;
     // A tap-changer command the unit has not confirmed yet: the position moves on its answer.
-    bool LtcPending = false;
-    TOLTCParamStruct::TLTCDirection PendingDirection = TOLTCParamStruct::LTCDirection_Down;
+    TTapSwitching Switching;
     bool NLTCFrameShown = false;
 };

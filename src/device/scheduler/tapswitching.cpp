@@ -1,0 +1,31 @@
+#include "tapswitching.h"
+
+#include "hardwareinterface.h"
+#include "teststep.h"
+
+bool TTapSwitching::Allowed()
+{
+    return HardwareInterface && !HardwareInterface->IsStopPending();
+}
+
+bool TTapSwitching::Send(const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction)
+{
+    if (Pending || !Allowed())
+        return false;
+    TOLTCParamStruct command;
+    command.NMS = entry.LTCPulse;
+    command.FMS = entry.LTCSwitch;
+    command.SwitchTimeout = 15000;
+    command.Direction = direction;
+    Pending = HardwareInterface->SendLTCCommand(&command);
+    Direction = direction;
+    return Pending;
+}
+
+int TTapSwitching::Taken()
+{
+    if (!Pending)
+        return 0;
+    Pending = false;
+    return Direction == TOLTCParamStruct::LTCDirection_Down ? -1 : 1;
+}

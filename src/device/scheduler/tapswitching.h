@@ -1,0 +1,28 @@
+#pragma once
+
+#include "oltcparamstruct.h"
+
+class TTestStep;
+
+// A tap-changer switching that a window asks of the unit for the entry on its page: sent once,
+// and counted (the position shown and the program's position move) only once the unit has taken
+// it, never for one it refused. While the link holds a stop no switching goes out.
+class TTapSwitching
+{
+public:
+    // Whether a switching may go out now: there is a link and it holds no stop.
+    static bool Allowed();
+    // Sends the entry's switching in that direction; false when nothing went out (one is still on
+    // its way, or switchings are not allowed now).
+    bool Send(const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction);
+    bool IsPending() const { return Pending; }
+    // The unit has taken the command: the step the position makes (+1 or -1); 0 when none was
+    // on its way.
+    int Taken();
+    // Refused by the unit, or left behind by a run that ended: nothing is on its way any more.
+    void Drop() { Pending = false; }
+
+private:
+    bool Pending = false;
+    TOLTCParamStruct::TLTCDirection Direction = TOLTCParamStruct::LTCDirection_Up;
+};
