@@ -3,15 +3,23 @@
 #include "constants.h"
 #include "databasetreelock.h"
 #include "measurementlevel.h"
+#include "messagebox.h"
 #include "nodeframe.h"
 #include "objectlevel.h"
 #include "recordhelpers.h"
+#include "safesave.h"
 #include "templatewin.h"
 #include "testlevel.h"
+#include "testtypes.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <vector>
 
 namespace {
 const int MaxSecondsAhead = 24 * 3600;
@@ -38,6 +46,28 @@ QJsonArray BoolArray(const bool* values, int count)
     for (int i = 0; i < count; ++i)
         array.append(values[i]);
     return array;
+}
+
+QStringList EntryParts(const QString& measurement)
+{
+    return measurement.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+TTestLevel* EntryTest(TDBLevel* object, const QStringList& parts)
+{
+    if (!object || parts.size() != 2)
+        return nullptr;
+    return dynamic_cast<TTestLevel*>(object->FindChildByPath(object->FilePath(parts.at(0))));
+}
+
+// The entry's measurement with the test directory newDir when it is in oldDir.
+bool MoveEntry(QString* measurement, const QString& oldDir, const QString& newDir)
+{
+    const QStringList parts = EntryParts(*measurement);
+    if (parts.size() != 2 || parts.at(0) != oldDir)
+        return false;
+    *measurement = newDir + QLatin1Char('/') + parts.at(1);
+    return true;
 }
 } // namespace
 
@@ -71,17 +101,46 @@ void TComplexReportLevel::UpdatePath()
 
 void TComplexReportLevel::ForgetMeasurement(const TMeasurementLevel* measurement)
 {
+    const QDir objectDir(ParentLevel ? ParentLevel->Path : QString());
     for (auto it = Selection.begin(); it != Selection.end();) {
-        if (it.value() == measurement)
+        if (it.value() == measurement) {
+            MissingEntries.append({it.key(), objectDir.relativeFilePath(measurement->Path)});
             it = Selection.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
+}
+
+void TComplexReportLevel::TellMissingEntries(const QString& consequence) const
+{
+    if (MissingEntries.isEmpty())
+        return;
+    QStringList lines;
+    for (const TReportEntry& entry : MissingEntries) {
+        const QStringList parts = EntryParts(entry.Measurement);
+        QString reason;
+        if (parts.size() != 2)
+            reason = QStringLiteral("запись не указывает измерение");
+        else if (const TTestLevel* test = EntryTest(ParentLevel, parts))
+            reason = QStringLiteral("в испытании «%1» нет измерения").arg(test->LevelName);
+        else
+            reason = QStringLiteral("нет испытания «%1»").arg(parts.at(0));
+        QString type = TestTypeCaption(entry.Type);
+        if (type.isEmpty())
+            type = QStringLiteral("Испытание %1").arg(entry.Type);
+        lines << type + QStringLiteral(", ") + entry.Measurement + QStringLiteral(": ") + reason;
+    }
+    ShowMessage(QMessageBox::Warning, QStringLiteral("Комплексный отчёт"),
+        QStringLiteral("В отчёте «%1» не найдены измерения:\n%2\n%3")
+            .arg(LevelName, lines.join(QLatin1Char('\n')), consequence),
+        QStringLiteral("OK"));
 }
 
 void TComplexReportLevel::LoadFromJSON(const QJsonObject& json)
 {
     Selection.clear();
+    MissingEntries.clear();
     if (ParentLevel)
         ParentLevel->EnsureLoaded();
     // "Count" is only believed as far as the file holds entries: a damaged one cannot make this
@@ -91,16 +150,15 @@ void TComplexReportLevel::LoadFromJSON(const QJsonObject& json)
         const int type = ReadJsonInt(json, QStringLiteral("Test_%1").arg(n));
         if (type == 0)
             continue;
-        const QStringList parts
-            = ReadJsonString(json, QStringLiteral("Meas_%1").arg(n)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (parts.size() != 2)
+        const QString entry = ReadJsonString(json, QStringLiteral("Meas_%1").arg(n));
+        const QStringList parts = EntryParts(entry);
+        TTestLevel* test = EntryTest(ParentLevel, parts);
+        auto measurement
+            = test ? dynamic_cast<TMeasurementLevel*>(test->FindChildByPath(test->FilePath(parts.at(1)))) : nullptr;
+        if (!measurement) {
+            MissingEntries.append({type, entry});
             continue;
-        auto test = dynamic_cast<TTestLevel*>(ParentLevel->FindChildByPath(ParentLevel->FilePath(parts.at(0))));
-        if (!test)
-            continue;
-        auto measurement = dynamic_cast<TMeasurementLevel*>(test->FindChildByPath(test->FilePath(parts.at(1))));
-        if (!measurement)
-            continue;
+        }
         // Entries of one type keep the order of the file.
         Selection.insert(Selection.upperBound(type), type, measurement);
     }
@@ -146,6 +204,7 @@ bool TComplexReportLevel::Edit()
     if (!reports)
         return false;
     TDatabaseTreeLock lock;
+    TellMissingEntries(QStringLiteral("Если сохранить отчёт, эти записи будут из него удалены."));
     const auto frame = CreateNodeFrame(Root()->ParentWidget());
     TSelectReportPage* page = reports->CreateSelectReportWin(frame->ui.widgetBase);
     if (!page)
@@ -163,7 +222,10 @@ bool TComplexReportLevel::Edit()
         return false;
     }
     DateTime = QDateTime::currentDateTime();
-    return SaveToFile(Path);
+    if (!SaveToFile(Path))
+        return false;
+    MissingEntries.clear();
+    return true;
 }
 
 bool TComplexReportLevel::View()
@@ -172,7 +234,68 @@ bool TComplexReportLevel::View()
     if (!reports)
         return false;
     TDatabaseTreeLock lock;
+    TellMissingEntries(QStringLiteral("Отчёт будет построен без них."));
     reports->BuildComplexReport(ParentWidget(), Object(), Selection);
+    return true;
+}
+
+bool MoveReportEntries(TObjectLevel* object, const QString& oldDir, const QString& newDir)
+{
+    if (!object || object->Path.isEmpty() || oldDir == newDir)
+        return true;
+    struct TRewrite {
+        QString Path;
+        QByteArray Before;
+        QJsonObject After;
+    };
+    std::vector<TRewrite> rewrites;
+    const QDir dir(object->Path);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!MatchesFilePattern(name, ReportFilePattern))
+            continue;
+        TRewrite rewrite{dir.filePath(name), QByteArray(), QJsonObject()};
+        QFile file(rewrite.Path);
+        // A file that cannot be read or parsed names no entry this rewrite could follow.
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning() << "Couldn't read report" << rewrite.Path << file.errorString();
+            continue;
+        }
+        rewrite.Before = file.readAll();
+        const QJsonDocument document = QJsonDocument::fromJson(rewrite.Before);
+        if (!document.isObject())
+            continue;
+        rewrite.After = document.object();
+        bool moved = false;
+        for (auto it = rewrite.After.begin(); it != rewrite.After.end(); ++it) {
+            if (!it.key().startsWith(QLatin1String("Meas_")) || !it.value().isString())
+                continue;
+            QString entry = it.value().toString();
+            if (MoveEntry(&entry, oldDir, newDir)) {
+                it.value() = entry;
+                moved = true;
+            }
+        }
+        if (moved)
+            rewrites.push_back(std::move(rewrite));
+    }
+    for (size_t i = 0; i < rewrites.size(); ++i) {
+        if (SaveJsonToFile(rewrites[i].Path, rewrites[i].After))
+            continue;
+        for (size_t j = 0; j < i; ++j) {
+            if (!SafeSaveFile(rewrites[j].Path, rewrites[j].Before))
+                qWarning() << "Couldn't restore report" << rewrites[j].Path;
+        }
+        return false;
+    }
+    // Reports in the tree hold their missing entries as the files do.
+    if (object->ChildrenLoaded) {
+        for (TDBLevel* child : std::as_const(object->Children)) {
+            if (auto report = dynamic_cast<TComplexReportLevel*>(child)) {
+                for (TReportEntry& entry : report->MissingEntries)
+                    MoveEntry(&entry.Measurement, oldDir, newDir);
+            }
+        }
+    }
     return true;
 }
 

@@ -4,8 +4,17 @@
 #include "dblevel.h"
 #include "savedjsonparameters.h"
 
+#include <QList>
+
 class TMeasurementLevel;
 class TObjectLevel;
+
+// An entry of a report file: a test type and its measurement file as "test directory/file",
+// relative to the transformer's directory.
+struct TReportEntry {
+    int Type = 0;
+    QString Measurement;
+};
 
 // A complex report: a saved choice of measurements of one transformer, the file
 // "report_<yyyyMMdd_hhmmss>.json" in the transformer's directory.
@@ -23,16 +32,27 @@ public:
     void LoadFromJSON(const QJsonObject& json) override;
     void SaveToJSON(QJsonObject& json) override;
 
-    // Drops every entry of the selection that points at the measurement.
+    // Drops every entry of the selection that points at the measurement; the file keeps it.
     void ForgetMeasurement(const TMeasurementLevel* measurement);
     TObjectLevel* Object() const;
+    // Names to the operator the entries of the file that the tree does not have, and says what
+    // becomes of them; nothing when there are none.
+    void TellMissingEntries(const QString& consequence) const;
 
     TReportSelection Selection;
+    // Entries of the file that name no measurement of the tree: the file keeps them until the
+    // operator, told of them, saves the report.
+    QList<TReportEntry> MissingEntries;
     int Winding = 0;
     bool Phase[3] = {};
     int TransformerConstruction = 0;
     bool Test[5] = {};
 };
+
+// Rewrites the entries of the object's report files that take measurements from the test
+// directory oldDir so that they name newDir; everything else in the files stays. All or nothing:
+// when one file cannot be written, those rewritten before get their old content back (false).
+bool MoveReportEntries(TObjectLevel* object, const QString& oldDir, const QString& newDir);
 
 // "report_<yyyyMMdd_hhmmss>.json".
 QString MakeReportFileName(const QDateTime& date);

@@ -1,5 +1,6 @@
 #include "testlevel.h"
 
+#include "complexreportlevel.h"
 #include "constants.h"
 #include "databaseseams.h"
 #include "databasetreelock.h"
@@ -8,6 +9,9 @@
 #include "objectlevel.h"
 #include "templatewin.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QTime>
 
 namespace {
@@ -317,6 +321,25 @@ bool TTestLevel::Edit()
         Comment = comment;
         return SaveToDisk();
     }
+}
+
+bool TTestLevel::RenameOnDisk(const QString& name)
+{
+    const QString oldPath = Path;
+    const bool hadDirectory = !oldPath.isEmpty() && QFileInfo(oldPath).isDir();
+    if (!TTestLevelBase::RenameOnDisk(name))
+        return false;
+    const QString newPath = JoinPath(ParentLevel ? ParentLevel->Path : QString(), SanitizeName(name));
+    if (!hadDirectory || newPath == oldPath)
+        return true;
+    if (MoveReportEntries(Object(), QFileInfo(oldPath).fileName(), QFileInfo(newPath).fileName()))
+        return true;
+    if (QDir().rename(newPath, oldPath))
+        return false;
+    // The directory stays under its new name, and the node must follow it; the reports' entries
+    // of it are told as missing when they are opened.
+    qWarning() << "Couldn't move" << newPath << "back to" << oldPath;
+    return true;
 }
 
 bool TTestLevel::StartTest()

@@ -23,6 +23,9 @@ public:
     QString IconName(int type) const override;
     bool StartTest() override;
     bool Edit() override;
+    // The transformer's complex reports name the test by its directory: they follow a renamed
+    // one, or the directory keeps its name.
+    bool RenameOnDisk(const QString& name) override;
 
     // The set-up page of the test type, or null.
     TSetupPage* CreateSetupWin(QWidget* parent);

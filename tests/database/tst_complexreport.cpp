@@ -9,6 +9,7 @@
 #include "seamscope.h"
 #include "templatewin.h"
 #include "testlevel.h"
+#include "testtypes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -221,11 +222,78 @@ private slots:
         QCOMPARE(report->Selection.size(), 2);
         QVERIFY(t1->RemoveChild(t1->FindChildByName("DRM")));
         QCOMPARE(report->Selection.size(), 1);
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
         QVERIFY(report->View());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.at(0).contains("DRM/measurement_20240131_235959_drm.json"), qPrintable(messages.at(0)));
         QCOMPARE(Composer.Built.size(), 1);
         QCOMPARE(Composer.Built.value(1), Measurement("Ratio", 1));
         // The file keeps the entry until the report is saved again.
         QVERIFY(env.ReadFile("Plant A/T1/report_20240315_101010.json").contains("DRM/"));
+    }
+
+    // An entry whose test or measurement is not there is named when the report is printed or
+    // opened, and stays in the file until the operator, told so, saves the report.
+    void missingEntryIsToldAndKeptUntilSaved_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("test directory") << "Plant A/T1/DRM" << QStringLiteral("нет испытания «DRM»");
+        QTest::newRow("measurement file") << "Plant A/T1/DRM/measurement_20240131_235959_drm.json"
+                                          << QStringLiteral("в испытании «DRM» нет измерения");
+    }
+    void missingEntryIsToldAndKeptUntilSaved()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, told);
+        RegisterComposer();
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        const QString path = env.Path(removed);
+        QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+        QVERIFY(env.Open());
+        auto report = dynamic_cast<TComplexReportLevel*>(Node(Sep + "Plant A" + Sep + "T1" + Sep + "Report 1"));
+        QVERIFY(report);
+        const QString file = "Plant A/T1/report_20240315_101010.json";
+        const QByteArray before = env.ReadFile(file);
+        QCOMPARE(report->Selection.size(), 1);
+
+        auto checkTold = [&](const QStringList& messages) {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages.at(0).contains(
+                         TestTypeCaption(8) + QStringLiteral(", DRM/measurement_20240131_235959_drm.json: ") + told),
+                qPrintable(messages.at(0)));
+            QVERIFY2(!messages.at(0).contains("Ratio/"), qPrintable(messages.at(0)));
+        };
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(report->View());
+        checkTold(messages);
+        QCOMPARE(Composer.Builds, 1);
+        QCOMPARE(Composer.Built, report->Selection);
+        QCOMPARE(env.ReadFile(file), before);
+
+        messages.clear();
+        RunModalSteps({AnswerMessage(&messages), ClickButton("toolButton_Cancel")});
+        QVERIFY(!report->Edit());
+        checkTold(messages);
+        QCOMPARE(env.ReadFile(file), before);
+
+        // Read again, the entry is still there and still told; saved, it is gone for good.
+        QVERIFY(env.Open());
+        report = dynamic_cast<TComplexReportLevel*>(Node(Sep + "Plant A" + Sep + "T1" + Sep + "Report 1"));
+        Composer.Name = report->LevelName;
+        Composer.Choice = report->Selection;
+        messages.clear();
+        RunModalSteps({AnswerMessage(&messages), ClickButton("toolButton_Ok")});
+        QVERIFY(report->Edit());
+        checkTold(messages);
+        const QJsonObject json = env.ReadJson(file);
+        QCOMPARE(json.value("Count").toInt(), 1);
+        QVERIFY(json.value("Meas_1").toString().startsWith("Ratio/"));
+        QCOMPARE(AnswerMessage(QString(), [&] { report->View(); }), QStringList());
+        QCOMPARE(Composer.Builds, 2);
     }
 
     void reportKeepsItsFileWhenAnAncestorIsRenamed()

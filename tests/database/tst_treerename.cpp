@@ -1,9 +1,12 @@
 // Renaming nodes of the tree through their edit operations: a rename moves one directory, and
 // everything below keeps its own directory or file name, whatever name it shows.
 #include "appconfigstruct.h"
+#include "complexreportlevel.h"
 #include "constants.h"
 #include "databaselevel.h"
 #include "dbtestkit.h"
+#include "filesizelimit.h"
+#include "measurementlevel.h"
 #include "seamscope.h"
 #include "standinpages.h"
 
@@ -74,6 +77,23 @@ bool RenameByEdit(TDBLevel* node, const QString& name)
 {
     RunModalSteps({TypeAndOk(QStringLiteral("lineEdit_Name"), name)});
     return node->Edit();
+}
+
+const QDateTime RatioDate = At("2024-05-01T09:00:00");
+const QString RatioFile = TDbFixture::MeasurementFileName(RatioDate, QStringLiteral("turnsratio"));
+const QString DrmFile = TDbFixture::MeasurementFileName(At("2024-05-03T09:00:00"), QStringLiteral("drm"));
+const QString ObjectDir = QStringLiteral("Plant R/Sub/Trafo");
+
+// A report of the foreign tree's transformer with these entries, written at date; its path
+// below "base".
+QString WriteTrafoReport(const TDbFixture& db, const char* date, const QString& name,
+    const QList<QPair<int, QString>>& entries, const QString& comment = QString())
+{
+    QJsonObject json = TDbFixture::ReportFile(name, entries, At(date));
+    if (!comment.isEmpty())
+        json.insert(QStringLiteral("Comment"), comment);
+    db.WriteReport(ObjectDir, At(date), json);
+    return ObjectDir + QLatin1Char('/') + TDbFixture::ReportFileName(At(date));
 }
 } // namespace
 
@@ -150,6 +170,82 @@ private slots:
         TDBLevel* reread = Node(objectAfter);
         QVERIFY(reread);
         QCOMPARE(ChildrenWithCounts(reread), (QStringList{DrmName + " (1)", "Ratio 3 (2)", "Report (0)"}));
+    }
+
+    // The reports of the transformer name a test by its directory: a test renamed through its edit
+    // page takes their entries along, also one whose measurement is gone, and the tree read again
+    // finds them. A report of another transformer with a test directory of the same name stays.
+    void renamedTestTakesItsReportEntriesAlong()
+    {
+        TDatabaseEnv env;
+        WriteForeignTree(env);
+        const QString gone = QStringLiteral("measurement_20240101_000000_windingresistance.json");
+        const QString report = WriteTrafoReport(env, "2024-05-05T10:00:00", QStringLiteral("Two tests"),
+            {{1, "turnsratio/" + RatioFile}, {3, "turnsratio/" + gone}, {8, "drm/" + DrmFile}});
+        env.WriteObject(QStringLiteral("Plant R/Other"), QStringLiteral("Other"));
+        env.WriteTest(QStringLiteral("Plant R/Other/turnsratio"), RatioName, 1, At("2024-05-01T08:00:00"));
+        env.WriteMeasurement(QStringLiteral("Plant R/Other/turnsratio"), RatioDate, QStringLiteral("turnsratio"),
+            TDbFixture::MultiResultFile(1, {1.0}, RatioDate));
+        const QString otherReport = "Plant R/Other/" + TDbFixture::ReportFileName(At("2024-05-05T10:00:00"));
+        env.WriteJson(otherReport,
+            TDbFixture::ReportFile(
+                QStringLiteral("Other report"), {{1, "turnsratio/" + RatioFile}}, At("2024-05-05T10:00:00")));
+        const QByteArray otherBefore = env.ReadFile(otherReport);
+        QVERIFY(env.Open());
+        const QStringList object{"Plant R", "Sub", "Trafo 1"};
+        QCOMPARE(dynamic_cast<TComplexReportLevel*>(Node(object + QStringList{"Two tests"}))->Selection.size(), 2);
+
+        QVERIFY(RenameByEdit(Node(object + QStringList{RatioName}), QStringLiteral("Ratio/2")));
+        const QJsonObject json = env.ReadJson(report);
+        QCOMPARE(json.value("Count").toInt(), 3);
+        QCOMPARE(json.value("Meas_1").toString(), "Ratio_2/" + RatioFile);
+        QCOMPARE(json.value("Meas_2").toString(), "Ratio_2/" + gone);
+        QCOMPARE(json.value("Meas_3").toString(), "drm/" + DrmFile);
+        QCOMPARE(json.value("ReportName").toString(), QStringLiteral("Two tests"));
+        QCOMPARE(env.ReadFile(otherReport), otherBefore);
+
+        QVERIFY(OpenDatabase(GetDatabaseDir(AppConfig), nullptr));
+        auto reread = dynamic_cast<TComplexReportLevel*>(Node(object + QStringList{"Two tests"}));
+        QVERIFY(reread);
+        QCOMPARE(reread->Selection.size(), 2);
+        QCOMPARE(reread->Selection.value(1)->Path, env.Path(ObjectDir + "/Ratio_2/" + RatioFile));
+        QCOMPARE(reread->Selection.value(8)->Path, env.Path(ObjectDir + "/drm/" + DrmFile));
+        QCOMPARE(dynamic_cast<TComplexReportLevel*>(Node({"Plant R", "Other", "Other report"}))->Selection.size(), 1);
+    }
+
+    // A report that cannot be rewritten fails the rename: the directory keeps its name and every
+    // report its content, the one rewritten before the failure included.
+    void renameThatCannotRewriteAReportChangesNone()
+    {
+        TDatabaseEnv env;
+        WriteForeignTree(env);
+        const QList<QPair<int, QString>> entries{{1, "turnsratio/" + RatioFile}, {8, "drm/" + DrmFile}};
+        const QString small = WriteTrafoReport(env, "2024-05-05T10:00:00", QStringLiteral("Small"), entries);
+        const QString large = WriteTrafoReport(
+            env, "2024-05-06T10:00:00", QStringLiteral("Large"), entries, QString(4096, QLatin1Char('c')));
+        const QByteArray smallBefore = env.ReadFile(small);
+        const QByteArray largeBefore = env.ReadFile(large);
+        QVERIFY(smallBefore.size() < 2048 && largeBefore.size() > 4096);
+        QVERIFY(env.Open());
+        TDBLevel* ratio = Node({"Plant R", "Sub", "Trafo 1", RatioName});
+        QVERIFY(ratio);
+
+        QStringList messages;
+        {
+            TFileSizeLimit limit(2048);
+            QVERIFY(limit.IsSet());
+            RunModalSteps(
+                {TypeAndOk(QStringLiteral("lineEdit_Name"), QStringLiteral("Ratio 2")), AnswerMessage(&messages)});
+            QVERIFY(!ratio->Edit());
+        }
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(ratio->LevelName, RatioName);
+        QCOMPARE(ratio->Path, env.Path(ObjectDir + "/turnsratio"));
+        QCOMPARE(Entries(env.Path(ObjectDir), QDir::Dirs), (QStringList{"drm", "turnsratio"}));
+        QCOMPARE(env.ReadFile(small), smallBefore);
+        QCOMPARE(env.ReadFile(large), largeBefore);
+        QCOMPARE(ratio->ChildCount(), 2);
+        QVERIFY(QFileInfo(ratio->Child(0)->Path).isFile());
     }
 
     // Test directories whose names are not valid UTF-8 are reached through the names on disk;
