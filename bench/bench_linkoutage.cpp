@@ -4,7 +4,7 @@
 // given in seconds as arguments (default 6 and 40). Prints the time from the unit's return to the
 // stop's arrival. Then a reachable unit that refuses the first stop with HTTP 500, takes the
 // second and reports switching off (Status 3) for one poll: prints the time from the stop to the
-// link's end of the run (the goal: within 4 s).
+// link's end of the run (the goal: within 4 s) for stops pressed at four points of a dispatch step.
 
 #include "appconfigstruct.h"
 #include "fakeunitserver.h"
@@ -20,8 +20,9 @@
 
 #include <memory>
 
-// The stop refused once by a reachable unit: milliseconds from the stop to the run's end, or -1.
-static qint64 StopRefusedOnce()
+// The stop refused once by a reachable unit, pressed this long after a dispatch step: milliseconds
+// from the stop to the run's end, or -1.
+static qint64 StopRefusedOnce(int pressedAfterMs)
 {
     TFakeUnitServer unit;
     if (!unit.Start())
@@ -50,6 +51,7 @@ static qint64 StopRefusedOnce()
     link.RequestStatus();
     if (!unit.WaitForRequests(2, 10000))
         return -1;
+    QTest::qWait(pressedAfterMs);
     bool stopped = false;
     QObject::connect(&link, &THardwareInterface::onStopMeasurement, &link, [&stopped] { stopped = true; });
     QElapsedTimer sinceStop;
@@ -100,6 +102,11 @@ int main(int argc, char** argv)
         out << "outage " << seconds << " s: stop " << (reached ? "reached the unit" : "did not reach the unit") << " "
             << back.elapsed() << " ms after its return" << Qt::endl;
     }
-    out << "stop refused once with HTTP 500: the run ended " << StopRefusedOnce() << " ms after the stop" << Qt::endl;
+    const int step = THardwareInterface::DefaultTickIntervalMs * THardwareInterface::TicksPerDispatch;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const int after = quarter * step / 4;
+        out << "stop refused once with HTTP 500, pressed " << after << " ms after a dispatch step: the run ended "
+            << StopRefusedOnce(after) << " ms after the stop" << Qt::endl;
+    }
     return 0;
 }
