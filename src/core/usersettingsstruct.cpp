@@ -71,6 +71,7 @@ void TUserSettingsStruct::LoadFromJSON(const QJsonObject& object)
     Format = ReadJsonInt(object, QStringLiteral("Format"));
     ShowTgPercent = ReadJsonBool(object, QStringLiteral("ShowTgPercent"));
     ReportFull = ReadJsonBool(object, QStringLiteral("ReportFull"));
+    ReportDemoWritten = ReadJsonBool(object, QStringLiteral("ReportDemoWritten"));
     const QJsonValue geometry = object.value(QStringLiteral("WindowGeometry"));
     if (geometry.isString())
         WindowGeometry = QByteArray::fromBase64(geometry.toString().toLatin1());
@@ -90,6 +91,7 @@ void TUserSettingsStruct::SaveToJSON(QJsonObject& object)
     object.insert(QStringLiteral("ShowTgPercent"), ShowTgPercent);
     object.insert(QStringLiteral("ReportFull"), ReportFull);
     object.insert(QStringLiteral("WindowGeometry"), QString::fromLatin1(WindowGeometry.toBase64()));
+    object.insert(QStringLiteral("ReportDemoWritten"), ReportDemoWritten);
 }
 
 bool TUserSettingsStruct::LoadFromFile(const QString&)

@@ -35,6 +35,9 @@ public:
     bool ShowTgPercent = false;
     bool ReportFull = false;
     QByteArray WindowGeometry;
+    // The demonstration transformer has been written into this database: from then on it is the
+    // operator's, and one he renamed, moved or deleted is not written again.
+    bool ReportDemoWritten = false;
 };
 
 extern TUserSettingsStruct UserSettings;

@@ -283,17 +283,49 @@ QString TDBLevel::DisplayPath() const
     return ParentLevel->DisplayPath() + DisplayPathSeparator + LevelName;
 }
 
+namespace {
+// Whether node's whole name stands in path at from, followed by the path's end or a separator.
+bool NameStandsAt(const TDBLevel* node, const QString& path, int from)
+{
+    const int end = from + int(node->LevelName.size());
+    if (end > path.size())
+        return false;
+    if (end < path.size() && !QStringView(path).mid(end).startsWith(DisplayPathSeparator))
+        return false;
+    return node->NameEquals(path.mid(from, node->LevelName.size()));
+}
+
+// The node below parent that the rest of path, from from on, names. A name may hold the
+// separator itself, so the children's whole names are tried against the text rather than the
+// pieces of a split; where two readings lead to a node, the longer name wins.
+TDBLevel* FindBelow(TDBLevel* parent, const QString& path, int from)
+{
+    parent->EnsureLoaded();
+    QList<TDBLevel*> candidates;
+    for (TDBLevel* child : std::as_const(parent->Children)) {
+        if (!child->LevelName.isEmpty() && NameStandsAt(child, path, from))
+            candidates.append(child);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [](const TDBLevel* a, const TDBLevel* b) { return a->LevelName.size() > b->LevelName.size(); });
+    for (TDBLevel* child : std::as_const(candidates)) {
+        const int end = from + int(child->LevelName.size());
+        if (end == path.size())
+            return child;
+        if (TDBLevel* found = FindBelow(child, path, end + int(DisplayPathSeparator.size())))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 TDBLevel* TDBLevel::FindByDisplayPath(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !NameStandsAt(this, path, 0))
         return nullptr;
-    const QStringList parts = path.split(DisplayPathSeparator, Qt::KeepEmptyParts);
-    if (!NameEquals(parts.first()))
-        return nullptr;
-    TDBLevel* node = this;
-    for (int i = 1; i < parts.size() && node; ++i)
-        node = node->FindChildByName(parts.at(i));
-    return node;
+    if (path.size() == LevelName.size())
+        return this;
+    return FindBelow(this, path, int(LevelName.size() + DisplayPathSeparator.size()));
 }
 
 bool TDBLevel::AddSubdivision()

@@ -63,6 +63,8 @@ public:
     virtual TDBLevel* FindChildByName(const QString& name);
     virtual TDBLevel* FindChildByPath(const QString& path);
     virtual QString DisplayPath() const;
+    // The node a display path names, starting with this node's own name. Names are matched
+    // whole, as a name may hold the separator itself.
     virtual TDBLevel* FindByDisplayPath(const QString& path);
     virtual bool AddSubdivision();
     virtual TDBLevel* Add();

@@ -160,11 +160,14 @@ private slots:
         QCOMPARE(settings.CALCUSERDATA[1], 0x1311);
         settings.SelectedObjectPath = "Острел/Метрология";
         settings.WindowGeometry = QByteArray("\x01\x02\xff", 3);
+        // The demonstration's mark lives only here: a save by the program must keep it.
+        settings.ReportDemoWritten = true;
         QVERIFY(settings.TSavedJSONParameters::SaveToFile(dir.FilePath("u.json")));
         TUserSettingsStruct loaded;
         QVERIFY(loaded.TSavedJSONParameters::LoadFromFile(dir.FilePath("u.json")));
         QCOMPARE(loaded.SelectedObjectPath, settings.SelectedObjectPath);
         QCOMPARE(loaded.WindowGeometry, settings.WindowGeometry);
+        QVERIFY(loaded.ReportDemoWritten);
 
         loaded.LoadFromJSON(QJsonObject{{"WindowGeometry", 12}});
         QCOMPARE(loaded.WindowGeometry, settings.WindowGeometry);

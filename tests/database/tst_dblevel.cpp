@@ -20,6 +20,7 @@ class TListNode : public TDBLevel
 {
 public:
     using TDBLevel::TDBLevel;
+    ~TListNode() override { qDeleteAll(Pending); }
     void LoadChildren() override
     {
         TDBLevel::LoadChildren();
@@ -262,6 +263,51 @@ private slots:
         QCOMPARE(beta->FindParentOfType(typeid(TListNode)), beta);
         QVERIFY(!beta->FindParentOfType(typeid(TDBLevel)));
         QCOMPARE(beta->Root(), &root);
+    }
+
+    // A name may hold the separator itself (a transformer "Т » 1" beside one named "Т"): the
+    // path is read by whole names, the longer one first, then back to the shorter where the
+    // longer leads nowhere.
+    void displayPathMatchesWholeNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("expected");
+        const QString sep = QStringLiteral(" \u00BB ");
+        const QString plant = sep + QStringLiteral("P") + sep;
+        QTest::newRow("name holding the separator") << plant + "Т" + sep + "1" << QStringList{"Т » 1"};
+        QTest::newRow("its sibling") << plant + "Т" << QStringList{"Т"};
+        QTest::newRow("below it, other case")
+            << plant + "т" + sep + "1" + sep + "тест б" << QStringList{"Т » 1", "Тест Б"};
+        QTest::newRow("below the sibling") << plant + "Т" + sep + "Тест А" << QStringList{"Т", "Тест А"};
+        QTest::newRow("back to the shorter name") << plant + "Т" + sep + "1" + sep + "X" << QStringList{"Т", "1", "X"};
+        QTest::newRow("no such name") << plant + "Т" + sep + "2" << QStringList();
+        QTest::newRow("trailing separator") << plant + "Т" + sep << QStringList();
+        QTest::newRow("piece of a name") << plant + "Т » 1 » Тест" << QStringList();
+        QTest::newRow("separator without blanks") << plant + "Т \u00BB1" << QStringList();
+    }
+    void displayPathMatchesWholeNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, expected);
+        TListNode root(nullptr, QString(), QString());
+        auto plant = new TListNode(&root, QString(), QStringLiteral("P"));
+        root.Pending = {plant};
+        auto plain = new TListNode(plant, QString(), QStringLiteral("Т"));
+        auto joined = new TListNode(plant, QString(), QStringLiteral("Т » 1"));
+        plant->Pending = {plain, joined};
+        auto one = new TListNode(plain, QString(), QStringLiteral("1"));
+        plain->Pending = {new TListNode(plain, QString(), QStringLiteral("Тест А")), one};
+        joined->Pending = {new TListNode(joined, QString(), QStringLiteral("Тест Б"))};
+        one->Pending = {new TListNode(one, QString(), QStringLiteral("X"))};
+
+        TDBLevel* want = nullptr;
+        if (!expected.isEmpty()) {
+            want = plant;
+            for (const QString& name : std::as_const(expected))
+                want = want ? want->FindChildByName(name) : nullptr;
+            QVERIFY(want);
+        }
+        QCOMPARE(root.FindByDisplayPath(path), want);
     }
 
     void removeChildRefusesStrangers()

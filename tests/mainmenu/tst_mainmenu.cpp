@@ -503,6 +503,49 @@ private slots:
         QCOMPARE(DatabaseRoot->CurrentTest->ChildCount(), 1);
     }
 
+    // A transformer whose name holds the separator of the stored path keeps the selection over a
+    // restart, alone or beside a transformer named as the name's first piece; before, the path
+    // was read piece by piece and the menu fell back to the metrology test.
+    void storedSelectionOfANameHoldingTheSeparator_data()
+    {
+        QTest::addColumn<bool>("sibling");
+        QTest::newRow("alone") << false;
+        QTest::newRow("beside its first piece") << true;
+    }
+    void storedSelectionOfANameHoldingTheSeparator()
+    {
+        QFETCH(bool, sibling);
+        const QString ratio = QStringLiteral("Коэффициент трансформации (пример)");
+        const QString name = QStringLiteral("Т \u00BB 1");
+        Db->WriteObject(QStringLiteral("Plant/T1"), name);
+        Db->WriteTest(QStringLiteral("Plant/T1/turnsratio"), ratio, 1);
+        if (sibling) {
+            Db->WriteObject(QStringLiteral("Plant/T"), QStringLiteral("Т"));
+            Db->WriteTest(QStringLiteral("Plant/T/turnsratio"), ratio, 1);
+        }
+        Start();
+        TDBLevel* program = DatabaseRoot->FindChildByName(QStringLiteral("Quellon"));
+        QVERIFY(program);
+        TDBLevel* plant = program->FindChildByName(QStringLiteral("Plant"));
+        QVERIFY(plant);
+        auto* object = dynamic_cast<TObjectLevel*>(plant->FindChildByName(name));
+        QVERIFY(object);
+        // As the browser's choice does it.
+        Menu->SetSelection(object->FindChildByName(ratio));
+        Menu->SaveSelection();
+        QCOMPARE(QJsonDocument::fromJson(UserSettingsBytes()).object().value("SelectedObjectPath").toString(),
+            QStringLiteral(" \u00BB Quellon \u00BB Plant \u00BB ") + name);
+
+        CloseMainMenu();
+        UserSettings = TUserSettingsStruct();
+        Start();
+        QVERIFY(DatabaseRoot->CurrentObject && DatabaseRoot->CurrentTest);
+        QCOMPARE(DatabaseRoot->CurrentObject->LevelName, name);
+        QCOMPARE(DatabaseRoot->CurrentObject->ParentLevel->LevelName, QStringLiteral("Plant"));
+        QCOMPARE(DatabaseRoot->CurrentTest->LevelName, ratio);
+        QCOMPARE(LabelText("label_Selected"), QStringLiteral("Quellon \u00BB Plant \u00BB ") + name);
+    }
+
     // An archive restored in the browser shows there at once, whichever menu action opened the
     // browser; before, the menu held the tree while its browser was open and the restored tree
     // waited until the browser closed, so the restore looked as if it had failed.

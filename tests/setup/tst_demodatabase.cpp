@@ -1,8 +1,9 @@
 // The demonstration transformer that the program's run command puts into its database: a valid
-// three-phase copper transformer, as the nameplate window and the set-up pages see it; one an
-// earlier version wrote wrongly is written anew once; each of its tests reads as one real test
-// (the settings its page shows are those its measurement ran with); and an operator who adds a
-// new test of any type to it keeps the name the set-up page proposes.
+// three-phase copper transformer, as the nameplate window and the set-up pages see it, written
+// into a database once; one an earlier version wrote wrongly is written anew once; each of its
+// tests reads as one real test (the settings its page shows are those its measurement ran
+// with); and an operator who adds a new test of any type to it keeps the name the set-up page
+// proposes.
 #include "appconfigstruct.h"
 #include "constants.h"
 #include "databaseenv.h"
@@ -30,6 +31,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -227,6 +229,58 @@ private slots:
         db.WriteJson(ObjectFile, edited);
         QCOMPARE(AddReportDemoDatabase(db.DatabaseDir()), TReportDemoState::Kept);
         QCOMPARE(db.ReadJson(ObjectFile), edited);
+    }
+
+    void demonstrationIsWrittenOnce_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("unmarked");
+        QTest::addColumn<int>("left");
+        QTest::newRow("plant renamed") << 0 << false << 1;
+        QTest::newRow("transformer moved") << 1 << false << 1;
+        QTest::newRow("transformer deleted") << 2 << false << 0;
+        // Written before the database kept the mark: the first run since marks it.
+        QTest::newRow("plant renamed, written unmarked") << 0 << true << 1;
+    }
+
+    // Once written, the demonstration is the operator's: renamed, moved or deleted, the next run
+    // of the maker does not write a fresh one beside it.
+    void demonstrationIsWrittenOnce()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, unmarked);
+        QFETCH(int, left);
+        TDatabaseEnv db;
+        QCOMPARE(AddReportDemoDatabase(db.DatabaseDir()), TReportDemoState::Written);
+        if (unmarked) {
+            QVERIFY(QFile::remove(QDir(db.DatabaseDir()).filePath(UserSettingsFileName)));
+            QCOMPARE(AddReportDemoDatabase(db.DatabaseDir()), TReportDemoState::Kept);
+        }
+        const QString objectDir = PlantName + QLatin1Char('/') + ObjectName;
+        if (change == 0) {
+            // As the plant's own edit does it.
+            QVERIFY(db.Open());
+            TDBLevel* plant = DbNode({PlantName});
+            QVERIFY(plant);
+            plant->SetName(QStringLiteral("Демонстрация 2"));
+            QVERIFY(plant->SaveToDisk());
+            QVERIFY(DbNode({QStringLiteral("Демонстрация 2"), ObjectName}));
+        } else if (change == 1) {
+            QVERIFY(QDir().mkpath(db.Path(QStringLiteral("Станция"))));
+            QVERIFY(QDir().rename(db.Path(objectDir), db.Path(QStringLiteral("Станция/") + ObjectName)));
+        } else {
+            QVERIFY(QDir(db.Path(objectDir)).removeRecursively());
+        }
+
+        QCOMPARE(AddReportDemoDatabase(db.DatabaseDir()), TReportDemoState::Kept);
+        QVERIFY(!QFileInfo::exists(db.Path(objectDir)));
+        int demonstrations = 0;
+        QDirIterator objects(db.Base(), {ObjectFileName}, QDir::Files, QDirIterator::Subdirectories);
+        while (objects.hasNext()) {
+            const QJsonObject json = db.ReadJson(QDir(db.Base()).relativeFilePath(objects.next()));
+            demonstrations += json.value(QStringLiteral("TechnologyIndex")).toString() == ObjectName ? 1 : 0;
+        }
+        QCOMPARE(demonstrations, left);
     }
 
     void earlierDemonstrationTestsAreWrittenAnew_data()

@@ -1,8 +1,9 @@
 // Adds the demonstration transformer of the reports to a database directory:
-// make_demo_db <database directory>. A transformer already there is left as it is, but for a
-// nameplate an earlier version wrote wrongly, which is written anew once, and for tests an
-// earlier version wrote and nobody measured on since, which are written as this version writes
-// them.
+// make_demo_db <database directory>. It is written into a database once: renamed, moved or
+// deleted by the operator, it is not written again. Where it was written it is left as it is,
+// but for a nameplate an earlier version wrote wrongly, which is written anew once, and for
+// tests an earlier version wrote and nobody measured on since, which are written as this
+// version writes them.
 #include "appconfigstruct.h"
 #include "reportdemo.h"
 

@@ -63,5 +63,6 @@ enum class TReportDemoState { Written, Repaired, Kept, Failed };
 // A transformer that needs neither is Kept; so is one whose earlier tests the operator added to.
 TReportDemoState RepairReportDemoObject(const QString& objectDir);
 // What make_demo_db does with a database directory: the demonstration transformer is written
-// when it is not there, else repaired where it needs it.
+// once, marked so in the database's user settings, and repaired where it needs it while it is
+// where it was written; once it has been renamed, moved or deleted it is left alone (Kept).
 TReportDemoState AddReportDemoDatabase(const QString& databaseDir);

@@ -17,6 +17,7 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 #include "testtypes.h"
+#include "usersettingsstruct.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,11 +233,29 @@ TReportDemoState RepairReportDemoObject(const QString& objectDir)
 
 TReportDemoState AddReportDemoDatabase(const QString& databaseDir)
 {
-    const QString plant = QDir(databaseDir).filePath(QStringLiteral("base/Демонстрация"));
+    const QDir database(databaseDir);
+    const QString plant = database.filePath(QStringLiteral("base/Демонстрация"));
     const QString objectDir = QDir(plant).filePath(ReportDemoObjectName);
-    if (QFileInfo::exists(objectDir))
-        return RepairReportDemoObject(objectDir);
-    if (!QDir().mkpath(plant) || WriteReportDemoObject(plant, ReportDemoObjectName, DemoStart).isEmpty())
+    // The mark travels with the database in a file the program keeps there, so that a
+    // demonstration the operator renamed, moved or deleted is not written again beside it.
+    const QString settingsPath = database.filePath(UserSettingsFileName);
+    TUserSettingsStruct settings;
+    if (QFileInfo::exists(settingsPath))
+        settings.TSavedJSONParameters::LoadFromFile(settingsPath);
+    TReportDemoState state = TReportDemoState::Written;
+    if (QFileInfo::exists(objectDir)) {
+        state = RepairReportDemoObject(objectDir);
+        if (state == TReportDemoState::Failed)
+            return state;
+    } else if (settings.ReportDemoWritten) {
+        return TReportDemoState::Kept;
+    } else if (!QDir().mkpath(plant) || WriteReportDemoObject(plant, ReportDemoObjectName, DemoStart).isEmpty()) {
         return TReportDemoState::Failed;
-    return TReportDemoState::Written;
+    }
+    if (!settings.ReportDemoWritten) {
+        settings.ReportDemoWritten = true;
+        if (!settings.TSavedJSONParameters::SaveToFile(settingsPath))
+            return TReportDemoState::Failed;
+    }
+    return state;
 }
