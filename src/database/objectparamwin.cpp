@@ -8,17 +8,56 @@
 #include "oltcvoltageswin.h"
 #include "templatewin.h"
 
+#include <QButtonGroup>
+
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 const QStringList BushingIsolations
     = {QStringLiteral("Бумага-масло"), QStringLiteral("Изоляция RIP"), QStringLiteral("Изоляция RIN")};
 
-void CheckWhenCode(QRadioButton* button, int code, int value)
+void Uncheck(QRadioButton* button)
 {
-    if (code == value)
-        button->setChecked(true);
+    if (!button->isChecked())
+        return;
+    // An exclusive button keeps its check until exclusiveness is lifted for a moment.
+    if (QButtonGroup* group = button->group()) {
+        const bool exclusive = group->exclusive();
+        group->setExclusive(false);
+        button->setChecked(false);
+        group->setExclusive(exclusive);
+        return;
+    }
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(exclusive);
+}
+
+// Checks the button of the record's value. A value that no button stands for (a record without
+// the key reads 0) is shown with none checked: the page claims no choice the record never made.
+void ShowChoice(const TObjectParamWin::TChoice& choice, int value)
+{
+    for (const auto& [button, code] : choice) {
+        if (code == value) {
+            button->setChecked(true);
+            return;
+        }
+    }
+    for (const auto& option : choice)
+        Uncheck(option.first);
+}
+
+// The code of the checked button; none while the operator has chosen nothing.
+std::optional<int> ChosenCode(const TObjectParamWin::TChoice& choice)
+{
+    for (const auto& [button, code] : choice) {
+        if (button->isChecked())
+            return code;
+    }
+    return std::nullopt;
 }
 
 void ShowError(const QString& text)
@@ -180,6 +219,41 @@ int TObjectParamWin::PhasesMarkCode() const
     return 0;
 }
 
+TObjectParamWin::TChoice TObjectParamWin::TypeChoice() const
+{
+    return {{ui.radioButton_Trans, 0}, {ui.radioButton_Auto, 1}};
+}
+
+TObjectParamWin::TChoice TObjectParamWin::WindingsChoice() const
+{
+    return {{ui.radioButton_Windings2, 2}, {ui.radioButton_Windings3, 3}, {ui.radioButton_Windings3R, 4}};
+}
+
+TObjectParamWin::TChoice TObjectParamWin::ConnectionChoice(int winding) const
+{
+    TChoice choice;
+    for (int c = 0; c < 4; ++c) {
+        if (ConnectionButton[winding][c])
+            choice.append({ConnectionButton[winding][c], c});
+    }
+    return choice;
+}
+
+TObjectParamWin::TChoice TObjectParamWin::MaterialChoice() const
+{
+    return {{ui.radioButton_Copper, 1}, {ui.radioButton_Aluminum, 2}};
+}
+
+TObjectParamWin::TChoice TObjectParamWin::IsolationChoice() const
+{
+    return {{ui.radioButton_IsolOil, 1}, {ui.radioButton_IsolGas, 2}, {ui.radioButton_IsolWipe, 3}};
+}
+
+TObjectParamWin::TChoice TObjectParamWin::MarkChoice() const
+{
+    return {{ui.radioButton_MarkGOST, 0}, {ui.radioButton_MarkIEC, 1}, {ui.radioButton_MarkIEEE, 2}};
+}
+
 void TObjectParamWin::SetParams(const TObjectParams* params, const QString& technologyIndex, const QString& comment)
 {
     ui.lineEdit_TechnologyIndex->setText(technologyIndex.isEmpty() ? QStringLiteral("Трансформатор") : technologyIndex);
@@ -207,11 +281,8 @@ void TObjectParamWin::ParamsToForm(const TObjectParams* params)
     ui.doubleSpinBox_Power->setValue(params->Power);
     ui.doubleSpinBox_Frequency->setValue(params->Frequency);
 
-    CheckWhenCode(ui.radioButton_Trans, 0, params->IsAutotransformer);
-    CheckWhenCode(ui.radioButton_Auto, 1, params->IsAutotransformer);
-    CheckWhenCode(ui.radioButton_Windings2, 2, params->Windings);
-    CheckWhenCode(ui.radioButton_Windings3, 3, params->Windings);
-    CheckWhenCode(ui.radioButton_Windings3R, 4, params->Windings);
+    ShowChoice(TypeChoice(), params->IsAutotransformer);
+    ShowChoice(WindingsChoice(), params->Windings);
     CheckedAuto();
     CheckedWindings3();
 
@@ -219,10 +290,7 @@ void TObjectParamWin::ParamsToForm(const TObjectParams* params)
         PowerBox[w]->setValue(params->PhasePower[w]);
         VoltageBox[w]->setValue(params->PhaseVoltage[w]);
         CurrentBox[w]->setValue(params->PhaseCurrent[w]);
-        for (int c = 0; c < 4; ++c) {
-            if (ConnectionButton[w][c])
-                CheckWhenCode(ConnectionButton[w][c], c, params->VectorGroup[w]);
-        }
+        ShowChoice(ConnectionChoice(w), params->VectorGroup[w]);
         ShortCircuitBox[w]->setValue(params->ShortCircuitVoltage[w]);
     }
     ui.spinBox_GroupMV->setValue(params->GroupNumber[1]);
@@ -258,17 +326,13 @@ void TObjectParamWin::ParamsToForm(const TObjectParams* params)
             CapBox[w][phase]->setValue(params->BaseCap[w][phase]);
         }
     }
-    CheckWhenCode(ui.radioButton_Copper, 1, params->WindingMaterial);
-    CheckWhenCode(ui.radioButton_Aluminum, 2, params->WindingMaterial);
-    CheckWhenCode(ui.radioButton_IsolOil, 1, params->WindingIsol);
-    CheckWhenCode(ui.radioButton_IsolGas, 2, params->WindingIsol);
-    CheckWhenCode(ui.radioButton_IsolWipe, 3, params->WindingIsol);
-    CheckWhenCode(ui.radioButton_MarkGOST, 0, params->PhasesMark);
-    CheckWhenCode(ui.radioButton_MarkIEC, 1, params->PhasesMark);
-    CheckWhenCode(ui.radioButton_MarkIEEE, 2, params->PhasesMark);
+    ShowChoice(MaterialChoice(), params->WindingMaterial);
+    ShowChoice(IsolationChoice(), params->WindingIsol);
+    ShowChoice(MarkChoice(), params->PhasesMark);
 
     CheckedSwitch();
     PowerEdited = false;
+    params->CopyTo(&Shown);
 }
 
 bool TObjectParamWin::FormToParams(TObjectParams* params, QString* technologyIndex, QString* comment)
@@ -276,6 +340,9 @@ bool TObjectParamWin::FormToParams(TObjectParams* params, QString* technologyInd
     if (technologyIndex)
         *technologyIndex = ui.lineEdit_TechnologyIndex->text().simplified();
     if (params) {
+        // What the page does not show (a choice the record made none of, the tap counts of a
+        // winding without a changer) is stored as the record gave it.
+        Shown.CopyTo(params);
         params->Brand = ui.lineEdit_Brand->text().simplified();
         params->Manufacturer = ui.lineEdit_Manufacturer->text().simplified();
         params->ProductionYear = ui.lineEdit_ProductionYear->text().simplified();
@@ -283,17 +350,16 @@ bool TObjectParamWin::FormToParams(TObjectParams* params, QString* technologyInd
         params->Phases = ui.radioButton_3phases->isChecked() ? 0 : 1;
         params->Power = ui.doubleSpinBox_Power->value();
         params->Frequency = ui.doubleSpinBox_Frequency->value();
-        params->IsAutotransformer = ui.radioButton_Auto->isChecked() ? 1 : 0;
-        params->Windings = WindingsKind();
+        if (const auto type = ChosenCode(TypeChoice()))
+            params->IsAutotransformer = *type;
+        if (const auto windings = ChosenCode(WindingsChoice()))
+            params->Windings = *windings;
         for (int w = 0; w < 3; ++w) {
             params->PhasePower[w] = PowerBox[w]->value();
             params->PhaseVoltage[w] = VoltageBox[w]->value();
             params->PhaseCurrent[w] = CurrentBox[w]->value();
-            params->VectorGroup[w] = 0;
-            for (int c = 1; c < 4; ++c) {
-                if (ConnectionButton[w][c] && ConnectionButton[w][c]->isChecked())
-                    params->VectorGroup[w] = c;
-            }
+            if (const auto connection = ChosenCode(ConnectionChoice(w)))
+                params->VectorGroup[w] = *connection;
             params->ShortCircuitVoltage[w] = ShortCircuitBox[w]->value();
         }
         params->GroupNumber[0] = 0;
@@ -308,12 +374,12 @@ bool TObjectParamWin::FormToParams(TObjectParams* params, QString* technologyInd
                 params->BaseCap[w][phase] = CapBox[w][phase]->value();
             }
         }
-        params->WindingMaterial
-            = ui.radioButton_Copper->isChecked() ? 1 : (ui.radioButton_Aluminum->isChecked() ? 2 : 0);
-        params->WindingIsol = ui.radioButton_IsolOil->isChecked()
-            ? 1
-            : (ui.radioButton_IsolGas->isChecked() ? 2 : (ui.radioButton_IsolWipe->isChecked() ? 3 : 0));
-        params->PhasesMark = PhasesMarkCode();
+        if (const auto material = ChosenCode(MaterialChoice()))
+            params->WindingMaterial = *material;
+        if (const auto isolation = ChosenCode(IsolationChoice()))
+            params->WindingIsol = *isolation;
+        if (const auto mark = ChosenCode(MarkChoice()))
+            params->PhasesMark = *mark;
         params->NoLoadParams = NoLoadParams;
     }
     if (comment)

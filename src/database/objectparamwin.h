@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QRadioButton;
 class TTemplateWin;
 
 // The page on which a transformer's data is entered: technology index, nameplate record,
@@ -17,6 +18,9 @@ class TObjectParamWin : public QWidget, public TObjectParamPage
 {
     Q_OBJECT
 public:
+    // A choice of the page: each button with the record's code it stands for.
+    using TChoice = QList<QPair<QRadioButton*, int>>;
+
     // parent: the content host of the frame the page is shown in.
     explicit TObjectParamWin(QWidget* parent);
 
@@ -51,8 +55,16 @@ private:
     // 2, 3 or 4 as the record's Windings.
     int WindingsKind() const;
     int PhasesMarkCode() const;
+    TChoice TypeChoice() const;
+    TChoice WindingsChoice() const;
+    TChoice ConnectionChoice(int winding) const;
+    TChoice MaterialChoice() const;
+    TChoice IsolationChoice() const;
+    TChoice MarkChoice() const;
     void FoldGroup(QWidget* group, QToolButton* toggle);
 
+    // The record last shown: what the page does not show is stored from it.
+    TObjectParams Shown;
     // Per winding (HV, MV, LV) widget tables.
     QDoubleSpinBox* PowerBox[3];
     QDoubleSpinBox* VoltageBox[3];

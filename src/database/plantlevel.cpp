@@ -32,8 +32,13 @@ TDBLevel* TPlantLevel::Add()
 {
     TDatabaseTreeLock lock;
     TObjectPageEntry entry;
-    if (!RunObjectParamPage(ParentWidget(), TObjectParams(), QString(), QString(), this, nullptr,
-            QStringLiteral("Новое наименование"), &entry))
+    // A new transformer is offered copper windings with oil insulation; a stored record that
+    // gives neither is shown without them.
+    TObjectParams fresh;
+    fresh.WindingMaterial = 1;
+    fresh.WindingIsol = 1;
+    if (!RunObjectParamPage(
+            ParentWidget(), fresh, QString(), QString(), this, nullptr, QStringLiteral("Новое наименование"), &entry))
         return nullptr;
     auto object = new TObjectLevel(this, SanitizeName(entry.Name), entry.Name);
     entry.Params.CopyTo(object);

@@ -108,6 +108,35 @@ QString TReportWin::DefaultFileName(int testMode, const QString& lastFilter, con
     return name;
 }
 
+namespace {
+enum class TReportFormat { Odf, Pdf, Html, Unknown };
+
+TReportFormat FormatOfFilter(const QString& filter)
+{
+    if (filter.contains(QStringLiteral("*.odt")))
+        return TReportFormat::Odf;
+    if (filter.contains(QStringLiteral("*.pdf")))
+        return TReportFormat::Pdf;
+    if (filter.contains(QStringLiteral("*.html")))
+        return TReportFormat::Html;
+    return TReportFormat::Unknown;
+}
+
+// The format a typed name asks for by its extension: the operator who types "x.pdf" wants a PDF
+// whatever filter the dialog had selected.
+TReportFormat FormatOfName(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == QLatin1String("odt"))
+        return TReportFormat::Odf;
+    if (suffix == QLatin1String("pdf"))
+        return TReportFormat::Pdf;
+    if (suffix == QLatin1String("html"))
+        return TReportFormat::Html;
+    return TReportFormat::Unknown;
+}
+} // namespace
+
 void TReportWin::SaveReport(int testMode)
 {
     QString name = DefaultFileName(testMode, ReportFileFilter, QDateTime::currentDateTime(), FileDialogStartDir());
@@ -116,17 +145,19 @@ void TReportWin::SaveReport(int testMode)
         if (!GetFileNameDialog(Frame ? static_cast<QWidget*>(Frame) : this, QStringLiteral("Сохранить отчёт"),
                 ReportSaveFilters, name, true))
             return;
-        const QString filter = ReportFileFilter;
         QString target = name;
-        const bool known = filter.contains(QStringLiteral("*.odt")) || filter.contains(QStringLiteral("*.pdf"))
-            || filter.contains(QStringLiteral("*.html"));
-        if (!known)
+        TReportFormat format = FormatOfName(name);
+        if (format == TReportFormat::Unknown)
+            format = FormatOfFilter(ReportFileFilter);
+        if (format == TReportFormat::Unknown) {
             target += QStringLiteral(".odt");
+            format = TReportFormat::Odf;
+        }
         if (!ConfirmReplace(target))
             continue;
-        if (filter.contains(QStringLiteral("*.pdf")))
+        if (format == TReportFormat::Pdf)
             SavePdf(target);
-        else if (filter.contains(QStringLiteral("*.html")))
+        else if (format == TReportFormat::Html)
             SaveHtml(target);
         else
             SaveOdf(target);

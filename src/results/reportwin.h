@@ -27,7 +27,8 @@ public:
     void AddImage(const QString& name, const QPixmap& picture);
     // Asks for a file and type, proposing a name of the test type and the present moment that is
     // not taken in the folder the dialog opens in, and writes the report; a replace the operator
-    // refuses brings the dialog back.
+    // refuses brings the dialog back. A name typed with the extension of an offered type is
+    // written in that type, whatever filter is selected.
     void SaveReport(int testMode);
     // Each writer tells the operator, naming the file, when it could not write; true when written.
     bool SaveOdf(const QString& fileName);

@@ -303,7 +303,7 @@ QWidget* TResultWin_DRM::BuildControlPages()
     progressBar_Pause->setObjectName(QStringLiteral("progressBar_Pause"));
     progressBar_Pause->setMaximum(5);
     progressBar_Pause->setValue(1);
-    progressBar_Pause->setInvertedAppearance(true);
+    // Not drawn inverted: the style then paints no text while the count is at or near 0.
     progressBar_Pause->setFormat(QStringLiteral("%v сек"));
     progressBar_Pause->setMinimumHeight(30);
     layout2->addWidget(progressBar_Pause);

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -66,6 +67,22 @@ QString RunTestAndAccept(TPage& page, bool* accepted, bool messageExpected)
     }
     *accepted = page.Frame->result() == QDialog::Accepted;
     return messages.value(0);
+}
+// The keys whose values differ between two stored transformer files, "OBJECT" key by key.
+QStringList DifferentKeys(const QJsonObject& before, const QJsonObject& after)
+{
+    QStringList keys;
+    const auto compare = [&keys](const QJsonObject& a, const QJsonObject& b, const QString& prefix) {
+        QStringList names = a.keys() + b.keys();
+        names.removeDuplicates();
+        for (const QString& name : std::as_const(names)) {
+            if (name != QLatin1String("OBJECT") && a.value(name) != b.value(name))
+                keys << prefix + name;
+        }
+    };
+    compare(before, after, QString());
+    compare(before.value("OBJECT").toObject(), after.value("OBJECT").toObject(), QStringLiteral("OBJECT/"));
+    return keys;
 }
 } // namespace
 
@@ -963,6 +980,80 @@ private slots:
         QCOMPARE(page.Win->ui.lineEdit_Brand->text(), QStringLiteral("typed"));
     }
 
+    // The transformer page accepted as it was shown leaves the stored file as it was: a choice
+    // the record does not give (none of the page's buttons) is shown unchosen and stays as
+    // stored, and so do values the page does not show.
+    void acceptedUnchangedKeepsTheStoredFile_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value"); // null: the file leaves the key out
+        QTest::addColumn<QStringList>("choices");
+        QTest::addColumn<QString>("shownChosen");
+        const QStringList isolation{"radioButton_IsolOil", "radioButton_IsolGas", "radioButton_IsolWipe"};
+        const QStringList material{"radioButton_Copper", "radioButton_Aluminum"};
+        const QStringList windings{"radioButton_Windings2", "radioButton_Windings3", "radioButton_Windings3R"};
+        const QStringList hv{"radioButton_YnHV", "radioButton_DHV", "radioButton_YHV"};
+        QTest::newRow("no insulation given") << "WindingIsol" << QJsonValue() << isolation << "";
+        QTest::newRow("insulation 0") << "WindingIsol" << QJsonValue(0) << isolation << "";
+        QTest::newRow("dry insulation") << "WindingIsol" << QJsonValue(3) << isolation << "radioButton_IsolWipe";
+        QTest::newRow("no material given") << "WindingMaterial" << QJsonValue() << material << "";
+        QTest::newRow("aluminium") << "WindingMaterial" << QJsonValue(2) << material << "radioButton_Aluminum";
+        QTest::newRow("no winding count given") << "Windings" << QJsonValue() << windings << "";
+        QTest::newRow("zigzag on HV") << "VectorGroup" << QJsonValue(QJsonArray{3, 1, 0}) << hv << "";
+        QTest::newRow("taps of a winding without a changer")
+            << "CountTaps" << QJsonValue(QJsonArray{19, 0, 7}) << QStringList() << "";
+    }
+
+    void acceptedUnchangedKeepsTheStoredFile()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QStringList, choices);
+        QFETCH(QString, shownChosen);
+        TSeamScope seams;
+        InstallDatabaseProvisions();
+        TDatabaseEnv env;
+        QJsonObject record;
+        {
+            TObjectParams params;
+            params.Brand = QStringLiteral("ТМН-6300");
+            params.SaveToJSON(record);
+        }
+        QJsonObject nameplate = record.value("OBJECT").toObject();
+        if (value.isNull())
+            nameplate.remove(key);
+        else
+            nameplate.insert(key, value);
+        env.WriteObject(QStringLiteral("Plant/T1"), QStringLiteral("T1"), QStringLiteral("remark"), nameplate);
+        const QJsonObject before = env.ReadJson(QStringLiteral("Plant/T1/object.json"));
+        QVERIFY(env.Open());
+        auto plant = DatabaseRoot->Child(0)->FindChildByName(QStringLiteral("Plant"));
+        QVERIFY(plant);
+        auto object = dynamic_cast<TObjectLevel*>(plant->FindChildByName(QStringLiteral("T1")));
+        QVERIFY(object);
+
+        QStringList chosen;
+        RunModalSteps({[&](QWidget* modal) {
+            auto page = modal->findChild<TObjectParamWin*>();
+            if (!page)
+                return;
+            for (const QString& name : choices) {
+                if (page->findChild<QRadioButton*>(name)->isChecked())
+                    chosen << name;
+            }
+            modal->findChild<QAbstractButton*>("toolButton_Ok")->click();
+        }});
+        QVERIFY(object->Edit());
+        QCOMPARE(chosen.join(QLatin1Char(' ')), shownChosen);
+        // Every key is written; one the file left out as it was read, 0.
+        QJsonObject expected = before;
+        if (value.isNull()) {
+            nameplate.insert(key, 0);
+            expected.insert(QStringLiteral("OBJECT"), nameplate);
+        }
+        QCOMPARE(DifferentKeys(expected, env.ReadJson(QStringLiteral("Plant/T1/object.json"))).join(", "), QString());
+    }
+
     void databaseTreeAddsATransformerThroughThePage()
     {
         TSeamScope seams;
@@ -994,6 +1085,9 @@ private slots:
         QCOMPARE(object->Windings, 3);
         const QJsonObject stored = env.ReadJson(QStringLiteral("Plant/New T/object.json"));
         QCOMPARE(stored.value("OBJECT").toObject().value("Windings").toInt(), 3);
+        // A new transformer starts with the page's first choices of material and insulation.
+        QCOMPARE(stored.value("OBJECT").toObject().value("WindingMaterial").toInt(), 1);
+        QCOMPARE(stored.value("OBJECT").toObject().value("WindingIsol").toInt(), 1);
     }
 };
 

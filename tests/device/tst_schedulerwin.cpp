@@ -1,4 +1,5 @@
 #include "appconfigstruct.h"
+#include "barreading.h"
 #include "devicelocker.h"
 #include "deviceseams.h"
 #include "emulatedstop.h"
@@ -178,6 +179,62 @@ private slots:
         window.Page->TimerTick();
         QVERIFY(window.Accepted());
         QVERIFY(Link->Queue.count(THardwareInterface::Request_Status) == 1);
+    }
+
+    // The count-down bar says the seconds left, and paints them, from its full value down to 0
+    // and for as long as it stays at 0 waiting for the unit; a pause ends the window at 0.
+    void countdownBarIsReadableToItsEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("durationMs");
+        QTest::addColumn<int>("takenAfterTicks"); // the unit confirms the switching; -1 never
+        QTest::addColumn<QStringList>("read");
+        const auto seconds = [](int from, int to) {
+            QStringList texts;
+            for (int second = from; second >= to; --second)
+                texts << QStringLiteral("%1 сек").arg(second);
+            return texts;
+        };
+        QTest::newRow("pause of 10 s") << "pause" << 10000 << -1 << seconds(10, 1) + QStringList{"(hidden)"};
+        QTest::newRow("pause below a second") << "pause" << 999 << -1 << QStringList{"0 сек", "(hidden)"};
+        QTest::newRow("manual switching of 7 s, confirmed late")
+            << "manual" << 7000 << 8 << seconds(7, 0) + QStringList{"0 сек", "(hidden)"};
+        QTest::newRow("automatic switching of 2 s, confirmed late")
+            << "automatic" << 2000 << 3 << seconds(2, 0) + QStringList{"0 сек", "(hidden)"};
+        QTest::newRow("switching below a second") << "manual" << 500 << 0 << QStringList{"0 сек", "(hidden)"};
+    }
+
+    void countdownBarIsReadableToItsEnd()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, durationMs);
+        QFETCH(int, takenAfterTicks);
+        QFETCH(QStringList, read);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = kind == QLatin1String("automatic") ? 1 : 0;
+        s.LTCSwitch = durationMs;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        if (kind == QLatin1String("pause")) {
+            scheduler.AddStep(TTestStep::StepKind_Pause)->PauseMs = durationMs;
+            scheduler.AddStep(TTestStep::StepKind_FinalStop);
+        } else {
+            scheduler.BuildProgram(&s);
+        }
+        TWindowUnderTest window(&scheduler);
+        scheduler.OLTCPosition = 3;
+        scheduler.CurrentStep = kind == QLatin1String("pause") ? 3 : 4; // the pause, the switching to 2
+        window.Page->RefreshStep();
+        if (kind == QLatin1String("manual"))
+            window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QStringList seen{BarAsRead(window.Bar())};
+        for (int tick = 0; tick < 30 && window.Bar()->isVisible(); ++tick) {
+            if (tick == takenAfterTicks)
+                emit Link->onSendLTCCommand();
+            window.Page->TimerTick();
+            seen << BarAsRead(window.Bar());
+        }
+        QCOMPARE(seen, read);
     }
 
     void manualSwitchingEnablesRunAtTheTarget()

@@ -95,6 +95,27 @@ QStringList PicturesOfHtml(const QString& htmlPath)
     return pictures;
 }
 
+// The format of a saved report as the tools read it: "pdf" when pdftotext reads the report's
+// text out of it, "odt" for a zip package holding the document's text, "html" for a web page.
+QString FormatOfSavedReport(const QString& path)
+{
+    const QByteArray bytes = FileBytes(path);
+    bool ok = false;
+    if (bytes.startsWith("%PDF")) {
+        const QString text = Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}, &ok);
+        return ok && text.contains(QStringLiteral("Протокол испытаний")) ? QStringLiteral("pdf")
+                                                                         : QStringLiteral("unreadable pdf");
+    }
+    if (bytes.startsWith("PK")) {
+        const QString content
+            = Run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("content.xml")}, &ok);
+        return ok && content.contains(QStringLiteral("Фаза B")) ? QStringLiteral("odt") : QStringLiteral("zip");
+    }
+    if (QString::fromUtf8(bytes).contains(QStringLiteral("<html"), Qt::CaseInsensitive))
+        return QStringLiteral("html");
+    return QStringLiteral("unknown");
+}
+
 const QString OdfFilter = QStringLiteral("Текст OpenDocument (*.odt)");
 const QString PdfFilter = QStringLiteral("Документ PDF (*.pdf)");
 const QString HtmlFilter = QStringLiteral("Веб-страница (*.html)");
@@ -456,6 +477,44 @@ private slots:
         AnswerFileDialog(dir.filePath(QStringLiteral("protocol")), HtmlFilter);
         report.Window->SaveReport(3);
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("protocol"))));
+    }
+
+    // A typed name ending in the extension of an offered format is written in that format,
+    // whatever filter is selected (the one remembered from the last save); a name without one
+    // takes the selected filter's.
+    void typedExtensionChoosesTheFormat_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("pdf typed, HTML selected") << "x.pdf" << HtmlFilter << "pdf";
+        QTest::newRow("html typed, PDF selected") << "x.html" << PdfFilter << "html";
+        QTest::newRow("odt typed, HTML selected") << "x.odt" << HtmlFilter << "odt";
+        QTest::newRow("PDF in capitals typed, OpenDocument selected") << "X.PDF" << OdfFilter << "pdf";
+        QTest::newRow("no extension, PDF selected") << "x" << PdfFilter << "pdf";
+        QTest::newRow("another extension, HTML selected") << "x.txt" << HtmlFilter << "html";
+    }
+    void typedExtensionChoosesTheFormat()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, filter);
+        QFETCH(QString, format);
+        RequireTool(QStringLiteral("pdftotext"));
+        RequireTool(QStringLiteral("unzip"));
+        QTemporaryDir dir;
+        ReportFileFilter = filter;
+        TShownReport report;
+        report.Window->SetHtml(ReportHtml);
+        QString selected;
+        TModalScript script({ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) {
+            selected = dialog->selectedNameFilter();
+            ChooseFile(dialog, dir.filePath(name));
+        })});
+        report.Window->SaveReport(1);
+        script.Finish();
+        QCOMPARE(selected, filter);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+        QCOMPARE(FormatOfSavedReport(dir.filePath(name)), format);
     }
 
     void failureNamesTheFile_data()

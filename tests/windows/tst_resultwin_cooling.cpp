@@ -1,4 +1,5 @@
 #include "appconfigstruct.h"
+#include "barreading.h"
 #include "chart.h"
 #include "chartview.h"
 #include "constants.h"
@@ -24,7 +25,6 @@
 #include <QCategoryAxis>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -100,29 +100,9 @@ class TestResultWinCooling : public QObject, public TResultWinRig<TResultWin_Coo
     }
 
     // The two bars as the operator reads them: each one's text when it is shown and painted.
-    // A bar drawn inverted painted no text at all while its count stood at or near 0.
     QStringList BarsAsRead() const
     {
-        QStringList read;
-        for (QProgressBar* bar : {Window->progressBar_Pause, Window->progressBar_Rest}) {
-            if (!bar->isVisible())
-                read << QStringLiteral("(hidden)");
-            else if (!PaintsText(bar))
-                read << QStringLiteral("(not painted) ") + bar->text();
-            else
-                read << bar->text();
-        }
-        return read;
-    }
-
-    static bool PaintsText(QProgressBar* bar)
-    {
-        const QImage with = bar->grab().toImage();
-        const QString format = bar->format();
-        bar->setFormat(QString());
-        const QImage without = bar->grab().toImage();
-        bar->setFormat(format);
-        return with != without;
+        return {BarAsRead(Window->progressBar_Pause), BarAsRead(Window->progressBar_Rest)};
     }
 
     // The live chart's labels in axis order, without the spaces that keep equal ones apart.

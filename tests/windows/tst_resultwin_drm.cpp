@@ -2,6 +2,7 @@
 // switching countdown, the charts and waveform of a step, and the writing back of moved marks.
 
 #include "appconfigstruct.h"
+#include "barreading.h"
 #include "chart.h"
 #include "chartview.h"
 #include "constants.h"
@@ -83,6 +84,15 @@ double SavedMark(const QString& path, int result, int index)
                                 .value(QStringLiteral("RESULTSADD"))
                                 .toObject();
     return add.value(QStringLiteral("DRMTimes")).toArray().at(index).toDouble();
+}
+
+// The countdown's texts from one count down to another, a second each.
+QStringList Seconds(int from, int to)
+{
+    QStringList texts;
+    for (int second = from; second >= to; --second)
+        texts << QStringLiteral("%1 сек").arg(second);
+    return texts;
 }
 
 // The labels a chart shows, as drawn.
@@ -460,6 +470,54 @@ private slots:
         Program()->CurrentStep = -1;
     }
 
+    // The countdown bar says the seconds left, and paints them, from the full switching time to
+    // its end; a switching the unit has not taken yet holds its last second in view.
+    void countdownBarIsReadableToItsEnd_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<int>("switchMs");
+        QTest::addColumn<int>("takenAfterTicks"); // the unit takes the position command; -1 none
+        QTest::addColumn<QStringList>("read");
+        QTest::newRow("switching of 15 s being measured")
+            << false << 15000 << -1 << Seconds(15, 1) + QStringList{"(hidden)"};
+        QTest::newRow("position button, the unit taking the command late")
+            << true << 3000 << 3 << Seconds(3, 1) + QStringList{"1 сек", "(hidden)"};
+    }
+
+    void countdownBarIsReadableToItsEnd()
+    {
+        QFETCH(bool, byButton);
+        QFETCH(int, switchMs);
+        QFETCH(int, takenAfterTicks);
+        QFETCH(QStringList, read);
+        OpenRun();
+        Frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        Program()->Running = true;
+        Program()->Busy = true;
+        const int index = byButton ? 1 : 3;
+        Program()->CurrentStep = index;
+        TTestStep* entry = Program()->GetStep(index);
+        entry->LTCSwitch = switchMs;
+        if (byButton) {
+            Program()->OLTCPosition = 4;
+            Window->ShowStepControls(entry, S::StartStopState_None);
+            Window->toolButton_OLTCUp->click();
+        } else {
+            Window->ShowStepControls(entry, S::DRMState_WaitStopedLTC);
+        }
+        QStringList seen{BarAsRead(Window->progressBar_Pause)};
+        for (int tick = 0; tick < 30 && !Window->progressBar_Pause->isHidden(); ++tick) {
+            if (tick == takenAfterTicks)
+                Unit->Pump();
+            Ticks(1);
+            seen << BarAsRead(Window->progressBar_Pause);
+        }
+        QCOMPARE(seen, read);
+        Program()->Running = false;
+        Program()->CurrentStep = -1;
+    }
+
     // A stop during the countdown is not undone by the countdown's end.
     void stopDuringTheCountdownStays()
     {
@@ -685,6 +743,8 @@ private slots:
         QTest::addColumn<bool>("downloading");
         QTest::addColumn<int>("shownValue"); // -1 hidden
         QTest::newRow("part") << qint64(450) << qint64(1000) << true << 45;
+        QTest::newRow("below a percent") << qint64(1) << qint64(1000) << true << 0;
+        QTest::newRow("last percent") << qint64(999) << qint64(1000) << true << 99;
         QTest::newRow("total 0") << qint64(450) << qint64(0) << true << -1;
         QTest::newRow("nothing yet") << qint64(0) << qint64(1000) << true << -1;
         QTest::newRow("complete") << qint64(1000) << qint64(1000) << true << -1;
@@ -716,8 +776,11 @@ private slots:
         Window->progressBar_Download->show();
         emit Link->downloadProgress(received, total);
         QCOMPARE(!Window->progressBar_Download->isHidden(), shownValue >= 0);
-        if (shownValue >= 0)
+        if (shownValue >= 0) {
             QCOMPARE(Window->progressBar_Download->value(), shownValue);
+            QVERIFY(PaintsText(Window->progressBar_Download));
+            QCOMPARE(Window->progressBar_Download->text(), QStringLiteral("Обработка %1%").arg(shownValue));
+        }
         Program()->Running = false;
         Program()->CurrentStep = -1;
     }

@@ -224,7 +224,8 @@ void TTestsSchedulerWin::RefreshStep()
         break;
     }
     case TTestStep::StepKind_Pause:
-        ui->progressBar_Pause->setMaximum(step->PauseMs / 1000);
+        // A range of at least a second: one of 0 to 0 shows a busy bar without its text.
+        ui->progressBar_Pause->setMaximum(qMax(1, step->PauseMs / 1000));
         ui->progressBar_Pause->setValue(step->PauseMs / 1000);
         ShowTapFrames(false, false);
         ShowRun();
@@ -308,7 +309,7 @@ void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     const TTestStep* step = CurrentStep();
     if (!step || !Switching.Send(*step, aDirection))
         return;
-    ui->progressBar_Pause->setMaximum(step->LTCSwitch / 1000);
+    ui->progressBar_Pause->setMaximum(qMax(1, step->LTCSwitch / 1000));
     ui->progressBar_Pause->setValue(step->LTCSwitch / 1000);
     ui->progressBar_Pause->show();
     UpdateTapControls();
