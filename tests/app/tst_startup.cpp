@@ -170,7 +170,9 @@ private:
         const TX11Operator::TWindow question = screen.WaitForWindow(
             program, QStringLiteral("quellon"), QStringLiteral("Quellon"), StartUpLimitMs, frame.Id);
         QVERIFY2(question.Id != 0, "no question after the end-of-work button");
-        // "Да" is the question's default button.
+        // "Да" is the question's default button; the key reaches it once it has the focus (on a
+        // busy machine the window is shown well before).
+        QVERIFY2(screen.WaitForFocus(program, question.Id, StartUpLimitMs), "the question never took the focus");
         QVERIFY(screen.PressKey("Return"));
         QVERIFY2(program.waitForFinished(StartUpLimitMs), "the program is still running after the end of work");
     }

@@ -174,6 +174,37 @@ TX11Operator::TWindow TX11Operator::WaitForWindow(
     return TWindow();
 }
 
+bool TX11Operator::WaitForFocus(QProcess& program, unsigned long window, int limitMs) const
+{
+    if (!IsOpen())
+        return false;
+    ::Display* display = Dpy(Connection);
+    QElapsedTimer clock;
+    clock.start();
+    while (program.state() == QProcess::Running && clock.elapsed() < limitMs) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        // The focus may sit on the window or on one of its descendants.
+        while (focus > PointerRoot) {
+            if (focus == window)
+                return true;
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            focus = parent == root ? 0 : parent;
+        }
+        // Each look is a fresh request to the server; the pause only spares it.
+        program.waitForFinished(50);
+    }
+    return false;
+}
+
 bool TX11Operator::Click(const QPoint& at)
 {
     if (!IsOpen())

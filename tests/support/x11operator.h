@@ -42,6 +42,9 @@ public:
     TWindow WaitForWindow(
         QProcess& program, const QString& instance, const QString& title, int limitMs, unsigned long except = 0) const;
 
+    // Waits until the keyboard focus is on this window (or inside it): true then, false when the
+    // program ended or limitMs ran out first. A key pressed before would go elsewhere.
+    bool WaitForFocus(QProcess& program, unsigned long window, int limitMs) const;
     // A left click at a point of the screen.
     bool Click(const QPoint& at);
     // Presses and releases the key of this key symbol name ("Return", "Escape").
