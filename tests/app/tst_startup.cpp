@@ -253,7 +253,7 @@ private slots:
         QVERIFY(!program.waitForFinished(1000));
 
         // The operator ends the work: the program goes the whole way out of main, with the
-        // sanitizers watching, and asks the system to shut down.
+        // sanitizers watching; with the emulated unit the shutdown is only logged, not run.
         const auto stop = qScopeGuard([&program] { Stop(program); });
         QFile::remove(SudoLog());
         EndOfWork(program);
@@ -264,9 +264,8 @@ private slots:
         QVERIFY2(program.exitCode() == 0, qPrintable(errors.right(4000)));
         for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error", "Перевод не загружен"})
             QVERIFY2(!errors.contains(QLatin1String(report)), qPrintable(errors.right(4000)));
-        QFile sudoLog(SudoLog());
-        QVERIFY(sudoLog.open(QIODevice::ReadOnly));
-        QCOMPARE(sudoLog.readAll(), QByteArray("shutdown -h now\n"));
+        QVERIFY2(!QFileInfo::exists(SudoLog()), "the emulated unit's program ran sudo");
+        QVERIFY2(errors.contains(QLatin1String("not run: sudo shutdown -h now")), qPrintable(errors.right(4000)));
         // The settings are saved as they change, so nothing is pending at the end: the files the
         // program read are whole for the next start, the operator's last choice still in them.
         const QJsonObject settings = ReadJson(QDir(Database.path()).filePath("user_settings.json"));

@@ -14,6 +14,7 @@
 #include "measuringunit.h"
 #include "statusstruct.h"
 
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -114,6 +115,18 @@ protected:
     {
         const int until = Ticks + count;
         QTRY_VERIFY_WITH_TIMEOUT(Ticks >= until, 60000);
+    }
+
+    // Runs the event loop until the unit has received count requests in all, or the link has
+    // ticked this many times; false when the ticks ran out first. The link's clock bounds the wait
+    // (a busy machine delivers ticks late), so a limit of the link can pass within it.
+    bool WaitForRequestsWithinTicks(int count, int ticks)
+    {
+        const int until = Ticks + ticks;
+        QDeadlineTimer stuck(60000); // only a link that no longer ticks runs into this
+        while (Unit->Requests().size() < count && Ticks < until && !stuck.hasExpired())
+            QTest::qWait(TickMs);
+        return Unit->Requests().size() >= count;
     }
 
     // Serves the stop tests from a unit that measures until a stop it acts on, in place of the

@@ -1,3 +1,4 @@
+#include "appconfigstruct.h"
 #include "commandrunner.h"
 #include "gpiocommandline.h"
 #include "gpiomemory.h"
@@ -88,6 +89,55 @@ private slots:
     {
         Link.reset();
         TCommandRunner::SetInstance(nullptr);
+        AppConfig = TAppConfigStruct();
+    }
+
+    // On a PC with the emulated unit the host's clock, network and power are not the instrument's:
+    // the commands are logged and count as done. Every command fails here, so a true result with
+    // the emulated unit comes from not running them.
+    void systemCommandsRunOnlyOnTheInstrument_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("emulate");
+        QTest::addColumn<QString>("logged");
+        for (int emulate : {1, 0}) {
+            const char* unit = emulate ? "emulated unit" : "instrument";
+            QTest::addRow("power off, %s", unit) << "power off" << emulate << "sudo shutdown -h now";
+            QTest::addRow("clock, %s", unit) << "clock" << emulate << "timedatectl set-timezone Europe/Moscow";
+            QTest::addRow("hotspot, %s", unit)
+                << "hotspot" << emulate << "sudo nmcli connection modify Hotspot wifi.ssid Net wifi-sec.psk ***";
+            QTest::addRow("hotspot off, %s", unit) << "hotspot off" << emulate << "sudo nmcli con down Hotspot";
+        }
+    }
+
+    void systemCommandsRunOnlyOnTheInstrument()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, emulate);
+        QFETCH(QString, logged);
+        AppConfig.EmulateHardware = emulate;
+        Runner.Results.insert("", Failed());
+        const QString key = QStringLiteral("k3y-0f-the-net");
+        LogLines.clear();
+        PreviousHandler = qInstallMessageHandler(CaptureLog);
+        bool done = false;
+        if (action == "power off")
+            done = THardwareInterface::RunShellCommand("sudo", {"shutdown", "-h", "now"});
+        else if (action == "clock")
+            done = THardwareInterface::SetSystemDateTime(QDateTime(QDate(2030, 1, 2), QTime(3, 4)), "Europe/Moscow");
+        else if (action == "hotspot")
+            done = Link->ConfigureHotspot("Net", key);
+        else
+            done = Link->StopHotspot();
+        qInstallMessageHandler(PreviousHandler);
+
+        QCOMPARE(done, emulate != 0);
+        QCOMPARE(Runner.Calls.isEmpty(), emulate != 0);
+        if (emulate) {
+            QVERIFY2(LogLines.join('\n').contains(logged), qPrintable(LogLines.join('\n')));
+            for (const QString& line : LogLines)
+                QVERIFY2(!line.contains(key), qPrintable(line));
+        }
     }
 
     void clockCommands_data()

@@ -7,6 +7,20 @@
 
 #include <QSignalSpy>
 
+namespace {
+// An answer that trickles in, a byte every 100 ms, for longer than any wait of these tests: Qt's
+// transfer time-out (700 ms of real time) never ends it, and the link's no-reply limit (its own
+// clock) passes first however slowly a busy machine ticks the link.
+TFakeUnitReply EndlessTrickle()
+{
+    return TFakeUnitReply::Throttled(QByteArray(1000, 'x'), 1, 100);
+}
+
+// Ticks enough for the link to give up a request at its no-reply limit and send the next one.
+constexpr int PastTheReplyLimit
+    = THardwareInterface::NoReplyLimitMs / TickMs + 3 * THardwareInterface::TicksPerDispatch;
+} // namespace
+
 class TestHardwareFailures : public TLinkTestRig
 {
     Q_OBJECT
@@ -32,7 +46,7 @@ private slots:
         QFETCH(QStringList, requests);
         Link->NoRetries = noRetries;
         // Data trickles in, so the transfer never times out, but the answer never completes.
-        Unit->QueueReply("GET", "results", TFakeUnitReply::Throttled(QByteArray(40, 'x'), 1, 250));
+        Unit->QueueReply("GET", "results", EndlessTrickle());
         QSignalSpy results(Link.get(), &THardwareInterface::onGetMeasurementResultsStruct);
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
         bool failureNoted = false;
@@ -42,7 +56,7 @@ private slots:
         });
         Link->RequestResults();
         Link->RequestStatus();
-        QVERIFY(Unit->WaitForRequests(2, 5000));
+        QVERIFY(WaitForRequestsWithinTicks(2, PastTheReplyLimit));
         QCOMPARE(Unit->RequestNames().mid(0, 2), requests);
         const qint64 waited = SentAt.at(1) - SentAt.at(0);
         // Given up at the first step after the limit, not before.
@@ -207,8 +221,7 @@ private slots:
         QTest::newRow("answered after 1000 ms") << 0 << TFakeUnitReply::Late(ok, 1000) << 1 << 0 << 1;
         QTest::newRow("answered after 2500 ms") << 0 << TFakeUnitReply::Late(ok, 2500) << 1 << 0 << 1;
         QTest::newRow("written, never answered") << 0 << TFakeUnitReply::NoReply() << 1 << 0 << 1;
-        QTest::newRow("answer trickles past the reply limit")
-            << 0 << TFakeUnitReply::Throttled(QByteArray(40, 'x'), 1, 250) << 1 << 0 << 0;
+        QTest::newRow("answer trickles past the reply limit") << 0 << EndlessTrickle() << 1 << 0 << 0;
         QTest::newRow("refused: the changer stayed") << 0 << TFakeUnitReply::HttpError(500) << 0 << 1 << 1;
         QTest::newRow("unit away twice, then answers") << 2 << ok << 1 << 0 << 2;
     }
@@ -233,7 +246,8 @@ private slots:
         Link->SendLTCCommand(&down);
         // The poll queued behind the command goes out once the command is settled.
         Link->RequestStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("GET", "status"), 1, 10000);
+        QVERIFY(WaitForRequestsWithinTicks(2, PastTheReplyLimit));
+        QCOMPARE(Unit->Count("GET", "status"), 1);
         QTRY_VERIFY(Link->Queue.empty() && Link->CurrentRequest == 0);
         WaitTicks(2 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(Unit->RequestNames(), QStringList({"POST ltcswitchdn", "GET status"}));

@@ -277,13 +277,18 @@ private slots:
     void clockSetsWhatTheOperatorTyped_data()
     {
         QTest::addColumn<bool>("fails");
-        QTest::newRow("set") << false;
-        QTest::newRow("date command fails") << true;
+        QTest::addColumn<int>("emulate");
+        QTest::newRow("set") << false << 0;
+        QTest::newRow("date command fails") << true << 0;
+        // The host's clock is not the instrument's: nothing runs, and the clock counts as set.
+        QTest::newRow("emulated unit") << true << 1;
     }
 
     void clockSetsWhatTheOperatorTyped()
     {
         QFETCH(bool, fails);
+        QFETCH(int, emulate);
+        AppConfig.EmulateHardware = emulate;
         if (fails)
             Runner.FailingPrefixes << QStringLiteral("sudo date");
         Open(1);
@@ -301,6 +306,11 @@ private slots:
         auto seen = AnswerBox();
         Widget<QToolButton>(Page, "toolButton_SetTime")->click();
         QVERIFY(seen->Seen);
+        if (emulate) {
+            QCOMPARE(Runner.Lines, QStringList());
+            QCOMPARE(seen->Text, QStringLiteral("Системное время установлено"));
+            return;
+        }
         QCOMPARE(Runner.Lines.value(0), QStringLiteral("sudo date -s ") + typed.toString());
         QVERIFY(LinesWith(QStringLiteral("timedatectl")).isEmpty());
         if (fails) {

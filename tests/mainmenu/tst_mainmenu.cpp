@@ -7,6 +7,7 @@
 #include "databasewin.h"
 #include "dbfixture.h"
 #include "devicestruct.h"
+#include "fakeunitserver.h"
 #include "hardwareinterface.h"
 #include "mainmenurig.h"
 #include "mainmenuwin.h"
@@ -632,18 +633,46 @@ private slots:
         QVERIFY(Runner.Lines.isEmpty());
     }
 
-    void powerOff_data() { exitQuestion_data(); }
+    void powerOff_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("emulated");
+        QTest::addColumn<QStringList>("commands");
+        const QStringList shutdown{QStringLiteral("sudo shutdown -h now")};
+        QTest::newRow("yes, instrument") << QStringLiteral("Да") << true << false << shutdown;
+        QTest::newRow("no, instrument") << QStringLiteral("Нет") << false << false << QStringList();
+        // On a PC the emulated unit's program must not power the host off.
+        QTest::newRow("yes, emulated unit") << QStringLiteral("Да") << true << true << QStringList();
+        QTest::newRow("no, emulated unit") << QStringLiteral("Нет") << false << true << QStringList();
+    }
 
     void powerOff()
     {
         QFETCH(QString, answer);
         QFETCH(bool, accepted);
+        QFETCH(bool, emulated);
+        QFETCH(QStringList, commands);
+        // The instrument's link talks to a unit on the loopback that answers nothing it knows.
+        TFakeUnitServer unit;
+        if (!emulated) {
+            QVERIFY(unit.Start());
+            Program->WriteJson(QStringLiteral("config.json"),
+                QJsonObject{{"DeviceVersion", 100}, {"EmulateHardware", 0}, {"Url", unit.BaseUrl()},
+                    {"IsRemoteDB", true}, {"DBPath", Db->DatabaseDir()}, {"PCount", 8}});
+        }
         Start();
+        QCOMPARE(AppConfig.EmulateHardware, emulated ? 1 : 0);
         QSignalSpy rejected(Frame, &QDialog::rejected);
         auto seen = AnswerBox(answer);
         Frame->ui.toolButton_Cancel->click();
         QVERIFY(seen->Seen);
-        QCOMPARE(Runner.Lines, accepted ? QStringList{QStringLiteral("sudo shutdown -h now")} : QStringList());
+        // Without the emulated unit the panel pins go through the "gpio" tool on a PC.
+        QStringList systemCommands = Runner.Lines;
+        systemCommands.erase(std::remove_if(systemCommands.begin(), systemCommands.end(),
+                                 [](const QString& line) { return line.startsWith(QStringLiteral("gpio ")); }),
+            systemCommands.end());
+        QCOMPARE(systemCommands, commands);
         QCOMPARE(rejected.count(), accepted ? 1 : 0);
         QCOMPARE(Frame->isVisible(), !accepted);
     }

@@ -1,6 +1,9 @@
 #include "hardwareinterface.h"
 
+#include "appconfigstruct.h"
 #include "commandrunner.h"
+
+#include <QDebug>
 
 namespace {
 constexpr int CommandStartTimeoutMs = 30000;
@@ -12,6 +15,13 @@ constexpr int CommandFinishTimeoutMs = 3600000;
 bool THardwareInterface::RunShellCommand(
     const QString& program, const QStringList& arguments, const QStringList& secretArguments)
 {
+    // The emulated unit means a PC, not the instrument: its clock, network and power are the
+    // host's own, so the command is only logged and counts as done.
+    if (AppConfig.EmulateHardware) {
+        qDebug().noquote() << "Emulated unit, not run: "
+                + TCommandRunner::DescribeCommand(program, arguments, secretArguments);
+        return true;
+    }
     return TCommandRunner::Instance()
         .Run(program, arguments, CommandStartTimeoutMs, CommandFinishTimeoutMs, secretArguments)
         .Succeeded();
