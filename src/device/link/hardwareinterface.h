@@ -184,7 +184,8 @@ public:
     bool PressVirtualStartButton(bool pressed);
 
     // Operating-system commands: a program with its arguments, no shell; secret arguments are
-    // masked in the log. True when the command ran, ended in time and wrote no error output.
+    // masked in the log. True when the command ran, ended in time and wrote no error output. With
+    // the emulated unit nothing runs on the host: the command is logged and counts as done.
     static bool RunShellCommand(
         const QString& program, const QStringList& arguments, const QStringList& secretArguments = {});
     static bool SetSystemDateTime(const QDateTime& dateTime, const QString& timeZone);
