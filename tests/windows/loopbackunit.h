@@ -166,3 +166,27 @@ inline void CheckOverdueStopLetsTheWindowClose(TLoopbackUnit& unit, THardwareInt
     QVERIFY(link->IsStopPending());
     QVERIFY(unit.Measuring);
 }
+
+// The operator's Stop is refused once (HTTP 500) and the next attempt taken, while the window's
+// own poll is held (*polling false): the notice that the stop waits for the unit is on the status
+// line at the link's first failed attempt; then, polled again, the run ends (ended()) after two
+// stops.
+inline void CheckStopNoticeFollowsTheLink(TLoopbackUnit& unit, THardwareInterface* link, TTemplateWin* frame,
+    QLabel* statusLabel, bool* polling, const std::function<bool()>& ended)
+{
+    *polling = false;
+    unit.Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
+    unit.ActingStop = 2;
+    QString shownAtFailure;
+    QObject context;
+    QObject::connect(link, &THardwareInterface::onStopStateChanged, &context, [&] {
+        if (link->IsStopUnconfirmed() && shownAtFailure.isEmpty())
+            shownAtFailure = statusLabel->text();
+    });
+    frame->Buttons[TemplateButton_Stop]->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!shownAtFailure.isEmpty(), 20000);
+    QCOMPARE(shownAtFailure, StopUnconfirmedText());
+    *polling = true;
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
+    QCOMPARE(unit.Stops, 2);
+}

@@ -569,20 +569,8 @@ private slots:
     {
         std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
         QVERIFY(unit);
-        Polling = false;
-        unit->Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
-        unit->ActingStop = 2;
-        QString shownAtFailure;
-        connect(Link.get(), &THardwareInterface::onStopStateChanged, unit.get(), [&] {
-            if (Link->IsStopUnconfirmed() && shownAtFailure.isEmpty())
-                shownAtFailure = Window->label_Status->text();
-        });
-        Frame->Buttons[TemplateButton_Stop]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!shownAtFailure.isEmpty(), 20000);
-        QCOMPARE(shownAtFailure, StopUnconfirmedText());
-        Polling = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 20000);
-        QCOMPARE(unit->Stops, 2);
+        CheckStopNoticeFollowsTheLink(*unit, Link.get(), Frame.get(), Window->label_Status, &Polling,
+            [this] { return !Window->Measuring; });
     }
 
     // A window closed while its stop met a pulled cable, and a run started in a new one: when the

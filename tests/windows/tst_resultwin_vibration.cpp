@@ -810,20 +810,8 @@ private slots:
     {
         std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
         QVERIFY(unit);
-        Polling = false;
-        unit->Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
-        unit->ActingStop = 2;
-        QString shownAtFailure;
-        connect(Link.get(), &THardwareInterface::onStopStateChanged, unit.get(), [&] {
-            if (Link->IsStopUnconfirmed() && shownAtFailure.isEmpty())
-                shownAtFailure = Window->label_Status->text();
-        });
-        Frame->Buttons[TemplateButton_Stop]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!shownAtFailure.isEmpty(), 20000);
-        QCOMPARE(shownAtFailure, StopUnconfirmedText());
-        Polling = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 20000);
-        QCOMPARE(unit->Stops, 2);
+        CheckStopNoticeFollowsTheLink(*unit, Link.get(), Frame.get(), Window->label_Status, &Polling,
+            [this] { return !Window->Measuring; });
     }
 
     // A Stop while the cable is pulled goes to the link at once; the point button pressed after it

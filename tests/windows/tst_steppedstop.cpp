@@ -117,20 +117,8 @@ private slots:
         Frame->Buttons[TemplateButton_Start]->click();
         QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring && Program()->MeasurementInProcess, 20000);
 
-        polling = false;
-        unit.Server.QueueReply("POST", "stop", TFakeUnitReply::HttpError(500));
-        unit.ActingStop = 2;
-        QString shownAtFailure;
-        connect(Link.get(), &THardwareInterface::onStopStateChanged, &unit, [&] {
-            if (Link->IsStopUnconfirmed() && shownAtFailure.isEmpty())
-                shownAtFailure = Window->label_Status->text();
-        });
-        Frame->Buttons[TemplateButton_Stop]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!shownAtFailure.isEmpty(), 20000);
-        QCOMPARE(shownAtFailure, StopUnconfirmedText());
-        polling = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!Program()->IsRunning(), 20000);
-        QCOMPARE(unit.Stops, 2);
+        CheckStopNoticeFollowsTheLink(unit, Link.get(), Frame.get(), Window->label_Status, &polling,
+            [this] { return !Program()->IsRunning(); });
     }
 };
 
