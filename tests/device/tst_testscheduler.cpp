@@ -529,17 +529,23 @@ private slots:
 
     // Once a stop is asked, by whatever source, no later press or record takes it back or lets
     // the run go on: the run ends once, when the link reports the unit stopped.
+    // Each of what may follow a stop is tried alone, so that no later call hides what an earlier
+    // one let go on.
     void nothingTakesBackAStop_data()
     {
         QTest::addColumn<int>("source");
-        QTest::newRow("window Stop") << 0;
-        QTest::newRow("panel button") << 1;
-        QTest::newRow("emergency button") << 2;
+        QTest::addColumn<QString>("after");
+        const QStringList sources{"window Stop", "panel button", "emergency button"};
+        for (int source = 0; source < sources.size(); ++source) {
+            for (const char* after : {"panel button", "Continue", "changer stopped", "stop and next", "all"})
+                QTest::addRow("%s, then %s", qPrintable(sources[source]), after) << source << QString(after);
+        }
     }
 
     void nothingTakesBackAStop()
     {
         QFETCH(int, source);
+        QFETCH(QString, after);
         TMeasurementSettingsStruct s = Single(2);
         TTestsScheduler scheduler(nullptr, nullptr, 0);
         scheduler.BuildProgram(&s);
@@ -560,10 +566,15 @@ private slots:
         QVERIFY(scheduler.IsStopping());
         Link->Queue.clear();
 
-        emit Link->onStartButtonPressed(0);
-        scheduler.Continue();
-        scheduler.LTCStopped();
-        scheduler.StopMeasurementAndNext();
+        const bool all = after == "all";
+        if (all || after == "panel button")
+            emit Link->onStartButtonPressed(0);
+        if (all || after == "Continue")
+            scheduler.Continue();
+        if (all || after == "changer stopped")
+            scheduler.LTCStopped();
+        if (all || after == "stop and next")
+            scheduler.StopMeasurementAndNext();
         Status(DeviceState_Stopped);
         for (int tick = 0; tick < 3; ++tick)
             scheduler.TimerTick();
