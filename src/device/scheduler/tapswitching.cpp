@@ -10,7 +10,8 @@ bool TTapSwitching::Allowed()
 
 bool TTapSwitching::Send(const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction)
 {
-    if (Pending || !Allowed())
+    // Behind a pending stop the link refuses it: nothing goes, nothing is counted.
+    if (Pending || !HardwareInterface)
         return false;
     TOLTCParamStruct command;
     command.NMS = entry.LTCPulse;

@@ -13,7 +13,7 @@ public:
     // Whether a switching may go out now: there is a link and it holds no stop.
     static bool Allowed();
     // Sends the entry's switching in that direction; false when nothing went out (one is still on
-    // its way, or switchings are not allowed now).
+    // its way, or the link refused it behind a pending stop).
     bool Send(const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction);
     bool IsPending() const { return Pending; }
     // The unit has taken the command: the step the position makes (+1 or -1); 0 when none was
