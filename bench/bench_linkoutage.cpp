@@ -20,6 +20,22 @@
 
 #include <memory>
 
+// The program's link to the unit, its run started and polled as a window polls it (a read asked
+// again after each record or failure); null when the unit does not answer its first reads.
+static std::unique_ptr<THardwareInterface> PollingLink(TFakeUnitServer& unit)
+{
+    AppConfig.EmulateHardware = 0;
+    AppConfig.Url = unit.BaseUrl();
+    auto link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>());
+    THardwareInterface* polled = link.get();
+    polled->NoRetries = true;
+    polled->HardwareState = THardwareInterface::HardwareState_Started;
+    QObject::connect(polled, &THardwareInterface::onGetStatusStruct, polled, [polled] { polled->RequestStatus(); });
+    QObject::connect(polled, &THardwareInterface::onError, polled, [polled] { polled->RequestStatus(); });
+    polled->RequestStatus();
+    return unit.WaitForRequests(2, 10000) ? std::move(link) : nullptr;
+}
+
 // The stop refused once by a reachable unit, pressed this long after a dispatch step: milliseconds
 // from the stop to the run's end, or -1.
 static qint64 StopRefusedOnce(int pressedAfterMs)
@@ -42,21 +58,15 @@ static qint64 StopRefusedOnce(int pressedAfterMs)
             status = 0;
         unit.SetReply("GET", "status", reply());
     });
-    AppConfig.EmulateHardware = 0;
-    AppConfig.Url = unit.BaseUrl();
-    THardwareInterface link(nullptr, std::make_unique<TGpioMemory>());
-    link.NoRetries = true;
-    link.HardwareState = THardwareInterface::HardwareState_Started;
-    QObject::connect(&link, &THardwareInterface::onGetStatusStruct, &link, [&link] { link.RequestStatus(); });
-    link.RequestStatus();
-    if (!unit.WaitForRequests(2, 10000))
+    const std::unique_ptr<THardwareInterface> link = PollingLink(unit);
+    if (!link)
         return -1;
     QTest::qWait(pressedAfterMs);
     bool stopped = false;
-    QObject::connect(&link, &THardwareInterface::onStopMeasurement, &link, [&stopped] { stopped = true; });
+    QObject::connect(link.get(), &THardwareInterface::onStopMeasurement, link.get(), [&stopped] { stopped = true; });
     QElapsedTimer sinceStop;
     sinceStop.start();
-    link.RequestStop();
+    link->RequestStop();
     return QTest::qWaitFor([&] { return stopped; }, 30000) ? sinceStop.elapsed() : -1;
 }
 
@@ -75,25 +85,17 @@ int main(int argc, char** argv)
             return 1;
         unit.SetReply("GET", "status", TFakeUnitReply::Json(QJsonObject{{"STATUS", QJsonObject{{"Status", 2}}}}));
         unit.SetReply("POST", "stop", TFakeUnitReply::Ok());
-        AppConfig.EmulateHardware = 0;
-        AppConfig.Url = unit.BaseUrl();
-        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>());
-        link.NoRetries = true;
-        link.HardwareState = THardwareInterface::HardwareState_Started;
-        // As a window: a read asked again after each record or failure.
-        QObject::connect(&link, &THardwareInterface::onGetStatusStruct, &link, [&link] { link.RequestStatus(); });
-        QObject::connect(&link, &THardwareInterface::onError, &link, [&link] { link.RequestStatus(); });
-        link.RequestStatus();
-        if (!unit.WaitForRequests(2, 10000))
+        const std::unique_ptr<THardwareInterface> link = PollingLink(unit);
+        if (!link)
             return 1;
 
         unit.SetUnreachable(true);
         bool failed = false;
-        QObject::connect(&link, &THardwareInterface::onError, &link, [&failed] { failed = true; });
+        QObject::connect(link.get(), &THardwareInterface::onError, link.get(), [&failed] { failed = true; });
         if (!QTest::qWaitFor([&] { return failed; }, 10000))
             return 1;
         QTest::qWait(300);
-        link.RequestStop();
+        link->RequestStop();
         QTest::qWait(seconds * 1000);
         unit.SetUnreachable(false);
         QElapsedTimer back;

@@ -94,9 +94,14 @@ void TDBLevel::SetName(const QString& name)
     LevelName = name;
     // The renamed node alone takes a directory named after its new name.
     if (ParentLevel)
-        Path = JoinPath(ParentLevel->Path, SanitizeName(name));
+        Path = RenamedPath(name);
     UpdatePath();
     emit TDatabaseEvents::Instance()->Renamed(oldDisplayPath, DisplayPath());
+}
+
+QString TDBLevel::RenamedPath(const QString& name) const
+{
+    return JoinPath(ParentLevel ? ParentLevel->Path : QString(), SanitizeName(name));
 }
 
 bool TDBLevel::RenameOnDisk(const QString& name)
@@ -109,7 +114,7 @@ bool TDBLevel::RenameOnDisk(const QString& name)
         return false;
     if (Path.isEmpty())
         return true;
-    const QString newPath = JoinPath(ParentLevel ? ParentLevel->Path : QString(), sanitized);
+    const QString newPath = RenamedPath(name);
     if (newPath == Path)
         return true;
     const QFileInfo current(Path);

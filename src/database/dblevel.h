@@ -47,6 +47,8 @@ public:
 
     virtual void SetName(const QString& name);
     virtual bool RenameOnDisk(const QString& name);
+    // The directory the node takes under a new name: its own, named after it, in its parent's.
+    QString RenamedPath(const QString& name) const;
     // Moves the node under its parent's path, keeping its own directory or file name; the loaded
     // descendants follow.
     virtual void UpdatePath();

@@ -203,20 +203,12 @@ TObjectParamWin::TObjectParamWin(QWidget* parent)
 
 int TObjectParamWin::WindingsKind() const
 {
-    if (ui.radioButton_Windings2->isChecked())
-        return 2;
-    if (ui.radioButton_Windings3R->isChecked())
-        return 4;
-    return 3;
+    return ChosenCode(WindingsChoice()).value_or(3);
 }
 
 int TObjectParamWin::PhasesMarkCode() const
 {
-    if (ui.radioButton_MarkIEC->isChecked())
-        return 1;
-    if (ui.radioButton_MarkIEEE->isChecked())
-        return 2;
-    return 0;
+    return ChosenCode(MarkChoice()).value_or(0);
 }
 
 TObjectParamWin::TChoice TObjectParamWin::TypeChoice() const

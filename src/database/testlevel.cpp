@@ -329,7 +329,7 @@ bool TTestLevel::RenameOnDisk(const QString& name)
     const bool hadDirectory = !oldPath.isEmpty() && QFileInfo(oldPath).isDir();
     if (!TTestLevelBase::RenameOnDisk(name))
         return false;
-    const QString newPath = JoinPath(ParentLevel ? ParentLevel->Path : QString(), SanitizeName(name));
+    const QString newPath = RenamedPath(name);
     if (!hadDirectory || newPath == oldPath)
         return true;
     if (MoveReportEntries(Object(), QFileInfo(oldPath).fileName(), QFileInfo(newPath).fileName()))
