@@ -1,5 +1,7 @@
 #include "resultwin_cooling.h"
 
+#include "hardwareinterface.h"
+#include "resultwinparts.h"
 #include "testsscheduler.h"
 #include "teststep.h"
 
@@ -130,13 +132,16 @@ void TResultWin_Cooling::SetTest(TTestLevel* test)
     connect(Program, &TTestsScheduler::onStepChanged, this, &TResultWin_Cooling::onProgramStep);
     connect(Program, &TTestsScheduler::onStartScheduler, this, &TResultWin_Cooling::UpdateProgress);
     connect(Program, &TTestsScheduler::onStopScheduler, this, &TResultWin_Cooling::onRunStopped);
-    connect(Program, &TTestsScheduler::onStateMachineStepChanged, this, [this] {
-        // The count-down holds where the stop found it, while the unit is still being stopped.
-        if (!HeldAtMs && Program->IsStopping()) {
-            HeldAtMs = Clock();
-            UpdateProgress();
-        }
-    });
+    if (HardwareInterface) {
+        connect(HardwareInterface, &THardwareInterface::onStopStateChanged, this, [this] {
+            // The count-down holds where a stop of the run found it, while the unit is still being
+            // stopped; between two steps it counts on.
+            if (!HeldAtMs && Program->IsRunning() && LinkStop().IsFull()) {
+                HeldAtMs = Clock();
+                UpdateProgress();
+            }
+        });
+    }
     connect(Program, &TTestsScheduler::onGetStatus, this, &TResultWin_Cooling::UpdateProgress);
     connect(Program, &TTestsScheduler::onGetResult, this, &TResultWin_Cooling::UpdateProgress);
     UpdateProgress();

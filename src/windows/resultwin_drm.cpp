@@ -430,8 +430,7 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
     UpdateStatus(nullptr);
     SelectControlPage(0);
     tabWidget_Data->setCurrentIndex(TabHist);
-    if (Host && UnitStatusReceived() && Scheduler->GetMeasurementStepCount() > 1)
-        Host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
+    OfferRunStarts(Host, Scheduler);
     if (CountdownTickMs > 0)
         TimerId = startTimer(CountdownTickMs, Qt::CoarseTimer);
 }

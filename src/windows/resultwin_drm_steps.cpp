@@ -177,8 +177,8 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
 
 void TResultWin_DRM::HoldControlsWhileStopping()
 {
-    // Nothing of a run goes on while the link holds a stop or the scheduler stops the run.
-    if (!LinkHoldsStop() && !(Scheduler && Scheduler->IsStopping()))
+    // Nothing of a run goes on while the link holds a stop.
+    if (!LinkStop().Holds())
         return;
     frame_OLTCPos->setEnabled(false);
     toolButton_Continue->setEnabled(false);
@@ -449,12 +449,12 @@ void TResultWin_DRM::onGetResult(TMeasurementResultsStruct* aResult)
 void TResultWin_DRM::onStopStateChanged()
 {
     ShowLinkStopState(Host, Scheduler, true, label_Status, label_Error);
-    if (LinkHoldsStop()) {
+    if (LinkStop().Holds()) {
         HoldControlsWhileStopping();
         return;
     }
     // An earlier run's stop has settled behind this run: its page comes back as it stands.
-    if (Scheduler && Scheduler->IsRunning() && !Scheduler->IsStopping())
+    if (Scheduler && Scheduler->IsRunning())
         ShowStepControls(Scheduler->GetCurrentStep(), Scheduler->GetState());
 }
 

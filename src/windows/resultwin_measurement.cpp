@@ -258,8 +258,7 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
     label_Error->hide();
     UpdateStatus(nullptr);
     tabWidget_Data->setCurrentIndex(TabHist);
-    if (Host && OffersStepStarts() && UnitStatusReceived() && Program->GetMeasurementStepCount() > 1)
-        Host->EnableButtons({TemplateButton_StartDown, TemplateButton_StartSingle});
+    OfferRunStarts(Host, Program, OffersStepStarts());
 }
 
 void TResultWin_Measurement::LoadMeasurement(TMeasurementLevelBase* node, TVibrationPointList*)

@@ -170,7 +170,7 @@ void TResultWin_User::StopRun()
 
 void TResultWin_User::OfferRunButtons()
 {
-    if (!Frame || !UnitStatusReceived())
+    if (!Frame || !StartsMayBeOffered())
         return;
     Frame->EnableButtons({TemplateButton_Start, TemplateButton_Stop});
     RunButtonsOffered = true;
@@ -344,7 +344,7 @@ void TResultWin_User::onStopMeasurement()
     HideStartDialog();
     if (Frame) {
         Frame->EnableButtons({TemplateButton_Cancel, TemplateButton_Lock});
-        if (UnitStatusReceived()) {
+        if (StartsMayBeOffered()) {
             Frame->EnableButtons({TemplateButton_Start});
             RunButtonsOffered = true;
         }
@@ -356,14 +356,21 @@ void TResultWin_User::onStopStateChanged()
 {
     if (!Live)
         return;
-    ShowUnitLinkNotice(label_Status, label_Error);
-    // The unit has not confirmed the stop in time: the window may be closed, and nothing starts
-    // while the stop stays in the link.
-    if (LinkStopOverdue()) {
+    FollowLink();
+    // The stop of an earlier run has settled: the starts held back behind it are offered.
+    if (!RunButtonsOffered)
+        OfferRunButtons();
+}
+
+void TResultWin_User::FollowLink()
+{
+    // The run cannot be ended from here: the window may be closed, and nothing starts while the
+    // stop stays in the link until the unit is back or confirms it.
+    FollowLinkForOwnRun(label_Status, label_Error, &UnitAway, [this] {
         HideStartDialog();
         if (Frame)
             Frame->EnableButtons({TemplateButton_Cancel});
-    }
+    });
 }
 
 void TResultWin_User::timerEvent(QTimerEvent*)
@@ -375,14 +382,8 @@ void TResultWin_User::Tick()
 {
     if (!HardwareInterface)
         return;
-    if (Live && !UnitAway && ShowUnitLinkNotice(label_Status, label_Error)) {
-        // The run cannot be ended from here: the window says so and may be closed; the stop
-        // waits in the link until the unit is back.
-        UnitAway = true;
-        HideStartDialog();
-        if (Frame)
-            Frame->EnableButtons({TemplateButton_Cancel});
-    }
+    if (Live)
+        FollowLink();
     if (!Measuring) {
         HardwareInterface->RequestStatus();
         return;

@@ -52,6 +52,8 @@ public:
     void Tick();
     // The link's stop changed: its notice, and the way out once it is overdue.
     void onStopStateChanged();
+    // The link's notice, and the operator let go when the unit does not confirm the stop or answer.
+    void FollowLink();
     // The start dialog's frame once a start has made it, else null.
     TTemplateWin* StartDialogFrame() const;
 

@@ -319,9 +319,9 @@ void TResultWin_Vibration::SetTest(TTestLevel* test)
         connect(HardwareInterface, &THardwareInterface::onStopStateChanged, this, [this] {
             if (Mode != VibrationMode_Measure)
                 return;
-            ShowUnitLinkNotice(label_Status, label_Error);
-            if (LinkStopOverdue())
-                OfferLeaving();
+            FollowLinkForOwnRun(label_Status, label_Error, &UnitAway, [this] { OfferLeaving(); });
+            // The stop of an earlier run has settled: the starts held back behind it are offered.
+            OfferRunButtons();
         });
         connect(
             HardwareInterface, &THardwareInterface::onGetGraphResult, this, &TResultWin_Vibration::onGetGraphResult);
@@ -344,7 +344,7 @@ void TResultWin_Vibration::SetTest(TTestLevel* test)
 void TResultWin_Vibration::OfferRunButtons()
 {
     // The unit may answer only after the window opened: its first status offers the run then.
-    if (RunButtonsOffered || !Frame || Mode != VibrationMode_Measure || !UnitStatusReceived())
+    if (RunButtonsOffered || !Frame || Mode != VibrationMode_Measure || !StartsMayBeOffered())
         return;
     RunButtonsOffered = true;
     Frame->EnableButtons(

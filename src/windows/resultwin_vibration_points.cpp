@@ -379,10 +379,8 @@ void TResultWin_Vibration::Tick()
 {
     if (!HardwareInterface)
         return;
-    if (Mode == VibrationMode_Measure && !UnitAway && ShowUnitLinkNotice(label_Status, label_Error)) {
-        UnitAway = true;
-        OfferLeaving();
-    }
+    if (Mode == VibrationMode_Measure)
+        FollowLinkForOwnRun(label_Status, label_Error, &UnitAway, [this] { OfferLeaving(); });
     if (Measuring)
         HardwareInterface->RequestResults();
     else

@@ -40,9 +40,19 @@ bool UnitStatusReceived()
     return HardwareInterface && HardwareInterface->StatusReceived;
 }
 
+TStopState LinkStop()
+{
+    return HardwareInterface ? HardwareInterface->StopState() : TStopState();
+}
+
+bool StartsMayBeOffered()
+{
+    return UnitStatusReceived() && !LinkStop().Holds();
+}
+
 void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* program, bool stepStarts)
 {
-    if (!host || !UnitStatusReceived() || (HardwareInterface && HardwareInterface->IsStopOverdue()))
+    if (!host || !StartsMayBeOffered())
         return;
     host->EnableButtons({TemplateButton_Start});
     if (program && stepStarts && program->GetMeasurementStepCount() > 1)
@@ -175,7 +185,8 @@ void TOwnUnitRun::Stop()
 
 bool TOwnUnitRun::IsStopping() const
 {
-    return Out && LinkHoldsStop() && !HardwareInterface->UnitRun().HasNewerRun();
+    const TStopState stop = LinkStop();
+    return Out && stop.Holds() && !stop.HasNewerRun;
 }
 
 bool TOwnUnitRun::TakeEnd()
@@ -186,14 +197,14 @@ bool TOwnUnitRun::TakeEnd()
     return true;
 }
 
-bool LinkHoldsStop()
+void FollowLinkForOwnRun(QLabel* status, QLabel* error, bool* unitAway, const std::function<void()>& letGo)
 {
-    return HardwareInterface && HardwareInterface->IsStopPending();
-}
-
-bool LinkStopOverdue()
-{
-    return HardwareInterface && HardwareInterface->IsStopOverdue();
+    const bool away = ShowUnitLinkNotice(status, error);
+    const bool newlyAway = away && !*unitAway;
+    if (away)
+        *unitAway = true;
+    if (newlyAway || LinkStop().LetsOperatorGo())
+        letGo();
 }
 
 void ShowLinkStopState(
@@ -202,7 +213,7 @@ void ShowLinkStopState(
     ShowUnitLinkNotice(status, error);
     if (!host || (program && program->IsRunning()))
         return;
-    if (LinkStopOverdue())
+    if (LinkStop().Holds())
         host->DisableButtons({TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle});
     else
         OfferRunStarts(host, program, stepStarts);
@@ -310,7 +321,7 @@ bool IsStepUnderway(const TTestsScheduler* program)
     if (!program || !program->IsRunning())
         return false;
     const TTestStep* step = program->GetStep(program->CurrentStep);
-    return step && (step->IsMeasurement() || step->Kind == TTestStep::StepKind_Preliminary) && !program->IsStopping();
+    return step && (step->IsMeasurement() || step->Kind == TTestStep::StepKind_Preliminary) && !LinkStop().Holds();
 }
 
 void ShowRunStatus(
@@ -344,10 +355,17 @@ bool ShowUnitLinkNotice(QLabel* status, QLabel* error)
 {
     if (!HardwareInterface)
         return false;
-    const bool overdue = HardwareInterface->IsStopOverdue();
-    if (overdue || HardwareInterface->IsStopUnconfirmed()) {
-        status->setText(overdue ? StopOverdueText() : StopUnconfirmedText());
+    switch (HardwareInterface->StopState().Notice()) {
+    case TStopState::Notice_Overdue:
+        status->setText(StopOverdueText());
         status->show();
+        break;
+    case TStopState::Notice_BeingStopped:
+        status->setText(StopUnconfirmedText());
+        status->show();
+        break;
+    case TStopState::Notice_None:
+        break;
     }
     if (!HardwareInterface->IsAnswerTimeout())
         return false;

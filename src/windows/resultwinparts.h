@@ -2,6 +2,7 @@
 
 #include "devicelocker.h"
 #include "resultstable.h"
+#include "stopstate.h"
 #include "templatewin.h"
 
 #include <QColor>
@@ -33,9 +34,14 @@ class TTestsScheduler;
 // Whether the unit link has received the unit's first status.
 bool UnitStatusReceived();
 
-// The starts of an idle run, once the unit has answered and unless the link holds an overdue
-// stop: Start, and (when the window offers them) the starts from one entry when the program has
-// more than one measurement.
+// The link's stop as every window reads it; none without a link.
+TStopState LinkStop();
+// Whether a window may offer a run's start: once the unit has answered, and never while the link
+// holds a stop (of an earlier run, pending or overdue); the offer comes when the link announces
+// the stop's end.
+bool StartsMayBeOffered();
+// The starts of an idle run when they may be offered: Start, and (when the window offers them)
+// the starts from one entry when the program has more than one measurement.
 void OfferRunStarts(TTemplateWin* host, const TTestsScheduler* program, bool stepStarts = true);
 
 // What the current row of a grid stands for: the user data of its first cell; -1 without a row.
@@ -108,12 +114,13 @@ private:
     bool Out = false;
 };
 
-// The link holds a stop that the unit has not confirmed yet.
-bool LinkHoldsStop();
-// ... and has held it for longer than its no-answer limit: the operator may leave the window.
-bool LinkStopOverdue();
+// What the link says to a window that runs the unit itself (user-defined, vibration), on its tick
+// and on the link's stop announcements: the notice over the status line, and letGo once the
+// unit has not confirmed a full stop in time or, once per absence, has not answered within the
+// no-answer limit (*unitAway is set then; a status from the unit clears it).
+void FollowLinkForOwnRun(QLabel* status, QLabel* error, bool* unitAway, const std::function<void()>& letGo);
 // The link's stop changed, in a window whose run the scheduler drives: the notice, and while the
-// run is over, the starts held back during an overdue stop and offered again after it.
+// run is over, the starts held back while the link holds a stop and offered again after it.
 void ShowLinkStopState(
     TTemplateWin* host, const TTestsScheduler* program, bool stepStarts, QLabel* status, QLabel* error);
 
@@ -149,9 +156,10 @@ bool IsStepUnderway(const TTestsScheduler* program);
 // idle between its measurements or waiting with its sources on, is shown measuring.
 void ShowRunStatus(
     QLabel* status, QLabel* error, const TStatusStruct* record, int averages, const TTestsScheduler* program);
-// What the link knows beyond the unit's last record, shown over it: a stop the unit has not
-// confirmed yet, or not within the no-answer limit (status line), a unit that has not answered for
-// that limit (error label). True in the latter case.
+// What the link knows beyond the unit's last record, shown over it: a full stop the unit has not
+// confirmed yet, or not within the no-answer limit (status line; a stop between two steps shows
+// nothing over the unit's state), a unit that has not answered for that limit (error label). True
+// in the latter case.
 bool ShowUnitLinkNotice(QLabel* status, QLabel* error);
 QString UnitNotAnsweringText();
 QString StopUnconfirmedText();
@@ -176,7 +184,7 @@ void ShowTestNameAndComment(QWidget* page, const TTestLevel* test);
 
 // A stepped window's run: the frame's Ok, Start, Stop, StartDown, StartSingle and StopAndNext
 // buttons go to the window's slots of the same names and the run's buttons are offered (Start
-// once the unit has answered). The window then has its frame follow the lock (FollowDeviceLock).
+// when they may be offered). The window then has its frame follow the lock (FollowDeviceLock).
 template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* window)
 {
     const auto wire = [host, window](int id, void (TWindow::*slot)()) {
@@ -189,7 +197,7 @@ template <typename TWindow> void ConnectRunButtons(TTemplateWin* host, TWindow* 
     wire(TemplateButton_StartSingle, &TWindow::StartMeasurementSingle);
     wire(TemplateButton_StopAndNext, &TWindow::StopMeasurementAndNext);
     host->EnableButtons({TemplateButton_Scheme, TemplateButton_Stop, TemplateButton_Lock});
-    if (UnitStatusReceived())
+    if (StartsMayBeOffered())
         host->EnableButtons({TemplateButton_Start});
 }
 

@@ -140,7 +140,7 @@ private slots:
         // reports it stopped, and a second press meanwhile asks nothing new.
         bool stopAskedAtPress = false;
         connect(panel.Link.get(), &Link::onStartButtonPressed, this,
-            [&] { stopAskedAtPress = panel.Link->IsStopPending(); });
+            [&] { stopAskedAtPress = panel.Link->StopState().Holds(); });
         panel.Run("0110");
         QCOMPARE(pressed.count(), 3);
         QCOMPARE(pressed.at(2).at(0).toInt(), 0);

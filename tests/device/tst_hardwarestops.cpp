@@ -74,7 +74,7 @@ private slots:
             QVERIFY(unit.Server.UnreachableFor(unreachableMs));
         Link->RequestStop();
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
-        QVERIFY(!Link->IsStopPending());
+        QVERIFY(!Link->StopState().Holds());
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(0));
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Idle);
         QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Off);
@@ -214,7 +214,7 @@ private slots:
         for (const auto& send : std::as_const(Sends))
             kinds << THardwareInterface::RequestPath(send.second);
         QCOMPARE(kinds.mid(0, 6), (QStringList{"stop", "stop", "status", "stop", "status", "stop"}));
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
     }
 
     // The unit carries the stop out, switching its sources off (Status 3 or 7) for several polls:
@@ -245,7 +245,7 @@ private slots:
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
         bool unconfirmedShown = false;
         connect(Link.get(), &THardwareInterface::onStopStateChanged, this,
-            [&] { unconfirmedShown = unconfirmedShown || Link->IsStopUnconfirmed(); });
+            [&] { unconfirmedShown = unconfirmedShown || Link->StopState().Unconfirmed; });
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
@@ -271,33 +271,78 @@ private slots:
         QList<int> unconfirmedAtTick;
         connect(Link.get(), &THardwareInterface::onError, this, [&] { failedAtTick << Ticks; });
         connect(Link.get(), &THardwareInterface::onStopStateChanged, this, [&] {
-            if (Link->IsStopUnconfirmed())
+            if (Link->StopState().Unconfirmed)
                 unconfirmedAtTick << Ticks;
         });
         QSignalSpy changed(Link.get(), &THardwareInterface::onStopStateChanged);
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
         QCOMPARE(changed.count(), 1);
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QTRY_VERIFY_WITH_TIMEOUT(!failedAtTick.isEmpty(), 20000);
         QVERIFY(!unconfirmedAtTick.isEmpty());
         QCOMPARE(unconfirmedAtTick.first(), failedAtTick.first());
 
         // The unit then switches off for good.
         unit.MeasuringState = DeviceState_Stopping;
-        QTRY_VERIFY_WITH_TIMEOUT(!Link->IsStopUnconfirmed(), 20000);
-        QVERIFY(!Link->IsStopOverdue());
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopState().Unconfirmed, 20000);
+        QVERIFY(!Link->StopState().Overdue);
         const int before = changed.count();
         Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() > before, 20000);
-        QVERIFY(Link->IsStopOverdue());
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Overdue);
+        QVERIFY(Link->StopState().Holds());
         QVERIFY(!Link->IsAnswerTimeout());
 
         unit.Measuring = false;
-        QTRY_VERIFY_WITH_TIMEOUT(!Link->IsStopPending(), 20000);
-        QVERIFY(!Link->IsStopOverdue());
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopState().Holds(), 20000);
+        QVERIFY(!Link->StopState().Overdue);
         QVERIFY(changed.count() > before + 1);
+    }
+
+    // Overdue comes with time alone, so the link's own tick announces it, with no request or
+    // reply between; a stop between two steps has no limit and nothing to announce. The
+    // operator's stop during one between steps makes it full, its limit counted from then.
+    void overdueIsAnnouncedOnTheLinksTick_data()
+    {
+        QTest::addColumn<bool>("betweenSteps");
+        QTest::addColumn<bool>("overdue");
+        QTest::newRow("full stop") << false << true;
+        QTest::newRow("stop between steps") << true << false;
+    }
+
+    void overdueIsAnnouncedOnTheLinksTick()
+    {
+        QFETCH(bool, betweenSteps);
+        Ticker.stop(); // this test alone ticks the link
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop(betweenSteps ? TStopState::Kind_BetweenSteps : TStopState::Kind_Full);
+        Link->DispatchDivider = THardwareInterface::TicksPerDispatch; // no dispatch step on the next ticks
+        QSignalSpy changed(Link.get(), &THardwareInterface::onStopStateChanged);
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+        QCOMPARE(changed.count(), 0);
+        const qint64 sent = Link->SentAt;
+        Link->Tick();
+        QCOMPARE(Link->SentAt, sent);
+        QTEST(changed.count() == 1, "overdue");
+        QTEST(Link->StopState().LetsOperatorGo(), "overdue");
+        QVERIFY(Link->StopState().Holds());
+
+        if (betweenSteps) {
+            Link->RequestStop();
+            QCOMPARE(changed.count(), 1);
+            QVERIFY(Link->StopState().IsFull());
+            QVERIFY(!Link->StopState().Overdue);
+            Clock.Advance(THardwareInterface::AnswerTimeoutMs);
+            Link->DispatchDivider = THardwareInterface::TicksPerDispatch;
+            Link->Tick();
+            QVERIFY(!Link->StopState().Overdue);
+            Clock.Advance(1);
+            Link->Tick();
+            QCOMPARE(changed.count(), 2);
+            QVERIFY(Link->StopState().LetsOperatorGo());
+        }
+        Ticker.start(TickMs);
     }
 
     // A stop that may have reached the unit goes again after the repeat wait while the unit's
@@ -318,7 +363,7 @@ private slots:
         QCOMPARE(unit.Stops, 2);
         QTRY_VERIFY_WITH_TIMEOUT(unit.Stops >= 3, 60000);
         QCOMPARE(stopped.count(), 0);
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
 
         unit.RecordsSayNoStatus = false;
@@ -364,7 +409,7 @@ private slots:
             Link->RequestResults();
         QTRY_VERIFY_WITH_TIMEOUT(Unit->Count("GET", kind) >= 3, 20000);
         QCOMPARE(stopped.count(), 0);
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
         // A record that says the unit stopped settles it.
         Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
@@ -422,7 +467,7 @@ private slots:
         QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Blink);
         // The panel button stops it.
         Link->HandleStartButton();
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(1));
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 2, 20000);
         QVERIFY(!unit.Measuring);
@@ -475,7 +520,7 @@ private slots:
         Unit->SetReply("GET", "status", TFakeUnitReply::Json(StatusReply(DeviceState_Stopped)));
         Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(1, 0)));
         QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "start"), 1, 60000);
-        QVERIFY(!Link->IsStopPending());
+        QVERIFY(!Link->StopState().Holds());
     }
 
     void startButtonWhileStartedStopsAfterTheReply()

@@ -487,7 +487,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), RunTimeoutMs);
 
         scheduler.StopMeasurement();
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QTRY_VERIFY_WITH_TIMEOUT(Link->UnitRun().StopUnconfirmed(), RunTimeoutMs);
         QVERIFY(scheduler.IsRunning());
         QCOMPARE(unit.Server.Count("POST", QStringLiteral("stop")), 0);
@@ -495,7 +495,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
         QCOMPARE(stopped.count(), 1);
         QVERIFY(!unit.IsOn());
-        QVERIFY(!Link->IsStopPending());
+        QVERIFY(!Link->StopState().Holds());
         // Three more polls after the run: nothing else went out.
         const int polls = unit.Server.Count("GET", QStringLiteral("status"));
         QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("GET", QStringLiteral("status")) >= polls + 3, RunTimeoutMs);

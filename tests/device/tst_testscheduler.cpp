@@ -371,13 +371,15 @@ private slots:
     }
 
     // A stop between two steps waits for the unit however long it switches its sources off (a
-    // large winding discharges slowly): past the link's no-answer limit the run goes on at the
-    // unit's 0. The operator's Stop past the limit ends the run at once; the stop stays in the link.
+    // large winding discharges slowly): past the link's no-answer limit it is not overdue and the
+    // run goes on at the unit's 0. The operator's Stop meanwhile makes it a full stop whose limit
+    // counts from the press: the run ends when the link announces it overdue, not a tick later,
+    // and the stop stays in the link.
     void stopAndNextIsNeverEndedByTheLimit_data()
     {
         QTest::addColumn<bool>("operatorStops");
         QTest::newRow("the unit stops at last") << false;
-        QTest::newRow("the operator stops past the limit") << true;
+        QTest::newRow("the operator stops meanwhile") << true;
     }
 
     void stopAndNextIsNeverEndedByTheLimit()
@@ -393,23 +395,36 @@ private slots:
         scheduler.TimerTick();
         Status(DeviceState_Stopped);
         emit Link->onStartMeasurementHardware();
+        // The link ticks here only to announce what comes with time: no dispatch step.
+        const auto tickLink = [this] {
+            Link->DispatchDivider = THardwareInterface::TicksPerDispatch;
+            Link->Tick();
+        };
 
         scheduler.StopMeasurementAndNext();
-        QVERIFY(Link->IsStopPending());
+        QCOMPARE(Link->StopState().Kind, TStopState::Kind_BetweenSteps);
         for (int tick = 0; tick < 5; ++tick) {
             Clock.Advance(THardwareInterface::AnswerTimeoutMs / 2);
             Status(DeviceState_SourcesOff);
+            tickLink();
             scheduler.TimerTick();
         }
-        QVERIFY(Link->IsStopOverdue());
+        QVERIFY(!Link->StopState().Overdue);
+        QCOMPARE(Link->StopState().Notice(), TStopState::Notice_None);
         QVERIFY(scheduler.IsRunning());
         QCOMPARE(stopped.count(), 0);
         if (operatorStops) {
             scheduler.StopMeasurement();
+            QVERIFY(Link->StopState().IsFull());
+            Clock.Advance(THardwareInterface::AnswerTimeoutMs);
+            tickLink();
             scheduler.TimerTick();
+            QVERIFY(scheduler.IsRunning());
+            Clock.Advance(1);
+            tickLink();
             QVERIFY(!scheduler.IsRunning());
             QCOMPARE(stopped.count(), 1);
-            QVERIFY(Link->IsStopPending());
+            QVERIFY(Link->StopState().LetsOperatorGo());
             return;
         }
         AnswerStopAsTheEmulatedUnit(Link.get());
@@ -562,7 +577,7 @@ private slots:
             emit Link->onStartButtonPressed(0);
         else
             Status(DeviceState_Measuring, DeviceError_EmergencyButton);
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QVERIFY(scheduler.IsStopping());
         Link->Queue.clear();
 

@@ -8,9 +8,9 @@
 #include <QtTest>
 
 namespace {
-// Plays events on a run: "ask [T]", "sent T", "failed written|refused|unwritten", "answered",
-// "read", "report S" (a record with Status S), "report none" (a record without a Status),
-// "newer", "settled". Returns whether a report settled the stop.
+// Plays events on a run: "ask [T]" (a full stop), "next [T]" (a stop between two steps), "sent T", "failed
+// written|refused|unwritten", "answered", "read", "report S" (a record with Status S), "report none" (a record without
+// a Status), "newer", "settled". Returns whether a report settled the stop.
 bool Play(TUnitRun& run, const QStringList& events)
 {
     bool settled = false;
@@ -20,6 +20,8 @@ bool Play(TUnitRun& run, const QStringList& events)
         const QString arg = words.value(1);
         if (what == QLatin1String("ask"))
             run.StopAsked(arg.toLongLong());
+        else if (what == QLatin1String("next"))
+            run.StopAsked(arg.toLongLong(), TStopState::Kind_BetweenSteps);
         else if (what == QLatin1String("sent"))
             run.AttemptSent(arg.toLongLong());
         else if (what == QLatin1String("failed"))
@@ -175,6 +177,16 @@ private slots:
         QTest::newRow("asked for a newer run starts anew")
             << QStringList{"ask 100", "sent 100", "newer", "ask 5000"} << 101 + limit << false;
         QTest::newRow("settled") << QStringList{"ask 100", "sent 100", "answered", "settled"} << 10 * limit << false;
+        // Between two steps the unit may take long to switch off: no limit. The operator's stop
+        // meanwhile makes it a full stop, counted from the press.
+        QTest::newRow("between steps, unit switching off")
+            << QStringList{"next 100", "sent 100", "answered", "read", "report 3"} << 10 * limit << false;
+        QTest::newRow("full stop during one between steps, before its limit")
+            << QStringList{"next 100", "sent 100", "answered", "ask 5000"} << 5000 + limit << false;
+        QTest::newRow("full stop during one between steps, past its limit")
+            << QStringList{"next 100", "sent 100", "answered", "ask 5000"} << 5001 + limit << true;
+        QTest::newRow("a stop between steps asked during a full one keeps it full")
+            << QStringList{"ask 100", "sent 100", "next 5000"} << 101 + limit << true;
     }
 
     void stopOverdue()
@@ -184,6 +196,50 @@ private slots:
         TUnitRun run;
         Play(run, events);
         QTEST(run.StopOverdue(now), "overdue");
+    }
+
+    // What the windows read: the kind of the stop, and a notice only for a full one (a stop
+    // between steps shows what the unit reports, however long it takes and whatever failed).
+    void stateForTheWindows_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("notice");
+        QTest::addColumn<bool>("letsGo");
+        const qint64 limit = TUnitRun::OverdueAfterMs;
+        QTest::newRow("nothing asked") << QStringList{} << qint64(0) << int(TStopState::Kind_None)
+                                       << int(TStopState::Notice_None) << false;
+        QTest::newRow("full, on its way") << QStringList{"ask 0", "sent 0"} << qint64(10) << int(TStopState::Kind_Full)
+                                          << int(TStopState::Notice_None) << false;
+        QTest::newRow("full, refused") << QStringList{"ask 0", "sent 0", "failed refused"} << qint64(10)
+                                       << int(TStopState::Kind_Full) << int(TStopState::Notice_BeingStopped) << false;
+        QTest::newRow("full, overdue") << QStringList{"ask 0", "sent 0", "answered"} << limit + 1
+                                       << int(TStopState::Kind_Full) << int(TStopState::Notice_Overdue) << true;
+        QTest::newRow("between steps, refused")
+            << QStringList{"next 0", "sent 0", "failed refused"} << qint64(10) << int(TStopState::Kind_BetweenSteps)
+            << int(TStopState::Notice_None) << false;
+        QTest::newRow("between steps, unit still running, long after")
+            << QStringList{"next 0", "sent 0", "answered", "read", "report 2"} << 10 * limit
+            << int(TStopState::Kind_BetweenSteps) << int(TStopState::Notice_None) << false;
+        QTest::newRow("between steps, then the operator's stop")
+            << QStringList{"next 0", "sent 0", "failed refused", "ask 100"} << qint64(200) << int(TStopState::Kind_Full)
+            << int(TStopState::Notice_BeingStopped) << false;
+        QTest::newRow("settled") << QStringList{"ask 0", "settled"} << limit + 1 << int(TStopState::Kind_None)
+                                 << int(TStopState::Notice_None) << false;
+    }
+
+    void stateForTheWindows()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(qint64, now);
+        TUnitRun run;
+        Play(run, events);
+        const TStopState state = run.State(now);
+        QTEST(int(state.Kind), "kind");
+        QTEST(int(state.Notice()), "notice");
+        QTEST(state.LetsOperatorGo(), "letsGo");
+        QCOMPARE(state.Holds(), run.StopPending());
     }
 
     // A run begun while the stop is pending outlives it; a stop asked later covers it.

@@ -91,7 +91,7 @@ inline void CheckStopSettled(
 {
     QCOMPARE(stopped.count(), runsEnded);
     QVERIFY(!unit.Measuring);
-    QVERIFY(!link->IsStopPending());
+    QVERIFY(!link->StopState().Holds());
     QCOMPARE(link->LedState[THardwareInterface::Led_Blue], LedState_Off);
 }
 
@@ -126,7 +126,7 @@ inline void CheckUnitAwayLetsTheWindowClose(TLoopbackUnit& unit, THardwareInterf
     QVERIFY(unit.Measuring);
     QVERIFY(unit.Server.SetUnreachable(false));
     QTRY_VERIFY_WITH_TIMEOUT(!unit.Measuring, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!link->IsStopPending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!link->StopState().Holds(), 10000);
 }
 
 // The unit takes the Stop and carries it out for good (switching off, Status 7, never 0), in a
@@ -149,8 +149,8 @@ inline void CheckOverdueStopLetsTheWindowClose(TLoopbackUnit& unit, THardwareInt
     const int reads = unit.Server.Count("GET", "status") + unit.Server.Count("GET", "results");
     QTRY_VERIFY_WITH_TIMEOUT(
         unit.Server.Count("GET", "status") + unit.Server.Count("GET", "results") >= reads + 3, 10000);
-    QVERIFY(link->IsStopPending());
-    QVERIFY(!link->IsStopOverdue());
+    QVERIFY(link->StopState().Holds());
+    QVERIFY(!link->StopState().Overdue);
     QVERIFY(waiting());
     QVERIFY(statusLabel->text() != StopUnconfirmedText());
 
@@ -163,7 +163,7 @@ inline void CheckOverdueStopLetsTheWindowClose(TLoopbackUnit& unit, THardwareInt
     QSignalSpy finished(frame, &QDialog::finished);
     close();
     QCOMPARE(finished.count(), 1);
-    QVERIFY(link->IsStopPending());
+    QVERIFY(link->StopState().Holds());
     QVERIFY(unit.Measuring);
 }
 
@@ -180,7 +180,7 @@ inline void CheckStopNoticeFollowsTheLink(TLoopbackUnit& unit, THardwareInterfac
     QString shownAtFailure;
     QObject context;
     QObject::connect(link, &THardwareInterface::onStopStateChanged, &context, [&] {
-        if (link->IsStopUnconfirmed() && shownAtFailure.isEmpty())
+        if (link->StopState().Unconfirmed && shownAtFailure.isEmpty())
             shownAtFailure = statusLabel->text();
     });
     frame->Buttons[TemplateButton_Stop]->click();

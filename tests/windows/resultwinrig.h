@@ -91,7 +91,7 @@ protected:
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
         // The Stop is the link's at once: no record of the unit is waited for, none comes.
         Frame->Buttons[TemplateButton_Stop]->click();
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         const auto dispatch = [this] {
             Link->DispatchDivider = 0;
             Link->SendNextRequest();

@@ -284,6 +284,40 @@ private slots:
         QCOMPARE(Window->progressBar_Rest->value(), 0);
     }
 
+    // "Stop and next" at the first measurement is a stop between two steps, not the run's end:
+    // the run goes on, and the bars go on counting the pauses and the time left.
+    void barsCountOnAfterAStopBetweenSteps()
+    {
+        OpenWindow(45, 1.5); // three measurements, two pauses of 45 s
+        SendStatus();
+        TTestsScheduler* program = Window->Scheduler();
+        TSchedulerOperator operatorAtWindow(program);
+        TSignalUnit unit(Link.get());
+        QStringList seen; // pause and rest 40 s into each pause
+        int lastPause = -1;
+        operatorAtWindow.On(TTestStep::StepKind_Pause, [&] {
+            if (program->CurrentStep == lastPause)
+                return;
+            lastPause = program->CurrentStep;
+            PauseClock.Advance(40000);
+            SendStatus();
+            seen << Window->progressBar_Pause->text() << Window->progressBar_Rest->text();
+            program->Window()->findChild<QToolButton*>(QStringLiteral("toolButton_Run"))->click();
+        });
+        bool pressed = false;
+        QObject watch;
+        connect(program, &TTestsScheduler::onGetResult, &watch, [&] {
+            if (pressed || !Enabled(TemplateButton_StopAndNext))
+                return;
+            pressed = true;
+            Frame->Buttons[TemplateButton_StopAndNext]->click();
+        });
+        Frame->Buttons[TemplateButton_Start]->click();
+        RunToEnd(program, unit);
+        QVERIFY(pressed);
+        QCOMPARE(seen, (QStringList{"Пауза 5 сек", "Осталось 50 сек", "Пауза 5 сек", "Осталось 5 сек"}));
+    }
+
     // Stopped 20 s into the first of two pauses of 45 s, the bars say so and keep what was left
     // of the program, however long the window stays open after, where both used to drop to 0.
     // A new run counts down from the whole program again.

@@ -256,6 +256,66 @@ private slots:
         QCOMPARE(offered(), QStringLiteral("11 23 22"));
     }
 
+    // No start is offered while the link holds a stop of an earlier run, pending or overdue,
+    // whether the window stayed open or was opened anew, nor after the no-answer limit ended the
+    // window's own run; the starts come when the link announces the stop's end.
+    void startsWaitForTheStopsEnd_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("earlier run's stop pending, window open") << "pending";
+        QTest::newRow("earlier run's stop overdue, window opened anew") << "overdue";
+        QTest::newRow("own run ended at the no-answer limit") << "no answer";
+    }
+
+    void startsWaitForTheStopsEnd()
+    {
+        QFETCH(QString, how);
+        const auto offered = [this] {
+            QStringList ids;
+            for (int id : {TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle})
+                if (Frame->Buttons[id]->isEnabled())
+                    ids << QString::number(id);
+            return ids.join(QLatin1Char(' '));
+        };
+        const auto tickLink = [this] {
+            Link->DispatchDivider = THardwareInterface::TicksPerDispatch; // no request goes out
+            Link->Tick();
+        };
+        if (how == QLatin1String("overdue")) {
+            Link->StatusReceived = true;
+            Link->HardwareState = THardwareInterface::HardwareState_Started;
+            Link->RequestStop();
+            Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+            tickLink();
+            QVERIFY(Link->StopState().LetsOperatorGo());
+            OpenRun();
+        } else {
+            OpenRun();
+            Status(DeviceState_Stopped);
+            QCOMPARE(offered(), QStringLiteral("11 23 22"));
+            if (how == QLatin1String("pending")) {
+                Link->HardwareState = THardwareInterface::HardwareState_Started;
+                Link->RequestStop();
+            } else {
+                Window->StartMeasurement();
+                QVERIFY(Program()->IsRunning());
+                Link->NoAnswerSince = Clock.Now() - THardwareInterface::AnswerTimeoutMs - 1;
+                Program()->TimerTick();
+                QVERIFY(!Program()->IsRunning());
+            }
+        }
+        QVERIFY(Link->StopState().Holds());
+        QCOMPARE(offered(), QString());
+        Status(DeviceState_Measuring);
+        tickLink();
+        QCOMPARE(offered(), QString());
+
+        Link->ResetAnswerTimeout();
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(!Link->StopState().Holds());
+        QCOMPARE(offered(), QStringLiteral("11 23 22"));
+    }
+
     // A run through its entries as the operator sees it: the start button, the start position,
     // the preliminary step, then a switching that waits for the operator, counts down, and shows
     // the download of its waveform.
@@ -613,7 +673,7 @@ private slots:
             Link->RequestStop();
             Status(DeviceState_Measuring);
         }
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QVERIFY(!Window->frame_OLTCPos->isEnabled());
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
@@ -640,7 +700,7 @@ private slots:
         Window->toolButton_StartStop->click();
         program->TimerTick();
         QCOMPARE(program->CurrentStep, 1);
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QVERIFY(!Window->frame_OLTCPos->isEnabled());
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         Window->toolButton_OLTCUp->click();
@@ -649,7 +709,7 @@ private slots:
         QCOMPARE(faults.count(), 0);
 
         AnswerStopAsTheEmulatedUnit(Link.get());
-        QVERIFY(!Link->IsStopPending());
+        QVERIFY(!Link->StopState().Holds());
         QVERIFY(program->IsRunning());
         QVERIFY(Window->frame_OLTCPos->isEnabled());
         QVERIFY(Window->toolButton_Continue->isEnabled());
@@ -668,7 +728,7 @@ private slots:
         OpenRun();
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QVERIFY(Window->label_Status->text() != StopUnconfirmedText());
         // The stop's attempt goes out and is given up unanswered at the link's no-reply limit.
         Link->DispatchDivider = 0;
@@ -677,7 +737,7 @@ private slots:
         Clock.Advance(THardwareInterface::NoReplyLimitMs);
         Link->DispatchDivider = 0;
         Link->Tick();
-        QVERIFY(Link->IsStopUnconfirmed());
+        QVERIFY(Link->StopState().Unconfirmed);
         QCOMPARE(Window->label_Status->text(), StopUnconfirmedText());
         AnswerStopAsTheEmulatedUnit(Link.get());
     }

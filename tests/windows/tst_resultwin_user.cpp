@@ -569,31 +569,37 @@ private slots:
     {
         std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
         QVERIFY(unit);
-        CheckStopNoticeFollowsTheLink(*unit, Link.get(), Frame.get(), Window->label_Status, &Polling,
-            [this] { return !Window->Measuring; });
+        CheckStopNoticeFollowsTheLink(
+            *unit, Link.get(), Frame.get(), Window->label_Status, &Polling, [this] { return !Window->Measuring; });
     }
 
-    // A window closed while its stop met a pulled cable, and a run started in a new one: when the
-    // unit is back the old stop settles first, and the new run goes on (measured, the link started,
-    // the blue lamp blinking), until its own Stop.
-    void runStartedWhileAnEarlierStopIsPendingGoesOn()
+    // A window closed while its stop met a pulled cable: a new one offers no Start while that
+    // stop stays in the link, and offers it once the unit is back and the stop has settled; its
+    // run then goes on (measured, the link started, the blue lamp blinking) until its own Stop.
+    void newWindowOffersStartOnlyOnceAnEarlierStopSettled()
     {
         std::unique_ptr<TLoopbackUnit> unit = RunOnLoopbackUnit();
         QVERIFY(unit);
         QVERIFY(unit->Server.SetRefusing(true));
         Frame->Buttons[TemplateButton_Stop]->click();
         QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         Frame.reset();
         Window = nullptr;
 
         OpenWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 2, 20000);
+        QVERIFY(!Enabled(TemplateButton_Start));
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
-        PressStart();
-        QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
         QVERIFY(unit->Server.SetRefusing(false));
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
+        // The earlier run's last record, read once the unit was back, may stand in the window.
+        if (Window->Unsaved.IsUnsaved())
+            PressStartAgain();
+        else
+            PressStart();
         QTRY_VERIFY_WITH_TIMEOUT(unit->Measuring && Window->Measuring, 20000);
         QCOMPARE(unit->Server.RequestNames().filter("POST").mid(1), (QStringList{"POST stop", "POST start"}));
         // Three more polls of the measuring window: no stop, no end.
@@ -602,7 +608,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(unit->Server.Count("GET", "results") >= polls + 3, 20000);
         QCOMPARE(unit->Stops, stops);
         QCOMPARE(stopped.count(), 1);
-        QVERIFY(Window->Measuring);
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
         QCOMPARE(Link->LedState[THardwareInterface::Led_Blue], LedState_Blink);
         QVERIFY(!Enabled(TemplateButton_Start));

@@ -763,7 +763,7 @@ private slots:
             QVERIFY(unit->Server.UnreachableFor(unreachableMs));
         Frame->Buttons[TemplateButton_Stop]->click();
         // The link has the stop at once; the point button can no longer act on the run.
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QVERIFY(!Window->toolButton_Start->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 60000);
         QVERIFY(unit->HearsNoMoreStops());
@@ -810,8 +810,8 @@ private slots:
     {
         std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
         QVERIFY(unit);
-        CheckStopNoticeFollowsTheLink(*unit, Link.get(), Frame.get(), Window->label_Status, &Polling,
-            [this] { return !Window->Measuring; });
+        CheckStopNoticeFollowsTheLink(
+            *unit, Link.get(), Frame.get(), Window->label_Status, &Polling, [this] { return !Window->Measuring; });
     }
 
     // A Stop while the cable is pulled goes to the link at once; the point button pressed after it
@@ -825,9 +825,9 @@ private slots:
         QVERIFY(unit->Server.SetUnreachable(true));
         QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
         Frame->Buttons[TemplateButton_Stop]->click();
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         Window->onVibrationButtonClicked();
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QVERIFY(!Window->toolButton_Start->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(Window->label_Status->text(), StopUnconfirmedText(), 10000);
         QVERIFY(unit->Measuring);
@@ -841,29 +841,35 @@ private slots:
         QVERIFY(!Window->toolButton_Start->isEnabled());
     }
 
-    // A window closed while its stop met a pulled cable, and a point started in a new one: the
-    // unit's idle status that the new window waits for settles the old stop, which ends nothing of
-    // the new run; its point is measured (the point button says so, the frame's starts are off)
-    // until its own Stop.
-    void pointStartedWhileAnEarlierStopIsPendingGoesOn()
+    // A window closed while its stop met a pulled cable: a new one offers no start while that
+    // stop stays in the link, and offers them once the unit is back and the stop has settled; its
+    // point is then measured (the point button says so, the frame's starts are off) until its
+    // own Stop.
+    void newWindowOffersStartsOnlyOnceAnEarlierStopSettled()
     {
         std::unique_ptr<TLoopbackUnit> unit = MeasureOnLoopbackUnit();
         QVERIFY(unit);
         QVERIFY(unit->Server.SetRefusing(true));
         QTRY_VERIFY_WITH_TIMEOUT(Link->NoAnswerSince.has_value(), 10000);
         Frame->reject();
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         Frame.reset();
         Window = nullptr;
 
         OpenWindow(0);
-        QVERIFY(Enabled(TemplateButton_Start));
+        const auto noStarts = [this] {
+            for (int id : {TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle})
+                QVERIFY2(!Enabled(id), qPrintable(QString::number(id)));
+        };
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 2, 20000);
+        noStarts();
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
-        Frame->Buttons[TemplateButton_Start]->click();
-        Window->toolButton_Start->click();
-        QVERIFY(At(TTestsScheduler::StartState_WaitStoped));
         QVERIFY(unit->Server.SetRefusing(false));
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
+        Frame->Buttons[TemplateButton_Start]->click();
+        Window->toolButton_Start->click();
         QTRY_VERIFY_WITH_TIMEOUT(unit->Measuring && Window->Measuring, 20000);
         QCOMPARE(unit->Server.RequestNames().filter("POST").mid(1), (QStringList{"POST stop", "POST start"}));
         // Three more polls of the measuring window: no stop, no end.
@@ -871,12 +877,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(unit->Server.Count("GET", "results") >= polls + 3, 20000);
         QCOMPARE(unit->Stops, 1);
         QCOMPARE(stopped.count(), 1);
-        QVERIFY(Window->Measuring);
         QCOMPARE(Link->HardwareState, THardwareInterface::HardwareState_Started);
         QVERIFY(Window->toolButton_Start->isEnabled());
         QCOMPARE(Window->toolButton_Start->text(), QStringLiteral("Остановить\nизмерение\nв точке"));
-        for (int id : {TemplateButton_Start, TemplateButton_StartDown, TemplateButton_StartSingle})
-            QVERIFY2(!Enabled(id), qPrintable(QString::number(id)));
+        noStarts();
 
         Frame->Buttons[TemplateButton_Stop]->click();
         QTRY_VERIFY_WITH_TIMEOUT(!Window->Measuring, 20000);

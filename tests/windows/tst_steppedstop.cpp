@@ -11,6 +11,7 @@
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "teststep.h"
+#include "testtypes.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -75,7 +76,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring && Program()->MeasurementInProcess, 20000);
 
         Frame->Buttons[TemplateButton_Stop]->click();
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QTRY_VERIFY_WITH_TIMEOUT(unit.Stops >= 1, 10000);
         const int polls = unit.Server.Count("GET", QStringLiteral("results"));
         QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("GET", QStringLiteral("results")) >= polls + 2, 10000);
@@ -89,7 +90,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Program()->IsRunning(), 10000);
         QCOMPARE(stopped.count(), 1);
         QVERIFY(!Link->IsAnswerTimeout());
-        QVERIFY(Link->IsStopPending());
+        QVERIFY(Link->StopState().Holds());
         QVERIFY(unit.Measuring);
         QVERIFY(Enabled(TemplateButton_Cancel));
         QTRY_COMPARE_WITH_TIMEOUT(Window->label_Status->text(), StopOverdueText(), 10000);
@@ -98,6 +99,96 @@ private slots:
         AnswerMessage(QStringLiteral("Да"), [this] { Frame->Buttons[TemplateButton_Cancel]->click(); });
         QVERIFY(Frame->isHidden());
         QCOMPARE(stopped.count(), 1);
+    }
+
+    // Winding resistance phase by phase: between two phases the unit switches its sources off
+    // (Status 3) for longer than the link's no-answer limit. That stop is no stop to the operator:
+    // no notice over the unit's state, Cancel stays off, and the run goes on at the unit's 0. The
+    // operator's Stop meanwhile ends the run at the limit counted from the press, the notice and
+    // Cancel coming together.
+    void stopBetweenPhasesIsNoStopToTheOperator_data()
+    {
+        QTest::addColumn<bool>("operatorStops");
+        QTest::newRow("the unit reports 0 at last") << false;
+        QTest::newRow("the operator stops meanwhile") << true;
+    }
+
+    void stopBetweenPhasesIsNoStopToTheOperator()
+    {
+        QFETCH(bool, operatorStops);
+        TMeasurementSettingsStruct settings = TurnsRatioSweep(3, 3, 4);
+        settings.TestMode = TDevice::Test_WindingResistance;
+        settings.CopyTo(Test);
+        OpenFrame()->SetTest(Test);
+        Frame->show();
+        TLoopbackUnit unit(Link.get(), &Clock, [this] {
+            if (Window)
+                Program()->TimerTick();
+        });
+        // The unit takes every stop and keeps switching its sources off.
+        unit.ActingStop = 1000;
+        connect(&unit.Server, &TFakeUnitServer::RequestReceived, &unit, [&unit](const TFakeUnitRequest& request) {
+            if (request.Name == QLatin1String("stop")) {
+                unit.Measuring = true;
+                unit.MeasuringState = DeviceState_SourcesOff;
+            }
+        });
+        QVERIFY(unit.Start());
+        TSchedulerOperator operatorAtWindow(Program());
+        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
+        Frame->Buttons[TemplateButton_Start]->click();
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring && Program()->MeasurementInProcess, 20000);
+        unit.Measuring = false; // the first phase is measured
+        QTRY_VERIFY_WITH_TIMEOUT(Link->StopState().Kind == TStopState::Kind_BetweenSteps && unit.Stops == 1, 20000);
+        const int stepBetween = Program()->CurrentStep;
+
+        const auto readsSoFar = [&unit] {
+            return unit.Server.Count("GET", QStringLiteral("status"))
+                + unit.Server.Count("GET", QStringLiteral("results"));
+        };
+        const auto noStopForTheOperator = [&] {
+            const int reads = readsSoFar();
+            QTRY_VERIFY_WITH_TIMEOUT(readsSoFar() >= reads + 3, 10000);
+            QVERIFY(Program()->IsRunning());
+            QVERIFY(!Enabled(TemplateButton_Cancel));
+            QVERIFY(!Link->StopState().LetsOperatorGo());
+            for (const QString& notice : {StopOverdueText(), StopUnconfirmedText()})
+                QVERIFY2(Window->label_Status->text() != notice, qPrintable(notice));
+        };
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+        noStopForTheOperator();
+        QCOMPARE(unit.Stops, 1);
+
+        if (!operatorStops) {
+            unit.Measuring = false;
+            QTRY_VERIFY_WITH_TIMEOUT(Program()->CurrentStep > stepBetween && unit.Measuring, 20000);
+            QVERIFY(!Link->StopState().Holds());
+            return;
+        }
+
+        // What the window shows the moment the link says the stop is overdue.
+        qint64 letGoAt = -1;
+        QString textAtLetGo;
+        bool cancelAtLetGo = false;
+        connect(Link.get(), &THardwareInterface::onStopStateChanged, &unit, [&] {
+            if (letGoAt < 0 && Link->StopState().LetsOperatorGo()) {
+                letGoAt = Clock.Now();
+                textAtLetGo = Window->label_Status->text();
+                cancelAtLetGo = Enabled(TemplateButton_Cancel);
+            }
+        });
+        const qint64 pressedAt = Clock.Now();
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QVERIFY(Link->StopState().IsFull());
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs / 2);
+        noStopForTheOperator();
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(letGoAt >= 0, 20000);
+        QVERIFY(letGoAt - pressedAt > THardwareInterface::AnswerTimeoutMs);
+        QCOMPARE(textAtLetGo, StopOverdueText());
+        QVERIFY(cancelAtLetGo);
+        QVERIFY(!Program()->IsRunning());
+        QVERIFY(Link->StopState().Holds());
     }
 
     // The notice that the stop waits for the unit comes with the link's first failed attempt, not
@@ -117,8 +208,8 @@ private slots:
         Frame->Buttons[TemplateButton_Start]->click();
         QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring && Program()->MeasurementInProcess, 20000);
 
-        CheckStopNoticeFollowsTheLink(unit, Link.get(), Frame.get(), Window->label_Status, &polling,
-            [this] { return !Program()->IsRunning(); });
+        CheckStopNoticeFollowsTheLink(
+            unit, Link.get(), Frame.get(), Window->label_Status, &polling, [this] { return !Program()->IsRunning(); });
     }
 };
 

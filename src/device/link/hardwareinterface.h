@@ -123,12 +123,10 @@ public:
     int DispatchDivider = 0;
     // The stop asked for the run and its attempts; see TUnitRun.
     const TUnitRun& UnitRun() const { return Run; }
-    bool IsStopPending() const { return Run.StopPending(); }
-    // The pending stop has not reached the unit, or the unit still runs: it is being stopped.
-    bool IsStopUnconfirmed() const { return Run.StopUnconfirmed(); }
-    // The stop has been pending for longer than AnswerTimeoutMs since it was asked: the unit has
-    // not confirmed it, and the windows let the operator go while it stays pending.
-    bool IsStopOverdue() const { return Run.StopOverdue(Now()); }
+    // The stop as every window reads it: held or not, of which kind, being stopped, overdue (a
+    // full stop pending for longer than AnswerTimeoutMs since it was asked: the windows let the
+    // operator go while it stays pending).
+    TStopState StopState() const { return Run.State(Now()); }
     // True while onStopMeasurement announces the end of a run that a newer one (armed or started
     // while its stop was pending) follows: the newer run goes on.
     bool IsEndOfEarlierRun() const { return AnnouncingEarlierRun; }
@@ -146,7 +144,9 @@ public:
     bool RequestGraph();
     bool RequestResults();
     bool RequestStatus();
-    bool RequestStop();
+    // A stop between two steps keeps the run going once the unit reports 0; a full stop asked
+    // while one between steps is pending turns it into a full one.
+    bool RequestStop(TStopState::TKind kind = TStopState::Kind_Full);
     bool WriteDevParam(const TDevParamStruct* params);
     bool WriteSettings(const TMeasurementSettingsStruct* settings);
     // Refused (false, and no signal: no fault of the changer) while a stop is pending: a changer
@@ -202,7 +202,7 @@ signals:
     void onStartMeasurement();
     void onStartMeasurementHardware();
     void onStopMeasurement();
-    // The stop's state changed: pending, unconfirmed or overdue (IsStopPending, ...).
+    // The stop's state (StopState) changed: asked, of another kind, being stopped, overdue, over.
     void onStopStateChanged();
     void onGetDeviceStruct(TDeviceStruct* aDeviceStruct);
     void onGetStatusStruct(TStatusStruct* aStatusStruct);
@@ -278,7 +278,7 @@ private:
     TUnitRun Run;
     int LastStatus = 0;
     bool AnnouncingEarlierRun = false;
-    int AnnouncedStopState = 0;
+    TStopState AnnouncedStopState;
     int TimerId = 0;
     // From the configuration ("HttpUser", "HttpPassword"; "admin" and "8093" unless set).
     QString HttpUser = AppConfig.HttpUser;

@@ -135,10 +135,10 @@ void THardwareInterface::HandleStartButton()
         StartMeasurementHardware(nullptr);
         break;
     case HardwareState_Started:
-        // The run ends when the unit reports it stopped; a press while its stop is pending asks
-        // nothing new. The stop is asked before the press is announced, so that a receiver sees
-        // that this press stopped the run.
-        if (Run.StopPending() && !Run.HasNewerRun())
+        // The run ends when the unit reports it stopped; a press while its full stop is pending
+        // asks nothing new (one between two steps becomes a full stop). The stop is asked before
+        // the press is announced, so that a receiver sees that this press stopped the run.
+        if (StopState().IsFull() && !Run.HasNewerRun())
             break;
         RequestStop();
         emit onStartButtonPressed(0);

@@ -144,7 +144,7 @@ bool THardwareInterface::RequestStatus()
     return Enqueue(Request_Status, nullptr);
 }
 
-bool THardwareInterface::RequestStop()
+bool THardwareInterface::RequestStop(TStopState::TKind kind)
 {
     // A stop discards everything waiting, and the reply of the request in flight; a stop already
     // on its way is left to finish, and one pending keeps its pace.
@@ -155,7 +155,7 @@ bool THardwareInterface::RequestStop()
         CurrentRequest = 0;
     }
     Queue[Request_Stop] = QJsonDocument();
-    Run.StopAsked(Now());
+    Run.StopAsked(Now(), kind);
     AnnounceStopState();
     return true;
 }
@@ -236,7 +236,7 @@ void THardwareInterface::Tick()
 
 void THardwareInterface::AnnounceStopState()
 {
-    const int state = (Run.StopPending() ? 1 : 0) | (Run.StopUnconfirmed() ? 2 : 0) | (IsStopOverdue() ? 4 : 0);
+    const TStopState state = StopState();
     if (state == AnnouncedStopState)
         return;
     AnnouncedStopState = state;

@@ -2,17 +2,21 @@
 
 #include "statusstruct.h"
 
-void TUnitRun::StopAsked(qint64 now)
+void TUnitRun::StopAsked(qint64 now, TStopState::TKind kind)
 {
+    const bool betweenSteps = kind == TStopState::Kind_BetweenSteps;
     // A newer run is covered by this stop too: it never went out, or it is stopped with the rest.
     const bool forNewerRun = NewerRun;
     NewerRun = false;
     if (Pending) {
-        if (forNewerRun)
+        if (forNewerRun || (BetweenSteps && !betweenSteps)) {
             AskedAt = now;
+            BetweenSteps = betweenSteps;
+        }
         return;
     }
     Pending = true;
+    BetweenSteps = betweenSteps;
     AskedAt = now;
     Attempt = Attempt_None;
     RefusedInRow = 0;
@@ -75,9 +79,22 @@ bool TUnitRun::UnitReported(const TStatusStruct& record)
     return false;
 }
 
+TStopState TUnitRun::State(qint64 now) const
+{
+    TStopState state;
+    if (!Pending)
+        return state;
+    state.Kind = BetweenSteps ? TStopState::Kind_BetweenSteps : TStopState::Kind_Full;
+    state.Unconfirmed = StopUnconfirmed();
+    state.Overdue = StopOverdue(now);
+    state.HasNewerRun = NewerRun;
+    return state;
+}
+
 void TUnitRun::Settled()
 {
     Pending = false;
+    BetweenSteps = false;
     Attempt = Attempt_None;
     RefusedInRow = 0;
     Troubled = false;

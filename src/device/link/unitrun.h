@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stopstate.h"
+
 #include <QtGlobal>
 
 class TStatusStruct;
@@ -22,8 +24,10 @@ class TStatusStruct;
 //   reached the unit or was answered; unless the unit's latest word since that attempt is that it
 //   is carrying the stop out (ReportsStopping). A record without a Status says nothing and holds
 //   nothing back.
-// A stop pending longer than OverdueAfterMs since it was asked is overdue: the unit has not
-// confirmed it, and the windows let the operator go while it stays pending.
+// A full stop pending longer than OverdueAfterMs since it was asked is overdue: the unit has not
+// confirmed it, and the windows let the operator go while it stays pending. A stop between two
+// steps has no such limit (a large winding may take long to discharge); asked again as a full
+// stop (the operator's Stop meanwhile), it becomes one whose limit counts from then.
 // A run begun while the stop is pending (an arming, a start) waits behind it: the stop's end is
 // announced first, and the newer run keeps its state; a stop asked after it covers it too.
 class TUnitRun
@@ -42,9 +46,10 @@ public:
     };
 
     // ---- transitions ----
-    // A caller asks for a stop: pending from now on. A pending one keeps its pace and its age,
-    // unless a newer run has begun behind it: its stop is asked anew.
-    void StopAsked(qint64 now);
+    // A caller asks for a stop of that kind: pending from now on. A pending one keeps its pace and
+    // its age, unless a newer run has begun behind it (its stop is asked anew, of the new kind) or
+    // a full stop is asked of one between steps (it becomes full, its age counted from now).
+    void StopAsked(qint64 now, TStopState::TKind kind = TStopState::Kind_Full);
     // An attempt of the pending stop goes out.
     void AttemptSent(qint64 now);
     enum TFailure {
@@ -66,20 +71,23 @@ public:
 
     // ---- queries ----
     bool StopPending() const { return Pending; }
+    // The stop as the windows read it.
+    TStopState State(qint64 now) const;
     // Whether the pending stop is to go out at a dispatch step at this time (false while an
     // attempt is in flight: the link waits for it).
     bool StopDue(qint64 now) const;
     // An attempt of the pending stop failed, or a record since shows the unit still running: the
     // windows say that the unit is being stopped.
     bool StopUnconfirmed() const { return Pending && Troubled; }
-    // The stop has been pending for longer than OverdueAfterMs.
-    bool StopOverdue(qint64 now) const { return Pending && now - AskedAt > OverdueAfterMs; }
+    // A full stop has been pending for longer than OverdueAfterMs.
+    bool StopOverdue(qint64 now) const { return Pending && !BetweenSteps && now - AskedAt > OverdueAfterMs; }
     // A run began after the pending stop was asked; it outlives the stop's end.
     bool HasNewerRun() const { return NewerRun; }
     TAttempt LastAttempt() const { return Attempt; }
 
 private:
     bool Pending = false;
+    bool BetweenSteps = false;
     TAttempt Attempt = Attempt_None;
     qint64 AskedAt = 0;
     qint64 AttemptAt = 0;

@@ -5,7 +5,7 @@
 
 bool TTapSwitching::Allowed()
 {
-    return HardwareInterface && !HardwareInterface->IsStopPending();
+    return HardwareInterface && !HardwareInterface->StopState().Holds();
 }
 
 bool TTapSwitching::Send(const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction)

@@ -28,6 +28,9 @@ TTestsScheduler::TTestsScheduler(QWidget* parent, TObjectParams* object, int tic
         connect(HardwareInterface, &THardwareInterface::onGetStatusStruct, this, &TTestsScheduler::onGetStatusStruct);
         connect(HardwareInterface, &THardwareInterface::downloadProgress, this, &TTestsScheduler::onDownloadProgress);
         connect(HardwareInterface, &THardwareInterface::onGetGraphResult, this, &TTestsScheduler::onGetGraphResult);
+        // The moment the link says the stop is overdue, not a tick later: the windows show the
+        // notice and let the operator go together.
+        connect(HardwareInterface, &THardwareInterface::onStopStateChanged, this, [this] { EndRunAtOverdueStop(); });
         // The unit refused a switching (a command refused behind a pending stop is not reported).
         connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() {
             StopForFault(QStringLiteral("Переключатель отпаек не выполнил команду. Испытание остановлено."));
@@ -256,14 +259,30 @@ void TTestsScheduler::AskStop(bool keepRunning)
 {
     Busy = true;
     const bool underway = IsStopping();
+    const bool becomesFull = underway && KeepRunning && !keepRunning;
     KeepRunning = keepRunning && (!underway || KeepRunning);
     // The link keeps a stop until the unit reports it stopped; asking again would only drop the
-    // reads queued meanwhile.
-    if (underway)
+    // reads queued meanwhile, unless a stop between two steps becomes one that ends the run: its
+    // limit counts from now.
+    if (underway && !becomesFull)
         return;
-    SetState(StopState_WaitStoped, 1, -1);
+    // The link holds the stop before the stop sequence is announced: whoever hears of it reads
+    // the stop's kind there.
     if (HardwareInterface)
-        HardwareInterface->RequestStop();
+        HardwareInterface->RequestStop(KeepRunning ? TStopState::Kind_BetweenSteps : TStopState::Kind_Full);
+    if (!underway)
+        SetState(StopState_WaitStoped, 1, -1);
+}
+
+bool TTestsScheduler::EndRunAtOverdueStop()
+{
+    // The unit answers but does not confirm the stop that ends the run: the operator is let go as
+    // when it does not answer, and the stop stays in the link. A stop between two steps has no
+    // such limit: a large winding may take long to discharge.
+    if (!Running || !IsStopping() || !HardwareInterface || !HardwareInterface->StopState().LetsOperatorGo())
+        return false;
+    EndRun();
+    return true;
 }
 
 void TTestsScheduler::EndRun()
@@ -362,13 +381,8 @@ bool TTestsScheduler::Tick()
         EndRun();
         return false;
     }
-    if (IsStopping() && !KeepRunning && HardwareInterface && HardwareInterface->IsStopOverdue()) {
-        // The unit answers but does not confirm the stop: the operator is let go as when it does
-        // not answer, and the stop stays in the link. A stop between two steps has no such limit:
-        // a large winding may take long to discharge.
-        EndRun();
+    if (EndRunAtOverdueStop())
         return false;
-    }
     // A stop keeps the run busy until the link announces its end.
     if (Busy)
         return false;

@@ -176,6 +176,8 @@ private:
     // unless a stop that ends it is already under way.
     void AskStop(bool keepRunning);
     void EndRun();
+    // Ends the run whose full stop the link holds past its limit; true when it did.
+    bool EndRunAtOverdueStop();
     void ShowWindow();
     void RefreshWindow();
     void RejectWindow();
