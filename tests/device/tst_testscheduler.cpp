@@ -378,13 +378,16 @@ private slots:
     void stopAndNextIsNeverEndedByTheLimit_data()
     {
         QTest::addColumn<bool>("operatorStops");
-        QTest::newRow("the unit stops at last") << false;
-        QTest::newRow("the operator stops meanwhile") << true;
+        QTest::addColumn<bool>("panelButton");
+        QTest::newRow("the unit stops at last") << false << false;
+        QTest::newRow("the operator stops meanwhile") << true << false;
+        QTest::newRow("the operator presses the panel button meanwhile") << true << true;
     }
 
     void stopAndNextIsNeverEndedByTheLimit()
     {
         QFETCH(bool, operatorStops);
+        QFETCH(bool, panelButton);
         TMeasurementSettingsStruct s = Single(5);
         s.Phase = 0;
         TTestsScheduler scheduler(nullptr, nullptr, 0);
@@ -414,7 +417,12 @@ private slots:
         QVERIFY(scheduler.IsRunning());
         QCOMPARE(stopped.count(), 0);
         if (operatorStops) {
-            scheduler.StopMeasurement();
+            if (panelButton) {
+                Link->HardwareState = THardwareInterface::HardwareState_Started;
+                Link->HandleStartButton();
+            } else {
+                scheduler.StopMeasurement();
+            }
             QVERIFY(Link->StopState().IsFull());
             Clock.Advance(THardwareInterface::AnswerTimeoutMs);
             tickLink();
