@@ -31,26 +31,19 @@ TUserSettingsStruct::TUserSettingsStruct()
     std::copy(std::begin(defaults), std::end(defaults), CALCUSERDATA);
 }
 
-bool TUserSettingsStruct::FollowRename(const QString& oldDisplayPath, const QString& newDisplayPath)
+bool TUserSettingsStruct::FollowRename(
+    const QString& objectBefore, const QString& testBefore, const QString& objectAfter, const QString& testAfter)
 {
-    if (oldDisplayPath.isEmpty() || SelectedObjectPath.isEmpty())
+    if (objectBefore.isEmpty() || QString::compare(SelectedObjectPath, objectBefore, Qt::CaseInsensitive) != 0)
         return false;
-    const QString objectPrefix = SelectedObjectPath + DisplayPathSeparator;
-    if (!SelectedTestPath.isEmpty()
-        && QString::compare(objectPrefix + SelectedTestPath, oldDisplayPath, Qt::CaseInsensitive) == 0) {
-        // Only the test's own name changed: the path up to it is the transformer's.
-        SelectedTestPath = newDisplayPath.mid(objectPrefix.size());
-        return true;
-    }
-    if (QString::compare(SelectedObjectPath, oldDisplayPath, Qt::CaseInsensitive) == 0) {
-        SelectedObjectPath = newDisplayPath;
-        return true;
-    }
-    if (SelectedObjectPath.startsWith(oldDisplayPath + DisplayPathSeparator, Qt::CaseInsensitive)) {
-        SelectedObjectPath = newDisplayPath + SelectedObjectPath.mid(oldDisplayPath.size());
-        return true;
-    }
-    return false;
+    const bool testFollows
+        = !testBefore.isEmpty() && QString::compare(SelectedTestPath, testBefore, Qt::CaseInsensitive) == 0;
+    if (objectBefore == objectAfter && (!testFollows || testBefore == testAfter))
+        return false;
+    SelectedObjectPath = objectAfter;
+    if (testFollows)
+        SelectedTestPath = testAfter;
+    return true;
 }
 
 void TUserSettingsStruct::LoadFromJSON(const QJsonObject& object)

@@ -20,11 +20,16 @@ public:
     bool LoadFromFile(const QString& fileName) override;
     bool SaveToFile(const QString& fileName) override;
     bool Save() override;
-    // The stored selection follows a node of the tree that was renamed: the selected
-    // transformer, one of its ancestors or the selected test. The paths are display paths
-    // (" » "-separated names, compared without regard to case, as the tree finds them). True
-    // when the selection changed.
-    bool FollowRename(const QString& oldDisplayPath, const QString& newDisplayPath);
+    // The stored selection follows a rename of a node on its path: the selected transformer, one
+    // of its ancestors or the selected test. A name may hold the " » " of display paths, so only
+    // the tree can tell whether the renamed node is on the path (a neighbour "Т" of the selected
+    // "Т » 1" has the text of its path before the selected one's): the caller gives the
+    // transformer's display path and the test's name as the tree reads them before the rename and
+    // after it. The stored selection follows only when it was that selection, compared without
+    // regard to case as the tree finds names; a stored test is kept when no test name is given.
+    // True when the stored selection changed.
+    bool FollowRename(
+        const QString& objectBefore, const QString& testBefore, const QString& objectAfter, const QString& testAfter);
 
     int CALCUSERDATA[20];
     QString SelectedObjectPath;

@@ -237,9 +237,29 @@ void TMainMenuWin::SaveSelection()
 
 void TMainMenuWin::FollowRename(const QString& oldDisplayPath, const QString& newDisplayPath)
 {
-    // Whichever window renamed it, the next start selects the same transformer and test.
-    if (UserSettings.FollowRename(oldDisplayPath, newDisplayPath) && !UserSettings.Save())
-        ShowSaveFailure(UserSettings.FileName);
+    // Whichever window renamed it, the next start selects the same transformer and test. The
+    // renamed node is looked for among the selection's own nodes by their whole paths: a text
+    // prefix would take a neighbour "Т" of the selected "Т » 1" for its parent.
+    const TObjectLevel* object = DatabaseRoot ? DatabaseRoot->CurrentObject : nullptr;
+    const TTestLevel* test = DatabaseRoot ? DatabaseRoot->CurrentTest : nullptr;
+    if (object) {
+        const QString objectAfter = object->DisplayPath();
+        const QString testAfter = test ? test->LevelName : QString();
+        QString objectBefore = objectAfter;
+        QString testBefore = testAfter;
+        if (test && test->DisplayPath() == newDisplayPath) {
+            testBefore = oldDisplayPath.mid(objectAfter.size() + DisplayPathSeparator.size());
+        } else {
+            for (const TDBLevel* node = object; node; node = node->ParentLevel) {
+                if (node->DisplayPath() == newDisplayPath) {
+                    objectBefore = oldDisplayPath + objectAfter.mid(newDisplayPath.size());
+                    break;
+                }
+            }
+        }
+        if (UserSettings.FollowRename(objectBefore, testBefore, objectAfter, testAfter) && !UserSettings.Save())
+            ShowSaveFailure(UserSettings.FileName);
+    }
     UpdateSelectionLabels();
 }
 

@@ -61,13 +61,16 @@ void TResultsTable::FillDrmReport(QString& html)
                     copy.replace(prefix + QLatin1String(suffix), Dash);
                 continue;
             }
+            // Only the DRM norms the operator chose judge a switching: an entry saved without
+            // norms reads its limits back at their defaults, which nobody chose.
+            const bool judged = entry->NormsBelongTo(8);
             const QString flag = ReportText(RowLabel[k]) + QStringLiteral(" (") + ReportText(ChannelName[c])
                 + QStringLiteral(")") + QStringLiteral(", ");
             const double difference = entry->DifferenceSwitchingStartTime[p];
             const double s = difference * 1000;
             copy.replace(prefix + QStringLiteral("1}"),
                 difference == 0 ? Dash : FormatResultValue(ReportFormat_Millis, false, s));
-            if (Breaks(entry->DRM_DifferentSwitchingTime, s)) {
+            if (judged && Breaks(entry->DRM_DifferentSwitchingTime, s)) {
                 flagged[0] += flag;
                 rowFlagged = true;
             }
@@ -76,14 +79,14 @@ void TResultsTable::FillDrmReport(QString& html)
             const double length = t1 > 0 && ts > 0 ? ts - t1 : 0;
             copy.replace(prefix + QStringLiteral("2}"),
                 length > 0 ? FormatResultValue(ReportFormat_Millis, false, length * 1000) : Blank);
-            if (Breaks(entry->DRM_TotalSwitchingTime, length * 1000)) {
+            if (judged && Breaks(entry->DRM_TotalSwitchingTime, length * 1000)) {
                 flagged[1] += flag;
                 rowFlagged = true;
             }
             const double jump = entry->JumpResistance[p];
             copy.replace(prefix + QStringLiteral("3}"),
                 jump == 0 ? Blank : FormatResultValue(ReportFormat_Percent, false, jump));
-            if (Breaks(entry->DRM_DynamicResistanceJump, jump)) {
+            if (judged && Breaks(entry->DRM_DynamicResistanceJump, jump)) {
                 flagged[2] += flag;
                 rowFlagged = true;
             }
@@ -105,8 +108,11 @@ void TResultsTable::FillDrmReport(QString& html)
 
     if (Settings) {
         html.replace(QStringLiteral("{V01}"), FormatResultValue(1, true, Settings->Current));
-        const auto norm
-            = [](int code, double value) { return value == 0 ? QString() : FormatResultValue(code, false, value); };
+        // The norms are named only when they are the test's own.
+        const bool named = NormsJudge(8);
+        const auto norm = [named](int code, double value) {
+            return !named || value == 0 ? QString() : FormatResultValue(code, false, value);
+        };
         html.replace(QStringLiteral("{V02}"), norm(ReportFormat_Millis, Settings->DRM_DifferentSwitchingTime));
         html.replace(QStringLiteral("{V03}"), norm(ReportFormat_Millis, Settings->DRM_TotalSwitchingTime));
         html.replace(QStringLiteral("{V04}"), norm(ReportFormat_Percent, Settings->DRM_DynamicResistanceJump));

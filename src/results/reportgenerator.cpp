@@ -394,9 +394,9 @@ const TTestStep* TResultsTable::MeasuredStep(int row) const
     return step;
 }
 
-int TResultsTable::NormsTestMode() const
+bool TResultsTable::NormsJudge(int testMode) const
 {
-    return Settings ? static_cast<const TNormsStruct*>(Settings)->TestMode : 0;
+    return Settings && Settings->NormsBelongTo(testMode);
 }
 
 QString TResultsTable::CellText(int row, int id, int channel)

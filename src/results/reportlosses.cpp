@@ -22,7 +22,7 @@ QString NormVerdictIfCompared(bool compared, bool normActive, double norm, doubl
 void TResultsTable::FillLossesReport(QString& html)
 {
     FillReportHeader(html, 5);
-    const bool normActive = NormsTestMode() == 5;
+    const bool normActive = NormsJudge(5);
     QString phaseName[3];
     double loss[3] = {};
     double factoryRatio[3] = {};

@@ -37,7 +37,7 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
     ReportParams[0] = 0;
     const TObjectParams* object = Object;
     const int mode = Settings ? Settings->TestMode : 0;
-    const bool normActive = NormsTestMode() == 1;
+    const bool normActive = NormsJudge(1);
     const double calculatedNorm = Settings ? Settings->TurnsRatio_Calculated : 0;
     const double phasesNorm = Settings ? Settings->TurnsRatio_Phases : 0;
     double worstDeviation = 0;

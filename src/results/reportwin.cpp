@@ -91,23 +91,6 @@ void TReportWin::AddImage(const QString& name, const QPixmap& picture)
     ImageNames.append(name);
 }
 
-QString TReportWin::DefaultFileName(int testMode, const QString& lastFilter, const QDateTime& when, const QString& dir)
-{
-    QString extension = QStringLiteral(".odt");
-    if (lastFilter.contains(QStringLiteral("*.pdf")))
-        extension = QStringLiteral(".pdf");
-    else if (lastFilter.contains(QStringLiteral("*.html")))
-        extension = QStringLiteral(".html");
-    // A second report of the same test type must not be offered the first one's file.
-    const QString base = QStringLiteral("rep_") + TestModeFileWord(testMode) + QLatin1Char('_')
-        + when.toString(QStringLiteral("yyyyMMdd_hhmmss"));
-    const QDir folder(dir);
-    QString name = base + extension;
-    for (int n = 2; QFileInfo::exists(folder.filePath(name)); ++n)
-        name = base + QLatin1Char('_') + QString::number(n) + extension;
-    return name;
-}
-
 namespace {
 enum class TReportFormat { Odf, Pdf, Html, Unknown };
 
@@ -135,7 +118,33 @@ TReportFormat FormatOfName(const QString& name)
         return TReportFormat::Html;
     return TReportFormat::Unknown;
 }
+
+// The extension of a format's files; OpenDocument text for a format not known.
+QString ExtensionOf(TReportFormat format)
+{
+    switch (format) {
+    case TReportFormat::Pdf:
+        return QStringLiteral(".pdf");
+    case TReportFormat::Html:
+        return QStringLiteral(".html");
+    default:
+        return QStringLiteral(".odt");
+    }
+}
 } // namespace
+
+QString TReportWin::DefaultFileName(int testMode, const QString& lastFilter, const QDateTime& when, const QString& dir)
+{
+    const QString extension = ExtensionOf(FormatOfFilter(lastFilter));
+    // A second report of the same test type must not be offered the first one's file.
+    const QString base = QStringLiteral("rep_") + TestModeFileWord(testMode) + QLatin1Char('_')
+        + when.toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    const QDir folder(dir);
+    QString name = base + extension;
+    for (int n = 2; QFileInfo::exists(folder.filePath(name)); ++n)
+        name = base + QLatin1Char('_') + QString::number(n) + extension;
+    return name;
+}
 
 void TReportWin::SaveReport(int testMode)
 {
@@ -147,11 +156,13 @@ void TReportWin::SaveReport(int testMode)
             return;
         QString target = name;
         TReportFormat format = FormatOfName(name);
-        if (format == TReportFormat::Unknown)
-            format = FormatOfFilter(ReportFileFilter);
         if (format == TReportFormat::Unknown) {
-            target += QStringLiteral(".odt");
-            format = TReportFormat::Odf;
+            // The file takes the extension of the format it is written in, so that it is found by
+            // its type, here and on another computer; a name with dots (a date) gets it as well.
+            format = FormatOfFilter(ReportFileFilter);
+            if (format == TReportFormat::Unknown)
+                format = TReportFormat::Odf;
+            target += ExtensionOf(format);
         }
         if (!ConfirmReplace(target))
             continue;

@@ -31,7 +31,7 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
     ReportParams[0] = 0;
     ReportParams[1] = 0;
     const bool singlePhaseObject = object && object->Phases == 1;
-    const bool normActive = NormsTestMode() == 3;
+    const bool normActive = NormsJudge(3);
     const double norm = Settings->WindingResistance_Phases;
     const TReportPositions positions = ReportPositions(Settings);
     const TTestStep* firstFound = nullptr;

@@ -122,13 +122,14 @@ private:
     static bool IsRow(int row) { return row >= 0 && row < MaxRows; }
     // The entry whose results the rows linked to this row show, or null.
     const TTestStep* LinkSource(int row) const;
-    // The bound settings' norm when its record belongs to the row's test type and is set.
+    // The bound settings' norm when their norms belong to the row's test type and it is set.
     void SetNormFor(int id, int rowTestMode, double norm);
     QString RowLabelOf(const TTestStep* step, QDateTime* switchOff) const;
     // A measured entry of the bound test with results: the rows most reports are made of.
     const TTestStep* MeasuredStep(int row) const;
     const TTestStep* StepOf(int row) const;
-    int NormsTestMode() const;
+    // Whether the bound settings' norms judge results of that test type.
+    bool NormsJudge(int testMode) const;
 };
 
 // The process-wide table of the complex report.

@@ -118,11 +118,7 @@ void TResultsTable::SetRowParam(int row, int id, int units, double value)
 
 void TResultsTable::SetNormFor(int id, int rowTestMode, double norm)
 {
-    if (!Settings || norm <= 0)
-        return;
-    const int normsMode = static_cast<const TNormsStruct*>(Settings)->TestMode;
-    const bool belongs = normsMode == rowTestMode || (IsShortCircuitMode(normsMode) && IsShortCircuitMode(rowTestMode));
-    if (belongs)
+    if (norm > 0 && NormsJudge(rowTestMode))
         SetNorm(id, norm);
 }
 

@@ -444,10 +444,9 @@ void FillDiagTransData(TTransData* trans, const TObjectParams* object, const TMe
     *trans = {7.1, 0.9, 0.8, 0.8, 0.85};
     if (!settings)
         return;
-    const TNormsStruct& norms = *settings;
-    if (norms.TestMode == 7) {
-        trans->WarningLevel = norms.Vibration_Warning;
-        trans->AlarmLevel = norms.Vibration_Alarm;
+    if (settings->NormsBelongTo(7)) {
+        trans->WarningLevel = settings->Vibration_Warning;
+        trans->AlarmLevel = settings->Vibration_Alarm;
     }
     if (!object)
         return;

@@ -193,9 +193,19 @@ private slots:
         const QByteArray otherBefore = env.ReadFile(otherReport);
         QVERIFY(env.Open());
         const QStringList object{"Plant R", "Sub", "Trafo 1"};
-        QCOMPARE(dynamic_cast<TComplexReportLevel*>(Node(object + QStringList{"Two tests"}))->Selection.size(), 2);
+        auto loaded = dynamic_cast<TComplexReportLevel*>(Node(object + QStringList{"Two tests"}));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->Selection.size(), 2);
 
         QVERIFY(RenameByEdit(Node(object + QStringList{RatioName}), QStringLiteral("Ratio/2")));
+        // The report already in the tree tells its missing entry as the file now names it, in the
+        // renamed test, and not as an entry of a test that is gone.
+        QCOMPARE(loaded->MissingEntries.size(), 1);
+        QCOMPARE(loaded->MissingEntries.first().Measurement, "Ratio_2/" + gone);
+        const QStringList told = AnswerMessage(QStringLiteral("OK"), [&] { loaded->TellMissingEntries(QString()); });
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains("Ratio_2/" + gone + QStringLiteral(": в испытании «Ratio/2» нет измерения")),
+            qPrintable(told.first()));
         const QJsonObject json = env.ReadJson(report);
         QCOMPARE(json.value("Count").toInt(), 3);
         QCOMPARE(json.value("Meas_1").toString(), "Ratio_2/" + RatioFile);

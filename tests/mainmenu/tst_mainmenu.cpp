@@ -547,6 +547,60 @@ private slots:
         QCOMPARE(LabelText("label_Selected"), QStringLiteral("Quellon \u00BB Plant \u00BB ") + name);
     }
 
+    // The stored selection follows a rename only of a node on its path by whole names. Beside the
+    // selected "Т » 1" stands "Т", whose path is the text before the selected one's: renaming "Т"
+    // leaves the selection as it was (before, it became the "Х » 1" of no transformer, and the
+    // next start after a power cut selected another plant's test); renaming "Т » 1" takes it along.
+    void storedSelectionFollowsOnlyANodeOnItsPath_data()
+    {
+        QTest::addColumn<QString>("renamed");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("selected");
+        const QString name = QStringLiteral("Т \u00BB 1");
+        QTest::newRow("the neighbour") << QStringLiteral("Т") << QStringLiteral("Х") << name;
+        QTest::newRow("the selected transformer")
+            << name << QStringLiteral("Т \u00BB 2") << QStringLiteral("Т \u00BB 2");
+    }
+    void storedSelectionFollowsOnlyANodeOnItsPath()
+    {
+        QFETCH(QString, renamed);
+        QFETCH(QString, newName);
+        QFETCH(QString, selected);
+        const QString ratio = QStringLiteral("Коэффициент трансформации (пример)");
+        const QString plant = QStringLiteral(" \u00BB Quellon \u00BB Plant \u00BB ");
+        const QString original = QStringLiteral("Т \u00BB 1");
+        Db->WriteObject(QStringLiteral("Plant/T1"), original);
+        Db->WriteTest(QStringLiteral("Plant/T1/turnsratio"), ratio, 1);
+        Db->WriteObject(QStringLiteral("Plant/T"), QStringLiteral("Т"));
+        Db->WriteTest(QStringLiteral("Plant/T/turnsratio"), ratio, 1);
+        WriteUserSettings(plant + original, ratio);
+        const QByteArray before = UserSettingsBytes();
+        Start();
+        QCOMPARE(DatabaseRoot->CurrentObject->LevelName, original);
+        TDBLevel* node = DatabaseRoot->FindByDisplayPath(plant + renamed);
+        QVERIFY(node);
+        QCOMPARE(node->LevelName, renamed);
+        node->SetName(newName);
+        QVERIFY(node->SaveToDisk());
+
+        // Left as it was, the file is not even written.
+        if (selected == original)
+            QCOMPARE(UserSettingsBytes(), before);
+        const QJsonObject saved = QJsonDocument::fromJson(UserSettingsBytes()).object();
+        QCOMPARE(saved.value("SelectedObjectPath").toString(), plant + selected);
+        QCOMPARE(saved.value("SelectedTestPath").toString(), ratio);
+        QCOMPARE(LabelText("label_Selected"), (plant + selected).mid(3));
+
+        // The program ends before the browser is closed: the next start reads the stored file.
+        CloseMainMenu();
+        UserSettings = TUserSettingsStruct();
+        Start();
+        QVERIFY(DatabaseRoot->CurrentObject && DatabaseRoot->CurrentTest);
+        QCOMPARE(DatabaseRoot->CurrentObject->LevelName, selected);
+        QCOMPARE(DatabaseRoot->CurrentObject->ParentLevel->LevelName, QStringLiteral("Plant"));
+        QCOMPARE(DatabaseRoot->CurrentTest->LevelName, ratio);
+    }
+
     // An archive restored in the browser shows there at once, whichever menu action opened the
     // browser; before, the menu held the tree while its browser was open and the restored tree
     // waited until the browser closed, so the restore looked as if it had failed.

@@ -1,9 +1,11 @@
 // The reports of each test type, filled from results tables, compared as exact HTML.
+#include "measurementfiles.h"
 #include "reportfixture.h"
 #include "reportgenerator.h"
 #include "reportwintestkit.h"
 #include "resultcharts.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QVector<TReportCell>)
@@ -1032,6 +1034,60 @@ private slots:
                 "<p>При переключении 3►4 (A) выявлено отклонение разновременности переключения от нормы.</p>\n"
                 "<p>При переключении 3►4 (B&lt;&amp;&gt;) выявлено отклонение времени переключения от нормы.</p>\n|"
                 "<tr class=\"ROW_DRM2\">(3►4|380.000|1.200)</tr>"));
+    }
+
+    // The DRM report judges a switching only by the DRM norms the operator chose. A test saved
+    // with "Не используются" stores no limit, and its file reads back the default ones (5 ms,
+    // 50 ms, 50 %), which judge nothing: no switching is flagged, no deviation is told, no norm
+    // is named. The values lie above those defaults, so that the DRM norms flag all three.
+    void drmReportJudgesOnlyByTheDrmNorms_data()
+    {
+        QTest::addColumn<int>("normsMode");
+        QTest::addColumn<QString>("expected");
+        const QString rows = QStringLiteral("<tr class=\"ROW_DRM1\">[3►4|12.3|60.0|60.0|%1]</tr>");
+        const QString unjudged = rows.arg(QStringLiteral("&nbsp;")) + QStringLiteral("N=||;R=");
+        QTest::newRow("norms not used") << 0 << unjudged;
+        QTest::newRow("another type's norms") << 3 << unjudged;
+        QTest::newRow("DRM norms") << 8
+                                   << rows.arg(QStringLiteral("Да"))
+                + QStringLiteral(
+                    "N=5.0|50.0|50.0;R=<p>При переключении 3►4 (A) выявлено отклонение разновременности "
+                    "переключения от нормы.</p>\n<p>При переключении 3►4 (A) выявлено отклонение времени "
+                    "переключения от нормы.</p>\n<p>При переключении 3►4 (A) выявлено отклонение изменения "
+                    "динамического сопротивления.</p>\n");
+    }
+    void drmReportJudgesOnlyByTheDrmNorms()
+    {
+        QFETCH(int, normsMode);
+        QFETCH(QString, expected);
+        TReportProgram p(8);
+        TNormsStruct& norms = p.Settings;
+        norms.TestMode = normsMode;
+        norms.Name.clear();
+        TTestStep* step = p.Add({{ResultParam_Current, 0, 10}});
+        step->Prev_OLTC_Pos = 3;
+        step->LTCPos = 4;
+        step->DRMTimesValid = true;
+        step->DifferenceSwitchingStartTime[0] = 0.0123;
+        step->DRMTimes[0] = 0.100;
+        step->DRMTimes[3] = 0.160;
+        step->JumpResistance[0] = 60;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("measurement_20260305_140700_drm.json"));
+        QVERIFY(
+            SaveMultiResultMeasurementFile(file, &p.Settings, &p.Scheduler, QString(), QDateTime::currentDateTime()));
+
+        // Read back as the report reads a saved measurement.
+        TMeasurementSettingsStruct settings;
+        TTestsScheduler program(nullptr, &p.Object, 0);
+        QVERIFY(LoadMeasurementFile(file, &settings, &program, nullptr, nullptr));
+        auto table = std::make_unique<TResultsTable>();
+        table->Fill(&p.Object, &program, &settings);
+        table->ChannelName[0] = QStringLiteral("A");
+        QString html = QStringLiteral("<tr class=\"ROW_DRM1\">[{V11}|{VA1}|{VA2}|{VA3}|{V12}]</tr>"
+                                      "N={V02}|{V03}|{V04};R={RESULT1}");
+        table->FillDrmReport(html);
+        COMPARE_HTML(html, expected);
     }
 };
 

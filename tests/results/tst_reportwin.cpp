@@ -42,16 +42,6 @@ QPixmap Chart()
     return picture;
 }
 
-// Answers the next report file dialog with a path and a filter.
-void AnswerFileDialog(const QString& path, const QString& filter, QString* proposed = nullptr)
-{
-    WhenModalOf<QFileDialog>([=](QFileDialog* dialog) {
-        if (proposed)
-            *proposed = dialog->selectedFiles().value(0);
-        ChooseFile(dialog, path, filter);
-    });
-}
-
 // Answers the next message box: with the button of the given text, or the first one; keeps its text.
 void AnswerMessage(const QString& buttonText, QString* text)
 {
@@ -370,7 +360,9 @@ private slots:
             report.Window->SaveReport(1);
             script.Finish();
 
-            const QString saved = dir.filePath(names[i]);
+            // A name without the extension is saved with it.
+            const QString saved = dir.filePath(
+                names[i].endsWith(QLatin1String(".html")) ? names[i] : names[i] + QStringLiteral(".html"));
             const QStringList pictures = PicturesOfHtml(saved);
             QCOMPARE(pictures.size(), 2);
             const QString stem = QFileInfo(saved).completeBaseName();
@@ -469,35 +461,40 @@ private slots:
         QVERIFY2(texts.value(0).contains(QStringLiteral("report_turnsratio.html")), qPrintable(texts.value(0)));
     }
 
-    void htmlFilterKeepsTheEnteredName()
-    {
-        QTemporaryDir dir;
-        TShownReport report;
-        report.Window->SetHtml(ReportHtml);
-        AnswerFileDialog(dir.filePath(QStringLiteral("protocol")), HtmlFilter);
-        report.Window->SaveReport(3);
-        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("protocol"))));
-    }
-
     // A typed name ending in the extension of an offered format is written in that format,
-    // whatever filter is selected (the one remembered from the last save); a name without one
-    // takes the selected filter's.
+    // whatever filter is selected (the one remembered from the last save). A name without one
+    // takes the selected filter's format and its extension, so that the report is found by its
+    // type here and on another computer; so does a name whose last dot is no format's (a date).
     void typedExtensionChoosesTheFormat_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("format");
-        QTest::newRow("pdf typed, HTML selected") << "x.pdf" << HtmlFilter << "pdf";
-        QTest::newRow("html typed, PDF selected") << "x.html" << PdfFilter << "html";
-        QTest::newRow("odt typed, HTML selected") << "x.odt" << HtmlFilter << "odt";
-        QTest::newRow("PDF in capitals typed, OpenDocument selected") << "X.PDF" << OdfFilter << "pdf";
-        QTest::newRow("no extension, PDF selected") << "x" << PdfFilter << "pdf";
-        QTest::newRow("another extension, HTML selected") << "x.txt" << HtmlFilter << "html";
+        QTest::newRow("pdf typed, HTML selected") << "x.pdf" << HtmlFilter << "x.pdf"
+                                                  << "pdf";
+        QTest::newRow("html typed, PDF selected") << "x.html" << PdfFilter << "x.html"
+                                                  << "html";
+        QTest::newRow("odt typed, HTML selected") << "x.odt" << HtmlFilter << "x.odt"
+                                                  << "odt";
+        QTest::newRow("PDF in capitals typed, OpenDocument selected") << "X.PDF" << OdfFilter << "X.PDF"
+                                                                      << "pdf";
+        QTest::newRow("no extension, OpenDocument selected") << "f3_noext" << OdfFilter << "f3_noext.odt"
+                                                             << "odt";
+        QTest::newRow("no extension, PDF selected") << "f3_noext" << PdfFilter << "f3_noext.pdf"
+                                                    << "pdf";
+        QTest::newRow("no extension, HTML selected") << "f3_noext" << HtmlFilter << "f3_noext.html"
+                                                     << "html";
+        QTest::newRow("a date, PDF selected") << "акт 01.05.2024" << PdfFilter << "акт 01.05.2024.pdf"
+                                              << "pdf";
+        QTest::newRow("another extension, HTML selected") << "x.txt" << HtmlFilter << "x.txt.html"
+                                                          << "html";
     }
     void typedExtensionChoosesTheFormat()
     {
         QFETCH(QString, name);
         QFETCH(QString, filter);
+        QFETCH(QString, file);
         QFETCH(QString, format);
         RequireTool(QStringLiteral("pdftotext"));
         RequireTool(QStringLiteral("unzip"));
@@ -513,8 +510,8 @@ private slots:
         report.Window->SaveReport(1);
         script.Finish();
         QCOMPARE(selected, filter);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
-        QCOMPARE(FormatOfSavedReport(dir.filePath(name)), format);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{file});
+        QCOMPARE(FormatOfSavedReport(dir.filePath(file)), format);
     }
 
     void failureNamesTheFile_data()

@@ -28,6 +28,12 @@ QStringList TNormsStruct::LimitKeys(int testMode)
     }
 }
 
+bool TNormsStruct::NormsBelongTo(int testMode) const
+{
+    const QStringList keys = LimitKeys(TestMode);
+    return !keys.isEmpty() && keys == LimitKeys(testMode);
+}
+
 double* TNormsStruct::Limit(const QString& key)
 {
     if (key == QLatin1String("TurnsRatio_Phases"))

@@ -19,6 +19,10 @@ public:
 
     // The limit keys that belong to a test type, in writing order.
     static QStringList LimitKeys(int testMode);
+    // Whether these norms were chosen for tests of that type, so that their limits judge its
+    // results. Norms not used (TestMode 0) belong to no type, whatever limits they still hold;
+    // types that share their limits (4, 9 and 12) share their norms.
+    bool NormsBelongTo(int testMode) const;
 
     QString Name;
     int TestMode = 0;
