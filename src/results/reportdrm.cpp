@@ -5,6 +5,7 @@
 #include "resultstable.h"
 #include "testsscheduler.h"
 #include "teststep.h"
+#include "testtypes.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ void TResultsTable::FillDrmReport(QString& html)
             }
             // Only the DRM norms the operator chose judge a switching: an entry saved without
             // norms reads its limits back at their defaults, which nobody chose.
-            const bool judged = entry->NormsBelongTo(8);
+            const bool judged = entry->NormsBelongTo(TDevice::Test_DRM);
             const QString flag = ReportText(RowLabel[k]) + QStringLiteral(" (") + ReportText(ChannelName[c])
                 + QStringLiteral(")") + QStringLiteral(", ");
             const double difference = entry->DifferenceSwitchingStartTime[p];
@@ -109,7 +110,7 @@ void TResultsTable::FillDrmReport(QString& html)
     if (Settings) {
         html.replace(QStringLiteral("{V01}"), FormatResultValue(1, true, Settings->Current));
         // The norms are named only when they are the test's own.
-        const bool named = NormsJudge(8);
+        const bool named = NormsJudge(TDevice::Test_DRM);
         const auto norm = [named](int code, double value) {
             return !named || value == 0 ? QString() : FormatResultValue(code, false, value);
         };

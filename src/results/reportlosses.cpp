@@ -6,6 +6,7 @@
 #include "resultstable.h"
 #include "testsscheduler.h"
 #include "teststep.h"
+#include "testtypes.h"
 
 #include <cmath>
 
@@ -22,7 +23,7 @@ QString NormVerdictIfCompared(bool compared, bool normActive, double norm, doubl
 void TResultsTable::FillLossesReport(QString& html)
 {
     FillReportHeader(html, 5);
-    const bool normActive = NormsJudge(5);
+    const bool normActive = NormsJudge(TDevice::Test_LossesAndNoLoadCurrent);
     QString phaseName[3];
     double loss[3] = {};
     double factoryRatio[3] = {};

@@ -6,6 +6,7 @@
 #include "resultstable.h"
 #include "testsscheduler.h"
 #include "teststep.h"
+#include "testtypes.h"
 
 #include <cmath>
 
@@ -37,7 +38,7 @@ void TResultsTable::FillTurnsRatioReport(QString& html)
     ReportParams[0] = 0;
     const TObjectParams* object = Object;
     const int mode = Settings ? Settings->TestMode : 0;
-    const bool normActive = NormsJudge(1);
+    const bool normActive = NormsJudge(TDevice::Test_TurnsRatio);
     const double calculatedNorm = Settings ? Settings->TurnsRatio_Calculated : 0;
     const double phasesNorm = Settings ? Settings->TurnsRatio_Phases : 0;
     double worstDeviation = 0;

@@ -6,6 +6,7 @@
 #include "resultstable.h"
 #include "testsscheduler.h"
 #include "teststep.h"
+#include "testtypes.h"
 
 #include <QStringList>
 
@@ -31,7 +32,7 @@ void TResultsTable::FillWindingResistanceReport(QString& html)
     ReportParams[0] = 0;
     ReportParams[1] = 0;
     const bool singlePhaseObject = object && object->Phases == 1;
-    const bool normActive = NormsJudge(3);
+    const bool normActive = NormsJudge(TDevice::Test_WindingResistance);
     const double norm = Settings->WindingResistance_Phases;
     const TReportPositions positions = ReportPositions(Settings);
     const TTestStep* firstFound = nullptr;

@@ -444,7 +444,7 @@ void FillDiagTransData(TTransData* trans, const TObjectParams* object, const TMe
     *trans = {7.1, 0.9, 0.8, 0.8, 0.85};
     if (!settings)
         return;
-    if (settings->NormsBelongTo(7)) {
+    if (settings->NormsBelongTo(TDevice::Test_Vibration)) {
         trans->WarningLevel = settings->Vibration_Warning;
         trans->AlarmLevel = settings->Vibration_Alarm;
     }
