@@ -201,15 +201,11 @@ void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
     if (!Scheduler)
         return;
-    const bool down = aDirection == TOLTCParamStruct::LTCDirection_Down;
-    // At the end of the changer's range there is no position to switch to: neither the count nor
-    // the unit is told of one.
-    if (down ? spinBox_OLTCTap->value() <= spinBox_OLTCTap->minimum()
-             : spinBox_OLTCTap->value() >= spinBox_OLTCTap->maximum())
-        return;
     const TTestStep* entry = Scheduler->GetCurrentStep();
     // Behind a pending stop the command does not go, and a switching under way is awaited.
-    if (!entry || !Switching.Send(*entry, aDirection))
+    if (!entry
+        || !Switching.Send(
+            *entry, aDirection, spinBox_OLTCTap->value(), spinBox_OLTCTap->minimum(), spinBox_OLTCTap->maximum()))
         return;
     const int seconds = SwitchingCountdown(entry->LTCSwitch);
     progressBar_Pause->setMaximum(seconds);

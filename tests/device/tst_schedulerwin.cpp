@@ -292,6 +292,71 @@ private slots:
         QCOMPARE(oltc, 2);
     }
 
+    // At the ends of the changer's range there is no position to switch to: the press sends
+    // nothing, starts no count-down, and a confirmation that follows counts nothing.
+    void positionButtonsRestAtTheEndsOfTheRange_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("up");
+        QTest::newRow("down at the bottom") << 1 << 3 << false;
+        QTest::newRow("up at the top") << 19 << 17 << true;
+    }
+
+    void positionButtonsRestAtTheEndsOfTheRange()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, up);
+        TObjectParams object = MakeTransformer(); // 19 positions
+        TMeasurementSettingsStruct s = TurnsRatioSweep(from, to);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 4; // the first switching, by hand
+        window.Page->RefreshStep();
+        QCOMPARE(window.OLTC()->value(), from);
+        QCOMPARE(window.OLTC()->maximum(), 19);
+        window.Child<QToolButton>(up ? "toolButton_OLTCUp" : "toolButton_OLTCDown")->click();
+        QVERIFY(Link->Queue.empty());
+        QVERIFY(!window.Bar()->isVisible());
+        QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), from);
+        QCOMPARE(scheduler.OLTCPosition, from);
+    }
+
+    // One switching at a time: a press while one is on its way sends nothing, and the position
+    // moves by the one the unit takes.
+    void secondPressWhileASwitchingIsOnItsWaySendsNothing_data()
+    {
+        QTest::addColumn<bool>("secondUp");
+        QTest::newRow("the same direction") << true;
+        QTest::newRow("the other direction") << false;
+    }
+
+    void secondPressWhileASwitchingIsOnItsWaySendsNothing()
+    {
+        QFETCH(bool, secondUp);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 5);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 4; // switch to position 4
+        window.Page->RefreshStep();
+        window.Child<QToolButton>("toolButton_OLTCUp")->click();
+        // The buttons are off meanwhile; the slot is reached all the same by a second source.
+        window.Page->OLTCPressed(secondUp ? TOLTCParamStruct::LTCDirection_Up : TOLTCParamStruct::LTCDirection_Down);
+        QCOMPARE(Link->Queue.size(), size_t(1));
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(1));
+        Link->Queue.clear();
+        emit Link->onSendLTCCommand();
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), 4);
+        QCOMPARE(scheduler.OLTCPosition, 4);
+    }
+
     // While the link holds a stop (an earlier run's, the unit away) the position buttons are off,
     // a press sends nothing and is no changer fault; once the stop settles they work again.
     void positionButtonsRestWhileTheLinkHoldsAStop()

@@ -12,9 +12,10 @@ class TTapSwitching
 public:
     // Whether a switching may go out now: there is a link and it holds no stop.
     static bool Allowed();
-    // Sends the entry's switching in that direction; false when nothing went out (one is still on
-    // its way, or the link refused it behind a pending stop).
-    bool Send(const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction);
+    // Sends the entry's switching in that direction from the position shown, within the changer's
+    // positions lowest to highest; false when nothing went out (the position is at that end of the
+    // range, one is still on its way, or the link refused it behind a pending stop).
+    bool Send(const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest);
     bool IsPending() const { return Pending; }
     // The unit has taken the command: the step the position makes (+1 or -1); 0 when none was
     // on its way.

@@ -307,7 +307,8 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
 void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
     const TTestStep* step = CurrentStep();
-    if (!step || !Switching.Send(*step, aDirection))
+    const QSpinBox* position = ui->spinBox_OLTCTap;
+    if (!step || !Switching.Send(*step, aDirection, position->value(), position->minimum(), position->maximum()))
         return;
     ui->progressBar_Pause->setMaximum(qMax(1, step->LTCSwitch / 1000));
     ui->progressBar_Pause->setValue(step->LTCSwitch / 1000);
