@@ -224,7 +224,7 @@ void TResultWin_DRM::LTCConfirmed()
     const QSignalBlocker blocker(spinBox_OLTCTap);
     spinBox_OLTCTap->stepBy(step);
     if (Scheduler)
-        Scheduler->OLTCPosition += step;
+        Scheduler->OLTCPosition = spinBox_OLTCTap->value();
 }
 
 void TResultWin_DRM::timerEvent(QTimerEvent* event)
@@ -266,8 +266,11 @@ void TResultWin_DRM::onLTCValueChanged(int)
     const TTestStep* entry = Scheduler->GetCurrentStep();
     if (!entry)
         return;
-    toolButton_Continue->setEnabled(
-        entry->Kind == TTestStep::StepKind_TapSwitchStart && spinBox_OLTCTap->value() == entry->LTCPos);
+    const bool startPosition = entry->Kind == TTestStep::StepKind_TapSwitchStart;
+    // A position the operator corrects is where the changer stands: the switchings count from it.
+    if (startPosition && Scheduler->IsRunning())
+        Scheduler->OLTCPosition = spinBox_OLTCTap->value();
+    toolButton_Continue->setEnabled(startPosition && spinBox_OLTCTap->value() == entry->LTCPos);
 }
 
 void TResultWin_DRM::StartStopButtonClicked()

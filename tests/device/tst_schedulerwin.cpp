@@ -443,6 +443,24 @@ private slots:
         QCOMPARE(scheduler.OLTCPosition, 2);
     }
 
+    // A position typed into the box corrects the program's count: a switching moves on from it.
+    void typedPositionIsTheProgramsCount()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 4; // switch to position 2, by hand
+        window.Page->RefreshStep();
+        window.OLTC()->setValue(4);
+        QCOMPARE(scheduler.OLTCPosition, 4);
+        window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), 3);
+        QCOMPARE(scheduler.OLTCPosition, 3);
+    }
+
     void startConfirmationWarnsBeforeTheNoLoadTest_data()
     {
         QTest::addColumn<int>("testMode");

@@ -174,6 +174,30 @@ class TestResultWinDrm : public QObject, public TResultWinRig<TResultWin_DRM>
         QVERIFY(!Program()->IsRunning());
     }
 
+    // Starts a run and leads it as the operator does to the start position (1) or to the first
+    // switching, waiting for the operator (3).
+    void RunTo(int entry)
+    {
+        TTestsScheduler* program = Program();
+        Window->StartMeasurement();
+        program->TimerTick();
+        Window->toolButton_StartStop->click();
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 1);
+        if (entry == 1)
+            return;
+        Window->toolButton_Continue->click();
+        program->TimerTick();
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        Status(DeviceState_Standby);
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 3);
+        Status(DeviceState_Standby);
+        QCOMPARE(program->GetState(), S::DRMState_WaitUser);
+    }
+
     TMeasurementLevel* WriteSaved(const QList<TSwitching>& switchings) { return WriteSavedDrm(Test, switchings); }
 
     void OpenSaved(TMeasurementLevel* node)
@@ -659,6 +683,40 @@ private slots:
         Status(DeviceState_Stopped);
         QCOMPARE(Window->label_Status->text(), DeviceStateName(DeviceState_Measuring));
         QCOMPARE(faults.count(), 0);
+        StopRun();
+    }
+
+    // The position the operator corrects in the box is the program's count: a switching moves on
+    // from it, the page shows it again after the switching, and the next measured switching is
+    // labelled from it.
+    void correctedPositionIsTheProgramsCount()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        program->OLTCPosition = 7; // an earlier run's count
+        RunTo(1);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 7);
+        Window->spinBox_OLTCTap->setValue(4); // where the changer really is
+        QCOMPARE(program->OLTCPosition, 4);
+        Window->toolButton_OLTCUp->click();
+        Unit->Pump();
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QCOMPARE(program->OLTCPosition, 5);
+        Ticks(Window->SwitchingCountdown(program->GetStep(1)->LTCSwitch));
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        Window->toolButton_Continue->click();
+
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 2);
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        Status(DeviceState_Standby);
+        QVERIFY(!program->Busy);
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 3);
+        QCOMPARE(program->GetStep(3)->Add_Prev_OLTC_Pos, 5);
         StopRun();
     }
 

@@ -238,6 +238,7 @@ void TTestsSchedulerWin::RefreshStep()
         break;
     case TTestStep::StepKind_TapSwitch: {
         ShowTapFrames(step->LTCChange == 1, step->LTCChange == 2);
+        ShowProgramPosition(scheduler);
         const bool manual = step->LTCActive == 0;
         ui->toolButton_OLTCDown->setVisible(manual);
         ui->toolButton_OLTCUp->setVisible(manual);
@@ -253,6 +254,7 @@ void TTestsSchedulerWin::RefreshStep()
     case TTestStep::StepKind_TapSwitchStart: {
         const bool oltc = (step->LTCAdjust & 1) != 0;
         ShowTapFrames(oltc, (step->LTCAdjust & 2) != 0);
+        ShowProgramPosition(scheduler);
         ui->toolButton_OLTCDown->setVisible(oltc);
         ui->toolButton_OLTCUp->setVisible(oltc);
         ShowRun();
@@ -290,6 +292,11 @@ void TTestsSchedulerWin::ShowStartWarning(TMeasurementSettingsStruct* settings)
     ui->progressBar_Pause->hide();
 }
 
+void TTestsSchedulerWin::ShowProgramPosition(const TTestsScheduler* scheduler)
+{
+    ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition);
+}
+
 void TTestsSchedulerWin::onLTCPosChanged(int value)
 {
     Q_UNUSED(value)
@@ -297,6 +304,9 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
     bool enabled = true;
     if (step && (step->Kind == TTestStep::StepKind_TapSwitch || step->Kind == TTestStep::StepKind_TapSwitchStart)) {
         const int changer = step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
+        // The position the operator sets is where the changer stands: the program counts on from it.
+        if (OLTCFrameShown && (changer & 1))
+            Scheduler()->OLTCPosition = ui->spinBox_OLTCTap->value();
         const bool oltcReady = !OLTCFrameShown || !(changer & 1) || ui->spinBox_OLTCTap->value() == step->LTCPos;
         const bool nltcReady = !NLTCFrameShown || !(changer & 2) || ui->spinBox_NLTCTap->value() == step->PBVPos;
         enabled = oltcReady && nltcReady;
@@ -323,7 +333,7 @@ void TTestsSchedulerWin::LTCConfirmed()
         return;
     ui->spinBox_OLTCTap->stepBy(step);
     if (TTestsScheduler* scheduler = Scheduler())
-        scheduler->OLTCPosition += step;
+        scheduler->OLTCPosition = ui->spinBox_OLTCTap->value();
 }
 
 void TTestsSchedulerWin::UpdateTapControls()

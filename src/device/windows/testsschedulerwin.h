@@ -67,6 +67,8 @@ private:
     void ShowTapFrames(bool oltc, bool nltc);
     void ShowRun();
     void FitPositionRanges(TTestsScheduler* scheduler);
+    // The on-load changer's box shows the program's count, which the box's corrections then set.
+    void ShowProgramPosition(const TTestsScheduler* scheduler);
     void AcceptFrame();
     // The unit confirmed the pending tap-changer command.
     void LTCConfirmed();
