@@ -443,6 +443,70 @@ private slots:
         QCOMPARE(scheduler.OLTCPosition, 2);
     }
 
+    // An automatic switching reached while the link holds a stop (a run begun behind an earlier
+    // run's stop) is not over: the link refused it, so the page waits with the position where it
+    // was, and sends the switching once the stop settles; it is over when the unit has taken it.
+    void automaticSwitchingWaitsForAPendingStop()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        s.LTCSwitch = 2000;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        scheduler.CurrentStep = 4; // to position 2
+        window.Page->RefreshStep();
+        for (int tick = 0; tick < 5; ++tick) {
+            window.Page->TimerTick();
+            QVERIFY(!window.Accepted());
+        }
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        int oltc = 0;
+        window.Page->GetPositions(&oltc, nullptr);
+        QCOMPARE(oltc, 3);
+
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+        Link->Queue.clear(); // the unit has it
+        for (int tick = 0; tick < 5; ++tick) {
+            window.Page->TimerTick();
+            QVERIFY(!window.Accepted());
+        }
+        emit Link->onSendLTCCommand();
+        window.Page->TimerTick();
+        QVERIFY(window.Accepted());
+        QCOMPARE(scheduler.OLTCPosition, 2);
+        QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
+    }
+
+    // An automatic switching two positions away makes both switchings, one after the other, and
+    // is over only at the step's position.
+    void automaticSwitchingGoesOnToTheStepsPosition()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.OLTCPosition = 4;
+        scheduler.CurrentStep = 4; // to position 2
+        window.Page->RefreshStep();
+        for (int position : {3, 2}) {
+            QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+            Link->Queue.clear();
+            emit Link->onSendLTCCommand();
+            QCOMPARE(scheduler.OLTCPosition, position);
+            window.Page->TimerTick();
+            QCOMPARE(window.Accepted(), position == 2);
+        }
+        QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
+    }
+
     // A position typed into the box corrects the program's count: a switching moves on from it.
     void typedPositionIsTheProgramsCount()
     {

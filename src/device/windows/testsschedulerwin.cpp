@@ -246,9 +246,7 @@ void TTestsSchedulerWin::RefreshStep()
         ui->progressBar_Pause->hide();
         onLTCPosChanged(0);
         UpdateTapControls();
-        if (!manual && scheduler->OLTCPosition != step->LTCPos)
-            OLTCPressed(scheduler->OLTCPosition < step->LTCPos ? TOLTCParamStruct::LTCDirection_Up
-                                                               : TOLTCParamStruct::LTCDirection_Down);
+        SwitchAutomatically();
         break;
     }
     case TTestStep::StepKind_TapSwitchStart: {
@@ -336,6 +334,21 @@ void TTestsSchedulerWin::LTCConfirmed()
         scheduler->OLTCPosition = ui->spinBox_OLTCTap->value();
 }
 
+bool TTestsSchedulerWin::IsAutomaticSwitching(const TTestStep* step)
+{
+    return step && step->Kind == TTestStep::StepKind_TapSwitch && step->LTCActive != 0;
+}
+
+void TTestsSchedulerWin::SwitchAutomatically()
+{
+    const TTestStep* step = CurrentStep();
+    if (!IsAutomaticSwitching(step) || Switching.IsPending())
+        return;
+    const int position = ui->spinBox_OLTCTap->value();
+    if (position != step->LTCPos)
+        OLTCPressed(position < step->LTCPos ? TOLTCParamStruct::LTCDirection_Up : TOLTCParamStruct::LTCDirection_Down);
+}
+
 void TTestsSchedulerWin::UpdateTapControls()
 {
     // Off while a switching is on its way or counted down, and while the link holds a stop.
@@ -349,6 +362,8 @@ void TTestsSchedulerWin::onStopStateChanged()
     if (!step || (step->Kind != TTestStep::StepKind_TapSwitch && step->Kind != TTestStep::StepKind_TapSwitchStart))
         return;
     UpdateTapControls();
+    // A switching the link refused behind the stop goes now that it has settled.
+    SwitchAutomatically();
 }
 
 void TTestsSchedulerWin::onStartButtonPressed(int aSeconds)
@@ -427,8 +442,13 @@ void TTestsSchedulerWin::TimerTick()
             bar->setValue(bar->value() - 1);
         // The count-down is over once the unit has confirmed the switching too.
         if (bar->value() <= 0 && !Switching.IsPending()) {
-            if (step->Kind == TTestStep::StepKind_TapSwitch && step->LTCActive != 0) {
-                AcceptFrame(); // the automatic switching is over
+            if (IsAutomaticSwitching(step)) {
+                // Over only with the changer at the step's position: a switching the link refused
+                // (behind a pending stop) moved nothing, and one position may not be the last.
+                if (ui->spinBox_OLTCTap->value() == step->LTCPos)
+                    AcceptFrame();
+                else
+                    SwitchAutomatically();
             } else {
                 UpdateTapControls();
                 bar->hide();

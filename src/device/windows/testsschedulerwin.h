@@ -74,6 +74,11 @@ private:
     void LTCConfirmed();
     // The position buttons follow the switching under way and the link's stop.
     void UpdateTapControls();
+    // A switching the unit makes without the operator: the page ends once the changer is there.
+    static bool IsAutomaticSwitching(const TTestStep* step);
+    // At an automatic switching, the next switching towards the step's position, when none is on
+    // its way and the changer is not there yet; the link refuses it while it holds a stop.
+    void SwitchAutomatically();
     void onStopStateChanged();
     void RejectFrame();
 
