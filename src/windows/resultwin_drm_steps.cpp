@@ -199,7 +199,8 @@ void TResultWin_DRM::SelectControlPage(int page)
 
 void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
-    if (!Scheduler)
+    // An ended run switches nothing, whatever page it ended at.
+    if (!Scheduler || !Scheduler->IsRunning())
         return;
     const TTestStep* entry = Scheduler->GetCurrentStep();
     // Behind a pending stop the command does not go, and a switching under way is awaited.
@@ -252,7 +253,8 @@ void TResultWin_DRM::CountdownTick()
 
 void TResultWin_DRM::ContinueClicked()
 {
-    if (Scheduler)
+    // Continued, an ended run's wait for the operator would ask the idle unit for a stop.
+    if (Scheduler && Scheduler->IsRunning())
         Scheduler->Continue();
     frame_OLTCPos->hide();
 }
@@ -290,7 +292,8 @@ void TResultWin_DRM::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 
 void TResultWin_DRM::onStateMachineStepChanged(TTestsScheduler::TStateMachineStep aStep)
 {
-    if (Scheduler)
+    // The sequence of an ended run may still settle (its stop reported late): its page stays away.
+    if (Scheduler && Scheduler->IsRunning())
         ShowStepControls(Scheduler->GetCurrentStep(), aStep);
 }
 

@@ -53,6 +53,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -559,7 +560,8 @@ private slots:
 
     // The position buttons switch the changer one position, through the unit, within the range
     // of the changer's winding. The position moves once the unit has taken the command: not before,
-    // not for a command the unit refused, and not without a current entry to switch for.
+    // not for a command the unit refused (which stops the run), and not without a current entry to
+    // switch for.
     void positionButtons_data()
     {
         QTest::addColumn<int>("current");
@@ -586,6 +588,7 @@ private slots:
         QFETCH(int, to);
         QFETCH(int, commands);
         OpenRun();
+        Program()->Running = true;
         Program()->OLTCPosition = from;
         Window->ShowStepControls(Program()->GetStep(1), S::StartStopState_None);
         Program()->CurrentStep = current;
@@ -605,9 +608,11 @@ private slots:
         QCOMPARE(Unit->LtcCommands, commands >= 0 && taken ? 1 : 0);
         if (commands >= 0 && taken)
             QCOMPARE(Unit->Answered, QList<int>{commands});
-        const bool counting = commands >= 0;
-        QCOMPARE(!Window->progressBar_Pause->isHidden(), counting);
-        QCOMPARE(Window->frame_OLTCPos->isEnabled(), !counting);
+        // A refusal stops the run: nothing counts down, and the controls rest with its stop.
+        QCOMPARE(!Window->progressBar_Pause->isHidden(), commands >= 0 && taken);
+        QCOMPARE(Window->frame_OLTCPos->isEnabled(), commands < 0);
+        QCOMPARE(Program()->IsStopping(), commands >= 0 && !taken);
+        Program()->Running = false;
         Program()->CurrentStep = -1;
     }
 
@@ -684,6 +689,66 @@ private slots:
         QCOMPARE(Window->label_Status->text(), DeviceStateName(DeviceState_Measuring));
         QCOMPARE(faults.count(), 0);
         StopRun();
+    }
+
+    // Once the run has ended, by Stop or at the unit's no-answer limit, it takes no command: Stop
+    // again reaches neither the unit nor the program, no page of the run comes back when the unit
+    // reports, and neither the position buttons nor Continue send anything.
+    void endedRunTakesNoCommand_data()
+    {
+        QTest::addColumn<int>("entry"); // where the run ends
+        QTest::addColumn<bool>("atTheLimit");
+        QTest::newRow("at the start position, ended by Stop") << 1 << false;
+        QTest::newRow("at the start position, ended at the no-answer limit") << 1 << true;
+        QTest::newRow("at a switching waiting for the operator, ended at the no-answer limit") << 3 << true;
+    }
+
+    void endedRunTakesNoCommand()
+    {
+        QFETCH(int, entry);
+        QFETCH(bool, atTheLimit);
+        OpenRun();
+        TTestsScheduler* program = Program();
+        RunTo(entry);
+        QVERIFY(!Window->toolButton_Continue->isHidden());
+        if (atTheLimit) {
+            Link->NoAnswerSince = Clock.Now() - THardwareInterface::AnswerTimeoutMs - 1;
+            program->TimerTick();
+            QVERIFY(!program->IsRunning());
+            // The unit is back: the stop the link kept reaches it.
+            Link->ResetAnswerTimeout();
+            Unit->Pump();
+        } else {
+            StopRun();
+        }
+        QVERIFY(!Link->IsStopPending());
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        QVERIFY(Window->toolButton_Continue->isHidden());
+        Link->Queue.clear();
+        QSignalSpy states(program, &TTestsScheduler::onStateMachineStepChanged);
+
+        Frame->Buttons[TemplateButton_Stop]->click();
+        Window->StopMeasurementAndNext();
+        QVERIFY(Link->Queue.empty());
+        QVERIFY(!Link->IsStopPending());
+        QCOMPARE(states.count(), 0);
+        Status(DeviceState_Stopped);
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        QVERIFY(Window->toolButton_Continue->isHidden());
+        Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
+        Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
+        Window->ContinueClicked();
+        Status(DeviceState_Stopped);
+        program->TimerTick();
+        Status(DeviceState_Stopped);
+        QVERIFY(!program->IsRunning());
+        for (int kind : {THardwareInterface::Request_Stop, THardwareInterface::Request_Start,
+                 THardwareInterface::Request_LTCSwitchUp, THardwareInterface::Request_LTCSwitchDown})
+            QCOMPARE(Link->Queue.count(kind), size_t(0));
+        QVERIFY(!Link->IsStopPending());
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        QVERIFY(Window->toolButton_Continue->isHidden());
+        QVERIFY(Window->progressBar_Pause->isHidden());
     }
 
     // The position the operator corrects in the box is the program's count: a switching moves on
