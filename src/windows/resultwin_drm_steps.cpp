@@ -119,6 +119,7 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
     widget_Button->hide();
     frame_OLTCPos->hide();
     toolButton_Continue->hide();
+    Switching.ShowOn(progressBar_Pause);
     if (!entry || entry->Kind == TTestStep::StepKind_None) {
         label_Title2->hide();
         // A countdown left running would end the switching of a run that is being stopped.
@@ -228,6 +229,16 @@ void TResultWin_DRM::LTCConfirmed()
         Scheduler->OLTCPosition = spinBox_OLTCTap->value();
 }
 
+void TResultWin_DRM::LTCGivenUp()
+{
+    if (!Switching.GiveUp(Host ? static_cast<QWidget*>(Host) : this, false))
+        return;
+    progressBar_Pause->setValue(0);
+    progressBar_Pause->hide();
+    if (Scheduler && Scheduler->IsRunning())
+        ShowStepControls(Scheduler->GetCurrentStep(), Scheduler->GetState());
+}
+
 void TResultWin_DRM::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != TimerId) {
@@ -240,6 +251,9 @@ void TResultWin_DRM::timerEvent(QTimerEvent* event)
 void TResultWin_DRM::CountdownTick()
 {
     HoldControlsWhileStopping();
+    // The switching time runs from the unit's having the command.
+    if (Switching.ShowOn(progressBar_Pause))
+        return;
     if (progressBar_Pause->value() < 1 || (progressBar_Pause->value() == 1 && Switching.IsPending()))
         return;
     progressBar_Pause->setValue(progressBar_Pause->value() - 1);

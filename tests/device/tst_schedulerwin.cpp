@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -182,12 +183,15 @@ private slots:
     }
 
     // The count-down bar says the seconds left, and paints them, from its full value down to 0
-    // and for as long as it stays at 0 waiting for the unit; a pause ends the window at 0.
+    // and for as long as it stays at 0 waiting for the unit; a pause ends the window at 0. The
+    // switching time begins when the unit has the command: until then the bar says that it waits
+    // for the unit.
     void countdownBarIsReadableToItsEnd_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("durationMs");
-        QTest::addColumn<int>("takenAfterTicks"); // the unit confirms the switching; -1 never
+        QTest::addColumn<int>("writtenAfterTicks"); // the link writes the command to the unit
+        QTest::addColumn<int>("takenAfterTicks");   // the unit confirms the switching; -1 never
         QTest::addColumn<QStringList>("read");
         const auto seconds = [](int from, int to) {
             QStringList texts;
@@ -195,19 +199,24 @@ private slots:
                 texts << QStringLiteral("%1 сек").arg(second);
             return texts;
         };
-        QTest::newRow("pause of 10 s") << "pause" << 10000 << -1 << seconds(10, 1) + QStringList{"(hidden)"};
-        QTest::newRow("pause below a second") << "pause" << 999 << -1 << QStringList{"0 сек", "(hidden)"};
+        const QString waiting = QStringLiteral("Ожидание прибора");
+        QTest::newRow("pause of 10 s") << "pause" << 10000 << 0 << -1 << seconds(10, 1) + QStringList{"(hidden)"};
+        QTest::newRow("pause below a second") << "pause" << 999 << 0 << -1 << QStringList{"0 сек", "(hidden)"};
         QTest::newRow("manual switching of 7 s, confirmed late")
-            << "manual" << 7000 << 8 << seconds(7, 0) + QStringList{"0 сек", "(hidden)"};
+            << "manual" << 7000 << 0 << 8 << seconds(7, 0) + QStringList{"0 сек", "(hidden)"};
         QTest::newRow("automatic switching of 2 s, confirmed late")
-            << "automatic" << 2000 << 3 << seconds(2, 0) + QStringList{"0 сек", "(hidden)"};
-        QTest::newRow("switching below a second") << "manual" << 500 << 0 << QStringList{"0 сек", "(hidden)"};
+            << "automatic" << 2000 << 0 << 3 << seconds(2, 0) + QStringList{"0 сек", "(hidden)"};
+        QTest::newRow("switching below a second") << "manual" << 500 << 0 << 0 << QStringList{"0 сек", "(hidden)"};
+        QTest::newRow("manual switching of 3 s, the unit away for two ticks")
+            << "manual" << 3000 << 2 << 2
+            << QStringList{"3 сек", waiting, waiting} + seconds(2, 1) + QStringList{"(hidden)"};
     }
 
     void countdownBarIsReadableToItsEnd()
     {
         QFETCH(QString, kind);
         QFETCH(int, durationMs);
+        QFETCH(int, writtenAfterTicks);
         QFETCH(int, takenAfterTicks);
         QFETCH(QStringList, read);
         TObjectParams object = MakeTransformer();
@@ -229,6 +238,8 @@ private slots:
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QStringList seen{BarAsRead(window.Bar())};
         for (int tick = 0; tick < 30 && window.Bar()->isVisible(); ++tick) {
+            if (tick == writtenAfterTicks)
+                Link->Queue.erase(THardwareInterface::Request_LTCSwitchDown); // the unit has it
             if (tick == takenAfterTicks)
                 emit Link->onSendLTCCommand();
             window.Page->TimerTick();
@@ -427,6 +438,7 @@ private slots:
             size_t(commandKind == 0 ? 0 : 1));
         if (commandKind != 0)
             QCOMPARE(Link->Queue.count(commandKind), size_t(1));
+        Link->Queue.clear(); // the unit has it
         for (int tick = 1; tick < ticks; ++tick) {
             window.Page->TimerTick();
             QVERIFY(!window.Accepted());
@@ -505,6 +517,55 @@ private slots:
             QCOMPARE(window.Accepted(), position == 2);
         }
         QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
+    }
+
+    // A switching the unit has not received within its time-out is given up by the link: the page
+    // says so, nothing moves, and a late confirmation counts nothing. The operator may press again
+    // at a switching by hand; an automatic one ends the run, which cannot go on by itself.
+    void switchingTheUnitDidNotReceiveInTimeIsGivenUp_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("by hand") << false;
+        QTest::newRow("automatic") << true;
+    }
+
+    void switchingTheUnitDidNotReceiveInTimeIsGivenUp()
+    {
+        QFETCH(bool, automatic);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = automatic ? 1 : 0;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 4; // to position 2
+        window.Page->RefreshStep();
+        if (!automatic)
+            window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QVERIFY(Link->IsLTCCommandUnwritten());
+        window.Page->TimerTick();
+        QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
+        // The unit stays away (the link dispatches nothing) past the time-out.
+        Link->DispatchDivider = 1000000;
+        Clock.Advance(TTapSwitching::SwitchTimeoutMs + 1);
+        Link->SendNextRequest();
+        QVERIFY(!Link->IsLTCCommandUnwritten());
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text().endsWith(QStringLiteral("Испытание остановлено.")), automatic);
+        QCOMPARE(window.Rejected(), automatic);
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), 3);
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        if (automatic)
+            return;
+        QVERIFY(!window.Bar()->isVisible());
+        QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+        window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+        QCOMPARE(window.Bar()->text(), QStringLiteral("1 сек"));
     }
 
     // A position typed into the box corrects the program's count: a switching moves on from it.

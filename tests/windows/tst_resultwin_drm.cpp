@@ -496,23 +496,30 @@ private slots:
     }
 
     // The countdown bar says the seconds left, and paints them, from the full switching time to
-    // its end; a switching the unit has not taken yet holds its last second in view.
+    // its end; a switching the unit has not taken yet holds its last second in view. The switching
+    // time runs from the unit's having the command: until then the bar says that it waits.
     void countdownBarIsReadableToItsEnd_data()
     {
         QTest::addColumn<bool>("byButton");
         QTest::addColumn<int>("switchMs");
-        QTest::addColumn<int>("takenAfterTicks"); // the unit takes the position command; -1 none
+        QTest::addColumn<int>("writtenAfterTicks"); // the link writes the position command
+        QTest::addColumn<int>("takenAfterTicks");   // the unit takes it; -1 none
         QTest::addColumn<QStringList>("read");
+        const QString waiting = QStringLiteral("Ожидание прибора");
         QTest::newRow("switching of 15 s being measured")
-            << false << 15000 << -1 << Seconds(15, 1) + QStringList{"(hidden)"};
+            << false << 15000 << -1 << -1 << Seconds(15, 1) + QStringList{"(hidden)"};
         QTest::newRow("position button, the unit taking the command late")
-            << true << 3000 << 3 << Seconds(3, 1) + QStringList{"1 сек", "(hidden)"};
+            << true << 3000 << 0 << 3 << Seconds(3, 1) + QStringList{"1 сек", "(hidden)"};
+        QTest::newRow("position button, the unit away for two ticks")
+            << true << 3000 << 2 << 2
+            << QStringList{"3 сек", waiting, waiting} + Seconds(2, 1) + QStringList{"(hidden)"};
     }
 
     void countdownBarIsReadableToItsEnd()
     {
         QFETCH(bool, byButton);
         QFETCH(int, switchMs);
+        QFETCH(int, writtenAfterTicks);
         QFETCH(int, takenAfterTicks);
         QFETCH(QStringList, read);
         OpenRun();
@@ -533,8 +540,10 @@ private slots:
         }
         QStringList seen{BarAsRead(Window->progressBar_Pause)};
         for (int tick = 0; tick < 30 && !Window->progressBar_Pause->isHidden(); ++tick) {
+            if (tick == writtenAfterTicks)
+                Link->Queue.erase(THardwareInterface::Request_LTCSwitchUp); // the unit has it
             if (tick == takenAfterTicks)
-                Unit->Pump();
+                emit Link->onSendLTCCommand();
             Ticks(1);
             seen << BarAsRead(Window->progressBar_Pause);
         }
@@ -785,6 +794,68 @@ private slots:
         StopRun();
     }
 
+    // A position command that the unit, away, has not received within its switching time-out is
+    // given up and said, and never reaches the unit once it is back; meanwhile the count-down says
+    // that it waits for the unit.
+    void positionCommandForAnAwayUnitIsGivenUp()
+    {
+        OpenRun();
+        TFakeUnitServer unit;
+        QVERIFY(unit.Start());
+        for (const char* name : {"ltcswitchup", "ltcswitchdn"})
+            unit.SetReply("POST", name, TFakeUnitReply::Ok());
+        unit.SetReply("GET", "status", TFakeUnitReply::Json(QJsonObject{{"STATUS", QJsonObject{{"Status", 0}}}}));
+        QVERIFY(unit.SetRefusing(true));
+        const QString url = AppConfig.Url;
+        AppConfig.Url = unit.BaseUrl();
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        const auto dispatch = [this] {
+            Link->DispatchDivider = 0;
+            Link->SendNextRequest();
+        };
+        TTestsScheduler* program = Program();
+        program->OLTCPosition = 4;
+        RunTo(1);
+        Window->toolButton_OLTCUp->click();
+        QCOMPARE(Window->progressBar_Pause->value(), 7);
+        dispatch();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
+        Ticks(3);
+        QCOMPARE(Window->progressBar_Pause->text(), QStringLiteral("Ожидание прибора"));
+        QCOMPARE(Window->progressBar_Pause->value(), 7);
+        QVERIFY(!Window->frame_OLTCPos->isEnabled());
+
+        Clock.Advance(15000);
+        dispatch();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 10000);
+        const QString boxName = QStringLiteral("messageBox_TapCommandGivenUp");
+        QVERIFY(!Frame->findChild<QMessageBox*>(boxName));
+        Clock.Advance(1);
+        dispatch();
+        auto* box = Frame->findChild<QMessageBox*>(boxName);
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QVERIFY(box->text().contains(QStringLiteral("РПН")));
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
+        QCOMPARE(program->OLTCPosition, 4);
+
+        // The unit is back: three dispatch steps go out, none of them the switching.
+        QVERIFY(unit.SetRefusing(false));
+        for (int step = 0; step < 3; ++step) {
+            QTRY_COMPARE_WITH_TIMEOUT(Link->CurrentRequest, 0, 10000);
+            Link->RequestStatus();
+            dispatch();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Count("GET", "status") >= 1 && Link->CurrentRequest == 0, 10000);
+        QCOMPARE(unit.Count("POST", "ltcswitchup"), 0);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
+        box->close();
+        AppConfig.Url = url;
+        StopRun();
+    }
+
     // The notice that the stop waits for the unit comes with the link's state, not a poll.
     void stopNoticeFollowsTheLink()
     {
@@ -831,12 +902,13 @@ private slots:
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         Window->toolButton_OLTCUp->click();
         QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
+        Link->Queue.clear(); // the unit has the command, and answers late
         Ticks(1);
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         // The switching's last second lasts until the unit has taken the command.
         Ticks(3);
         QCOMPARE(Window->progressBar_Pause->value(), 1);
-        Unit->Pump();
+        emit Link->onSendLTCCommand();
         QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
         QCOMPARE(Program()->OLTCPosition, 5);
         QVERIFY(!Window->toolButton_Continue->isEnabled());

@@ -1,7 +1,11 @@
 #include "tapswitching.h"
 
 #include "hardwareinterface.h"
+#include "messagebox.h"
 #include "teststep.h"
+
+#include <QMessageBox>
+#include <QProgressBar>
 
 bool TTapSwitching::Allowed()
 {
@@ -22,7 +26,7 @@ bool TTapSwitching::Send(
     TOLTCParamStruct command;
     command.NMS = entry.LTCPulse;
     command.FMS = entry.LTCSwitch;
-    command.SwitchTimeout = 15000;
+    command.SwitchTimeout = SwitchTimeoutMs;
     command.Direction = direction;
     Pending = HardwareInterface->SendLTCCommand(&command);
     Direction = direction;
@@ -35,4 +39,30 @@ int TTapSwitching::Taken()
         return 0;
     Pending = false;
     return Direction == TOLTCParamStruct::LTCDirection_Down ? -1 : 1;
+}
+
+bool TTapSwitching::ShowOn(QProgressBar* bar) const
+{
+    const bool waiting = Pending && HardwareInterface && HardwareInterface->IsLTCCommandUnwritten();
+    bar->setFormat(waiting ? QStringLiteral("Ожидание прибора") : QStringLiteral("%v сек"));
+    return waiting;
+}
+
+bool TTapSwitching::GiveUp(QWidget* parent, bool runStopped)
+{
+    if (!Pending)
+        return false;
+    Pending = false;
+    QString text = QStringLiteral("Прибор не получил команду переключения РПН за %1 с. Команда отменена, положение "
+                                  "РПН не изменилось.")
+                       .arg(SwitchTimeoutMs / 1000);
+    if (runStopped)
+        text += QStringLiteral("\nИспытание остановлено.");
+    // Without blocking: the window's count-down and the run's loop go on behind it.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("messageBox_TapCommandGivenUp"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    StyleMessageBox(box);
+    box->open();
+    return true;
 }

@@ -48,6 +48,7 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
             &TTestsSchedulerWin::onGetMeasurementResultsStruct);
         connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TTestsSchedulerWin::LTCConfirmed);
         connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() { Switching.Drop(); });
+        connect(HardwareInterface, &THardwareInterface::onLTCCommandGivenUp, this, &TTestsSchedulerWin::LTCGivenUp);
         connect(
             HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TTestsSchedulerWin::onStopStateChanged);
     }
@@ -203,6 +204,8 @@ void TTestsSchedulerWin::RefreshStep()
         return;
 
     ui->progressBar_Pause->setValue(0);
+    // Every page counts in seconds; a switching's tick says when it waits for the unit instead.
+    ui->progressBar_Pause->setFormat(QStringLiteral("%v сек"));
     ui->label_Title->setText(TestStepText(step));
     ui->label_Warning->hide();
 
@@ -349,6 +352,20 @@ void TTestsSchedulerWin::SwitchAutomatically()
         OLTCPressed(position < step->LTCPos ? TOLTCParamStruct::LTCDirection_Up : TOLTCParamStruct::LTCDirection_Down);
 }
 
+void TTestsSchedulerWin::LTCGivenUp()
+{
+    const bool automatic = IsAutomaticSwitching(CurrentStep());
+    if (!Switching.GiveUp(this, automatic))
+        return;
+    Switching.ShowOn(ui->progressBar_Pause);
+    ui->progressBar_Pause->setValue(0);
+    ui->progressBar_Pause->hide();
+    UpdateTapControls();
+    // Without its switching the program cannot go on by itself.
+    if (automatic)
+        RejectFrame();
+}
+
 void TTestsSchedulerWin::UpdateTapControls()
 {
     // Off while a switching is on its way or counted down, and while the link holds a stop.
@@ -438,6 +455,9 @@ void TTestsSchedulerWin::TimerTick()
         break;
     case TTestStep::StepKind_TapSwitch:
     case TTestStep::StepKind_TapSwitchStart:
+        // The switching time runs from the unit's having the command.
+        if (Switching.ShowOn(bar))
+            break;
         if (bar->value() > 0)
             bar->setValue(bar->value() - 1);
         // The count-down is over once the unit has confirmed the switching too.
