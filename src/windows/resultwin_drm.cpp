@@ -400,6 +400,7 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
                 [this] { ShowUnitLinkNotice(label_Status, label_Error); });
             connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TResultWin_DRM::LTCConfirmed);
             connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this] { Switching.Drop(); });
+            connect(HardwareInterface, &THardwareInterface::onLTCCommandGivenUp, this, &TResultWin_DRM::LTCGivenUp);
             connect(
                 HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TResultWin_DRM::onStopStateChanged);
         }

@@ -166,6 +166,9 @@ public slots:
     void OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection);
     // The unit took the position command: the position moves, in the box and in the program.
     void LTCConfirmed();
+    // The link gave up the position command, the unit away for its switching time-out: it is said,
+    // and the page is the operator's again at the position it had.
+    void LTCGivenUp();
     void onCursorChanged();
     void onPhaseVisible(int aPhase, bool aVisible);
     void onZoomX();

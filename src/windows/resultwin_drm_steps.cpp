@@ -119,6 +119,7 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
     widget_Button->hide();
     frame_OLTCPos->hide();
     toolButton_Continue->hide();
+    Switching.ShowOn(progressBar_Pause);
     if (!entry || entry->Kind == TTestStep::StepKind_None) {
         label_Title2->hide();
         // A countdown left running would end the switching of a run that is being stopped.
@@ -199,17 +200,14 @@ void TResultWin_DRM::SelectControlPage(int page)
 
 void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
-    if (!Scheduler)
-        return;
-    const bool down = aDirection == TOLTCParamStruct::LTCDirection_Down;
-    // At the end of the changer's range there is no position to switch to: neither the count nor
-    // the unit is told of one.
-    if (down ? spinBox_OLTCTap->value() <= spinBox_OLTCTap->minimum()
-             : spinBox_OLTCTap->value() >= spinBox_OLTCTap->maximum())
+    // An ended run switches nothing, whatever page it ended at.
+    if (!Scheduler || !Scheduler->IsRunning())
         return;
     const TTestStep* entry = Scheduler->GetCurrentStep();
     // Behind a pending stop the command does not go, and a switching under way is awaited.
-    if (!entry || !Switching.Send(*entry, aDirection))
+    if (!entry
+        || !Switching.Send(
+            *entry, aDirection, spinBox_OLTCTap->value(), spinBox_OLTCTap->minimum(), spinBox_OLTCTap->maximum()))
         return;
     const int seconds = SwitchingCountdown(entry->LTCSwitch);
     progressBar_Pause->setMaximum(seconds);
@@ -228,7 +226,17 @@ void TResultWin_DRM::LTCConfirmed()
     const QSignalBlocker blocker(spinBox_OLTCTap);
     spinBox_OLTCTap->stepBy(step);
     if (Scheduler)
-        Scheduler->OLTCPosition += step;
+        Scheduler->OLTCPosition = spinBox_OLTCTap->value();
+}
+
+void TResultWin_DRM::LTCGivenUp()
+{
+    if (!Switching.GiveUp(Host ? static_cast<QWidget*>(Host) : this, false))
+        return;
+    progressBar_Pause->setValue(0);
+    progressBar_Pause->hide();
+    if (Scheduler && Scheduler->IsRunning())
+        ShowStepControls(Scheduler->GetCurrentStep(), Scheduler->GetState());
 }
 
 void TResultWin_DRM::timerEvent(QTimerEvent* event)
@@ -243,6 +251,9 @@ void TResultWin_DRM::timerEvent(QTimerEvent* event)
 void TResultWin_DRM::CountdownTick()
 {
     HoldControlsWhileStopping();
+    // The switching time runs from the unit's having the command.
+    if (Switching.ShowOn(progressBar_Pause))
+        return;
     if (progressBar_Pause->value() < 1 || (progressBar_Pause->value() == 1 && Switching.IsPending()))
         return;
     progressBar_Pause->setValue(progressBar_Pause->value() - 1);
@@ -256,7 +267,8 @@ void TResultWin_DRM::CountdownTick()
 
 void TResultWin_DRM::ContinueClicked()
 {
-    if (Scheduler)
+    // Continued, an ended run's wait for the operator would ask the idle unit for a stop.
+    if (Scheduler && Scheduler->IsRunning())
         Scheduler->Continue();
     frame_OLTCPos->hide();
 }
@@ -270,8 +282,11 @@ void TResultWin_DRM::onLTCValueChanged(int)
     const TTestStep* entry = Scheduler->GetCurrentStep();
     if (!entry)
         return;
-    toolButton_Continue->setEnabled(
-        entry->Kind == TTestStep::StepKind_TapSwitchStart && spinBox_OLTCTap->value() == entry->LTCPos);
+    const bool startPosition = entry->Kind == TTestStep::StepKind_TapSwitchStart;
+    // A position the operator corrects is where the changer stands: the switchings count from it.
+    if (startPosition && Scheduler->IsRunning())
+        Scheduler->OLTCPosition = spinBox_OLTCTap->value();
+    toolButton_Continue->setEnabled(startPosition && spinBox_OLTCTap->value() == entry->LTCPos);
 }
 
 void TResultWin_DRM::StartStopButtonClicked()
@@ -291,7 +306,8 @@ void TResultWin_DRM::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 
 void TResultWin_DRM::onStateMachineStepChanged(TTestsScheduler::TStateMachineStep aStep)
 {
-    if (Scheduler)
+    // The sequence of an ended run may still settle (its stop reported late): its page stays away.
+    if (Scheduler && Scheduler->IsRunning())
         ShowStepControls(Scheduler->GetCurrentStep(), aStep);
 }
 

@@ -260,6 +260,55 @@ private slots:
             QVERIFY(errors.count() <= 1);
     }
 
+    // A switching is the operator's only within its switching time-out: one the link could not
+    // write to the unit by then is given up (and said), and never goes out once the unit is back.
+    // One written in time counts as carried out, answered or not.
+    void tapChangerCommandIsGivenUpAtItsSwitchingTimeOut_data()
+    {
+        QTest::addColumn<QString>("away"); // how the unit is away: "refusing", "unreachable", or ""
+        QTest::addColumn<int>("awayMs");   // on the link's clock, from the command on
+        QTest::addColumn<TFakeUnitReply>("reply");
+        QTest::addColumn<int>("expectedAtUnit");
+        QTest::addColumn<int>("expectedGivenUp");
+        const TFakeUnitReply ok = TFakeUnitReply::Ok();
+        QTest::newRow("refusing connections past the time-out") << "refusing" << 3000 << ok << 0 << 1;
+        QTest::newRow("unreachable past the time-out") << "unreachable" << 3000 << ok << 0 << 1;
+        QTest::newRow("back within the time-out") << "refusing" << 400 << ok << 1 << 0;
+        QTest::newRow("written, never answered") << "" << 0 << TFakeUnitReply::NoReply() << 1 << 0;
+    }
+
+    void tapChangerCommandIsGivenUpAtItsSwitchingTimeOut()
+    {
+        QFETCH(QString, away);
+        QFETCH(int, awayMs);
+        QFETCH(TFakeUnitReply, reply);
+        QFETCH(int, expectedAtUnit);
+        Unit->SetReply("POST", "ltcswitchdn", reply);
+        QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
+        QSignalSpy givenUp(Link.get(), &THardwareInterface::onLTCCommandGivenUp);
+        if (away == "refusing")
+            QVERIFY(Unit->SetRefusing(true));
+        else if (away == "unreachable")
+            QVERIFY(Unit->SetUnreachable(true));
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        down.SwitchTimeout = 1000;
+        const qint64 sent = Clock.Now();
+        QVERIFY(Link->SendLTCCommand(&down));
+        QVERIFY(Link->IsLTCCommandUnwritten());
+        QTRY_VERIFY_WITH_TIMEOUT(Clock.Now() >= sent + awayMs, 60000);
+        QVERIFY(Unit->SetUnreachable(false));
+        QVERIFY(Unit->SetRefusing(false));
+        // Past the time-out, and three dispatch steps more with the unit answering.
+        QTRY_VERIFY_WITH_TIMEOUT(Clock.Now() >= sent + down.SwitchTimeout, 60000);
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QTRY_VERIFY_WITH_TIMEOUT(Link->CurrentRequest == 0, 10000);
+        QVERIFY(!Link->IsLTCCommandUnwritten());
+        QCOMPARE(Unit->Count("POST", "ltcswitchdn"), expectedAtUnit);
+        QCOMPARE(int(confirmed.count()), expectedAtUnit);
+        QTEST(int(givenUp.count()), "expectedGivenUp");
+    }
+
     // What the link does with each kind of request that fails in one of three ways: how often it
     // reaches the unit and whether the kind is left queued.
     void failedRequestByKind_data()

@@ -449,6 +449,47 @@ private slots:
         QVERIFY(unit.Server.Count("POST", QStringLiteral("stop")) >= 1);
     }
 
+    // An automatic switching reached while the link holds a stop that the unit is slow to carry
+    // out: the link refuses the command meanwhile, and the page makes the switching once the stop
+    // has settled; every measurement is made, and filed, where the changer really is.
+    void automaticSwitchingBehindAPendingStopIsMadeOnceItSettles()
+    {
+        TLoopbackUnit unit(3);
+        unit.IdleStatus = DeviceState_Standby; // the sources stay on until a stop it acts on
+        unit.StopsIgnored = 1;
+        AppConfig.EmulateHardware = 0;
+        QVERIFY(unit.Server.Start());
+        AppConfig.Url = unit.Server.BaseUrl();
+        Link->NoRetries = true;
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        s.LTCSwitch = 2000;
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+        operatorAtWindow.On(TTestStep::StepKind_TapSwitch, [] {}); // the page switches by itself
+        bool stopAsked = false;
+        connect(&scheduler, &TTestsScheduler::onStepChanged, this, [&](int index) {
+            if (index != 4 || stopAsked)
+                return;
+            stopAsked = true;
+            Link->RequestStop();
+        });
+        QVERIFY(scheduler.StartMeasurement());
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QVERIFY(stopAsked);
+        QVERIFY(scheduler.LastFault().isEmpty());
+        QCOMPARE(unit.StartPositions, (QList<int>{3, 2, 1}));
+        QCOMPARE(unit.AskedPositions, (QList<int>{3, 2, 1}));
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchdn")), 2);
+        for (int i = 0; i < 3; ++i) {
+            const TTestStep* step = scheduler.GetStep(3 + 2 * i);
+            QCOMPARE(step->Add_LTC_Pos, 3 - i);
+            QCOMPARE(step->Results().Values[0][0].VALUE, 100.0 + 3 - i);
+        }
+        QCOMPARE(scheduler.OLTCPosition, 1);
+    }
+
     void startIsRefusedWhileTheUnitReportsAFault()
     {
         TLoopbackUnit unit(3);

@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -182,12 +183,15 @@ private slots:
     }
 
     // The count-down bar says the seconds left, and paints them, from its full value down to 0
-    // and for as long as it stays at 0 waiting for the unit; a pause ends the window at 0.
+    // and for as long as it stays at 0 waiting for the unit; a pause ends the window at 0. The
+    // switching time begins when the unit has the command: until then the bar says that it waits
+    // for the unit.
     void countdownBarIsReadableToItsEnd_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("durationMs");
-        QTest::addColumn<int>("takenAfterTicks"); // the unit confirms the switching; -1 never
+        QTest::addColumn<int>("writtenAfterTicks"); // the link writes the command to the unit
+        QTest::addColumn<int>("takenAfterTicks");   // the unit confirms the switching; -1 never
         QTest::addColumn<QStringList>("read");
         const auto seconds = [](int from, int to) {
             QStringList texts;
@@ -195,19 +199,24 @@ private slots:
                 texts << QStringLiteral("%1 сек").arg(second);
             return texts;
         };
-        QTest::newRow("pause of 10 s") << "pause" << 10000 << -1 << seconds(10, 1) + QStringList{"(hidden)"};
-        QTest::newRow("pause below a second") << "pause" << 999 << -1 << QStringList{"0 сек", "(hidden)"};
+        const QString waiting = QStringLiteral("Ожидание прибора");
+        QTest::newRow("pause of 10 s") << "pause" << 10000 << 0 << -1 << seconds(10, 1) + QStringList{"(hidden)"};
+        QTest::newRow("pause below a second") << "pause" << 999 << 0 << -1 << QStringList{"0 сек", "(hidden)"};
         QTest::newRow("manual switching of 7 s, confirmed late")
-            << "manual" << 7000 << 8 << seconds(7, 0) + QStringList{"0 сек", "(hidden)"};
+            << "manual" << 7000 << 0 << 8 << seconds(7, 0) + QStringList{"0 сек", "(hidden)"};
         QTest::newRow("automatic switching of 2 s, confirmed late")
-            << "automatic" << 2000 << 3 << seconds(2, 0) + QStringList{"0 сек", "(hidden)"};
-        QTest::newRow("switching below a second") << "manual" << 500 << 0 << QStringList{"0 сек", "(hidden)"};
+            << "automatic" << 2000 << 0 << 3 << seconds(2, 0) + QStringList{"0 сек", "(hidden)"};
+        QTest::newRow("switching below a second") << "manual" << 500 << 0 << 0 << QStringList{"0 сек", "(hidden)"};
+        QTest::newRow("manual switching of 3 s, the unit away for two ticks")
+            << "manual" << 3000 << 2 << 2
+            << QStringList{"3 сек", waiting, waiting} + seconds(2, 1) + QStringList{"(hidden)"};
     }
 
     void countdownBarIsReadableToItsEnd()
     {
         QFETCH(QString, kind);
         QFETCH(int, durationMs);
+        QFETCH(int, writtenAfterTicks);
         QFETCH(int, takenAfterTicks);
         QFETCH(QStringList, read);
         TObjectParams object = MakeTransformer();
@@ -229,6 +238,8 @@ private slots:
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QStringList seen{BarAsRead(window.Bar())};
         for (int tick = 0; tick < 30 && window.Bar()->isVisible(); ++tick) {
+            if (tick == writtenAfterTicks)
+                Link->Queue.erase(THardwareInterface::Request_LTCSwitchDown); // the unit has it
             if (tick == takenAfterTicks)
                 emit Link->onSendLTCCommand();
             window.Page->TimerTick();
@@ -290,6 +301,71 @@ private slots:
         int nltc = 0;
         window.Page->GetPositions(&oltc, &nltc);
         QCOMPARE(oltc, 2);
+    }
+
+    // At the ends of the changer's range there is no position to switch to: the press sends
+    // nothing, starts no count-down, and a confirmation that follows counts nothing.
+    void positionButtonsRestAtTheEndsOfTheRange_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("up");
+        QTest::newRow("down at the bottom") << 1 << 3 << false;
+        QTest::newRow("up at the top") << 19 << 17 << true;
+    }
+
+    void positionButtonsRestAtTheEndsOfTheRange()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, up);
+        TObjectParams object = MakeTransformer(); // 19 positions
+        TMeasurementSettingsStruct s = TurnsRatioSweep(from, to);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 4; // the first switching, by hand
+        window.Page->RefreshStep();
+        QCOMPARE(window.OLTC()->value(), from);
+        QCOMPARE(window.OLTC()->maximum(), 19);
+        window.Child<QToolButton>(up ? "toolButton_OLTCUp" : "toolButton_OLTCDown")->click();
+        QVERIFY(Link->Queue.empty());
+        QVERIFY(!window.Bar()->isVisible());
+        QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), from);
+        QCOMPARE(scheduler.OLTCPosition, from);
+    }
+
+    // One switching at a time: a press while one is on its way sends nothing, and the position
+    // moves by the one the unit takes.
+    void secondPressWhileASwitchingIsOnItsWaySendsNothing_data()
+    {
+        QTest::addColumn<bool>("secondUp");
+        QTest::newRow("the same direction") << true;
+        QTest::newRow("the other direction") << false;
+    }
+
+    void secondPressWhileASwitchingIsOnItsWaySendsNothing()
+    {
+        QFETCH(bool, secondUp);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 5);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 4; // switch to position 4
+        window.Page->RefreshStep();
+        window.Child<QToolButton>("toolButton_OLTCUp")->click();
+        // The buttons are off meanwhile; the slot is reached all the same by a second source.
+        window.Page->OLTCPressed(secondUp ? TOLTCParamStruct::LTCDirection_Up : TOLTCParamStruct::LTCDirection_Down);
+        QCOMPARE(Link->Queue.size(), size_t(1));
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(1));
+        Link->Queue.clear();
+        emit Link->onSendLTCCommand();
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), 4);
+        QCOMPARE(scheduler.OLTCPosition, 4);
     }
 
     // While the link holds a stop (an earlier run's, the unit away) the position buttons are off,
@@ -362,6 +438,7 @@ private slots:
             size_t(commandKind == 0 ? 0 : 1));
         if (commandKind != 0)
             QCOMPARE(Link->Queue.count(commandKind), size_t(1));
+        Link->Queue.clear(); // the unit has it
         for (int tick = 1; tick < ticks; ++tick) {
             window.Page->TimerTick();
             QVERIFY(!window.Accepted());
@@ -376,6 +453,137 @@ private slots:
         window.Page->TimerTick();
         QVERIFY(window.Accepted());
         QCOMPARE(scheduler.OLTCPosition, 2);
+    }
+
+    // An automatic switching reached while the link holds a stop (a run begun behind an earlier
+    // run's stop) is not over: the link refused it, so the page waits with the position where it
+    // was, and sends the switching once the stop settles; it is over when the unit has taken it.
+    void automaticSwitchingWaitsForAPendingStop()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        s.LTCSwitch = 2000;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->RequestStop();
+        scheduler.CurrentStep = 4; // to position 2
+        window.Page->RefreshStep();
+        for (int tick = 0; tick < 5; ++tick) {
+            window.Page->TimerTick();
+            QVERIFY(!window.Accepted());
+        }
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        int oltc = 0;
+        window.Page->GetPositions(&oltc, nullptr);
+        QCOMPARE(oltc, 3);
+
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+        Link->Queue.clear(); // the unit has it
+        for (int tick = 0; tick < 5; ++tick) {
+            window.Page->TimerTick();
+            QVERIFY(!window.Accepted());
+        }
+        emit Link->onSendLTCCommand();
+        window.Page->TimerTick();
+        QVERIFY(window.Accepted());
+        QCOMPARE(scheduler.OLTCPosition, 2);
+        QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
+    }
+
+    // An automatic switching two positions away makes both switchings, one after the other, and
+    // is over only at the step's position.
+    void automaticSwitchingGoesOnToTheStepsPosition()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.OLTCPosition = 4;
+        scheduler.CurrentStep = 4; // to position 2
+        window.Page->RefreshStep();
+        for (int position : {3, 2}) {
+            QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+            Link->Queue.clear();
+            emit Link->onSendLTCCommand();
+            QCOMPARE(scheduler.OLTCPosition, position);
+            window.Page->TimerTick();
+            QCOMPARE(window.Accepted(), position == 2);
+        }
+        QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
+    }
+
+    // A switching the unit has not received within its time-out is given up by the link: the page
+    // says so, nothing moves, and a late confirmation counts nothing. The operator may press again
+    // at a switching by hand; an automatic one ends the run, which cannot go on by itself.
+    void switchingTheUnitDidNotReceiveInTimeIsGivenUp_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("by hand") << false;
+        QTest::newRow("automatic") << true;
+    }
+
+    void switchingTheUnitDidNotReceiveInTimeIsGivenUp()
+    {
+        QFETCH(bool, automatic);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = automatic ? 1 : 0;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 4; // to position 2
+        window.Page->RefreshStep();
+        if (!automatic)
+            window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QVERIFY(Link->IsLTCCommandUnwritten());
+        window.Page->TimerTick();
+        QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
+        // The unit stays away (the link dispatches nothing) past the time-out.
+        Link->DispatchDivider = 1000000;
+        Clock.Advance(TTapSwitching::SwitchTimeoutMs + 1);
+        Link->SendNextRequest();
+        QVERIFY(!Link->IsLTCCommandUnwritten());
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text().endsWith(QStringLiteral("Испытание остановлено.")), automatic);
+        QCOMPARE(window.Rejected(), automatic);
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), 3);
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        if (automatic)
+            return;
+        QVERIFY(!window.Bar()->isVisible());
+        QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+        window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+        QCOMPARE(window.Bar()->text(), QStringLiteral("1 сек"));
+    }
+
+    // A position typed into the box corrects the program's count: a switching moves on from it.
+    void typedPositionIsTheProgramsCount()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.CurrentStep = 4; // switch to position 2, by hand
+        window.Page->RefreshStep();
+        window.OLTC()->setValue(4);
+        QCOMPARE(scheduler.OLTCPosition, 4);
+        window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), 3);
+        QCOMPARE(scheduler.OLTCPosition, 3);
     }
 
     void startConfirmationWarnsBeforeTheNoLoadTest_data()

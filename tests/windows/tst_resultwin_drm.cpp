@@ -53,6 +53,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -172,6 +173,30 @@ class TestResultWinDrm : public QObject, public TResultWinRig<TResultWin_DRM>
         Unit->Pump();
         Status(DeviceState_Stopped);
         QVERIFY(!Program()->IsRunning());
+    }
+
+    // Starts a run and leads it as the operator does to the start position (1) or to the first
+    // switching, waiting for the operator (3).
+    void RunTo(int entry)
+    {
+        TTestsScheduler* program = Program();
+        Window->StartMeasurement();
+        program->TimerTick();
+        Window->toolButton_StartStop->click();
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 1);
+        if (entry == 1)
+            return;
+        Window->toolButton_Continue->click();
+        program->TimerTick();
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        Status(DeviceState_Standby);
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 3);
+        Status(DeviceState_Standby);
+        QCOMPARE(program->GetState(), S::DRMState_WaitUser);
     }
 
     TMeasurementLevel* WriteSaved(const QList<TSwitching>& switchings) { return WriteSavedDrm(Test, switchings); }
@@ -531,23 +556,30 @@ private slots:
     }
 
     // The countdown bar says the seconds left, and paints them, from the full switching time to
-    // its end; a switching the unit has not taken yet holds its last second in view.
+    // its end; a switching the unit has not taken yet holds its last second in view. The switching
+    // time runs from the unit's having the command: until then the bar says that it waits.
     void countdownBarIsReadableToItsEnd_data()
     {
         QTest::addColumn<bool>("byButton");
         QTest::addColumn<int>("switchMs");
-        QTest::addColumn<int>("takenAfterTicks"); // the unit takes the position command; -1 none
+        QTest::addColumn<int>("writtenAfterTicks"); // the link writes the position command
+        QTest::addColumn<int>("takenAfterTicks");   // the unit takes it; -1 none
         QTest::addColumn<QStringList>("read");
+        const QString waiting = QStringLiteral("Ожидание прибора");
         QTest::newRow("switching of 15 s being measured")
-            << false << 15000 << -1 << Seconds(15, 1) + QStringList{"(hidden)"};
+            << false << 15000 << -1 << -1 << Seconds(15, 1) + QStringList{"(hidden)"};
         QTest::newRow("position button, the unit taking the command late")
-            << true << 3000 << 3 << Seconds(3, 1) + QStringList{"1 сек", "(hidden)"};
+            << true << 3000 << 0 << 3 << Seconds(3, 1) + QStringList{"1 сек", "(hidden)"};
+        QTest::newRow("position button, the unit away for two ticks")
+            << true << 3000 << 2 << 2
+            << QStringList{"3 сек", waiting, waiting} + Seconds(2, 1) + QStringList{"(hidden)"};
     }
 
     void countdownBarIsReadableToItsEnd()
     {
         QFETCH(bool, byButton);
         QFETCH(int, switchMs);
+        QFETCH(int, writtenAfterTicks);
         QFETCH(int, takenAfterTicks);
         QFETCH(QStringList, read);
         OpenRun();
@@ -568,8 +600,10 @@ private slots:
         }
         QStringList seen{BarAsRead(Window->progressBar_Pause)};
         for (int tick = 0; tick < 30 && !Window->progressBar_Pause->isHidden(); ++tick) {
+            if (tick == writtenAfterTicks)
+                Link->Queue.erase(THardwareInterface::Request_LTCSwitchUp); // the unit has it
             if (tick == takenAfterTicks)
-                Unit->Pump();
+                emit Link->onSendLTCCommand();
             Ticks(1);
             seen << BarAsRead(Window->progressBar_Pause);
         }
@@ -595,7 +629,8 @@ private slots:
 
     // The position buttons switch the changer one position, through the unit, within the range
     // of the changer's winding. The position moves once the unit has taken the command: not before,
-    // not for a command the unit refused, and not without a current entry to switch for.
+    // not for a command the unit refused (which stops the run), and not without a current entry to
+    // switch for.
     void positionButtons_data()
     {
         QTest::addColumn<int>("current");
@@ -622,6 +657,7 @@ private slots:
         QFETCH(int, to);
         QFETCH(int, commands);
         OpenRun();
+        Program()->Running = true;
         Program()->OLTCPosition = from;
         Window->ShowStepControls(Program()->GetStep(1), S::StartStopState_None);
         Program()->CurrentStep = current;
@@ -641,9 +677,11 @@ private slots:
         QCOMPARE(Unit->LtcCommands, commands >= 0 && taken ? 1 : 0);
         if (commands >= 0 && taken)
             QCOMPARE(Unit->Answered, QList<int>{commands});
-        const bool counting = commands >= 0;
-        QCOMPARE(!Window->progressBar_Pause->isHidden(), counting);
-        QCOMPARE(Window->frame_OLTCPos->isEnabled(), !counting);
+        // A refusal stops the run: nothing counts down, and the controls rest with its stop.
+        QCOMPARE(!Window->progressBar_Pause->isHidden(), commands >= 0 && taken);
+        QCOMPARE(Window->frame_OLTCPos->isEnabled(), commands < 0);
+        QCOMPARE(Program()->IsStopping(), commands >= 0 && !taken);
+        Program()->Running = false;
         Program()->CurrentStep = -1;
     }
 
@@ -722,6 +760,162 @@ private slots:
         StopRun();
     }
 
+    // Once the run has ended, by Stop or at the unit's no-answer limit, it takes no command: Stop
+    // again reaches neither the unit nor the program, no page of the run comes back when the unit
+    // reports, and neither the position buttons nor Continue send anything.
+    void endedRunTakesNoCommand_data()
+    {
+        QTest::addColumn<int>("entry"); // where the run ends
+        QTest::addColumn<bool>("atTheLimit");
+        QTest::newRow("at the start position, ended by Stop") << 1 << false;
+        QTest::newRow("at the start position, ended at the no-answer limit") << 1 << true;
+        QTest::newRow("at a switching waiting for the operator, ended at the no-answer limit") << 3 << true;
+    }
+
+    void endedRunTakesNoCommand()
+    {
+        QFETCH(int, entry);
+        QFETCH(bool, atTheLimit);
+        OpenRun();
+        TTestsScheduler* program = Program();
+        RunTo(entry);
+        QVERIFY(!Window->toolButton_Continue->isHidden());
+        if (atTheLimit) {
+            Link->NoAnswerSince = Clock.Now() - THardwareInterface::AnswerTimeoutMs - 1;
+            program->TimerTick();
+            QVERIFY(!program->IsRunning());
+            // The unit is back: the stop the link kept reaches it.
+            Link->ResetAnswerTimeout();
+            Unit->Pump();
+        } else {
+            StopRun();
+        }
+        QVERIFY(!Link->IsStopPending());
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        QVERIFY(Window->toolButton_Continue->isHidden());
+        Link->Queue.clear();
+        QSignalSpy states(program, &TTestsScheduler::onStateMachineStepChanged);
+
+        Frame->Buttons[TemplateButton_Stop]->click();
+        Window->StopMeasurementAndNext();
+        QVERIFY(Link->Queue.empty());
+        QVERIFY(!Link->IsStopPending());
+        QCOMPARE(states.count(), 0);
+        Status(DeviceState_Stopped);
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        QVERIFY(Window->toolButton_Continue->isHidden());
+        Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
+        Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
+        Window->ContinueClicked();
+        Status(DeviceState_Stopped);
+        program->TimerTick();
+        Status(DeviceState_Stopped);
+        QVERIFY(!program->IsRunning());
+        for (int kind : {THardwareInterface::Request_Stop, THardwareInterface::Request_Start,
+                 THardwareInterface::Request_LTCSwitchUp, THardwareInterface::Request_LTCSwitchDown})
+            QCOMPARE(Link->Queue.count(kind), size_t(0));
+        QVERIFY(!Link->IsStopPending());
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        QVERIFY(Window->toolButton_Continue->isHidden());
+        QVERIFY(Window->progressBar_Pause->isHidden());
+    }
+
+    // The position the operator corrects in the box is the program's count: a switching moves on
+    // from it, the page shows it again after the switching, and the next measured switching is
+    // labelled from it.
+    void correctedPositionIsTheProgramsCount()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        program->OLTCPosition = 7; // an earlier run's count
+        RunTo(1);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 7);
+        Window->spinBox_OLTCTap->setValue(4); // where the changer really is
+        QCOMPARE(program->OLTCPosition, 4);
+        Window->toolButton_OLTCUp->click();
+        Unit->Pump();
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QCOMPARE(program->OLTCPosition, 5);
+        Ticks(Window->SwitchingCountdown(program->GetStep(1)->LTCSwitch));
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        Window->toolButton_Continue->click();
+
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 2);
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        Status(DeviceState_Standby);
+        QVERIFY(!program->Busy);
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 3);
+        QCOMPARE(program->GetStep(3)->Add_Prev_OLTC_Pos, 5);
+        StopRun();
+    }
+
+    // A position command that the unit, away, has not received within its switching time-out is
+    // given up and said, and never reaches the unit once it is back; meanwhile the count-down says
+    // that it waits for the unit.
+    void positionCommandForAnAwayUnitIsGivenUp()
+    {
+        OpenRun();
+        TFakeUnitServer unit;
+        QVERIFY(unit.Start());
+        for (const char* name : {"ltcswitchup", "ltcswitchdn"})
+            unit.SetReply("POST", name, TFakeUnitReply::Ok());
+        unit.SetReply("GET", "status", TFakeUnitReply::Json(QJsonObject{{"STATUS", QJsonObject{{"Status", 0}}}}));
+        QVERIFY(unit.SetRefusing(true));
+        const QString url = AppConfig.Url;
+        AppConfig.Url = unit.BaseUrl();
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        const auto dispatch = [this] {
+            Link->DispatchDivider = 0;
+            Link->SendNextRequest();
+        };
+        TTestsScheduler* program = Program();
+        program->OLTCPosition = 4;
+        RunTo(1);
+        Window->toolButton_OLTCUp->click();
+        QCOMPARE(Window->progressBar_Pause->value(), 7);
+        dispatch();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
+        Ticks(3);
+        QCOMPARE(Window->progressBar_Pause->text(), QStringLiteral("Ожидание прибора"));
+        QCOMPARE(Window->progressBar_Pause->value(), 7);
+        QVERIFY(!Window->frame_OLTCPos->isEnabled());
+
+        Clock.Advance(15000);
+        dispatch();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 10000);
+        const QString boxName = QStringLiteral("messageBox_TapCommandGivenUp");
+        QVERIFY(!Frame->findChild<QMessageBox*>(boxName));
+        Clock.Advance(1);
+        dispatch();
+        auto* box = Frame->findChild<QMessageBox*>(boxName);
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QVERIFY(box->text().contains(QStringLiteral("РПН")));
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
+        QCOMPARE(program->OLTCPosition, 4);
+
+        // The unit is back: three dispatch steps go out, none of them the switching.
+        QVERIFY(unit.SetRefusing(false));
+        for (int step = 0; step < 3; ++step) {
+            QTRY_COMPARE_WITH_TIMEOUT(Link->CurrentRequest, 0, 10000);
+            Link->RequestStatus();
+            dispatch();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Count("GET", "status") >= 1 && Link->CurrentRequest == 0, 10000);
+        QCOMPARE(unit.Count("POST", "ltcswitchup"), 0);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
+        box->close();
+        AppConfig.Url = url;
+        StopRun();
+    }
+
     // The notice that the stop waits for the unit comes with the link's state, not a poll.
     void stopNoticeFollowsTheLink()
     {
@@ -768,12 +962,13 @@ private slots:
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         Window->toolButton_OLTCUp->click();
         QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
+        Link->Queue.clear(); // the unit has the command, and answers late
         Ticks(1);
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         // The switching's last second lasts until the unit has taken the command.
         Ticks(3);
         QCOMPARE(Window->progressBar_Pause->value(), 1);
-        Unit->Pump();
+        emit Link->onSendLTCCommand();
         QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
         QCOMPARE(Program()->OLTCPosition, 5);
         QVERIFY(!Window->toolButton_Continue->isEnabled());

@@ -150,8 +150,11 @@ public:
     bool WriteDevParam(const TDevParamStruct* params);
     bool WriteSettings(const TMeasurementSettingsStruct* settings);
     // Refused (false, and no signal: no fault of the changer) while a stop is pending: a changer
-    // must not switch long after the operator's step.
+    // must not switch long after the operator's step. For the same reason a command that cannot be
+    // written to the unit within its SwitchTimeout is given up (onLTCCommandGivenUp).
     bool SendLTCCommand(const TOLTCParamStruct* command);
+    // A tap-changer command is queued that has not been written to the unit yet.
+    bool IsLTCCommandUnwritten() const;
     bool SendTextCommand(const QString& text);
 
     // Measurement start and stop.
@@ -214,6 +217,9 @@ signals:
     void onSendLTCCommand();
     // The unit answered a tap-changer command with an error: the changer did not move.
     void onLTCCommandFailed();
+    // A tap-changer command was not written to the unit within its switching time-out (the unit
+    // away): it is dropped and never sent; the changer did not move.
+    void onLTCCommandGivenUp();
     // A start was not sent: the unit reports these faults.
     void onStartRefused(int errors);
     void onSendTextCommand();
@@ -259,6 +265,8 @@ private:
     void FailRequest(int kind, QNetworkReply::NetworkError error, bool keepQueued);
     void NoteFailure();
     void FinishRequest(int kind);
+    // Drops the tap-changer commands not written by their deadline (onLTCCommandGivenUp).
+    void GiveUpLateLTCCommands();
     void AbandonReply();
     // Drops the connections Qt keeps for the unit, with a connection attempt still under way: one
     // begun while the unit was away would hold every later request until the system retries it.
@@ -275,6 +283,8 @@ private:
     QPointer<QNetworkReply> CurrentReply;
     QJsonDocument SentBody;      // the body of the request in flight
     bool RequestWritten = false; // the request in flight has been written to the unit
+    // By kind, when (on the link's clock) a queued tap-changer command is given up unless written.
+    std::map<int, qint64> LTCCommandDeadlines;
     TUnitRun Run;
     int LastStatus = 0;
     bool AnnouncingEarlierRun = false;

@@ -187,14 +187,58 @@ bool THardwareInterface::SendLTCCommand(const TOLTCParamStruct* command)
         qDebug().noquote() << "THardwareInterface: tap-changer command refused, a stop is pending";
         return false;
     }
-    if (!command)
-        return Enqueue(Request_LTCSwitchDown, nullptr);
+    const TOLTCParamStruct defaults;
+    const int timeoutMs = command ? command->SwitchTimeout : defaults.SwitchTimeout;
+    const int kind = command && command->Direction == TOLTCParamStruct::LTCDirection_Up ? Request_LTCSwitchUp
+                                                                                        : Request_LTCSwitchDown;
     QJsonObject body;
-    TOLTCParamStruct copy = *command;
-    copy.SaveToJSON(body);
-    const int kind
-        = command->Direction == TOLTCParamStruct::LTCDirection_Up ? Request_LTCSwitchUp : Request_LTCSwitchDown;
-    return Enqueue(kind, &body);
+    if (command) {
+        TOLTCParamStruct copy = *command;
+        copy.SaveToJSON(body);
+    }
+    if (!Enqueue(kind, command ? &body : nullptr))
+        return false;
+    LTCCommandDeadlines[kind] = Now() + timeoutMs;
+    return true;
+}
+
+bool THardwareInterface::IsLTCCommandUnwritten() const
+{
+    for (int kind : {Request_LTCSwitchUp, Request_LTCSwitchDown}) {
+        if (Queue.count(kind) != 0 && !(CurrentRequest == kind && RequestWritten))
+            return true;
+    }
+    return false;
+}
+
+void THardwareInterface::GiveUpLateLTCCommands()
+{
+    int givenUp = 0;
+    for (auto deadline = LTCCommandDeadlines.begin(); deadline != LTCCommandDeadlines.end();) {
+        const int kind = deadline->first;
+        const bool queued = Queue.count(kind) != 0;
+        // Once written the unit may have it: it is settled by its answer, whenever that comes.
+        const bool written = CurrentRequest == kind && RequestWritten;
+        if (queued && (written || Now() <= deadline->second)) {
+            ++deadline;
+            continue;
+        }
+        deadline = LTCCommandDeadlines.erase(deadline);
+        if (!queued)
+            continue; // sent, or dropped by a stop
+        // The unit was away for the whole switching time the operator allowed: sent now, the
+        // changer would switch long after the operator's step.
+        qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not written in time - given up";
+        if (CurrentRequest == kind) {
+            AbandonReply();
+            CurrentRequest = 0;
+        }
+        Queue.erase(kind);
+        ++givenUp;
+    }
+    // After the loop: a receiver may queue a command anew.
+    for (int i = 0; i < givenUp; ++i)
+        emit onLTCCommandGivenUp();
 }
 
 bool THardwareInterface::SendTextCommand(const QString& text)
@@ -245,6 +289,8 @@ void THardwareInterface::AnnounceStopState()
 
 void THardwareInterface::SendNextRequest()
 {
+    // At every tick, so that a command is given up at its time-out and not a dispatch step later.
+    GiveUpLateLTCCommands();
     if (DispatchDivider > 0) {
         --DispatchDivider;
         return;

@@ -1,22 +1,32 @@
 #include "tapswitching.h"
 
 #include "hardwareinterface.h"
+#include "messagebox.h"
 #include "teststep.h"
+
+#include <QMessageBox>
+#include <QProgressBar>
 
 bool TTapSwitching::Allowed()
 {
     return HardwareInterface && !HardwareInterface->StopState().Holds();
 }
 
-bool TTapSwitching::Send(const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction)
+bool TTapSwitching::Send(
+    const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest)
 {
+    // At an end of the range there is no position to switch to: neither the unit nor the count is
+    // told of one.
+    const bool up = direction == TOLTCParamStruct::LTCDirection_Up;
+    if (up ? position >= highest : position <= lowest)
+        return false;
     // Behind a pending stop the link refuses it: nothing goes, nothing is counted.
     if (Pending || !HardwareInterface)
         return false;
     TOLTCParamStruct command;
     command.NMS = entry.LTCPulse;
     command.FMS = entry.LTCSwitch;
-    command.SwitchTimeout = 15000;
+    command.SwitchTimeout = SwitchTimeoutMs;
     command.Direction = direction;
     Pending = HardwareInterface->SendLTCCommand(&command);
     Direction = direction;
@@ -29,4 +39,30 @@ int TTapSwitching::Taken()
         return 0;
     Pending = false;
     return Direction == TOLTCParamStruct::LTCDirection_Down ? -1 : 1;
+}
+
+bool TTapSwitching::ShowOn(QProgressBar* bar) const
+{
+    const bool waiting = Pending && HardwareInterface && HardwareInterface->IsLTCCommandUnwritten();
+    bar->setFormat(waiting ? QStringLiteral("Ожидание прибора") : QStringLiteral("%v сек"));
+    return waiting;
+}
+
+bool TTapSwitching::GiveUp(QWidget* parent, bool runStopped)
+{
+    if (!Pending)
+        return false;
+    Pending = false;
+    QString text = QStringLiteral("Прибор не получил команду переключения РПН за %1 с. Команда отменена, положение "
+                                  "РПН не изменилось.")
+                       .arg(SwitchTimeoutMs / 1000);
+    if (runStopped)
+        text += QStringLiteral("\nИспытание остановлено.");
+    // Without blocking: the window's count-down and the run's loop go on behind it.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("messageBox_TapCommandGivenUp"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    StyleMessageBox(box);
+    box->open();
+    return true;
 }

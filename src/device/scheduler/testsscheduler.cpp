@@ -125,11 +125,16 @@ bool TTestsScheduler::StartMeasurementSingle(int index)
 
 void TTestsScheduler::StopMeasurement()
 {
+    // An ended run has nothing to stop: nothing reaches the unit or the ended run's state.
+    if (!Running)
+        return;
     StopRun();
 }
 
 void TTestsScheduler::StopMeasurementAndNext()
 {
+    if (!Running)
+        return;
     AskStop(true);
 }
 

@@ -103,6 +103,7 @@ public:
     bool StartMeasurement();
     bool StartMeasurementDown(int index);
     bool StartMeasurementSingle(int index);
+    // Both do nothing once the run has ended.
     void StopMeasurement();
     void StopMeasurementAndNext();
     void Continue();

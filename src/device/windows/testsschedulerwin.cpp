@@ -48,6 +48,7 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
             &TTestsSchedulerWin::onGetMeasurementResultsStruct);
         connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TTestsSchedulerWin::LTCConfirmed);
         connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() { Switching.Drop(); });
+        connect(HardwareInterface, &THardwareInterface::onLTCCommandGivenUp, this, &TTestsSchedulerWin::LTCGivenUp);
         connect(
             HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TTestsSchedulerWin::onStopStateChanged);
     }
@@ -203,6 +204,8 @@ void TTestsSchedulerWin::RefreshStep()
         return;
 
     ui->progressBar_Pause->setValue(0);
+    // Every page counts in seconds; a switching's tick says when it waits for the unit instead.
+    ui->progressBar_Pause->setFormat(QStringLiteral("%v сек"));
     ui->label_Title->setText(TestStepText(step));
     ui->label_Warning->hide();
 
@@ -238,6 +241,7 @@ void TTestsSchedulerWin::RefreshStep()
         break;
     case TTestStep::StepKind_TapSwitch: {
         ShowTapFrames(step->LTCChange == 1, step->LTCChange == 2);
+        ShowProgramPosition(scheduler);
         const bool manual = step->LTCActive == 0;
         ui->toolButton_OLTCDown->setVisible(manual);
         ui->toolButton_OLTCUp->setVisible(manual);
@@ -245,14 +249,13 @@ void TTestsSchedulerWin::RefreshStep()
         ui->progressBar_Pause->hide();
         onLTCPosChanged(0);
         UpdateTapControls();
-        if (!manual && scheduler->OLTCPosition != step->LTCPos)
-            OLTCPressed(scheduler->OLTCPosition < step->LTCPos ? TOLTCParamStruct::LTCDirection_Up
-                                                               : TOLTCParamStruct::LTCDirection_Down);
+        SwitchAutomatically();
         break;
     }
     case TTestStep::StepKind_TapSwitchStart: {
         const bool oltc = (step->LTCAdjust & 1) != 0;
         ShowTapFrames(oltc, (step->LTCAdjust & 2) != 0);
+        ShowProgramPosition(scheduler);
         ui->toolButton_OLTCDown->setVisible(oltc);
         ui->toolButton_OLTCUp->setVisible(oltc);
         ShowRun();
@@ -290,6 +293,11 @@ void TTestsSchedulerWin::ShowStartWarning(TMeasurementSettingsStruct* settings)
     ui->progressBar_Pause->hide();
 }
 
+void TTestsSchedulerWin::ShowProgramPosition(const TTestsScheduler* scheduler)
+{
+    ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition);
+}
+
 void TTestsSchedulerWin::onLTCPosChanged(int value)
 {
     Q_UNUSED(value)
@@ -297,6 +305,9 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
     bool enabled = true;
     if (step && (step->Kind == TTestStep::StepKind_TapSwitch || step->Kind == TTestStep::StepKind_TapSwitchStart)) {
         const int changer = step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
+        // The position the operator sets is where the changer stands: the program counts on from it.
+        if (OLTCFrameShown && (changer & 1))
+            Scheduler()->OLTCPosition = ui->spinBox_OLTCTap->value();
         const bool oltcReady = !OLTCFrameShown || !(changer & 1) || ui->spinBox_OLTCTap->value() == step->LTCPos;
         const bool nltcReady = !NLTCFrameShown || !(changer & 2) || ui->spinBox_NLTCTap->value() == step->PBVPos;
         enabled = oltcReady && nltcReady;
@@ -307,7 +318,8 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
 void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
     const TTestStep* step = CurrentStep();
-    if (!step || !Switching.Send(*step, aDirection))
+    const QSpinBox* position = ui->spinBox_OLTCTap;
+    if (!step || !Switching.Send(*step, aDirection, position->value(), position->minimum(), position->maximum()))
         return;
     ui->progressBar_Pause->setMaximum(qMax(1, step->LTCSwitch / 1000));
     ui->progressBar_Pause->setValue(step->LTCSwitch / 1000);
@@ -322,7 +334,36 @@ void TTestsSchedulerWin::LTCConfirmed()
         return;
     ui->spinBox_OLTCTap->stepBy(step);
     if (TTestsScheduler* scheduler = Scheduler())
-        scheduler->OLTCPosition += step;
+        scheduler->OLTCPosition = ui->spinBox_OLTCTap->value();
+}
+
+bool TTestsSchedulerWin::IsAutomaticSwitching(const TTestStep* step)
+{
+    return step && step->Kind == TTestStep::StepKind_TapSwitch && step->LTCActive != 0;
+}
+
+void TTestsSchedulerWin::SwitchAutomatically()
+{
+    const TTestStep* step = CurrentStep();
+    if (!IsAutomaticSwitching(step) || Switching.IsPending())
+        return;
+    const int position = ui->spinBox_OLTCTap->value();
+    if (position != step->LTCPos)
+        OLTCPressed(position < step->LTCPos ? TOLTCParamStruct::LTCDirection_Up : TOLTCParamStruct::LTCDirection_Down);
+}
+
+void TTestsSchedulerWin::LTCGivenUp()
+{
+    const bool automatic = IsAutomaticSwitching(CurrentStep());
+    if (!Switching.GiveUp(this, automatic))
+        return;
+    Switching.ShowOn(ui->progressBar_Pause);
+    ui->progressBar_Pause->setValue(0);
+    ui->progressBar_Pause->hide();
+    UpdateTapControls();
+    // Without its switching the program cannot go on by itself.
+    if (automatic)
+        RejectFrame();
 }
 
 void TTestsSchedulerWin::UpdateTapControls()
@@ -338,6 +379,8 @@ void TTestsSchedulerWin::onStopStateChanged()
     if (!step || (step->Kind != TTestStep::StepKind_TapSwitch && step->Kind != TTestStep::StepKind_TapSwitchStart))
         return;
     UpdateTapControls();
+    // A switching the link refused behind the stop goes now that it has settled.
+    SwitchAutomatically();
 }
 
 void TTestsSchedulerWin::onStartButtonPressed(int aSeconds)
@@ -412,12 +455,20 @@ void TTestsSchedulerWin::TimerTick()
         break;
     case TTestStep::StepKind_TapSwitch:
     case TTestStep::StepKind_TapSwitchStart:
+        // The switching time runs from the unit's having the command.
+        if (Switching.ShowOn(bar))
+            break;
         if (bar->value() > 0)
             bar->setValue(bar->value() - 1);
         // The count-down is over once the unit has confirmed the switching too.
         if (bar->value() <= 0 && !Switching.IsPending()) {
-            if (step->Kind == TTestStep::StepKind_TapSwitch && step->LTCActive != 0) {
-                AcceptFrame(); // the automatic switching is over
+            if (IsAutomaticSwitching(step)) {
+                // Over only with the changer at the step's position: a switching the link refused
+                // (behind a pending stop) moved nothing, and one position may not be the last.
+                if (ui->spinBox_OLTCTap->value() == step->LTCPos)
+                    AcceptFrame();
+                else
+                    SwitchAutomatically();
             } else {
                 UpdateTapControls();
                 bar->hide();

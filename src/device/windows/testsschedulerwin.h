@@ -67,11 +67,20 @@ private:
     void ShowTapFrames(bool oltc, bool nltc);
     void ShowRun();
     void FitPositionRanges(TTestsScheduler* scheduler);
+    // The on-load changer's box shows the program's count, which the box's corrections then set.
+    void ShowProgramPosition(const TTestsScheduler* scheduler);
     void AcceptFrame();
     // The unit confirmed the pending tap-changer command.
     void LTCConfirmed();
+    // The link gave up the pending command: said, and at an automatic switching the run ends.
+    void LTCGivenUp();
     // The position buttons follow the switching under way and the link's stop.
     void UpdateTapControls();
+    // A switching the unit makes without the operator: the page ends once the changer is there.
+    static bool IsAutomaticSwitching(const TTestStep* step);
+    // At an automatic switching, the next switching towards the step's position, when none is on
+    // its way and the changer is not there yet; the link refuses it while it holds a stop.
+    void SwitchAutomatically();
     void onStopStateChanged();
     void RejectFrame();
 
