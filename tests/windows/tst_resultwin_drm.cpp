@@ -790,7 +790,7 @@ private slots:
         } else {
             StopRun();
         }
-        QVERIFY(!Link->IsStopPending());
+        QVERIFY(!Link->StopState().Holds());
         QVERIFY(Window->frame_OLTCPos->isHidden());
         QVERIFY(Window->toolButton_Continue->isHidden());
         Link->Queue.clear();
@@ -799,7 +799,7 @@ private slots:
         Frame->Buttons[TemplateButton_Stop]->click();
         Window->StopMeasurementAndNext();
         QVERIFY(Link->Queue.empty());
-        QVERIFY(!Link->IsStopPending());
+        QVERIFY(!Link->StopState().Holds());
         QCOMPARE(states.count(), 0);
         Status(DeviceState_Stopped);
         QVERIFY(Window->frame_OLTCPos->isHidden());
@@ -814,7 +814,7 @@ private slots:
         for (int kind : {THardwareInterface::Request_Stop, THardwareInterface::Request_Start,
                  THardwareInterface::Request_LTCSwitchUp, THardwareInterface::Request_LTCSwitchDown})
             QCOMPARE(Link->Queue.count(kind), size_t(0));
-        QVERIFY(!Link->IsStopPending());
+        QVERIFY(!Link->StopState().Holds());
         QVERIFY(Window->frame_OLTCPos->isHidden());
         QVERIFY(Window->toolButton_Continue->isHidden());
         QVERIFY(Window->progressBar_Pause->isHidden());
