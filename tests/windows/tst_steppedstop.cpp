@@ -25,6 +25,21 @@ class TestSteppedStop : public QObject, public TResultWinRig<TResultWin_Measurem
 
     TTestsScheduler* Program() const { return Window->Scheduler(); }
 
+    // Starts the loopback unit and, through the window's Start, a run answered by an operator;
+    // returns once the unit measures the first entry. The operator goes with the returned object.
+    std::unique_ptr<TSchedulerOperator> StartRunOn(TLoopbackUnit& unit)
+    {
+        if (!unit.Start())
+            return nullptr;
+        auto operatorAtWindow = std::make_unique<TSchedulerOperator>(Program());
+        if (!QTest::qWaitFor([this] { return Enabled(TemplateButton_Start); }, 10000))
+            return nullptr;
+        Frame->Buttons[TemplateButton_Start]->click();
+        if (!QTest::qWaitFor([&] { return unit.Measuring && Program()->MeasurementInProcess; }, 20000))
+            return nullptr;
+        return operatorAtWindow;
+    }
+
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
@@ -68,12 +83,9 @@ private slots:
             if (request.Name == QLatin1String("stop"))
                 unit.MeasuringState = statusAfterStop;
         });
-        QVERIFY(unit.Start());
-        TSchedulerOperator operatorAtWindow(Program());
-        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
         QSignalSpy stopped(Program(), &TTestsScheduler::onStopScheduler);
-        Frame->Buttons[TemplateButton_Start]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring && Program()->MeasurementInProcess, 20000);
+        const std::unique_ptr<TSchedulerOperator> operatorAtWindow = StartRunOn(unit);
+        QVERIFY(operatorAtWindow);
 
         Frame->Buttons[TemplateButton_Stop]->click();
         QVERIFY(Link->StopState().Holds());
@@ -133,11 +145,8 @@ private slots:
                 unit.MeasuringState = DeviceState_SourcesOff;
             }
         });
-        QVERIFY(unit.Start());
-        TSchedulerOperator operatorAtWindow(Program());
-        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
-        Frame->Buttons[TemplateButton_Start]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring && Program()->MeasurementInProcess, 20000);
+        const std::unique_ptr<TSchedulerOperator> operatorAtWindow = StartRunOn(unit);
+        QVERIFY(operatorAtWindow);
         unit.Measuring = false; // the first phase is measured
         QTRY_VERIFY_WITH_TIMEOUT(Link->StopState().Kind == TStopState::Kind_BetweenSteps && unit.Stops == 1, 20000);
         const int stepBetween = Program()->CurrentStep;
@@ -202,11 +211,8 @@ private slots:
             if (Window && polling)
                 Program()->TimerTick();
         });
-        QVERIFY(unit.Start());
-        TSchedulerOperator operatorAtWindow(Program());
-        QTRY_VERIFY_WITH_TIMEOUT(Enabled(TemplateButton_Start), 10000);
-        Frame->Buttons[TemplateButton_Start]->click();
-        QTRY_VERIFY_WITH_TIMEOUT(unit.Measuring && Program()->MeasurementInProcess, 20000);
+        const std::unique_ptr<TSchedulerOperator> operatorAtWindow = StartRunOn(unit);
+        QVERIFY(operatorAtWindow);
 
         CheckStopNoticeFollowsTheLink(
             unit, Link.get(), Frame.get(), Window->label_Status, &polling, [this] { return !Program()->IsRunning(); });

@@ -267,6 +267,8 @@ private:
     void FinishRequest(int kind);
     // Drops the tap-changer commands not written by their deadline (onLTCCommandGivenUp).
     void GiveUpLateLTCCommands();
+    // The request of this kind is in flight and written: the unit may have it.
+    bool IsInFlightWritten(int kind) const { return CurrentRequest == kind && RequestWritten; }
     void AbandonReply();
     // Drops the connections Qt keeps for the unit, with a connection attempt still under way: one
     // begun while the unit was away would hold every later request until the system retries it.

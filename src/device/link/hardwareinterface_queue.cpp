@@ -205,7 +205,7 @@ bool THardwareInterface::SendLTCCommand(const TOLTCParamStruct* command)
 bool THardwareInterface::IsLTCCommandUnwritten() const
 {
     for (int kind : {Request_LTCSwitchUp, Request_LTCSwitchDown}) {
-        if (Queue.count(kind) != 0 && !(CurrentRequest == kind && RequestWritten))
+        if (Queue.count(kind) != 0 && !IsInFlightWritten(kind))
             return true;
     }
     return false;
@@ -218,8 +218,7 @@ void THardwareInterface::GiveUpLateLTCCommands()
         const int kind = deadline->first;
         const bool queued = Queue.count(kind) != 0;
         // Once written the unit may have it: it is settled by its answer, whenever that comes.
-        const bool written = CurrentRequest == kind && RequestWritten;
-        if (queued && (written || Now() <= deadline->second)) {
+        if (queued && (IsInFlightWritten(kind) || Now() <= deadline->second)) {
             ++deadline;
             continue;
         }
