@@ -164,6 +164,9 @@ void TReportWin::SaveReport(int testMode)
                 format = TReportFormat::Odf;
             target += ExtensionOf(format);
         }
+        // The dialog saw only the name as chosen: a program file is refused by the names written.
+        if (RefuseProgramFiles(FilesWritten(target, format == TReportFormat::Html)))
+            continue;
         if (!ConfirmReplace(target))
             continue;
         if (format == TReportFormat::Pdf)
@@ -174,6 +177,18 @@ void TReportWin::SaveReport(int testMode)
             SaveOdf(target);
         return;
     }
+}
+
+QStringList TReportWin::FilesWritten(const QString& fileName, bool html) const
+{
+    QStringList files{fileName};
+    if (!html)
+        return files;
+    const QDir dir = QFileInfo(fileName).absoluteDir();
+    const QMap<QString, QString> pictures = HtmlPictureFiles(fileName, textBrowser->document()->toHtml());
+    for (const QString& picture : pictures)
+        files.append(dir.filePath(picture));
+    return files;
 }
 
 bool TReportWin::ConfirmReplace(const QString& fileName)

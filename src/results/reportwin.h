@@ -27,8 +27,9 @@ public:
     void AddImage(const QString& name, const QPixmap& picture);
     // Asks for a file and type, proposing a name of the test type and the present moment that is
     // not taken in the folder the dialog opens in, and writes the report; a replace the operator
-    // refuses brings the dialog back. A name typed with the extension of an offered type is
-    // written in that type, whatever filter is selected.
+    // refuses brings the dialog back, and so does a program file among the files the save would
+    // write (the report under its final name, an HTML report's pictures). A name typed with the
+    // extension of an offered type is written in that type, whatever filter is selected.
     void SaveReport(int testMode);
     // Each writer tells the operator, naming the file, when it could not write; true when written.
     bool SaveOdf(const QString& fileName);
@@ -49,6 +50,8 @@ private slots:
     void onCancelClicked();
 
 private:
+    // The files a save under this name writes: the report and, for HTML, its pictures beside it.
+    QStringList FilesWritten(const QString& fileName, bool html) const;
     // "Да" to replacing the report file; true when nothing is in the way.
     bool ConfirmReplace(const QString& fileName);
     // The file beside an HTML report that each picture its html shows is written to, by the

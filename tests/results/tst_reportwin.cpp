@@ -461,6 +461,104 @@ private slots:
         QVERIFY2(texts.value(0).contains(QStringLiteral("report_turnsratio.html")), qPrintable(texts.value(0)));
     }
 
+    // A program file is refused by the name the report is written under, with the extension the
+    // save adds, and by the pictures an HTML report writes beside it: the dialog's message, no
+    // question about replacing, and the dialog again. A new report beside the program still saves.
+    void reportRefusesAProgramFileByTheNamesItWrites_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("inProgramDir");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("a template, HTML selected")
+            << "report_windingresistance" << HtmlFilter << true << "report_windingresistance.html" << QStringList();
+        QTest::newRow("the manual, PDF selected")
+            << "quellon_manual" << PdfFilter << true << "quellon_manual.pdf" << QStringList();
+        // An earlier report on the stick shows a picture that is a link to the program's
+        // configuration: replacing the report would write the new picture through it.
+        QTest::newRow("a picture beside the report that is a program file")
+            << "protocol" << HtmlFilter << false << "protocol_graph.png" << QStringList();
+        QTest::newRow("a new PDF report beside the program")
+            << "protocol" << PdfFilter << true << QString() << QStringList{"protocol.pdf"};
+        QTest::newRow("a new HTML report beside the program")
+            << "protocol" << HtmlFilter << true << QString() << QStringList{"protocol.html", "protocol_graph.png"};
+    }
+    void reportRefusesAProgramFileByTheNamesItWrites()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(bool, inProgramDir);
+        QFETCH(QString, refused);
+        QFETCH(QStringList, written);
+        RequireTool(QStringLiteral("pdftotext"));
+        QTemporaryDir program;
+        QTemporaryDir media;
+        SetProgramDir(program.path());
+        const auto restore = qScopeGuard([] { SetProgramDir(QString()); });
+        const QMap<QString, QByteArray> programFiles{
+            {QStringLiteral("report_windingresistance.html"), "<html>{C} {DEVIATION}</html>"},
+            {QStringLiteral("quellon_manual.pdf"), "%PDF-1.4 the manual"},
+            {QStringLiteral("config.json"), "{\"the program's\": \"configuration\"}"}};
+        for (auto it = programFiles.cbegin(); it != programFiles.cend(); ++it) {
+            QFile file(program.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+        }
+        const QByteArray earlierReport = "<html><body><img src=\"protocol_graph.png\"></body></html>";
+        {
+            QFile file(media.filePath(QStringLiteral("protocol.html")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlierReport);
+        }
+        QVERIFY(QFile::link(
+            program.filePath(QStringLiteral("config.json")), media.filePath(QStringLiteral("protocol_graph.png"))));
+        const QString folder = inProgramDir ? program.path() : media.path();
+        const QString extension = filter.mid(filter.indexOf("*.") + 1).chopped(1);
+        const QString other = media.filePath(QStringLiteral("another") + extension);
+
+        TShownReport report;
+        const QPixmap graph = Chart(Qt::blue);
+        report.Window->SetHtml(
+            QStringLiteral("<h1>Протокол испытаний</h1><p>C 0,828691</p><img src=\"graph.png\">"), &graph);
+        QStringList texts;
+        QList<TModalExpectation> expected{ExpectModalOf<QFileDialog>(
+            [&](QFileDialog* dialog) { ChooseFile(dialog, QDir(folder).filePath(typed), filter); })};
+        if (!refused.isEmpty()) {
+            // "Да" would replace the file, were it asked about.
+            expected << ExpectMessage(&texts, QStringLiteral("Да"))
+                     << ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) { ChooseFile(dialog, other, filter); });
+        }
+        TModalScript script(expected);
+        report.Window->SaveReport(2);
+        script.Finish();
+
+        for (auto it = programFiles.cbegin(); it != programFiles.cend(); ++it)
+            QCOMPARE(FileBytes(program.filePath(it.key())), it.value());
+        QCOMPARE(FileBytes(media.filePath(QStringLiteral("protocol.html"))), earlierReport);
+        QStringList programDir = programFiles.keys() + (inProgramDir ? written : QStringList());
+        programDir.sort();
+        QCOMPARE(QDir(program.path()).entryList(QDir::Files), programDir);
+        if (refused.isEmpty()) {
+            const QString saved = program.filePath(written.first());
+            if (filter == PdfFilter) {
+                bool ok = false;
+                const QString text = Run(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")}, &ok);
+                QVERIFY2(ok && text.contains(QStringLiteral("0,828691")), qPrintable(text));
+            } else {
+                QCOMPARE(PicturesOfHtml(saved), QStringList{program.filePath(written.last())});
+                QVERIFY(QImage(program.filePath(written.last())).convertToFormat(QImage::Format_ARGB32)
+                    == report.Image(QStringLiteral("graph.png")));
+            }
+            return;
+        }
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("В папке программы нельзя записывать поверх её файлов")),
+            qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(refused), qPrintable(texts.first()));
+        QVERIFY2(QFileInfo(other).size() > 0, qPrintable(other));
+    }
+
     // A typed name ending in the extension of an offered format is written in that format,
     // whatever filter is selected (the one remembered from the last save). A name without one
     // takes the selected filter's format and its extension, so that the report is found by its

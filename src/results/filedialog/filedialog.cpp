@@ -90,6 +90,21 @@ bool IsProgramFile(const QString& path)
     return false;
 }
 
+bool RefuseProgramFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!IsProgramFile(path))
+            continue;
+        ShowMessage(QMessageBox::Warning, QStringLiteral("Внимание!"),
+            QStringLiteral("В папке программы нельзя записывать поверх её файлов и под их именами:\n%1\n"
+                           "Выберите другое имя или другую папку.")
+                .arg(QFileInfo(path).fileName()),
+            QStringLiteral("OK"));
+        return true;
+    }
+    return false;
+}
+
 namespace {
 // The touch file dialog: a name that is a file of the program is refused in the dialog itself,
 // which stays open for another one.
@@ -103,14 +118,8 @@ protected:
     {
         if (acceptMode() == AcceptSave) {
             const QString chosen = selectedFiles().value(0);
-            if (!chosen.isEmpty() && !QFileInfo(chosen).isDir() && IsProgramFile(chosen)) {
-                ShowMessage(QMessageBox::Warning, QStringLiteral("Внимание!"),
-                    QStringLiteral("В папке программы нельзя записывать поверх её файлов и под их именами:\n%1\n"
-                                   "Выберите другое имя или другую папку.")
-                        .arg(QFileInfo(chosen).fileName()),
-                    QStringLiteral("OK"));
+            if (!chosen.isEmpty() && !QFileInfo(chosen).isDir() && RefuseProgramFiles({chosen}))
                 return;
-            }
         }
         QFileDialog::accept();
     }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -12,13 +13,20 @@ class QWidget;
 // the touch screen, with the on-screen keyboard below it typing into the name field (its return
 // key accepts). filters: name filters separated by ";;". name: the proposed name on entry,
 // the chosen path when the result is true; unchanged otherwise. The filter chosen last is kept
-// in ReportFileFilter and offered again by the next dialog. A name to save under that IsProgramFile
-// is refused with a message, and the dialog stays open for another one.
+// in ReportFileFilter and offered again by the next dialog. A name to save under is refused by
+// RefuseProgramFiles, and the dialog stays open for another one. A caller that writes under
+// another name than the one chosen (an extension added) or writes more files beside it checks
+// those with RefuseProgramFiles too, and asks again when they are refused.
 bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& filters, QString& name, bool save);
 
 // Whether a file would be written over, or in place of, one of the program's own: anything that
 // stands in the program directory or below it, and the names the program reads there.
 bool IsProgramFile(const QString& path);
+
+// The one check of a save against the program's files: the paths are every file the save writes,
+// by the names they are written under. On the first that IsProgramFile, the operator is told
+// which, and the result is true: nothing may be written.
+bool RefuseProgramFiles(const QStringList& paths);
 
 // The directory the dialog opens in: the media root when something is mounted there, else the
 // working directory.
