@@ -55,7 +55,8 @@ public:
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-    void SetLevel(int level) { Put(QStringLiteral("level"), QByteArray::number(level) + '\n'); }
+    void SetLevel(int level) { SetAnswer(QByteArray::number(level) + '\n'); }
+    void SetAnswer(const QByteArray& answer) { Put(QStringLiteral("level"), answer); }
     void ReleaseReads(bool release) { Flag(QStringLiteral("release"), release); }
     void HoldCommands(bool hold) { Flag(QStringLiteral("hold"), hold); }
 
@@ -119,6 +120,10 @@ private slots:
         tool.ReleaseReads(true);
         QTRY_COMPARE_WITH_TIMEOUT(gpio.Read(15), 1, 30000);
 
+        // An answer that is no level changes nothing.
+        tool.SetAnswer("oops\n");
+        const int answered = tool.ReadsAnswered();
+        QTRY_VERIFY_WITH_TIMEOUT(gpio.Read(15) == 1 && tool.ReadsAnswered() >= answered + 2, 30000);
         tool.SetLevel(0);
         QTRY_COMPARE_WITH_TIMEOUT(gpio.Read(15), 0, 30000);
     }
@@ -150,13 +155,17 @@ private slots:
         gpio->Write(0, 1);
         gpio->Write(2, 1);
         gpio->Write(0, 0); // the lamp's newer level replaces the one still waiting
+        gpio->Mode(15, false);
+        gpio->Pull(15, TGpio::Pull_Down);
         gpio->Pull(15, TGpio::Pull_Up);
+        gpio->Pull(15, TGpio::Pull_Off);
         gpio->Mode(2, false);
         gpio->Write(2, 0); // behind a change of mode: its own turn
         // None of the calls waited for the held tool.
         QVERIFY(tool.Commands().size() <= 1);
         tool.HoldCommands(false);
-        const QStringList expected{"mode 0 out", "write 0 0", "write 2 1", "mode 15 up", "mode 2 in", "write 2 0"};
+        const QStringList expected{"mode 0 out", "write 0 0", "write 2 1", "mode 15 in", "mode 15 down", "mode 15 up",
+            "mode 15 tri", "mode 2 in", "write 2 0"};
         QTRY_COMPARE_WITH_TIMEOUT(tool.Commands(), expected, 30000);
 
         // What is still due when the pins are let go (the lamps switched off at the end) is run
