@@ -1,6 +1,5 @@
 #include "appconfigstruct.h"
 #include "commandrunner.h"
-#include "gpiocommandline.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "tempprogramdir.h"
@@ -246,29 +245,6 @@ private slots:
         result.ErrorOutput = errors;
         Runner.Results.insert("sudo shutdown", result);
         QTEST(THardwareInterface::RunShellCommand("sudo", {"shutdown", "-h", "now"}), "result");
-    }
-
-    void gpioToolCommands()
-    {
-        TCommandResult level;
-        level.Started = level.Finished = true;
-        level.Output = "1\n";
-        Runner.Results.insert("gpio read 15", level);
-        TCommandResult junk = level;
-        junk.Output = "oops";
-        Runner.Results.insert("gpio read 3", junk);
-        TGpioCommandLine gpio;
-        QCOMPARE(gpio.Read(15), 1);
-        QCOMPARE(gpio.Read(3), 0);
-        gpio.Mode(0, true);
-        gpio.Mode(15, false);
-        gpio.Pull(15, TGpio::Pull_Down);
-        gpio.Pull(15, TGpio::Pull_Up);
-        gpio.Pull(15, TGpio::Pull_Off);
-        gpio.Write(7, 1);
-        QCOMPARE(Runner.Lines(),
-            QStringList({"gpio read 15", "gpio read 3", "gpio mode 0 out", "gpio mode 15 in", "gpio mode 15 down",
-                "gpio mode 15 up", "gpio mode 15 tri", "gpio write 7 1"}));
     }
 
     void realProcessesGetTheArgumentsAndTheLogNoKey()

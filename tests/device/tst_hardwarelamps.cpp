@@ -10,6 +10,7 @@
 #include "templatewin.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -286,19 +287,39 @@ private slots:
     {
         QTest::addColumn<bool>("emulated");
         QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("chip");
         QTest::addColumn<QString>("backend");
-        QTest::newRow("emulated run") << true << TGpio::BoardHostName << "memory";
+        // Where no GPIO device opens, the board falls back on the tool.
+        const QString fallback = TGpio::LibraryAvailable() ? "library" : "tool";
+        QTest::newRow("emulated run") << true << TGpio::BoardHostName << ""
+                                      << "memory";
         QTest::newRow("other host") << false << "workstation"
+                                    << ""
                                     << "tool";
-        QTest::newRow("board") << false << TGpio::BoardHostName << (TGpio::LibraryAvailable() ? "library" : "tool");
+        QTest::newRow("board") << false << TGpio::BoardHostName << TGpio::BoardChip
+                               << (TGpio::LibraryAvailable() || TGpio::OpenChip(TGpio::BoardChip) ? "library" : "tool");
+        QTest::newRow("board, no such chip") << false << TGpio::BoardHostName << "/nonexistent/gpiochip9" << fallback;
+        QTest::newRow("board, a file that is no chip") << false << TGpio::BoardHostName << "<file>" << fallback;
+        QTest::newRow("board, a directory") << false << TGpio::BoardHostName << "<dir>" << fallback;
     }
 
     void gpioBackendByConfigurationAndHost()
     {
         QFETCH(bool, emulated);
         QFETCH(QString, host);
+        QFETCH(QString, chip);
         QFETCH(QString, backend);
-        const std::unique_ptr<TGpio> gpio = TGpio::Create(emulated, host);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (chip == "<dir>") {
+            chip = dir.path();
+        } else if (chip == "<file>") {
+            chip = dir.filePath("gpiochip0");
+            QFile file(chip);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(!TGpio::OpenChip(chip));
+        }
+        const std::unique_ptr<TGpio> gpio = TGpio::Create(emulated, host, chip);
         QString kind = QStringLiteral("library");
         if (dynamic_cast<TGpioMemory*>(gpio.get()))
             kind = QStringLiteral("memory");

@@ -1,10 +1,12 @@
 #include "gpio.h"
 
+#include "gpiochip.h"
 #include "gpiocommandline.h"
 #include "gpiomemory.h"
 #include "gpiowiringpi.h"
 
 const QString TGpio::BoardHostName = QStringLiteral("raspberrypi");
+const QString TGpio::BoardChip = QStringLiteral("gpiochip0");
 
 bool TGpio::SetInputLevel(int, int)
 {
@@ -20,15 +22,29 @@ bool TGpio::LibraryAvailable()
 #endif
 }
 
-std::unique_ptr<TGpio> TGpio::Create(bool emulated, const QString& hostName)
+std::unique_ptr<TGpio> TGpio::OpenChip(const QString& chip)
+{
+#ifdef QUELLON_HAVE_LIBGPIOD
+    return TGpioChip::Open(chip);
+#else
+    Q_UNUSED(chip)
+    return nullptr;
+#endif
+}
+
+std::unique_ptr<TGpio> TGpio::Create(bool emulated, const QString& hostName, const QString& chip)
 {
     if (emulated)
         return std::make_unique<TGpioMemory>();
+    // The pins are wiringPi's numbers of the board's header: another host's chip is not that.
+    if (hostName == BoardHostName) {
 #ifdef QUELLON_HAVE_WIRINGPI
-    if (hostName == BoardHostName)
+        Q_UNUSED(chip)
         return std::make_unique<TGpioWiringPi>();
 #else
-    Q_UNUSED(hostName)
+        if (std::unique_ptr<TGpio> device = OpenChip(chip))
+            return device;
 #endif
+    }
     return std::make_unique<TGpioCommandLine>();
 }

@@ -11,6 +11,7 @@ public:
     enum TPull { Pull_Off = 0, Pull_Down = 1, Pull_Up = 2 };
 
     virtual ~TGpio() = default;
+    // Never waits for the board: a backend that cannot answer at once gives the last level known.
     virtual int Read(int pin) = 0;
     virtual void Mode(int pin, bool output) = 0;
     virtual void Pull(int pin, int pull) = 0;
@@ -20,9 +21,14 @@ public:
 
     // The host name of the board's own operating system.
     static const QString BoardHostName;
+    // The kernel's GPIO device of the board's pin header.
+    static const QString BoardChip;
     // Whether the GPIO library was found when the program was built.
     static bool LibraryAvailable();
-    // In-memory pins for an emulated unit; the library on the board when it was built with it;
-    // the "gpio" tool otherwise.
-    static std::unique_ptr<TGpio> Create(bool emulated, const QString& hostName);
+    // The kernel's GPIO device by name or path; null where it cannot be opened or the program
+    // was built without libgpiod.
+    static std::unique_ptr<TGpio> OpenChip(const QString& chip);
+    // In-memory pins for an emulated unit; on the board, the GPIO library when the program was
+    // built with it, else the kernel's GPIO device when it opens; the "gpio" tool otherwise.
+    static std::unique_ptr<TGpio> Create(bool emulated, const QString& hostName, const QString& chip = BoardChip);
 };

@@ -2,32 +2,111 @@
 
 #include "commandrunner.h"
 
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+
 const QString TGpioCommandLine::Program = QStringLiteral("gpio");
 
 namespace {
-constexpr int StartTimeoutMs = 30000;
-constexpr int FinishTimeoutMs = 3600000;
-constexpr int ReadTimeoutMs = 30000;
+// How long the end waits for the commands still due.
+constexpr int FinishMs = 3000;
 
-void RunGpio(const QStringList& arguments)
+void LogResult(QProcess& process, bool finished)
 {
-    TCommandRunner::Instance().Run(TGpioCommandLine::Program, arguments, StartTimeoutMs, FinishTimeoutMs);
+    const QByteArray output = process.readAllStandardOutput();
+    const QByteArray errors = process.readAllStandardError();
+    if (!output.isEmpty())
+        qDebug().noquote() << QString::fromUtf8(output);
+    if (!errors.isEmpty())
+        qDebug().noquote() << QString::fromUtf8(errors);
+    if (process.error() == QProcess::FailedToStart)
+        qDebug().noquote() << "Couldn't start " + TGpioCommandLine::Program + ": " + process.errorString();
+    else if (!finished)
+        qDebug().noquote() << TGpioCommandLine::Program + " did not finish in time";
 }
 } // namespace
 
+TGpioCommandLine::TGpioCommandLine(int timeoutMs)
+    : Timeout(timeoutMs)
+{ }
+
+TGpioCommandLine::~TGpioCommandLine()
+{
+    // A read's answer has no one to go to.
+    if (Reading) {
+        Reading->disconnect(this);
+        Reading->kill();
+        Reading->waitForFinished(Timeout);
+    }
+    const QDeadlineTimer deadline(FinishMs);
+    const auto waitMs = [&] { return int(std::clamp<qint64>(deadline.remainingTime(), 0, Timeout)); };
+    if (Running) {
+        Running->disconnect(this);
+        const bool finished = Running->waitForFinished(waitMs());
+        LogResult(*Running, finished);
+        Running->kill();
+        Running->waitForFinished(Timeout);
+    }
+    for (const TCommand& command : Waiting) {
+        qDebug().noquote() << TCommandRunner::DescribeCommand(Program, command.Arguments, {});
+        QProcess process;
+        process.start(Program, command.Arguments);
+        const bool finished = process.waitForFinished(waitMs());
+        LogResult(process, finished);
+        process.kill();
+        process.waitForFinished(Timeout);
+    }
+}
+
+void TGpioCommandLine::Start(QProcess*& slot, const QStringList& arguments, bool quiet, TDone done)
+{
+    if (!quiet)
+        qDebug().noquote() << TCommandRunner::DescribeCommand(Program, arguments, {});
+    QProcess* process = new QProcess(this);
+    // The slot is taken before the start, which may fail and end the run at once.
+    slot = process;
+    const auto end = [this, &slot, process, quiet, done](bool finished) {
+        process->disconnect(this);
+        if (!quiet)
+            LogResult(*process, finished);
+        const QByteArray output = finished ? process->readAllStandardOutput() : QByteArray();
+        process->deleteLater();
+        slot = nullptr;
+        done(finished, output);
+    };
+    connect(process, &QProcess::finished, this,
+        [end](int, QProcess::ExitStatus status) { end(status == QProcess::NormalExit); });
+    connect(process, &QProcess::errorOccurred, this, [end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end(false);
+    });
+    QTimer::singleShot(Timeout, process, [process] { process->kill(); });
+    process->start(Program, arguments);
+}
+
 int TGpioCommandLine::Read(int pin)
 {
-    // Read every tick: run directly, without the command log.
-    const TCommandResult result = TCommandRunner::Instance().RunQuiet(
-        Program, {QStringLiteral("read"), QString::number(pin)}, StartTimeoutMs, ReadTimeoutMs);
-    bool ok = false;
-    const int level = QString::fromLatin1(result.Output).trimmed().toInt(&ok);
-    return ok ? level : 0;
+    // Asked at every tick: quiet, and never more than one run of the tool at a time.
+    if (!Reading) {
+        Start(Reading, {QStringLiteral("read"), QString::number(pin)}, true,
+            [this, pin](bool answered, const QByteArray& output) {
+                bool ok = false;
+                const int level = QString::fromLatin1(output).trimmed().toInt(&ok);
+                if (answered && ok)
+                    Levels[pin] = level;
+            });
+    }
+    return Levels.value(pin, 0);
 }
 
 void TGpioCommandLine::Mode(int pin, bool output)
 {
-    RunGpio({QStringLiteral("mode"), QString::number(pin), output ? QStringLiteral("out") : QStringLiteral("in")});
+    Enqueue({{QStringLiteral("mode"), QString::number(pin), output ? QStringLiteral("out") : QStringLiteral("in")}, pin,
+        false});
 }
 
 void TGpioCommandLine::Pull(int pin, int pull)
@@ -35,10 +114,34 @@ void TGpioCommandLine::Pull(int pin, int pull)
     const QString mode = pull == Pull_Down ? QStringLiteral("down")
         : pull == Pull_Up                  ? QStringLiteral("up")
                                            : QStringLiteral("tri");
-    RunGpio({QStringLiteral("mode"), QString::number(pin), mode});
+    Enqueue({{QStringLiteral("mode"), QString::number(pin), mode}, pin, false});
 }
 
 void TGpioCommandLine::Write(int pin, int value)
 {
-    RunGpio({QStringLiteral("write"), QString::number(pin), QString::number(value)});
+    Enqueue({{QStringLiteral("write"), QString::number(pin), QString::number(value)}, pin, true});
+}
+
+void TGpioCommandLine::Enqueue(TCommand command)
+{
+    // A write replaces the pin's write still waiting, unless another command of the pin comes
+    // between them.
+    const auto last = std::find_if(
+        Waiting.rbegin(), Waiting.rend(), [&](const TCommand& waiting) { return waiting.Pin == command.Pin; });
+    if (command.IsWrite && last != Waiting.rend() && last->IsWrite) {
+        *last = std::move(command);
+        return;
+    }
+    Waiting.push_back(std::move(command));
+    if (!Running)
+        RunNextCommand();
+}
+
+void TGpioCommandLine::RunNextCommand()
+{
+    if (Waiting.empty())
+        return;
+    const QStringList arguments = Waiting.front().Arguments;
+    Waiting.pop_front();
+    Start(Running, arguments, false, [this](bool, const QByteArray&) { RunNextCommand(); });
 }
