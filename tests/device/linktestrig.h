@@ -110,6 +110,16 @@ protected:
         Link->NoRetries = noRetries;
     }
 
+    // A read answered, so that the link knows the unit is there and hands it a switching at once;
+    // the unit forgets the read.
+    void HearTheUnit()
+    {
+        Link->RequestStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(Link->UnitHeard && Link->Queue.empty() && Link->CurrentRequest == 0, 10000);
+        Unit->ClearRequests();
+        SentAt.clear();
+    }
+
     // Runs the event loop for this many ticks of the link.
     void WaitTicks(int count)
     {

@@ -6,6 +6,7 @@
 #include "oltcparamstruct.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 namespace {
 // An answer that trickles in, a byte every 100 ms, for longer than any wait of these tests: Qt's
@@ -205,8 +206,8 @@ private slots:
     // ---- a run never counts what the unit did not do ----
 
     // One switching, one command at the unit: a command that was written counts as carried out,
-    // answered or not; one the unit refused did not move the changer; one that reached no unit
-    // goes out when the unit is back.
+    // answered or not; one the unit refused did not move the changer; one asked while the unit is
+    // away waits for a read to find it back and goes out then.
     void tapChangerCommandReachesTheUnitOnce_data()
     {
         QTest::addColumn<int>("refusedAttempts");
@@ -214,16 +215,19 @@ private slots:
         QTest::addColumn<int>("expectedConfirmed");
         QTest::addColumn<int>("expectedFailed");
         QTest::addColumn<int>("expectedErrors");
+        QTest::addColumn<QStringList>("expectedRequests");
         const TFakeUnitReply ok = TFakeUnitReply::Ok();
-        QTest::newRow("answered at once") << 0 << ok << 1 << 0 << 0;
+        const QStringList switchingFirst{"POST ltcswitchdn", "GET status"};
+        QTest::newRow("answered at once") << 0 << ok << 1 << 0 << 0 << switchingFirst;
         // -1: none within the transfer time-out, one if the machine stalls past it.
-        QTest::newRow("answered after 300 ms") << 0 << TFakeUnitReply::Late(ok, 300) << 1 << 0 << -1;
-        QTest::newRow("answered after 1000 ms") << 0 << TFakeUnitReply::Late(ok, 1000) << 1 << 0 << 1;
-        QTest::newRow("answered after 2500 ms") << 0 << TFakeUnitReply::Late(ok, 2500) << 1 << 0 << 1;
-        QTest::newRow("written, never answered") << 0 << TFakeUnitReply::NoReply() << 1 << 0 << 1;
-        QTest::newRow("answer trickles past the reply limit") << 0 << EndlessTrickle() << 1 << 0 << 0;
-        QTest::newRow("refused: the changer stayed") << 0 << TFakeUnitReply::HttpError(500) << 0 << 1 << 1;
-        QTest::newRow("unit away twice, then answers") << 2 << ok << 1 << 0 << 2;
+        QTest::newRow("answered after 300 ms") << 0 << TFakeUnitReply::Late(ok, 300) << 1 << 0 << -1 << switchingFirst;
+        QTest::newRow("answered after 1000 ms") << 0 << TFakeUnitReply::Late(ok, 1000) << 1 << 0 << 1 << switchingFirst;
+        QTest::newRow("answered after 2500 ms") << 0 << TFakeUnitReply::Late(ok, 2500) << 1 << 0 << 1 << switchingFirst;
+        QTest::newRow("written, never answered") << 0 << TFakeUnitReply::NoReply() << 1 << 0 << 1 << switchingFirst;
+        QTest::newRow("answer trickles past the reply limit") << 0 << EndlessTrickle() << 1 << 0 << 0 << switchingFirst;
+        QTest::newRow("refused: the changer stayed") << 0 << TFakeUnitReply::HttpError(500) << 0 << 1 << 1 << switchingFirst;
+        QTest::newRow("unit away twice, then answers")
+            << 2 << ok << 1 << 0 << 2 << QStringList{"GET status", "POST ltcswitchdn"};
     }
 
     void tapChangerCommandReachesTheUnitOnce()
@@ -231,6 +235,8 @@ private slots:
         QFETCH(int, refusedAttempts);
         QFETCH(TFakeUnitReply, reply);
         Unit->SetReply("POST", "ltcswitchdn", reply);
+        if (refusedAttempts == 0)
+            HearTheUnit();
         QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
         QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
@@ -244,13 +250,13 @@ private slots:
         TOLTCParamStruct down;
         down.Direction = TOLTCParamStruct::LTCDirection_Down;
         Link->SendLTCCommand(&down);
-        // The poll queued behind the command goes out once the command is settled.
+        // The poll queued behind the command goes out once the command is settled (or before it,
+        // to find the unit).
         Link->RequestStatus();
         QVERIFY(WaitForRequestsWithinTicks(2, PastTheReplyLimit));
-        QCOMPARE(Unit->Count("GET", "status"), 1);
         QTRY_VERIFY(Link->Queue.empty() && Link->CurrentRequest == 0);
         WaitTicks(2 * THardwareInterface::TicksPerDispatch);
-        QCOMPARE(Unit->RequestNames(), QStringList({"POST ltcswitchdn", "GET status"}));
+        QTEST(Unit->RequestNames(), "expectedRequests");
         QTEST(int(confirmed.count()), "expectedConfirmed");
         QTEST(int(failed.count()), "expectedFailed");
         QFETCH(int, expectedErrors);
@@ -260,39 +266,56 @@ private slots:
             QVERIFY(errors.count() <= 1);
     }
 
-    // A switching is the operator's only within its switching time-out: one the link could not
-    // write to the unit by then is given up (and said), and never goes out once the unit is back.
-    // One written in time counts as carried out, answered or not.
+    // A switching is the operator's only within its switching time-out: while the unit is away it
+    // waits, and once the unit is heard again it goes out once; one the link could not hand over
+    // by then is given up (and said), and never goes out once the unit is back. One handed to a
+    // unit that vanished meanwhile is never sent again: written, it counts as carried out, and
+    // otherwise nobody can tell whether the changer moved.
     void tapChangerCommandIsGivenUpAtItsSwitchingTimeOut_data()
     {
+        QTest::addColumn<bool>("heard");   // a read was answered just before the unit went away
         QTest::addColumn<QString>("away"); // how the unit is away: "refusing", "unreachable", or ""
-        QTest::addColumn<int>("awayMs");   // on the link's clock, from the command on
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("awayMs"); // on the link's clock, from the command on
         QTest::addColumn<TFakeUnitReply>("reply");
-        QTest::addColumn<int>("expectedAtUnit");
+        QTest::addColumn<int>("expectedAtUnit"); // -1: at most one
+        QTest::addColumn<int>("expectedConfirmed");
         QTest::addColumn<int>("expectedGivenUp");
+        QTest::addColumn<int>("expectedUncertain");
         const TFakeUnitReply ok = TFakeUnitReply::Ok();
-        QTest::newRow("refusing connections past the time-out") << "refusing" << 3000 << ok << 0 << 1;
-        QTest::newRow("unreachable past the time-out") << "unreachable" << 3000 << ok << 0 << 1;
-        QTest::newRow("back within the time-out") << "refusing" << 400 << ok << 1 << 0;
-        QTest::newRow("written, never answered") << "" << 0 << TFakeUnitReply::NoReply() << 1 << 0;
+        QTest::newRow("refusing connections past the time-out") << false << "refusing" << 1000 << 3000 << ok << 0 << 0 << 1 << 0;
+        QTest::newRow("unreachable past the time-out") << false << "unreachable" << 1000 << 3000 << ok << 0 << 0 << 1 << 0;
+        QTest::newRow("back within the time-out") << false << "refusing" << 1000 << 400 << ok << 1 << 1 << 0 << 0;
+        QTest::newRow("unreachable, back just before the time-out") << false << "unreachable" << 4000 << 2500 << ok << 1 << 1 << 0 << 0;
+        QTest::newRow("unreachable, back just after the time-out") << false << "unreachable" << 4000 << 4500 << ok << 0 << 0 << 1 << 0;
+        QTest::newRow("heard, then unreachable at the press") << true << "unreachable" << 4000 << 3000 << ok << -1 << 0 << 0 << 1;
+        QTest::newRow("heard, then refusing at the press") << true << "refusing" << 4000 << 3000 << ok << 0 << 0 << 0 << 1;
+        QTest::newRow("written, never answered") << false << "" << 1000 << 0 << TFakeUnitReply::NoReply() << 1 << 1 << 0 << 0;
     }
 
     void tapChangerCommandIsGivenUpAtItsSwitchingTimeOut()
     {
+        QFETCH(bool, heard);
         QFETCH(QString, away);
+        QFETCH(int, timeoutMs);
         QFETCH(int, awayMs);
         QFETCH(TFakeUnitReply, reply);
         QFETCH(int, expectedAtUnit);
         Unit->SetReply("POST", "ltcswitchdn", reply);
         QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
         QSignalSpy givenUp(Link.get(), &THardwareInterface::onLTCCommandGivenUp);
+        QSignalSpy uncertain(Link.get(), &THardwareInterface::onLTCCommandUncertain);
+        if (heard) {
+            Link->RequestStatus();
+            QTRY_VERIFY_WITH_TIMEOUT(Link->UnitHeard, 10000);
+        }
         if (away == "refusing")
             QVERIFY(Unit->SetRefusing(true));
         else if (away == "unreachable")
             QVERIFY(Unit->SetUnreachable(true));
         TOLTCParamStruct down;
         down.Direction = TOLTCParamStruct::LTCDirection_Down;
-        down.SwitchTimeout = 1000;
+        down.SwitchTimeout = timeoutMs;
         const qint64 sent = Clock.Now();
         QVERIFY(Link->SendLTCCommand(&down));
         QVERIFY(Link->IsLTCCommandUnwritten());
@@ -304,9 +327,96 @@ private slots:
         WaitTicks(3 * THardwareInterface::TicksPerDispatch);
         QTRY_VERIFY_WITH_TIMEOUT(Link->CurrentRequest == 0, 10000);
         QVERIFY(!Link->IsLTCCommandUnwritten());
-        QCOMPARE(Unit->Count("POST", "ltcswitchdn"), expectedAtUnit);
-        QCOMPARE(int(confirmed.count()), expectedAtUnit);
+        if (expectedAtUnit >= 0)
+            QCOMPARE(Unit->Count("POST", "ltcswitchdn"), expectedAtUnit);
+        else
+            QVERIFY(Unit->Count("POST", "ltcswitchdn") <= 1);
+        QTEST(int(confirmed.count()), "expectedConfirmed");
         QTEST(int(givenUp.count()), "expectedGivenUp");
+        QTEST(int(uncertain.count()), "expectedUncertain");
+    }
+
+    // A switching handed to the network is written there, in Qt's network thread, whatever the
+    // program's main thread is doing: held busy (a busy machine), the main thread hears of the
+    // writing only after the link has judged the attempt. Here the unit takes the command while
+    // the main thread is held, and the link judges it before the report of its writing arrives:
+    // the command is never sent a second time, and the link says it cannot tell whether the unit
+    // has it.
+    void tapChangerCommandIsHandedOverOnce_data()
+    {
+        QTest::addColumn<bool>("replyLimitFirst"); // the link's no-reply limit, else Qt's transfer time-out
+        QTest::newRow("the link's reply limit passes first") << true;
+        QTest::newRow("the transfer time-out passes first") << false;
+    }
+
+    void tapChangerCommandIsHandedOverOnce()
+    {
+        QFETCH(bool, replyLimitFirst);
+        Unit->SetReply("POST", "ltcswitchup", TFakeUnitReply::NoReply());
+        HearTheUnit();
+        QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
+        QSignalSpy uncertain(Link.get(), &THardwareInterface::onLTCCommandUncertain);
+        QSignalSpy givenUp(Link.get(), &THardwareInterface::onLTCCommandGivenUp);
+        QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
+        Ticker.stop();
+        // Ticking again on every way out, so that a failed check here holds up no later test.
+        const auto restart = qScopeGuard([this] {
+            if (!Ticker.isActive())
+                Ticker.start();
+        });
+        TOLTCParamStruct up;
+        QVERIFY(Link->SendLTCCommand(&up));
+        for (int i = 0; i <= THardwareInterface::TicksPerDispatch && Link->CurrentRequest == 0; ++i) {
+            Clock.Advance(TickMs);
+            Link->Tick();
+        }
+        QCOMPARE(Link->CurrentRequest, int(THardwareInterface::Request_LTCSwitchUp));
+
+        // From here on the main thread is held: it only hands the request to Qt's network thread
+        // (posted calls; no socket of this thread is served, so the unit takes nothing through the
+        // event loop), the unit takes the command there, the link is ticked.
+        for (int i = 0; i < 2000 && !Unit->TakeRequestWithoutEventLoop(10); ++i)
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        QCOMPARE(Unit->Count("POST", "ltcswitchup"), 1);
+        if (replyLimitFirst) {
+            Clock.Advance(THardwareInterface::NoReplyLimitMs);
+            for (int i = 0; i < THardwareInterface::TicksPerDispatch; ++i) {
+                Clock.Advance(TickMs);
+                Link->Tick();
+            }
+        } else {
+            // Qt's transfer time-out runs on real time: it is due when the main thread is free.
+            QThread::msleep(THardwareInterface::TransferTimeoutMs + 300);
+        }
+        Ticker.start();
+
+        QTRY_VERIFY_WITH_TIMEOUT(confirmed.count() + uncertain.count() == 1, 10000);
+        WaitTicks(5 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->Count("POST", "ltcswitchup"), 1);
+        QCOMPARE(confirmed.count() + uncertain.count(), 1);
+        if (replyLimitFirst)
+            QCOMPARE(uncertain.count(), 1);
+        QCOMPARE(givenUp.count(), 0);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(!Link->IsLTCCommandUnwritten());
+    }
+
+    // A stop asked while a switching is on its way drops it: the unit may or may not have it.
+    void stopDuringASwitchingLeavesItsPositionInDoubt()
+    {
+        Unit->SetReply("POST", "ltcswitchup", TFakeUnitReply::NoReply());
+        QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
+        QSignalSpy uncertain(Link.get(), &THardwareInterface::onLTCCommandUncertain);
+        TOLTCParamStruct up;
+        QVERIFY(Link->SendLTCCommand(&up));
+        QTRY_VERIFY_WITH_TIMEOUT(Unit->Count("POST", "ltcswitchup") == 1, 10000);
+        Link->RequestStop();
+        QCOMPARE(uncertain.count(), 1);
+        QVERIFY(Unit->WaitForRequests(Unit->Requests().size() + 1));
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->Count("POST", "ltcswitchup"), 1);
+        QCOMPARE(confirmed.count(), 0);
+        QCOMPARE(uncertain.count(), 1);
     }
 
     // What the link does with each kind of request that fails in one of three ways: how often it
@@ -401,6 +511,7 @@ private slots:
     void startNeverOvertakesATapChangerCommand()
     {
         // Queued together: the switching goes first although a start is the lower kind.
+        HearTheUnit();
         TMeasurementSettingsStruct settings;
         settings.TestMode = 1;
         TOLTCParamStruct down;

@@ -169,6 +169,7 @@ private slots:
         down.Direction = TOLTCParamStruct::LTCDirection_Down;
         QSignalSpy ltc(Link.get(), &THardwareInterface::onSendLTCCommand);
         QSignalSpy text(Link.get(), &THardwareInterface::onSendTextCommand);
+        HearTheUnit();
         Link->SendLTCCommand(&down);
         Link->SendLTCCommand(&up);
         Link->SendTextCommand(QStringLiteral("CALIBRATE \"x\""));

@@ -309,6 +309,31 @@ bool TFakeUnitServer::WaitForRequests(int count, int timeoutMs)
     return Received.size() >= count;
 }
 
+bool TFakeUnitServer::TakeRequestWithoutEventLoop(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    const int before = Received.size();
+    // Both waits report what they find through the usual handlers (OnNewConnection, OnReadyRead).
+    while (Received.size() == before && !deadline.hasExpired()) {
+        const int remaining = int(qMax<qint64>(1, deadline.remainingTime()));
+        bool reading = false;
+        // A copy: an answer may close its connection, which leaves the map.
+        const auto connections = Connections;
+        for (const TConnection& connection : connections) {
+            if (!connection.Socket || connection.Answered
+                || connection.Socket->state() != QAbstractSocket::ConnectedState)
+                continue;
+            reading = true;
+            connection.Socket->waitForReadyRead(remaining);
+            if (Received.size() > before)
+                break;
+        }
+        if (!reading)
+            Server->waitForNewConnection(remaining);
+    }
+    return Received.size() > before;
+}
+
 int TFakeUnitServer::OpenConnections() const
 {
     int open = 0;

@@ -110,6 +110,10 @@ public:
     void ClearRequests() { Received.clear(); }
     // Runs the event loop until at least count requests have arrived in all; false on time-out.
     bool WaitForRequests(int count, int timeoutMs = 5000);
+    // Takes the next request without running the event loop, as the unit receives it while the
+    // program's main thread is held busy: the connection the system has already completed is
+    // accepted and read here, the request recorded and answered as any other. False on time-out.
+    bool TakeRequestWithoutEventLoop(int timeoutMs);
     // Connections still open on the server's side.
     int OpenConnections() const;
 

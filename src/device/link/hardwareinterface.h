@@ -85,11 +85,10 @@ public:
     static QString RequestPath(int kind);
     // The HTTP method of a request kind: POST for kinds 1 to 7, GET for the others.
     static bool IsPostRequest(int kind);
+    // The tap-changer commands. Each is handed to the network once: a second one would switch
+    // twice. It waits in the queue until the unit has been heard since its last failure; once
+    // handed over, its answer decides it (taken, refused, or in doubt), never a second sending.
     static bool IsTapChangerRequest(int kind);
-    // Kinds the link sends again until they are written: the tap-changer commands. Once written
-    // they are never repeated by the link, answered or not: a second one would switch twice. (A
-    // stop is kept until the unit reports it stopped: TUnitRun.)
-    static bool IsSentUntilWritten(int kind);
     // The object a reply of this kind must carry ("STATUS", ...); empty for kinds without a reply body.
     static QString ReplyRecordKey(int kind);
 
@@ -118,6 +117,9 @@ public:
     int CurrentRequest = 0;
     int RetriesLeft = 0;
     bool NoRetries = false;
+    // A read has been answered since the unit's last failure: the unit is there, and a tap-changer
+    // command may go out (the emulated unit is always there).
+    bool UnitHeard = false;
     qint64 ReplySizeLimit = MaxReplySize;
     qint64 SentAt = 0;
     int DispatchDivider = 0;
@@ -151,7 +153,9 @@ public:
     bool WriteSettings(const TMeasurementSettingsStruct* settings);
     // Refused (false, and no signal: no fault of the changer) while a stop is pending: a changer
     // must not switch long after the operator's step. For the same reason a command that cannot be
-    // written to the unit within its SwitchTimeout is given up (onLTCCommandGivenUp).
+    // handed to the unit within its SwitchTimeout is given up (onLTCCommandGivenUp). It ends in
+    // exactly one of onSendLTCCommand, onLTCCommandFailed, onLTCCommandGivenUp and
+    // onLTCCommandUncertain.
     bool SendLTCCommand(const TOLTCParamStruct* command);
     // A tap-changer command is queued that has not been written to the unit yet.
     bool IsLTCCommandUnwritten() const;
@@ -220,6 +224,10 @@ signals:
     // A tap-changer command was not written to the unit within its switching time-out (the unit
     // away): it is dropped and never sent; the changer did not move.
     void onLTCCommandGivenUp();
+    // A tap-changer command went out, and the link cannot tell whether the unit has it (the
+    // connection failed with no sign of its writing, or a stop dropped it on its way): the
+    // changer may or may not have moved. It is not sent again.
+    void onLTCCommandUncertain();
     // A start was not sent: the unit reports these faults.
     void onStartRefused(int errors);
     void onSendTextCommand();
@@ -258,14 +266,16 @@ private:
     void SetRunState(THardwareState state, LED_STATE blueLamp);
     void SendRequest(int kind);
     void ReplyFinished(QNetworkReply* reply, int kind);
-    // False only when the failed request in flight certainly never reached the unit.
+    // Whether the failed request in flight shows a sign of having reached the unit: an HTTP status,
+    // or the report of its writing.
     bool MayHaveReachedUnit(QNetworkReply* reply) const;
     // Hands a reply on; `fill` fills its record from the unit's JSON or by the emulation.
     template <typename TFill> void DeliverReply(int kind, const TFill& fill, QIODevice* graph, bool fromUnit);
     void FailRequest(int kind, QNetworkReply::NetworkError error, bool keepQueued);
     void NoteFailure();
     void FinishRequest(int kind);
-    // Drops the tap-changer commands not written by their deadline (onLTCCommandGivenUp).
+    // Drops the tap-changer commands not handed to the unit by their deadline (onLTCCommandGivenUp);
+    // one on its way is settled by its answer alone.
     void GiveUpLateLTCCommands();
     // The request of this kind is in flight and written: the unit may have it.
     bool IsInFlightWritten(int kind) const { return CurrentRequest == kind && RequestWritten; }

@@ -55,12 +55,6 @@ bool THardwareInterface::IsTapChangerRequest(int kind)
     return kind == Request_LTCSwitchUp || kind == Request_LTCSwitchDown;
 }
 
-bool THardwareInterface::IsSentUntilWritten(int kind)
-{
-    // The run's positions count on every switching.
-    return IsTapChangerRequest(kind);
-}
-
 QString THardwareInterface::ReplyRecordKey(int kind)
 {
     switch (kind) {
@@ -149,6 +143,8 @@ bool THardwareInterface::RequestStop(TStopState::TKind kind)
     // A stop discards everything waiting, and the reply of the request in flight; a stop already
     // on its way is left to finish, and one pending keeps its pace.
     const bool stopInFlight = CurrentRequest == Request_Stop && CurrentReply;
+    // A switching on its way may have reached the unit just before the stop: nobody can say now.
+    const bool switchingDropped = IsTapChangerRequest(CurrentRequest) && CurrentReply;
     Queue.clear();
     if (!stopInFlight) {
         AbandonReply();
@@ -157,6 +153,8 @@ bool THardwareInterface::RequestStop(TStopState::TKind kind)
     Queue[Request_Stop] = QJsonDocument();
     Run.StopAsked(Now(), kind);
     AnnounceStopState();
+    if (switchingDropped)
+        emit onLTCCommandUncertain();
     return true;
 }
 
@@ -217,8 +215,9 @@ void THardwareInterface::GiveUpLateLTCCommands()
     for (auto deadline = LTCCommandDeadlines.begin(); deadline != LTCCommandDeadlines.end();) {
         const int kind = deadline->first;
         const bool queued = Queue.count(kind) != 0;
-        // Once written the unit may have it: it is settled by its answer, whenever that comes.
-        if (queued && (IsInFlightWritten(kind) || Now() <= deadline->second)) {
+        // Once handed over the unit may have it, whatever the link has heard of its writing: it is
+        // settled by its answer alone. Giving up and sending are decided here, before dispatch.
+        if (queued && (CurrentRequest == kind || Now() <= deadline->second)) {
             ++deadline;
             continue;
         }
@@ -227,11 +226,7 @@ void THardwareInterface::GiveUpLateLTCCommands()
             continue; // sent, or dropped by a stop
         // The unit was away for the whole switching time the operator allowed: sent now, the
         // changer would switch long after the operator's step.
-        qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not written in time - given up";
-        if (CurrentRequest == kind) {
-            AbandonReply();
-            CurrentRequest = 0;
-        }
+        qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not sent in time - given up";
         Queue.erase(kind);
         ++givenUp;
     }
@@ -313,14 +308,18 @@ void THardwareInterface::SendNextRequest()
         AbandonReply();
         CurrentRequest = 0;
         NoteFailure();
-        // A command that never left the link is sent again; one that was written may have
-        // reached the unit, and a second one would act twice. A stop stays until settled.
+        // A stop stays until settled. A switching is never sent twice: written, it counts as
+        // carried out; otherwise its writing may still be under way in the network thread.
         if (kind == Request_Stop)
             Run.AttemptFailed(written ? TUnitRun::Failure_Written : TUnitRun::Failure_NotWritten);
-        else if (written || !IsSentUntilWritten(kind))
+        else
             FinishRequest(kind);
-        if (written && IsTapChangerRequest(kind))
-            emit onSendLTCCommand();
+        if (IsTapChangerRequest(kind)) {
+            if (written)
+                emit onSendLTCCommand();
+            else
+                emit onLTCCommandUncertain();
+        }
         if (Queue.empty())
             return;
         kind = NextKind();
@@ -355,16 +354,25 @@ int THardwareInterface::NextKind()
             read = Queue.emplace(Request_Status, QJsonDocument()).first;
         return read->first;
     }
-    if (first != Request_Start)
-        return first;
-    // A start measures at the tap the changer has reached: it never overtakes a switching.
+    // A switching on its way is never abandoned for another request: its answer decides it.
     if (IsTapChangerRequest(CurrentRequest))
         return CurrentRequest;
-    for (int kind : {Request_LTCSwitchUp, Request_LTCSwitchDown}) {
-        if (Queue.count(kind) != 0)
-            return kind;
+    int next = first;
+    // A start measures at the tap the changer has reached: it never overtakes a switching.
+    if (first == Request_Start) {
+        const auto switching = Queue.lower_bound(Request_LTCSwitchUp);
+        if (switching != Queue.end() && IsTapChangerRequest(switching->first))
+            next = switching->first;
     }
-    return first;
+    if (!IsTapChangerRequest(next) || UnitHeard || AppConfig.EmulateHardware)
+        return next;
+    // A switching goes out only to a unit heard since its last failure, so that it is handed to
+    // a connection that stands: one begun while the unit is away may complete seconds later, after
+    // the link has stopped waiting for it. Meanwhile a read looks for the unit.
+    auto read = Queue.lower_bound(Request_Device);
+    if (read == Queue.end())
+        read = Queue.emplace(Request_Status, QJsonDocument()).first;
+    return read->first;
 }
 
 void THardwareInterface::SendRequest(int kind)
@@ -464,6 +472,7 @@ void THardwareInterface::onDownloadProgress(qint64 bytesReceived, qint64 bytesTo
 
 void THardwareInterface::NoteFailure()
 {
+    UnitHeard = false;
     if (!NoAnswerSince)
         NoAnswerSince = Now();
 }

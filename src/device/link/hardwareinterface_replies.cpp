@@ -13,8 +13,8 @@
 
 bool THardwareInterface::MayHaveReachedUnit(QNetworkReply* reply) const
 {
-    // Every request is sent so that its writing is reported (see SendRequest): one that was never
-    // written met no connection.
+    // Every request is sent so that its writing is reported (see SendRequest). No report says
+    // only that none has reached this thread yet, not that nothing was written.
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || RequestWritten;
 }
 
@@ -45,14 +45,17 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
             AnnounceStopState();
             return;
         }
-        const bool resend = !reached && IsSentUntilWritten(kind);
-        if (resend)
-            qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not written, sent again";
-        FailRequest(kind, error, resend);
-        if (IsTapChangerRequest(kind) && refused)
+        FailRequest(kind, error, false);
+        if (!IsTapChangerRequest(kind))
+            return;
+        // Never sent again: a failure with no sign of its writing does not show that it was not
+        // written (the network thread may be writing it right now, its signal still on its way).
+        if (refused)
             emit onLTCCommandFailed();
-        else if (IsTapChangerRequest(kind) && reached)
+        else if (reached)
             emit onSendLTCCommand(); // counts as carried out: the run goes on with its count-down
+        else
+            emit onLTCCommandUncertain();
         return;
     }
 
@@ -72,6 +75,8 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
     }
 
     NoAnswerSince.reset();
+    if (!IsPostRequest(kind))
+        UnitHeard = true;
     if (kind == Request_Stop) {
         // The unit has the stop; it stays pending until a record read now shows the unit stopped.
         CurrentRequest = 0;
