@@ -72,6 +72,14 @@ class TestSchedulerWin : public QObject
         return entry == Link->Queue.end() ? QJsonObject() : entry->second.object();
     }
 
+    // The scheduler as a run that is on, at a program index, its page showing that step.
+    static void RunAt(TTestsScheduler& scheduler, TWindowUnderTest& window, int index)
+    {
+        scheduler.Running = true;
+        scheduler.CurrentStep = index;
+        window.Page->RefreshStep();
+    }
+
 private slots:
     void init()
     {
@@ -517,6 +525,64 @@ private slots:
             QCOMPARE(window.Accepted(), position == 2);
         }
         QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
+    }
+
+    // An automatic switching ends with its run, however the run ended between two of its
+    // switchings (the operator's Stop, a stop overdue, the unit's no-answer limit): neither the
+    // run's stop settling later, the page's tick nor a press sends the rest of it, and a late
+    // confirmation moves no count.
+    void endedRunSwitchesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("ended by Stop") << "stop";
+        QTest::newRow("ended at its overdue stop") << "overdue";
+        QTest::newRow("ended at the no-answer limit") << "no answer";
+    }
+
+    void endedRunSwitchesNothing()
+    {
+        QFETCH(QString, how);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        s.LTCSwitch = 2000;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.OLTCPosition = 4;
+        RunAt(scheduler, window, 4); // to position 2: two switchings
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+        Link->Queue.clear(); // the unit has it
+        emit Link->onSendLTCCommand();
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        if (how == QLatin1String("no answer")) {
+            Link->NoAnswerSince = Clock.Now() - THardwareInterface::AnswerTimeoutMs - 1;
+            scheduler.Tick();
+            Link->ResetAnswerTimeout(); // the unit is back
+        } else {
+            scheduler.StopMeasurement();
+            QVERIFY(scheduler.IsStopping());
+        }
+        if (how == QLatin1String("overdue")) {
+            Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+            Link->DispatchDivider = THardwareInterface::TicksPerDispatch; // no request goes out
+            Link->Tick();
+        }
+        QVERIFY(Link->StopState().Holds());
+        QCOMPARE(scheduler.IsRunning(), how == QLatin1String("stop"));
+        for (int tick = 0; tick < 3; ++tick)
+            window.Page->TimerTick();
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(!Link->StopState().Holds());
+        QVERIFY(!scheduler.IsRunning());
+        for (int tick = 0; tick < 3; ++tick)
+            window.Page->TimerTick();
+        window.Page->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
+        emit Link->onSendLTCCommand();
+        QCOMPARE(scheduler.OLTCPosition, 3);
     }
 
     // A switching the unit has not received within its time-out is given up by the link: the page

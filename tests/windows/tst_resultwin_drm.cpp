@@ -820,6 +820,38 @@ private slots:
         QVERIFY(Window->progressBar_Pause->isHidden());
     }
 
+    // A run ended at its overdue stop (the unit answers, but does not confirm it) stays ended when
+    // the unit confirms the stop later: the start-position page it ended at does not come back,
+    // and it takes no command.
+    void runEndedAtAnOverdueStopStaysEnded()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        RunTo(1);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->HandleStartButton(); // the panel's button: the page stays, held, while the stop is pending
+        QVERIFY(program->IsStopping());
+        QVERIFY(!Window->frame_OLTCPos->isHidden());
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+        Link->DispatchDivider = THardwareInterface::TicksPerDispatch; // no request goes out
+        Link->Tick();
+        QVERIFY(Link->StopState().LetsOperatorGo());
+        QVERIFY(!program->IsRunning());
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+
+        Link->Queue.clear();
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(!Link->StopState().Holds());
+        Status(DeviceState_Stopped);
+        QVERIFY(!program->IsRunning());
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        QVERIFY(Window->toolButton_Continue->isHidden());
+        Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
+        Window->ContinueClicked();
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(0));
+    }
+
     // The position the operator corrects in the box is the program's count: a switching moves on
     // from it, the page shows it again after the switching, and the next measured switching is
     // labelled from it.
