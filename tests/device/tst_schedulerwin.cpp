@@ -142,12 +142,10 @@ private slots:
         TWindowUnderTest window(&scheduler);
         QCOMPARE(window.OLTC()->value(), 30);
 
-        scheduler.CurrentStep = 1; // switch to the start position 30
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 1); // switch to the start position 30
         QVERIFY(window.Run()->isEnabled());
 
-        scheduler.CurrentStep = 4; // switch to 31
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to 31
         QVERIFY(!window.Run()->isEnabled());
         window.Child<QToolButton>("toolButton_OLTCUp")->click();
         QCOMPARE(window.OLTC()->value(), 30); // until the unit confirms
@@ -175,8 +173,7 @@ private slots:
         scheduler.AddStep(TTestStep::StepKind_Pause)->PauseMs = pauseMs;
         scheduler.AddStep(TTestStep::StepKind_FinalStop);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 3;
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 3);
         QCOMPARE(window.Child<QLabel>("label_Title")->text(), QStringLiteral("Пауза %1 мс").arg(pauseMs));
         QCOMPARE(window.Bar()->value(), seconds);
         QVERIFY(window.Bar()->isVisible());
@@ -240,8 +237,7 @@ private slots:
         }
         TWindowUnderTest window(&scheduler);
         scheduler.OLTCPosition = 3;
-        scheduler.CurrentStep = kind == QLatin1String("pause") ? 3 : 4; // the pause, the switching to 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, kind == QLatin1String("pause") ? 3 : 4); // the pause, the switching to 2
         if (kind == QLatin1String("manual"))
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QStringList seen{BarAsRead(window.Bar())};
@@ -265,8 +261,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // switch to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to position 2
         QCOMPARE(window.Child<QLabel>("label_Title")->text(), QStringLiteral("Переключение РПН в положение: 2"));
         QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isVisible());
         QVERIFY(!window.Child<QFrame>("frame_NLTCPos")->isVisible());
@@ -332,8 +327,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // the first switching, by hand
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // the first switching, by hand
         QCOMPARE(window.OLTC()->value(), from);
         QCOMPARE(window.OLTC()->maximum(), 19);
         window.Child<QToolButton>(up ? "toolButton_OLTCUp" : "toolButton_OLTCDown")->click();
@@ -362,8 +356,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // switch to position 4
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to position 4
         window.Child<QToolButton>("toolButton_OLTCUp")->click();
         // The buttons are off meanwhile; the slot is reached all the same by a second source.
         window.Page->OLTCPressed(secondUp ? TOLTCParamStruct::LTCDirection_Up : TOLTCParamStruct::LTCDirection_Down);
@@ -389,8 +382,7 @@ private slots:
         QFrame* buttons = window.Child<QFrame>("frame_OLTCPos");
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
-        scheduler.CurrentStep = 4; // switch to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to position 2
         QVERIFY(buttons->isVisible());
         QVERIFY(!buttons->isEnabled());
         window.Page->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
@@ -437,8 +429,7 @@ private slots:
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
         scheduler.OLTCPosition = believed;
-        scheduler.CurrentStep = 4; // to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // to position 2
         QVERIFY(!window.Child<QToolButton>("toolButton_OLTCDown")->isVisible());
         QVERIFY(!window.Child<QToolButton>("toolButton_OLTCUp")->isVisible());
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown)
@@ -477,8 +468,7 @@ private slots:
         TWindowUnderTest window(&scheduler);
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
-        scheduler.CurrentStep = 4; // to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // to position 2
         for (int tick = 0; tick < 5; ++tick) {
             window.Page->TimerTick();
             QVERIFY(!window.Accepted());
@@ -514,8 +504,7 @@ private slots:
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
         scheduler.OLTCPosition = 4;
-        scheduler.CurrentStep = 4; // to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // to position 2
         for (int position : {3, 2}) {
             QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
             Link->Queue.clear();
@@ -604,8 +593,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // to position 2
         if (!automatic)
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QVERIFY(Link->IsLTCCommandUnwritten());
@@ -642,8 +630,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // switch to position 2, by hand
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to position 2, by hand
         window.OLTC()->setValue(4);
         QCOMPARE(scheduler.OLTCPosition, 4);
         window.Child<QToolButton>("toolButton_OLTCDown")->click();

@@ -502,6 +502,7 @@ private slots:
         QFETCH(QString, title);
         OpenRun();
         Window->stackedWidget_Control->setCurrentIndex(0);
+        Program()->Running = true;
         Program()->CurrentStep = index;
         Window->ShowStepControls(Program()->GetStep(index), S::TStateMachineStep(state));
         QCOMPARE(Window->stackedWidget_Control->currentIndex(), page);
@@ -517,6 +518,7 @@ private slots:
             QCOMPARE(Window->toolButton_Continue->isEnabled(), continueEnabled);
         if (!title.isEmpty())
             QCOMPARE(Window->label_Title2->text(), title);
+        Program()->Running = false;
         Program()->CurrentStep = -1;
     }
 
@@ -536,6 +538,7 @@ private slots:
         QFETCH(int, switchMs);
         QFETCH(int, seconds);
         OpenRun();
+        Program()->Running = true;
         Program()->CurrentStep = 3;
         TTestStep* entry = Program()->GetStep(3);
         entry->LTCSwitch = switchMs;
@@ -552,6 +555,7 @@ private slots:
         QVERIFY(Window->progressBar_Pause->isHidden());
         Ticks(3);
         QCOMPARE(steps.size(), 1);
+        Program()->Running = false;
         Program()->CurrentStep = -1;
     }
 
