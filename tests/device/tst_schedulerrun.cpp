@@ -557,7 +557,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
         QCOMPARE(timeRunOut, how == QLatin1String("given up"));
         if (timeRunOut) {
-            auto* box = scheduler.WindowFrame()->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
+            auto* box
+                = scheduler.WindowFrame()->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
             QVERIFY(box);
             QVERIFY(box->text().endsWith(QStringLiteral("Испытание остановлено.")));
         }

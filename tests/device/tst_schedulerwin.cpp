@@ -518,8 +518,8 @@ private slots:
 
     // An automatic switching ends with its run, however the run ended between two of its
     // switchings (the operator's Stop, a stop overdue, the unit's no-answer limit): neither the
-    // run's stop settling later, the page's tick nor a press sends the rest of it, and a late
-    // confirmation moves no count.
+    // run's stop settling later, the page's tick nor a press sends the rest of it, and neither a
+    // late confirmation nor the position box moves the count.
     void endedRunSwitchesNothing_data()
     {
         QTest::addColumn<QString>("how");
@@ -571,6 +571,7 @@ private slots:
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
         emit Link->onSendLTCCommand();
+        window.OLTC()->setValue(5);
         QCOMPARE(scheduler.OLTCPosition, 3);
     }
 

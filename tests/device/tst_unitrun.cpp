@@ -270,9 +270,8 @@ private slots:
             << QStringList{"ask 100", "sent 100"} << false << false << full << qint64(100);
         QTest::newRow("between steps asked of a full one the unit refused")
             << QStringList{"ask 100", "sent 100", "failed refused"} << false << false << full << qint64(100);
-        QTest::newRow("between steps asked of a full one the unit carries out")
-            << QStringList{"ask 100", "sent 100", "answered", "read", "report 3"} << false << false << full
-            << qint64(100);
+        QTest::newRow("between steps asked of a full one the unit carries out") << QStringList{"ask 100", "sent 100",
+            "answered", "read", "report 3"} << false << false << full << qint64(100);
         QTest::newRow("between steps asked of a full one made of one between steps")
             << QStringList{"next 100", "sent 100", "ask 5000"} << false << false << full << qint64(5000);
     }

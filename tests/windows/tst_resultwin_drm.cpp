@@ -766,7 +766,8 @@ private slots:
 
     // Once the run has ended, by Stop or at the unit's no-answer limit, it takes no command: Stop
     // again reaches neither the unit nor the program, no page of the run comes back when the unit
-    // reports, and neither the position buttons nor Continue send anything.
+    // reports, neither the position buttons nor Continue send anything, and the position box moves
+    // no count.
     void endedRunTakesNoCommand_data()
     {
         QTest::addColumn<int>("entry"); // where the run ends
@@ -811,6 +812,9 @@ private slots:
         Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
         Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
         Window->ContinueClicked();
+        const int count = program->OLTCPosition;
+        Window->spinBox_OLTCTap->setValue(count + 1);
+        QCOMPARE(program->OLTCPosition, count);
         Status(DeviceState_Stopped);
         program->TimerTick();
         Status(DeviceState_Stopped);

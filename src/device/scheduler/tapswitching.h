@@ -24,8 +24,8 @@ public:
     // within the changer's positions lowest to highest; false when nothing went out (the run takes
     // no command, the position is at that end of the range, one is still on its way, or the link
     // refused it behind a pending stop).
-    bool Send(const TTestsScheduler* run, TOLTCParamStruct::TLTCDirection direction, int position, int lowest,
-        int highest);
+    bool Send(
+        const TTestsScheduler* run, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest);
     bool IsPending() const { return Pending; }
     // The unit has taken the command: the step the position makes (+1 or -1); 0 when none was
     // on its way.
