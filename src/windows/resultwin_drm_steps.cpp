@@ -116,6 +116,9 @@ void TResultWin_DRM::UpdateStatus(TStatusStruct* status)
 
 void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateMachineStep step)
 {
+    // An ended run has no page, whatever signal of its sequence or its stop comes late.
+    if (!Scheduler || !Scheduler->IsRunning())
+        entry = nullptr;
     widget_Button->hide();
     frame_OLTCPos->hide();
     toolButton_Continue->hide();
@@ -200,15 +203,12 @@ void TResultWin_DRM::SelectControlPage(int page)
 
 void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
-    // An ended run switches nothing, whatever page it ended at.
-    if (!Scheduler || !Scheduler->IsRunning())
+    // Neither an ended run nor one behind a pending stop switches, and a switching under way is
+    // awaited.
+    if (!Switching.Send(
+            Scheduler, aDirection, spinBox_OLTCTap->value(), spinBox_OLTCTap->minimum(), spinBox_OLTCTap->maximum()))
         return;
     const TTestStep* entry = Scheduler->GetCurrentStep();
-    // Behind a pending stop the command does not go, and a switching under way is awaited.
-    if (!entry
-        || !Switching.Send(
-            *entry, aDirection, spinBox_OLTCTap->value(), spinBox_OLTCTap->minimum(), spinBox_OLTCTap->maximum()))
-        return;
     const int seconds = SwitchingCountdown(entry->LTCSwitch);
     progressBar_Pause->setMaximum(seconds);
     progressBar_Pause->setValue(seconds);
@@ -226,7 +226,7 @@ void TResultWin_DRM::LTCConfirmed()
     const QSignalBlocker blocker(spinBox_OLTCTap);
     spinBox_OLTCTap->stepBy(step);
     if (Scheduler)
-        Scheduler->OLTCPosition = spinBox_OLTCTap->value();
+        Scheduler->SetOLTCPosition(spinBox_OLTCTap->value());
 }
 
 void TResultWin_DRM::LTCGivenUp()
@@ -235,7 +235,7 @@ void TResultWin_DRM::LTCGivenUp()
         return;
     progressBar_Pause->setValue(0);
     progressBar_Pause->hide();
-    if (Scheduler && Scheduler->IsRunning())
+    if (Scheduler)
         ShowStepControls(Scheduler->GetCurrentStep(), Scheduler->GetState());
 }
 
@@ -267,8 +267,7 @@ void TResultWin_DRM::CountdownTick()
 
 void TResultWin_DRM::ContinueClicked()
 {
-    // Continued, an ended run's wait for the operator would ask the idle unit for a stop.
-    if (Scheduler && Scheduler->IsRunning())
+    if (Scheduler)
         Scheduler->Continue();
     frame_OLTCPos->hide();
 }
@@ -284,8 +283,8 @@ void TResultWin_DRM::onLTCValueChanged(int)
         return;
     const bool startPosition = entry->Kind == TTestStep::StepKind_TapSwitchStart;
     // A position the operator corrects is where the changer stands: the switchings count from it.
-    if (startPosition && Scheduler->IsRunning())
-        Scheduler->OLTCPosition = spinBox_OLTCTap->value();
+    if (startPosition)
+        Scheduler->SetOLTCPosition(spinBox_OLTCTap->value());
     toolButton_Continue->setEnabled(startPosition && spinBox_OLTCTap->value() == entry->LTCPos);
 }
 
@@ -306,8 +305,9 @@ void TResultWin_DRM::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 
 void TResultWin_DRM::onStateMachineStepChanged(TTestsScheduler::TStateMachineStep aStep)
 {
-    // The sequence of an ended run may still settle (its stop reported late): its page stays away.
-    if (Scheduler && Scheduler->IsRunning())
+    // The sequence of an ended run may still settle (its stop reported late): ShowStepControls
+    // keeps its page away.
+    if (Scheduler)
         ShowStepControls(Scheduler->GetCurrentStep(), aStep);
 }
 
@@ -434,8 +434,7 @@ void TResultWin_DRM::onStepChanged(int current_step)
 {
     if (current_step < 0)
         return;
-    TTestStep* entry = Scheduler && Scheduler->IsRunning() ? Scheduler->GetStep(current_step) : nullptr;
-    ShowStepControls(entry, TTestsScheduler::StartStopState_None);
+    ShowStepControls(Scheduler ? Scheduler->GetStep(current_step) : nullptr, TTestsScheduler::StartStopState_None);
     UpdateStepGrid();
     UpdatePriorities();
     RefreshSelectedStep();
@@ -469,8 +468,9 @@ void TResultWin_DRM::onStopStateChanged()
         HoldControlsWhileStopping();
         return;
     }
-    // An earlier run's stop has settled behind this run: its page comes back as it stands.
-    if (Scheduler && Scheduler->IsRunning())
+    // An earlier run's stop has settled behind this run: its page comes back as it stands (an
+    // ended run's does not).
+    if (Scheduler)
         ShowStepControls(Scheduler->GetCurrentStep(), Scheduler->GetState());
 }
 

@@ -16,7 +16,12 @@ private slots:
 
     void init() { SetUp(); }
 
-    void cleanup() { TearDown(); }
+    void cleanup()
+    {
+        TearDown();
+        // A test that stopped the shared ticker and failed midway leaves it to run the next ones.
+        Ticker.start(TickMs);
+    }
 
     void stopDiscardsEverythingWaiting()
     {
@@ -342,7 +347,6 @@ private slots:
             QCOMPARE(changed.count(), 2);
             QVERIFY(Link->StopState().LetsOperatorGo());
         }
-        Ticker.start(TickMs);
     }
 
     // A stop that may have reached the unit goes again after the repeat wait while the unit's
@@ -521,6 +525,55 @@ private slots:
         Unit->SetReply("GET", "results", TFakeUnitReply::Json(ResultsReply(1, 0)));
         QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "start"), 1, 60000);
         QVERIFY(!Link->StopState().Holds());
+    }
+
+    // The panel's button during a run asks a full stop by the link's rule, and says so (a press of
+    // 0 s): when none is pending, of one between steps (it becomes full, its limit counted from the
+    // press), and of an earlier run's with a newer run begun behind it (asked anew for that run). A
+    // full stop of the run already pending is kept as it was: no press is announced and nothing
+    // waiting is dropped.
+    void panelButtonAsksAFullStop_data()
+    {
+        QTest::addColumn<QString>("pending");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("no stop pending") << "" << true;
+        QTest::newRow("a stop between steps") << "between" << true;
+        QTest::newRow("a full stop") << "full" << false;
+        QTest::newRow("a full stop with a newer run behind it") << "newer" << true;
+    }
+
+    void panelButtonAsksAFullStop()
+    {
+        QFETCH(QString, pending);
+        QFETCH(bool, asked);
+        Ticker.stop(); // nothing goes out, and the link's clock moves only by the test
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        const qint64 firstAsked = Clock.Now();
+        if (pending == QLatin1String("between"))
+            Link->RequestStop(TStopState::Kind_BetweenSteps);
+        else if (!pending.isEmpty())
+            Link->RequestStop();
+        if (pending == QLatin1String("newer")) {
+            TMeasurementSettingsStruct settings;
+            settings.TestMode = 1;
+            QVERIFY(Link->StartMeasurementHardware(&settings));
+            QVERIFY(Link->UnitRun().HasNewerRun());
+        }
+        Clock.Advance(5000);
+        const qint64 pressedAt = Clock.Now();
+        Link->RequestStatus();
+        QSignalSpy pressed(Link.get(), &THardwareInterface::onStartButtonPressed);
+        Link->HandleStartButton();
+        QCOMPARE(pressed.count(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(pressed.at(0).at(0).toInt(), 0);
+        QVERIFY(Link->StopState().IsFull());
+        QVERIFY(!Link->UnitRun().HasNewerRun());
+        const qint64 askedAt = asked ? pressedAt : firstAsked;
+        QVERIFY(!Link->UnitRun().StopOverdue(askedAt + TUnitRun::OverdueAfterMs));
+        QVERIFY(Link->UnitRun().StopOverdue(askedAt + TUnitRun::OverdueAfterMs + 1));
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_Status), size_t(asked ? 0 : 1));
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(1));
     }
 
     void startButtonWhileStartedStopsAfterTheReply()

@@ -11,6 +11,7 @@
 #include "measurementresultsstruct.h"
 #include "schedulertestkit.h"
 #include "statusstruct.h"
+#include "tapswitching.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
 
@@ -488,6 +489,90 @@ private slots:
             QCOMPARE(step->Results().Values[0][0].VALUE, 100.0 + 3 - i);
         }
         QCOMPARE(scheduler.OLTCPosition, 1);
+    }
+
+    // An automatic switching belongs to its run: once the unit refused it (an HTTP error), the
+    // link gave it up at the switching time-out (the unit away), or the operator stopped the run
+    // between two switchings, the run ends, and nothing of the switching reaches the unit after the
+    // run's stop has settled; the program's count stays where the changer is.
+    void automaticSwitchingEndsWithItsRun_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("commands"); // switching commands the unit received
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("refused by the unit")
+            << "refused" << 1 << QStringLiteral("Переключатель отпаек не выполнил команду. Испытание остановлено.");
+        QTest::newRow("given up, the unit away") << "given up" << 0 << QString();
+        QTest::newRow("operator's Stop between two switchings") << "stopped" << 1 << QString();
+    }
+
+    void automaticSwitchingEndsWithItsRun()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, commands);
+        QFETCH(QString, fault);
+        TLoopbackUnit unit(3);
+        if (how == QLatin1String("refused"))
+            unit.LtcRefusedAfter = 0;
+        AppConfig.EmulateHardware = 0;
+        QVERIFY(unit.Server.Start());
+        AppConfig.Url = unit.Server.BaseUrl();
+        Link->NoRetries = true;
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        s.LTCSwitch = 2000;
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+        // The page switches by itself; with the unit away, the switching time runs out meanwhile.
+        bool timeRunOut = false;
+        operatorAtWindow.On(TTestStep::StepKind_TapSwitch, [&] {
+            if (how == QLatin1String("given up") && !timeRunOut && Link->IsLTCCommandUnwritten()) {
+                timeRunOut = true;
+                Clock.Advance(TTapSwitching::SwitchTimeoutMs);
+            }
+        });
+        // The unit is back once the link has given the switching up.
+        connect(Link.get(), &THardwareInterface::onLTCCommandGivenUp, &unit,
+            [&unit] { QVERIFY(unit.Server.SetRefusing(false)); });
+        bool stopPressed = false;
+        connect(&scheduler, &TTestsScheduler::onStepChanged, this, [&](int index) {
+            if (index != 4)
+                return;
+            if (how == QLatin1String("given up")) {
+                QVERIFY(unit.Server.SetRefusing(true));
+            } else if (how == QLatin1String("stopped")) {
+                // Two positions to go: the operator stops the run once the first switching is taken.
+                unit.Position = 4;
+                scheduler.OLTCPosition = 4;
+                connect(Link.get(), &THardwareInterface::onSendLTCCommand, &scheduler, [&] {
+                    if (stopPressed)
+                        return;
+                    stopPressed = true;
+                    scheduler.WindowFrame()->ui.toolButton_Stop->click();
+                });
+            }
+        });
+        QVERIFY(scheduler.StartMeasurement());
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QCOMPARE(timeRunOut, how == QLatin1String("given up"));
+        if (timeRunOut) {
+            auto* box
+                = scheduler.WindowFrame()->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
+            QVERIFY(box);
+            QVERIFY(box->text().endsWith(QStringLiteral("Испытание остановлено.")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopState().Holds(), RunTimeoutMs);
+        QCOMPARE(scheduler.LastFault(), fault);
+        QCOMPARE(stopPressed, how == QLatin1String("stopped"));
+        // Three more polls after the stop settled: no switching went out.
+        const int polls = unit.Server.Count("GET", QStringLiteral("status"));
+        QTRY_VERIFY_WITH_TIMEOUT(unit.Server.Count("GET", QStringLiteral("status")) >= polls + 3, RunTimeoutMs);
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchdn")) + unit.Server.Count("POST", "ltcswitchup"),
+            commands);
+        QCOMPARE(unit.StartPositions, (QList<int>{3}));
+        QCOMPARE(unit.Position, 3);
+        QCOMPARE(scheduler.OLTCPosition, 3);
     }
 
     void startIsRefusedWhileTheUnitReportsAFault()

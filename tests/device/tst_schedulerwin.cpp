@@ -72,6 +72,14 @@ class TestSchedulerWin : public QObject
         return entry == Link->Queue.end() ? QJsonObject() : entry->second.object();
     }
 
+    // The scheduler as a run that is on, at a program index, its page showing that step.
+    static void RunAt(TTestsScheduler& scheduler, TWindowUnderTest& window, int index)
+    {
+        scheduler.Running = true;
+        scheduler.CurrentStep = index;
+        window.Page->RefreshStep();
+    }
+
 private slots:
     void init()
     {
@@ -134,12 +142,10 @@ private slots:
         TWindowUnderTest window(&scheduler);
         QCOMPARE(window.OLTC()->value(), 30);
 
-        scheduler.CurrentStep = 1; // switch to the start position 30
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 1); // switch to the start position 30
         QVERIFY(window.Run()->isEnabled());
 
-        scheduler.CurrentStep = 4; // switch to 31
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to 31
         QVERIFY(!window.Run()->isEnabled());
         window.Child<QToolButton>("toolButton_OLTCUp")->click();
         QCOMPARE(window.OLTC()->value(), 30); // until the unit confirms
@@ -167,8 +173,7 @@ private slots:
         scheduler.AddStep(TTestStep::StepKind_Pause)->PauseMs = pauseMs;
         scheduler.AddStep(TTestStep::StepKind_FinalStop);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 3;
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 3);
         QCOMPARE(window.Child<QLabel>("label_Title")->text(), QStringLiteral("Пауза %1 мс").arg(pauseMs));
         QCOMPARE(window.Bar()->value(), seconds);
         QVERIFY(window.Bar()->isVisible());
@@ -232,8 +237,7 @@ private slots:
         }
         TWindowUnderTest window(&scheduler);
         scheduler.OLTCPosition = 3;
-        scheduler.CurrentStep = kind == QLatin1String("pause") ? 3 : 4; // the pause, the switching to 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, kind == QLatin1String("pause") ? 3 : 4); // the pause, the switching to 2
         if (kind == QLatin1String("manual"))
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QStringList seen{BarAsRead(window.Bar())};
@@ -257,8 +261,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // switch to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to position 2
         QCOMPARE(window.Child<QLabel>("label_Title")->text(), QStringLiteral("Переключение РПН в положение: 2"));
         QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isVisible());
         QVERIFY(!window.Child<QFrame>("frame_NLTCPos")->isVisible());
@@ -324,8 +327,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // the first switching, by hand
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // the first switching, by hand
         QCOMPARE(window.OLTC()->value(), from);
         QCOMPARE(window.OLTC()->maximum(), 19);
         window.Child<QToolButton>(up ? "toolButton_OLTCUp" : "toolButton_OLTCDown")->click();
@@ -354,8 +356,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // switch to position 4
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to position 4
         window.Child<QToolButton>("toolButton_OLTCUp")->click();
         // The buttons are off meanwhile; the slot is reached all the same by a second source.
         window.Page->OLTCPressed(secondUp ? TOLTCParamStruct::LTCDirection_Up : TOLTCParamStruct::LTCDirection_Down);
@@ -381,8 +382,7 @@ private slots:
         QFrame* buttons = window.Child<QFrame>("frame_OLTCPos");
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
-        scheduler.CurrentStep = 4; // switch to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to position 2
         QVERIFY(buttons->isVisible());
         QVERIFY(!buttons->isEnabled());
         window.Page->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
@@ -429,8 +429,7 @@ private slots:
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
         scheduler.OLTCPosition = believed;
-        scheduler.CurrentStep = 4; // to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // to position 2
         QVERIFY(!window.Child<QToolButton>("toolButton_OLTCDown")->isVisible());
         QVERIFY(!window.Child<QToolButton>("toolButton_OLTCUp")->isVisible());
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown)
@@ -469,8 +468,7 @@ private slots:
         TWindowUnderTest window(&scheduler);
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
-        scheduler.CurrentStep = 4; // to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // to position 2
         for (int tick = 0; tick < 5; ++tick) {
             window.Page->TimerTick();
             QVERIFY(!window.Accepted());
@@ -506,8 +504,7 @@ private slots:
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
         scheduler.OLTCPosition = 4;
-        scheduler.CurrentStep = 4; // to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // to position 2
         for (int position : {3, 2}) {
             QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
             Link->Queue.clear();
@@ -517,6 +514,65 @@ private slots:
             QCOMPARE(window.Accepted(), position == 2);
         }
         QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
+    }
+
+    // An automatic switching ends with its run, however the run ended between two of its
+    // switchings (the operator's Stop, a stop overdue, the unit's no-answer limit): neither the
+    // run's stop settling later, the page's tick nor a press sends the rest of it, and neither a
+    // late confirmation nor the position box moves the count.
+    void endedRunSwitchesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("ended by Stop") << "stop";
+        QTest::newRow("ended at its overdue stop") << "overdue";
+        QTest::newRow("ended at the no-answer limit") << "no answer";
+    }
+
+    void endedRunSwitchesNothing()
+    {
+        QFETCH(QString, how);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        s.LTCSwitch = 2000;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        scheduler.OLTCPosition = 4;
+        RunAt(scheduler, window, 4); // to position 2: two switchings
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+        Link->Queue.clear(); // the unit has it
+        emit Link->onSendLTCCommand();
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        if (how == QLatin1String("no answer")) {
+            Link->NoAnswerSince = Clock.Now() - THardwareInterface::AnswerTimeoutMs - 1;
+            scheduler.Tick();
+            Link->ResetAnswerTimeout(); // the unit is back
+        } else {
+            scheduler.StopMeasurement();
+            QVERIFY(scheduler.IsStopping());
+        }
+        if (how == QLatin1String("overdue")) {
+            Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+            Link->DispatchDivider = THardwareInterface::TicksPerDispatch; // no request goes out
+            Link->Tick();
+        }
+        QVERIFY(Link->StopState().Holds());
+        QCOMPARE(scheduler.IsRunning(), how == QLatin1String("stop"));
+        for (int tick = 0; tick < 3; ++tick)
+            window.Page->TimerTick();
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(!Link->StopState().Holds());
+        QVERIFY(!scheduler.IsRunning());
+        for (int tick = 0; tick < 3; ++tick)
+            window.Page->TimerTick();
+        window.Page->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
+        emit Link->onSendLTCCommand();
+        window.OLTC()->setValue(5);
+        QCOMPARE(scheduler.OLTCPosition, 3);
     }
 
     // A switching the unit has not received within its time-out is given up by the link: the page
@@ -538,8 +594,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // to position 2
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // to position 2
         if (!automatic)
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QVERIFY(Link->IsLTCCommandUnwritten());
@@ -576,8 +631,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.CurrentStep = 4; // switch to position 2, by hand
-        window.Page->RefreshStep();
+        RunAt(scheduler, window, 4); // switch to position 2, by hand
         window.OLTC()->setValue(4);
         QCOMPARE(scheduler.OLTCPosition, 4);
         window.Child<QToolButton>("toolButton_OLTCDown")->click();

@@ -447,6 +447,7 @@ private slots:
     {
         TTestsScheduler scheduler(nullptr, nullptr, 0);
         QSignalSpy states(&scheduler, &TTestsScheduler::onStateMachineStepChanged);
+        scheduler.Running = true;
         scheduler.Busy = true;
         scheduler.Continue();
         QVERIFY(!scheduler.Busy);

@@ -242,6 +242,60 @@ private slots:
         QCOMPARE(state.Holds(), run.StopPending());
     }
 
+    // A stop asked again changes the pending one only when none is pending, a newer run has begun
+    // behind it (asked anew, its limit counted from now), or a full stop is asked of one between
+    // steps (it becomes full, its limit counted from then). A stop between steps asked of a full
+    // one never weakens it, however far that one got: it stays full and keeps its age.
+    void stopAskedAgain_data()
+    {
+        QTest::addColumn<QStringList>("events"); // before the ask, which comes at 10000
+        QTest::addColumn<bool>("full");          // the kind asked
+        QTest::addColumn<bool>("changes");
+        QTest::addColumn<int>("kind");       // the stop's kind after the ask
+        QTest::addColumn<qint64>("askedAt"); // whence its limit counts; -1: it has none
+        const int full = TStopState::Kind_Full;
+        const int between = TStopState::Kind_BetweenSteps;
+        QTest::newRow("nothing pending, a full stop") << QStringList{} << true << true << full << qint64(10000);
+        QTest::newRow("nothing pending, a stop between steps")
+            << QStringList{} << false << true << between << qint64(-1);
+        QTest::newRow("between steps, then a full stop")
+            << QStringList{"next 100", "sent 100", "answered"} << true << true << full << qint64(10000);
+        QTest::newRow("between steps, again")
+            << QStringList{"next 100", "sent 100"} << false << false << between << qint64(-1);
+        QTest::newRow("full, again") << QStringList{"ask 100", "sent 100", "answered"} << true << false << full
+                                     << qint64(100);
+        QTest::newRow("full, a newer run begun behind it")
+            << QStringList{"ask 100", "sent 100", "newer"} << true << true << full << qint64(10000);
+        QTest::newRow("between steps asked of a full one on its way")
+            << QStringList{"ask 100", "sent 100"} << false << false << full << qint64(100);
+        QTest::newRow("between steps asked of a full one the unit refused")
+            << QStringList{"ask 100", "sent 100", "failed refused"} << false << false << full << qint64(100);
+        QTest::newRow("between steps asked of a full one the unit carries out") << QStringList{"ask 100", "sent 100",
+            "answered", "read", "report 3"} << false << false << full << qint64(100);
+        QTest::newRow("between steps asked of a full one made of one between steps")
+            << QStringList{"next 100", "sent 100", "ask 5000"} << false << false << full << qint64(5000);
+    }
+
+    void stopAskedAgain()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(bool, full);
+        QFETCH(qint64, askedAt);
+        const qint64 limit = TUnitRun::OverdueAfterMs;
+        const TStopState::TKind kind = full ? TStopState::Kind_Full : TStopState::Kind_BetweenSteps;
+        TUnitRun run;
+        Play(run, events);
+        QTEST(run.ChangesStop(kind), "changes");
+        run.StopAsked(10000, kind);
+        QTEST(int(run.State(10000).Kind), "kind");
+        if (askedAt < 0) {
+            QVERIFY(!run.StopOverdue(10000 + 10 * limit));
+        } else {
+            QVERIFY(!run.StopOverdue(askedAt + limit));
+            QVERIFY(run.StopOverdue(askedAt + limit + 1));
+        }
+    }
+
     // A run begun while the stop is pending outlives it; a stop asked later covers it.
     void newerRun_data()
     {

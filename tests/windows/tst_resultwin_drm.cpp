@@ -502,6 +502,7 @@ private slots:
         QFETCH(QString, title);
         OpenRun();
         Window->stackedWidget_Control->setCurrentIndex(0);
+        Program()->Running = true;
         Program()->CurrentStep = index;
         Window->ShowStepControls(Program()->GetStep(index), S::TStateMachineStep(state));
         QCOMPARE(Window->stackedWidget_Control->currentIndex(), page);
@@ -517,6 +518,7 @@ private slots:
             QCOMPARE(Window->toolButton_Continue->isEnabled(), continueEnabled);
         if (!title.isEmpty())
             QCOMPARE(Window->label_Title2->text(), title);
+        Program()->Running = false;
         Program()->CurrentStep = -1;
     }
 
@@ -536,6 +538,7 @@ private slots:
         QFETCH(int, switchMs);
         QFETCH(int, seconds);
         OpenRun();
+        Program()->Running = true;
         Program()->CurrentStep = 3;
         TTestStep* entry = Program()->GetStep(3);
         entry->LTCSwitch = switchMs;
@@ -552,6 +555,7 @@ private slots:
         QVERIFY(Window->progressBar_Pause->isHidden());
         Ticks(3);
         QCOMPARE(steps.size(), 1);
+        Program()->Running = false;
         Program()->CurrentStep = -1;
     }
 
@@ -762,7 +766,8 @@ private slots:
 
     // Once the run has ended, by Stop or at the unit's no-answer limit, it takes no command: Stop
     // again reaches neither the unit nor the program, no page of the run comes back when the unit
-    // reports, and neither the position buttons nor Continue send anything.
+    // reports, neither the position buttons nor Continue send anything, and the position box moves
+    // no count.
     void endedRunTakesNoCommand_data()
     {
         QTest::addColumn<int>("entry"); // where the run ends
@@ -807,6 +812,9 @@ private slots:
         Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
         Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
         Window->ContinueClicked();
+        const int count = program->OLTCPosition;
+        Window->spinBox_OLTCTap->setValue(count + 1);
+        QCOMPARE(program->OLTCPosition, count);
         Status(DeviceState_Stopped);
         program->TimerTick();
         Status(DeviceState_Stopped);
@@ -818,6 +826,38 @@ private slots:
         QVERIFY(Window->frame_OLTCPos->isHidden());
         QVERIFY(Window->toolButton_Continue->isHidden());
         QVERIFY(Window->progressBar_Pause->isHidden());
+    }
+
+    // A run ended at its overdue stop (the unit answers, but does not confirm it) stays ended when
+    // the unit confirms the stop later: the start-position page it ended at does not come back,
+    // and it takes no command.
+    void runEndedAtAnOverdueStopStaysEnded()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        RunTo(1);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        Link->HandleStartButton(); // the panel's button: the page stays, held, while the stop is pending
+        QVERIFY(program->IsStopping());
+        QVERIFY(!Window->frame_OLTCPos->isHidden());
+        Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+        Link->DispatchDivider = THardwareInterface::TicksPerDispatch; // no request goes out
+        Link->Tick();
+        QVERIFY(Link->StopState().LetsOperatorGo());
+        QVERIFY(!program->IsRunning());
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+
+        Link->Queue.clear();
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(!Link->StopState().Holds());
+        Status(DeviceState_Stopped);
+        QVERIFY(!program->IsRunning());
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        QVERIFY(Window->toolButton_Continue->isHidden());
+        Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
+        Window->ContinueClicked();
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_Stop), size_t(0));
     }
 
     // The position the operator corrects in the box is the program's count: a switching moves on

@@ -135,10 +135,10 @@ void THardwareInterface::HandleStartButton()
         StartMeasurementHardware(nullptr);
         break;
     case HardwareState_Started:
-        // The run ends when the unit reports it stopped; a press while its full stop is pending
-        // asks nothing new (one between two steps becomes a full stop). The stop is asked before
-        // the press is announced, so that a receiver sees that this press stopped the run.
-        if (StopState().IsFull() && !Run.HasNewerRun())
+        // The run ends when the unit reports it stopped; a press that would not change the pending
+        // stop (TUnitRun's rule) asks nothing and says nothing. The stop is asked before the press
+        // is announced, so that a receiver sees that this press stopped the run.
+        if (!Run.ChangesStop(TStopState::Kind_Full))
             break;
         RequestStop();
         emit onStartButtonPressed(0);

@@ -19,7 +19,8 @@ struct TStopState {
     TKind Kind = Kind_None;
     // An attempt failed, or a record since shows the unit still running.
     bool Unconfirmed = false;
-    // A full stop pending for longer than the no-answer limit since it was asked.
+    // A full stop pending for longer than the no-answer limit since it was asked (the link's run
+    // alone judges it: a stop between steps never is).
     bool Overdue = false;
     // A run began behind the stop; it outlives the stop's end.
     bool HasNewerRun = false;
@@ -29,14 +30,13 @@ struct TStopState {
     bool Holds() const { return Kind != Kind_None; }
     bool IsFull() const { return Kind == Kind_Full; }
     // The unit has not confirmed a full stop in time: every window lets the operator go.
-    bool LetsOperatorGo() const { return Kind == Kind_Full && Overdue; }
+    bool LetsOperatorGo() const { return Overdue; }
+    // A stop between steps has no notice: the status line shows what the unit reports.
     TNotice Notice() const
     {
-        if (Kind != Kind_Full)
-            return Notice_None;
         if (Overdue)
             return Notice_Overdue;
-        return Unconfirmed ? Notice_BeingStopped : Notice_None;
+        return Kind == Kind_Full && Unconfirmed ? Notice_BeingStopped : Notice_None;
     }
 
     bool operator==(const TStopState& other) const

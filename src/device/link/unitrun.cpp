@@ -2,22 +2,22 @@
 
 #include "statusstruct.h"
 
+bool TUnitRun::ChangesStop(TStopState::TKind kind) const
+{
+    return !Pending || NewerRun || (BetweenSteps && kind == TStopState::Kind_Full);
+}
+
 void TUnitRun::StopAsked(qint64 now, TStopState::TKind kind)
 {
-    const bool betweenSteps = kind == TStopState::Kind_BetweenSteps;
-    // A newer run is covered by this stop too: it never went out, or it is stopped with the rest.
-    const bool forNewerRun = NewerRun;
-    NewerRun = false;
-    if (Pending) {
-        if (forNewerRun || (BetweenSteps && !betweenSteps)) {
-            AskedAt = now;
-            BetweenSteps = betweenSteps;
-        }
+    if (!ChangesStop(kind))
         return;
-    }
-    Pending = true;
-    BetweenSteps = betweenSteps;
+    // A newer run is covered by this stop too: it never went out, or it is stopped with the rest.
+    NewerRun = false;
+    BetweenSteps = kind == TStopState::Kind_BetweenSteps;
     AskedAt = now;
+    if (Pending)
+        return; // the attempts go on at their pace
+    Pending = true;
     Attempt = Attempt_None;
     RefusedInRow = 0;
     Troubled = false;

@@ -47,8 +47,7 @@ public:
 
     // ---- transitions ----
     // A caller asks for a stop of that kind: pending from now on. A pending one keeps its pace and
-    // its age, unless a newer run has begun behind it (its stop is asked anew, of the new kind) or
-    // a full stop is asked of one between steps (it becomes full, its age counted from now).
+    // its age, unless the ask changes it (ChangesStop).
     void StopAsked(qint64 now, TStopState::TKind kind = TStopState::Kind_Full);
     // An attempt of the pending stop goes out.
     void AttemptSent(qint64 now);
@@ -71,6 +70,11 @@ public:
 
     // ---- queries ----
     bool StopPending() const { return Pending; }
+    // The one rule for a stop asked again: it changes the run's stop when none is pending, when a
+    // newer run has begun behind the pending one (asked anew, of the new kind), or when a full stop
+    // is asked of one between steps (it becomes full, its limit counted from now). A stop between
+    // steps never weakens a full one. An ask that changes nothing is for the caller to leave out.
+    bool ChangesStop(TStopState::TKind kind) const;
     // The stop as the windows read it.
     TStopState State(qint64 now) const;
     // Whether the pending stop is to go out at a dispatch step at this time (false while an
@@ -79,7 +83,8 @@ public:
     // An attempt of the pending stop failed, or a record since shows the unit still running: the
     // windows say that the unit is being stopped.
     bool StopUnconfirmed() const { return Pending && Troubled; }
-    // A full stop has been pending for longer than OverdueAfterMs.
+    // A full stop has been pending for longer than OverdueAfterMs; the one place where a stop
+    // between steps is given no limit.
     bool StopOverdue(qint64 now) const { return Pending && !BetweenSteps && now - AskedAt > OverdueAfterMs; }
     // A run began after the pending stop was asked; it outlives the stop's end.
     bool HasNewerRun() const { return NewerRun; }

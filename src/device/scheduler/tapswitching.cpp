@@ -2,6 +2,7 @@
 
 #include "hardwareinterface.h"
 #include "messagebox.h"
+#include "testsscheduler.h"
 #include "teststep.h"
 
 #include <QMessageBox>
@@ -13,8 +14,14 @@ bool TTapSwitching::Allowed()
 }
 
 bool TTapSwitching::Send(
-    const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest)
+    const TTestsScheduler* run, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest)
 {
+    // The one place every window's switching passes: an ended run, or one being stopped, sends none.
+    if (!run || !run->TakesCommands())
+        return false;
+    const TTestStep* entry = run->GetStep(run->CurrentStep);
+    if (!entry)
+        return false;
     // At an end of the range there is no position to switch to: neither the unit nor the count is
     // told of one.
     const bool up = direction == TOLTCParamStruct::LTCDirection_Up;
@@ -24,8 +31,8 @@ bool TTapSwitching::Send(
     if (Pending || !HardwareInterface)
         return false;
     TOLTCParamStruct command;
-    command.NMS = entry.LTCPulse;
-    command.FMS = entry.LTCSwitch;
+    command.NMS = entry->LTCPulse;
+    command.FMS = entry->LTCSwitch;
     command.SwitchTimeout = SwitchTimeoutMs;
     command.Direction = direction;
     Pending = HardwareInterface->SendLTCCommand(&command);

@@ -4,11 +4,13 @@
 
 class QProgressBar;
 class QWidget;
-class TTestStep;
+class TTestsScheduler;
 
-// A tap-changer switching that a window asks of the unit for the entry on its page: sent once,
+// A tap-changer switching that a window asks of the unit for the page its run is at: sent once,
 // and counted (the position shown and the program's position move) only once the unit has taken
-// it, never for one it refused. While the link holds a stop no switching goes out.
+// it, never for one it refused. A switching belongs to its run: none goes out for a run that takes
+// no command (ended, or being stopped), whichever window, timer or settled stop asks; while the
+// link holds a stop none goes out either.
 class TTapSwitching
 {
 public:
@@ -18,10 +20,12 @@ public:
 
     // Whether a switching may go out now: there is a link and it holds no stop.
     static bool Allowed();
-    // Sends the entry's switching in that direction from the position shown, within the changer's
-    // positions lowest to highest; false when nothing went out (the position is at that end of the
-    // range, one is still on its way, or the link refused it behind a pending stop).
-    bool Send(const TTestStep& entry, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest);
+    // Sends the switching of the run's current entry in that direction from the position shown,
+    // within the changer's positions lowest to highest; false when nothing went out (the run takes
+    // no command, the position is at that end of the range, one is still on its way, or the link
+    // refused it behind a pending stop).
+    bool Send(
+        const TTestsScheduler* run, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest);
     bool IsPending() const { return Pending; }
     // The unit has taken the command: the step the position makes (+1 or -1); 0 when none was
     // on its way.

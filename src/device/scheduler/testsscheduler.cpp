@@ -140,8 +140,9 @@ void TTestsScheduler::StopMeasurementAndNext()
 
 void TTestsScheduler::Continue()
 {
-    // Nothing takes a stop under way back.
-    if (IsStopping())
+    // Nothing takes a stop under way back, and an ended run's wait for the operator would ask the
+    // idle unit for a stop.
+    if (!TakesCommands())
         return;
     if (State == DRMState_WaitUser)
         SetState(DRMState_ContinuePressed, 1, -1);
@@ -151,7 +152,7 @@ void TTestsScheduler::Continue()
 
 void TTestsScheduler::LTCStopped()
 {
-    if (IsStopping())
+    if (!TakesCommands())
         return;
     const TTestStep* step = GetCurrentStep();
     if (step && step->IsMeasurement())
@@ -160,6 +161,12 @@ void TTestsScheduler::LTCStopped()
         SetState(StartStopState_None, 1, -1);
     else
         Busy = false;
+}
+
+void TTestsScheduler::SetOLTCPosition(int position)
+{
+    if (Running)
+        OLTCPosition = position;
 }
 
 TTestStep* TTestsScheduler::GetCurrentStep()
@@ -264,17 +271,15 @@ void TTestsScheduler::AskStop(bool keepRunning)
 {
     Busy = true;
     const bool underway = IsStopping();
-    const bool becomesFull = underway && KeepRunning && !keepRunning;
+    // Once a stop that ends the run is under way, it stays one.
     KeepRunning = keepRunning && (!underway || KeepRunning);
-    // The link keeps a stop until the unit reports it stopped; asking again would only drop the
-    // reads queued meanwhile, unless a stop between two steps becomes one that ends the run: its
-    // limit counts from now.
-    if (underway && !becomesFull)
-        return;
-    // The link holds the stop before the stop sequence is announced: whoever hears of it reads
-    // the stop's kind there.
-    if (HardwareInterface)
-        HardwareInterface->RequestStop(KeepRunning ? TStopState::Kind_BetweenSteps : TStopState::Kind_Full);
+    const TStopState::TKind kind = KeepRunning ? TStopState::Kind_BetweenSteps : TStopState::Kind_Full;
+    // The link keeps a stop until the unit reports it stopped, and judges whether this one changes
+    // it (one between two steps becomes one that ends the run); asking one that does not would
+    // only drop the reads queued meanwhile. The link holds the stop before the stop sequence is
+    // announced: whoever hears of it reads the stop's kind there.
+    if (HardwareInterface && HardwareInterface->UnitRun().ChangesStop(kind))
+        HardwareInterface->RequestStop(kind);
     if (!underway)
         SetState(StopState_WaitStoped, 1, -1);
 }

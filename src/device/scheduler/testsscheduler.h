@@ -106,12 +106,21 @@ public:
     // Both do nothing once the run has ended.
     void StopMeasurement();
     void StopMeasurementAndNext();
+    // The operator's Continue and the end of a switching's count-down: nothing unless the run
+    // takes commands.
     void Continue();
     void LTCStopped();
     bool IsRunning() const { return Running; }
     // A stop is under way (one that ends the run, or one that goes on after it) and the link has
     // not announced its end yet: nothing of the run goes on meanwhile.
     bool IsStopping() const { return State == StopState_WaitStoped; }
+    // The one check for a command that a window, a timer or a settled stop gives the run (a
+    // switching, Continue, the end of a count-down): the run is on and no stop of it is under way.
+    // An ended run takes none, whatever page it ended at.
+    bool TakesCommands() const { return Running && !IsStopping(); }
+    // The on-load changer's position as a window counts it (a switching the unit took, the
+    // operator's correction); an ended run's count does not move.
+    void SetOLTCPosition(int position);
     bool IsGraphDownloading() const { return State == DRMState_WaitGraph; }
     TTestStep* GetCurrentStep();
     TStateMachineStep GetState() const { return State; }

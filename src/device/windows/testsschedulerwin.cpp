@@ -307,7 +307,7 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
         const int changer = step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
         // The position the operator sets is where the changer stands: the program counts on from it.
         if (OLTCFrameShown && (changer & 1))
-            Scheduler()->OLTCPosition = ui->spinBox_OLTCTap->value();
+            Scheduler()->SetOLTCPosition(ui->spinBox_OLTCTap->value());
         const bool oltcReady = !OLTCFrameShown || !(changer & 1) || ui->spinBox_OLTCTap->value() == step->LTCPos;
         const bool nltcReady = !NLTCFrameShown || !(changer & 2) || ui->spinBox_NLTCTap->value() == step->PBVPos;
         enabled = oltcReady && nltcReady;
@@ -317,10 +317,10 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
 
 void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
-    const TTestStep* step = CurrentStep();
     const QSpinBox* position = ui->spinBox_OLTCTap;
-    if (!step || !Switching.Send(*step, aDirection, position->value(), position->minimum(), position->maximum()))
+    if (!Switching.Send(Scheduler(), aDirection, position->value(), position->minimum(), position->maximum()))
         return;
+    const TTestStep* step = CurrentStep();
     ui->progressBar_Pause->setMaximum(qMax(1, step->LTCSwitch / 1000));
     ui->progressBar_Pause->setValue(step->LTCSwitch / 1000);
     ui->progressBar_Pause->show();
@@ -334,7 +334,7 @@ void TTestsSchedulerWin::LTCConfirmed()
         return;
     ui->spinBox_OLTCTap->stepBy(step);
     if (TTestsScheduler* scheduler = Scheduler())
-        scheduler->OLTCPosition = ui->spinBox_OLTCTap->value();
+        scheduler->SetOLTCPosition(ui->spinBox_OLTCTap->value());
 }
 
 bool TTestsSchedulerWin::IsAutomaticSwitching(const TTestStep* step)
@@ -379,7 +379,8 @@ void TTestsSchedulerWin::onStopStateChanged()
     if (!step || (step->Kind != TTestStep::StepKind_TapSwitch && step->Kind != TTestStep::StepKind_TapSwitchStart))
         return;
     UpdateTapControls();
-    // A switching the link refused behind the stop goes now that it has settled.
+    // A switching the link refused behind a stop between the run's own steps goes now that it has
+    // settled; one of a run that has ended does not (the tap routine refuses it).
     SwitchAutomatically();
 }
 
