@@ -74,8 +74,8 @@ TMeasurementLevel* MeasurementOfType(int type)
 void Press(QAbstractButton* button)
 {
     QWidget* window = button->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-        button->mapTo(window, button->rect().center()));
+    QTest::mouseClick(
+        window->windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(window, button->rect().center()));
 }
 
 // A window shown modally while another one stays the active modal window takes no input at all;
@@ -116,7 +116,7 @@ protected:
 // button; the window it was opened from is the active one again.
 template <typename T> TModalExpectation ClosedByItsOwnButton(const std::function<QWidget*()>& opener)
 {
-    TModalExpectation expectation = ExpectModalOf<T>([opener](T* page) {
+    return ExpectModalOf<T>([opener](T* page) {
         auto frame = qobject_cast<TTemplateWin*>(page->window());
         QVERIFY(frame);
         TEndFrameOnFailure endOnFailure(frame);
@@ -125,7 +125,6 @@ template <typename T> TModalExpectation ClosedByItsOwnButton(const std::function
         QVERIFY2(!frame->isVisible(), "the result window did not take the click on its close button");
         QCOMPARE(QApplication::activeModalWidget(), opener());
     });
-    return expectation;
 }
 
 TModalExpectation ClosedByItsOwnButton(int kind, const std::function<QWidget*()>& opener)
@@ -147,8 +146,8 @@ TModalExpectation ClosedByItsOwnButton(int kind, const std::function<QWidget*()>
 void Tap(QTableWidget* table, int row, int column)
 {
     table->scrollToItem(table->item(row, column));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-        table->visualItemRect(table->item(row, column)).center());
+    QTest::mouseClick(
+        table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(table->item(row, column)).center());
 }
 
 int MethodRowOfType(QTableWidget* methods, int type)
