@@ -32,6 +32,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 
 // Buttons that start, change or confirm a measurement; the lock keeps them disabled.
 static const int LockedButtonIds[] = {TemplateButton_TestList, TemplateButton_TestSingle, TemplateButton_TestUser,
@@ -475,6 +476,16 @@ void TTemplateWin::SetReadOnly()
             static_cast<QComboBox*>(widget)->view()->setEnabled(false);
     }
     DisableButtons({TemplateButton_Database, TemplateButton_Ok, TemplateButton_Keyboard, TemplateButton_Lock});
+}
+
+bool TTemplateWin::event(QEvent* event)
+{
+    // Qt makes a new native window for a frame that has been shown when OpenGL content comes into
+    // it (the DRM curves) and shows it without the frame's modality: it would open behind the
+    // window below it and take no input. The new window gets it before it is shown.
+    if (event->type() == QEvent::WinIdChange && windowHandle())
+        windowHandle()->setModality(windowModality());
+    return QDialog::event(event);
 }
 
 void TTemplateWin::keyPressEvent(QKeyEvent* event)

@@ -87,6 +87,7 @@ public slots:
     void LedsChanged(const LED_STATE* LedState, bool* LedOn);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
