@@ -4,8 +4,8 @@
 // scheduler's control window, and a unit that answers the link's queue at the signal level.
 
 #include "measurementdatastruct.h"
-#include "modaldriver.h"
 #include "measurementsettingsstruct.h"
+#include "modaldriver.h"
 #include "objectparams.h"
 #include "teststep.h"
 
