@@ -62,6 +62,7 @@ TSchedulerOperator::TSchedulerOperator(TTestsScheduler* scheduler, bool useButto
     : Scheduler(scheduler)
     , UseButtons(useButtons)
     , Timer(new QTimer(this))
+    , Claim([this](QWidget* modal) { return Scheduler && modal == Scheduler->WindowFrame(); })
 {
     connect(Timer, &QTimer::timeout, this, &TSchedulerOperator::Poll);
     Timer->start(intervalMs);
@@ -93,7 +94,13 @@ void TSchedulerOperator::Poll()
     if (Scheduler->CurrentStep != LastStep) {
         LastStep = Scheduler->CurrentStep;
         Answered.append(step->Kind);
+        PollsToWait = PollsBeforeAnswer;
     }
+    if (PollsToWait > 0) {
+        --PollsToWait;
+        return;
+    }
+    PollsToWait = PollsBeforeAnswer;
     const auto handler = Handlers.find(step->Kind);
     if (handler != Handlers.end())
         (*handler)();

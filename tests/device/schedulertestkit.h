@@ -5,6 +5,7 @@
 
 #include "measurementdatastruct.h"
 #include "measurementsettingsstruct.h"
+#include "modaldriver.h"
 #include "objectparams.h"
 #include "teststep.h"
 
@@ -45,6 +46,9 @@ public:
     void On(int kind, std::function<void()> action) { Handlers[kind] = std::move(action); }
     // Refuses the next window of this kind with the frame's Stop button.
     void RefuseAt(int kind);
+    // Lets this many polls of an open window pass before each answer, as an operator slower than
+    // the rest of the test: whatever else watches the window sees it first.
+    int PollsBeforeAnswer = 0;
 
     // The step kinds whose window the operator answered, once per step, in order.
     QList<int> Answered;
@@ -56,8 +60,11 @@ private:
     QPointer<TTestsScheduler> Scheduler;
     bool UseButtons = false;
     int LastStep = -1;
+    int PollsToWait = 0;
     QTimer* Timer = nullptr;
     QMap<int, std::function<void()>> Handlers;
+    // The control window is this operator's to answer, not a dialog a test's script judges.
+    TModalClaim Claim;
 };
 
 // Takes everything queued on the link and hands each request's kind to answer, in order; true

@@ -93,6 +93,9 @@ public:
 
     void RemoveScript(TModalScript* script) { Scripts.removeAll(script); }
 
+    void AddClaim(const TModalClaim* claim) { Claims.append(claim); }
+    void RemoveClaim(const TModalClaim* claim) { Claims.removeAll(claim); }
+
     void Report(const QString& message)
     {
         const QByteArray text = message.toUtf8();
@@ -190,6 +193,10 @@ private:
         if (!window->isVisible() || QApplication::activeModalWidget() != window
             || (answered.isValid() && answered.toInt() == opening))
             return;
+        for (const TModalClaim* claim : std::as_const(Claims)) {
+            if (claim->Claims(window))
+                return;
+        }
         DropStale();
         for (int i = 0; i < Pending.size(); ++i) {
             const TPending& pending = Pending[i];
@@ -228,6 +235,7 @@ private:
 
     QList<TPending> Pending;
     QList<TModalScript*> Scripts;
+    QList<const TModalClaim*> Claims;
     int NextId = 1;
     bool FailedOutsideTests = false;
 };
@@ -287,6 +295,17 @@ void TModalScript::Finish()
     TModalDriver::Instance().Report(QStringLiteral("expected modal windows did not open: %1 (after %2)")
                                         .arg(missing.join(QStringLiteral(", ")),
                                             Met.isEmpty() ? QStringLiteral("none") : Met.join(QStringLiteral(", "))));
+}
+
+TModalClaim::TModalClaim(std::function<bool(QWidget*)> claims)
+    : Claims(std::move(claims))
+{
+    TModalDriver::Instance().AddClaim(this);
+}
+
+TModalClaim::~TModalClaim()
+{
+    TModalDriver::Instance().RemoveClaim(this);
 }
 
 // ---- single-window helpers ----

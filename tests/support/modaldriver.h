@@ -76,6 +76,22 @@ private:
     QList<QWidget*> OpenBefore; // windows open when the script began are not new ones
 };
 
+// Marks the modal windows another helper of the test answers by itself (one that watches a control
+// window and answers it when it is on top): while the claim lives, scripts and expectations pass
+// them over, so that which of the two sees such a window first does not matter.
+class TModalClaim
+{
+public:
+    explicit TModalClaim(std::function<bool(QWidget* modal)> claims);
+    ~TModalClaim();
+    TModalClaim(const TModalClaim&) = delete;
+    TModalClaim& operator=(const TModalClaim&) = delete;
+
+private:
+    friend class TModalDriver;
+    std::function<bool(QWidget* modal)> Claims;
+};
+
 // Runs the action on the next modal window that `accepts`, from inside its own modal loop;
 // modal windows it does not accept are passed over.
 void WhenModalMatches(

@@ -318,6 +318,9 @@ private slots:
     {
         OpenWindow();
         TSchedulerOperator operatorAtWindow(Program());
+        // The control window of each step is seen by the modal driver before the operator answers
+        // it, as on a busy machine: the question's script below must leave it to the operator.
+        operatorAtWindow.PollsBeforeAnswer = 1;
         const auto entryOfRow
             = [this](int row) { return Window->tableWidget_LTC->item(row, 0)->data(GridIdRole).toInt(); };
         Start();
