@@ -400,7 +400,10 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
                 [this] { ShowUnitLinkNotice(label_Status, label_Error); });
             connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TResultWin_DRM::LTCConfirmed);
             connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this] { Switching.Drop(); });
-            connect(HardwareInterface, &THardwareInterface::onLTCCommandGivenUp, this, &TResultWin_DRM::LTCGivenUp);
+            connect(HardwareInterface, &THardwareInterface::onLTCCommandGivenUp, this,
+                [this] { LTCLost(TTapSwitching::Loss_GivenUp); });
+            connect(HardwareInterface, &THardwareInterface::onLTCCommandUncertain, this,
+                [this] { LTCLost(TTapSwitching::Loss_Uncertain); });
             connect(
                 HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TResultWin_DRM::onStopStateChanged);
         }

@@ -166,9 +166,10 @@ public slots:
     void OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection);
     // The unit took the position command: the position moves, in the box and in the program.
     void LTCConfirmed();
-    // The link gave up the position command, the unit away for its switching time-out: it is said,
-    // and the page is the operator's again at the position it had.
-    void LTCGivenUp();
+    // The link gave up the position command (the unit away for its switching time-out), or cannot
+    // tell whether the unit has it: it is said, nothing counted, and the page is the operator's
+    // again at the position it shows.
+    void LTCLost(TTapSwitching::TLoss loss);
     void onCursorChanged();
     void onPhaseVisible(int aPhase, bool aVisible);
     void onZoomX();

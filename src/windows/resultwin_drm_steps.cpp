@@ -229,9 +229,9 @@ void TResultWin_DRM::LTCConfirmed()
         Scheduler->SetOLTCPosition(spinBox_OLTCTap->value());
 }
 
-void TResultWin_DRM::LTCGivenUp()
+void TResultWin_DRM::LTCLost(TTapSwitching::TLoss loss)
 {
-    if (!Switching.GiveUp(Host ? static_cast<QWidget*>(Host) : this, false))
+    if (!Switching.Lose(Host ? static_cast<QWidget*>(Host) : this, loss, false))
         return;
     progressBar_Pause->setValue(0);
     progressBar_Pause->hide();

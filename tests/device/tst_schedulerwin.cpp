@@ -623,6 +623,46 @@ private slots:
         QCOMPARE(window.Bar()->text(), QStringLiteral("1 сек"));
     }
 
+    // The link cannot tell whether the unit has the switching: the operator is asked to check the
+    // changer and set the position; nothing is counted, not even a late confirmation.
+    void switchingInDoubtCountsNothing_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("by hand") << false;
+        QTest::newRow("automatic") << true;
+    }
+
+    void switchingInDoubtCountsNothing()
+    {
+        QFETCH(bool, automatic);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = automatic ? 1 : 0;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        RunAt(scheduler, window, 4); // to position 2
+        if (!automatic)
+            window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
+        emit Link->onLTCCommandUncertain();
+        auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QVERIFY(box->text().contains(QStringLiteral("Проверьте положение РПН")));
+        QCOMPARE(box->text().endsWith(QStringLiteral("Испытание остановлено.")), automatic);
+        QCOMPARE(window.Rejected(), automatic);
+        emit Link->onSendLTCCommand();
+        QCOMPARE(window.OLTC()->value(), 3);
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        if (automatic)
+            return;
+        // The operator found the changer at 2: the box is the program's count.
+        QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+        window.OLTC()->setValue(2);
+        QCOMPARE(scheduler.OLTCPosition, 2);
+    }
+
     // A position typed into the box corrects the program's count: a switching moves on from it.
     void typedPositionIsTheProgramsCount()
     {

@@ -55,19 +55,23 @@ bool TTapSwitching::ShowOn(QProgressBar* bar) const
     return waiting;
 }
 
-bool TTapSwitching::GiveUp(QWidget* parent, bool runStopped)
+bool TTapSwitching::Lose(QWidget* parent, TLoss loss, bool runStopped)
 {
     if (!Pending)
         return false;
     Pending = false;
-    QString text = QStringLiteral("Прибор не получил команду переключения РПН за %1 с. Команда отменена, положение "
-                                  "РПН не изменилось.")
-                       .arg(SwitchTimeoutMs / 1000);
+    QString text = loss == Loss_GivenUp
+        ? QStringLiteral("Прибор не получил команду переключения РПН за %1 с. Команда отменена, положение "
+                         "РПН не изменилось.")
+              .arg(SwitchTimeoutMs / 1000)
+        : QStringLiteral("Связь с прибором прервалась во время команды переключения РПН: неизвестно, "
+                         "переключился ли РПН. Проверьте положение РПН и установите его в поле положения.");
     if (runStopped)
         text += QStringLiteral("\nИспытание остановлено.");
     // Without blocking: the window's count-down and the run's loop go on behind it.
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("messageBox_TapCommandGivenUp"));
+    box->setObjectName(loss == Loss_GivenUp ? QStringLiteral("messageBox_TapCommandGivenUp")
+                                            : QStringLiteral("messageBox_TapPositionUncertain"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     StyleMessageBox(box);
     box->open();

@@ -36,10 +36,16 @@ public:
     // that it waits for the unit (the switching time runs from the unit's having the command).
     // True while it waits.
     bool ShowOn(QProgressBar* bar) const;
-    // The link gave up a command the unit did not receive in time: when it was this one, it is
-    // dropped and the operator is told (runStopped: the run ends for it); false when none of this
-    // routine's was on its way.
-    bool GiveUp(QWidget* parent, bool runStopped);
+    // How a command on its way was lost to the link.
+    enum TLoss {
+        Loss_GivenUp,   // not received by the unit in time: the changer did not move
+        Loss_Uncertain, // the link cannot tell whether the unit has it: the changer may have moved
+    };
+    // The link lost a command: when it was this one, it is dropped, nothing is counted and the
+    // operator is told (runStopped: the run ends for it); false when none of this routine's was on
+    // its way. In doubt the operator checks the changer and sets the position box, which is the
+    // program's count.
+    bool Lose(QWidget* parent, TLoss loss, bool runStopped);
 
 private:
     bool Pending = false;

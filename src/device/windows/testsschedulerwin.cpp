@@ -48,7 +48,10 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
             &TTestsSchedulerWin::onGetMeasurementResultsStruct);
         connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TTestsSchedulerWin::LTCConfirmed);
         connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() { Switching.Drop(); });
-        connect(HardwareInterface, &THardwareInterface::onLTCCommandGivenUp, this, &TTestsSchedulerWin::LTCGivenUp);
+        connect(HardwareInterface, &THardwareInterface::onLTCCommandGivenUp, this,
+            [this] { LTCLost(TTapSwitching::Loss_GivenUp); });
+        connect(HardwareInterface, &THardwareInterface::onLTCCommandUncertain, this,
+            [this] { LTCLost(TTapSwitching::Loss_Uncertain); });
         connect(
             HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TTestsSchedulerWin::onStopStateChanged);
     }
@@ -352,10 +355,10 @@ void TTestsSchedulerWin::SwitchAutomatically()
         OLTCPressed(position < step->LTCPos ? TOLTCParamStruct::LTCDirection_Up : TOLTCParamStruct::LTCDirection_Down);
 }
 
-void TTestsSchedulerWin::LTCGivenUp()
+void TTestsSchedulerWin::LTCLost(TTapSwitching::TLoss loss)
 {
     const bool automatic = IsAutomaticSwitching(CurrentStep());
-    if (!Switching.GiveUp(this, automatic))
+    if (!Switching.Lose(this, loss, automatic))
         return;
     Switching.ShowOn(ui->progressBar_Pause);
     ui->progressBar_Pause->setValue(0);

@@ -72,8 +72,9 @@ private:
     void AcceptFrame();
     // The unit confirmed the pending tap-changer command.
     void LTCConfirmed();
-    // The link gave up the pending command: said, and at an automatic switching the run ends.
-    void LTCGivenUp();
+    // The link gave up the pending command, or cannot tell whether the unit has it: said, nothing
+    // counted, and at an automatic switching the run ends.
+    void LTCLost(TTapSwitching::TLoss loss);
     // The position buttons follow the switching under way and the link's stop.
     void UpdateTapControls();
     // A switching the unit makes without the operator: the page ends once the changer is there.
