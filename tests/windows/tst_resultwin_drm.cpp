@@ -956,6 +956,33 @@ private slots:
         StopRun();
     }
 
+    // The link cannot tell whether the unit has the position command: the operator is asked to
+    // check the changer and set the position; nothing is counted, not even a late confirmation.
+    void positionCommandInDoubtCountsNothing()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        program->OLTCPosition = 4;
+        RunTo(1);
+        Window->toolButton_OLTCUp->click();
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(1));
+        emit Link->onLTCCommandUncertain();
+        auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QVERIFY(box->text().contains(QStringLiteral("Проверьте положение РПН")));
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        emit Link->onSendLTCCommand();
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
+        QCOMPARE(program->OLTCPosition, 4);
+        // The operator found the changer at 5: the box is the program's count.
+        Window->spinBox_OLTCTap->setValue(5);
+        QCOMPARE(program->OLTCPosition, 5);
+        box->close();
+        StopRun();
+    }
+
     // The notice that the stop waits for the unit comes with the link's state, not a poll.
     void stopNoticeFollowsTheLink()
     {
