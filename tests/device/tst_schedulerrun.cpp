@@ -188,6 +188,21 @@ class TestSchedulerRun : public QObject
         QCOMPARE(scheduler.OLTCPosition, 1);
     }
 
+    // The link against the loopback unit, without retries, and an automatic sweep over positions 3
+    // to 1 with a switching time of 2 s.
+    bool AutomaticSweepOn(TLoopbackUnit& unit, TMeasurementSettingsStruct* settings)
+    {
+        AppConfig.EmulateHardware = 0;
+        if (!unit.Server.Start())
+            return false;
+        AppConfig.Url = unit.Server.BaseUrl();
+        Link->NoRetries = true;
+        *settings = TurnsRatioSweep(3, 1);
+        settings->LTCActive = 1;
+        settings->LTCSwitch = 2000;
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -458,13 +473,8 @@ private slots:
         TLoopbackUnit unit(3);
         unit.IdleStatus = DeviceState_Standby; // the sources stay on until a stop it acts on
         unit.StopsIgnored = 1;
-        AppConfig.EmulateHardware = 0;
-        QVERIFY(unit.Server.Start());
-        AppConfig.Url = unit.Server.BaseUrl();
-        Link->NoRetries = true;
-        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
-        s.LTCActive = 1;
-        s.LTCSwitch = 2000;
+        TMeasurementSettingsStruct s;
+        QVERIFY(AutomaticSweepOn(unit, &s));
         TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
         scheduler.BuildProgram(&s);
         TSchedulerOperator operatorAtWindow(&scheduler, true);
@@ -514,13 +524,8 @@ private slots:
         TLoopbackUnit unit(3);
         if (how == QLatin1String("refused"))
             unit.LtcRefusedAfter = 0;
-        AppConfig.EmulateHardware = 0;
-        QVERIFY(unit.Server.Start());
-        AppConfig.Url = unit.Server.BaseUrl();
-        Link->NoRetries = true;
-        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
-        s.LTCActive = 1;
-        s.LTCSwitch = 2000;
+        TMeasurementSettingsStruct s;
+        QVERIFY(AutomaticSweepOn(unit, &s));
         TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
         scheduler.BuildProgram(&s);
         TSchedulerOperator operatorAtWindow(&scheduler, true);

@@ -575,19 +575,25 @@ private slots:
         QCOMPARE(scheduler.OLTCPosition, 3);
     }
 
-    // A switching the unit has not received within its time-out is given up by the link: the page
-    // says so, nothing moves, and a late confirmation counts nothing. The operator may press again
-    // at a switching by hand; an automatic one ends the run, which cannot go on by itself.
-    void switchingTheUnitDidNotReceiveInTimeIsGivenUp_data()
+    // A switching lost to the link: given up, the unit not having received it within its time-out,
+    // or in doubt, the link unable to tell whether the unit has it. The page says which, nothing
+    // moves, and a late confirmation counts nothing. The operator may press again at a switching
+    // by hand, and sets the position box when in doubt; an automatic one ends the run, which
+    // cannot go on by itself.
+    void switchingLostToTheLinkCountsNothing_data()
     {
         QTest::addColumn<bool>("automatic");
-        QTest::newRow("by hand") << false;
-        QTest::newRow("automatic") << true;
+        QTest::addColumn<bool>("inDoubt");
+        QTest::newRow("given up, by hand") << false << false;
+        QTest::newRow("given up, automatic") << true << false;
+        QTest::newRow("in doubt, by hand") << false << true;
+        QTest::newRow("in doubt, automatic") << true << true;
     }
 
-    void switchingTheUnitDidNotReceiveInTimeIsGivenUp()
+    void switchingLostToTheLinkCountsNothing()
     {
         QFETCH(bool, automatic);
+        QFETCH(bool, inDoubt);
         TObjectParams object = MakeTransformer();
         TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
         s.LTCActive = automatic ? 1 : 0;
@@ -600,15 +606,22 @@ private slots:
         QVERIFY(Link->IsLTCCommandUnwritten());
         window.Page->TimerTick();
         QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
-        // The unit stays away (the link dispatches nothing) past the time-out.
-        Link->DispatchDivider = 1000000;
-        Clock.Advance(TTapSwitching::SwitchTimeoutMs + 1);
-        Link->SendNextRequest();
-        QVERIFY(!Link->IsLTCCommandUnwritten());
-        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
-        auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
+        if (inDoubt) {
+            emit Link->onLTCCommandUncertain();
+        } else {
+            // The unit stays away (the link dispatches nothing) past the time-out.
+            Link->DispatchDivider = 1000000;
+            Clock.Advance(TTapSwitching::SwitchTimeoutMs + 1);
+            Link->SendNextRequest();
+            QVERIFY(!Link->IsLTCCommandUnwritten());
+            QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        }
+        const QString boxName = inDoubt ? QStringLiteral("messageBox_TapPositionUncertain")
+                                        : QStringLiteral("messageBox_TapCommandGivenUp");
+        auto* box = window.Frame->findChild<QMessageBox*>(boxName);
         QVERIFY(box);
         QVERIFY(box->isVisible());
+        QCOMPARE(box->text().contains(QStringLiteral("Проверьте положение РПН")), inDoubt);
         QCOMPARE(box->text().endsWith(QStringLiteral("Испытание остановлено.")), automatic);
         QCOMPARE(window.Rejected(), automatic);
         emit Link->onSendLTCCommand();
@@ -618,49 +631,15 @@ private slots:
             return;
         QVERIFY(!window.Bar()->isVisible());
         QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+        if (inDoubt) {
+            // The operator found the changer at 2: the box is the program's count.
+            window.OLTC()->setValue(2);
+            QCOMPARE(scheduler.OLTCPosition, 2);
+            return;
+        }
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
         QCOMPARE(window.Bar()->text(), QStringLiteral("1 сек"));
-    }
-
-    // The link cannot tell whether the unit has the switching: the operator is asked to check the
-    // changer and set the position; nothing is counted, not even a late confirmation.
-    void switchingInDoubtCountsNothing_data()
-    {
-        QTest::addColumn<bool>("automatic");
-        QTest::newRow("by hand") << false;
-        QTest::newRow("automatic") << true;
-    }
-
-    void switchingInDoubtCountsNothing()
-    {
-        QFETCH(bool, automatic);
-        TObjectParams object = MakeTransformer();
-        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
-        s.LTCActive = automatic ? 1 : 0;
-        TTestsScheduler scheduler(nullptr, &object, 0);
-        scheduler.BuildProgram(&s);
-        TWindowUnderTest window(&scheduler);
-        RunAt(scheduler, window, 4); // to position 2
-        if (!automatic)
-            window.Child<QToolButton>("toolButton_OLTCDown")->click();
-        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
-        emit Link->onLTCCommandUncertain();
-        auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
-        QVERIFY(box);
-        QVERIFY(box->isVisible());
-        QVERIFY(box->text().contains(QStringLiteral("Проверьте положение РПН")));
-        QCOMPARE(box->text().endsWith(QStringLiteral("Испытание остановлено.")), automatic);
-        QCOMPARE(window.Rejected(), automatic);
-        emit Link->onSendLTCCommand();
-        QCOMPARE(window.OLTC()->value(), 3);
-        QCOMPARE(scheduler.OLTCPosition, 3);
-        if (automatic)
-            return;
-        // The operator found the changer at 2: the box is the program's count.
-        QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
-        window.OLTC()->setValue(2);
-        QCOMPARE(scheduler.OLTCPosition, 2);
     }
 
     // A position typed into the box corrects the program's count: a switching moves on from it.
