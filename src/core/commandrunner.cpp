@@ -25,21 +25,22 @@ QString TCommandRunner::DescribeCommand(
     return parts.join(QLatin1Char(' '));
 }
 
-TCommandResult TCommandRunner::RunQuiet(
-    const QString& program, const QStringList& arguments, int startTimeoutMs, int finishTimeoutMs)
+void TCommandRunner::LogEnd(const QString& program, const TCommandResult& result, const QString& errorString)
 {
-    Quiet = true;
-    TCommandResult result = Run(program, arguments, startTimeoutMs, finishTimeoutMs);
-    Quiet = false;
-    return result;
+    if (!result.Output.isEmpty())
+        qDebug().noquote() << QString::fromUtf8(result.Output);
+    if (!result.ErrorOutput.isEmpty())
+        qDebug().noquote() << QString::fromUtf8(result.ErrorOutput);
+    if (!result.Started)
+        qDebug().noquote() << "Couldn't start " + program + ": " + errorString;
+    else if (!result.Finished)
+        qDebug().noquote() << program + " did not finish in time";
 }
 
 TCommandResult TCommandRunner::Run(const QString& program, const QStringList& arguments, int startTimeoutMs,
     int finishTimeoutMs, const QStringList& secretArguments)
 {
-    const bool log = !Quiet;
-    if (log)
-        qDebug().noquote() << DescribeCommand(program, arguments, secretArguments);
+    qDebug().noquote() << DescribeCommand(program, arguments, secretArguments);
     TCommandResult result;
     QProcess process;
     process.start(program, arguments);
@@ -50,14 +51,7 @@ TCommandResult TCommandRunner::Run(const QString& program, const QStringList& ar
     }
     result.Output = process.readAllStandardOutput();
     result.ErrorOutput = process.readAllStandardError();
-    if (log && !result.Output.isEmpty())
-        qDebug().noquote() << QString::fromUtf8(result.Output);
-    if (log && !result.ErrorOutput.isEmpty())
-        qDebug().noquote() << QString::fromUtf8(result.ErrorOutput);
-    if (log && !result.Started)
-        qDebug().noquote() << "Couldn't start " + program + ": " + process.errorString();
-    else if (log && !result.Finished)
-        qDebug().noquote() << program + " did not finish in time";
+    LogEnd(program, result, process.errorString());
     process.close();
     return result;
 }

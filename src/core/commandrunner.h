@@ -25,10 +25,6 @@ public:
     virtual TCommandResult Run(const QString& program, const QStringList& arguments, int startTimeoutMs = 30000,
         int finishTimeoutMs = 3600000, const QStringList& secretArguments = {});
 
-    // Run without the log lines, for commands polled many times a second (reading a pin).
-    TCommandResult RunQuiet(
-        const QString& program, const QStringList& arguments, int startTimeoutMs, int finishTimeoutMs);
-
     // The process-wide runner; tests may install their own (ownership stays with the caller).
     static TCommandRunner& Instance();
     static void SetInstance(TCommandRunner* runner);
@@ -36,7 +32,7 @@ public:
     // The log line of a command, with secret arguments masked.
     static QString DescribeCommand(
         const QString& program, const QStringList& arguments, const QStringList& secretArguments);
-
-protected:
-    bool Quiet = false;
+    // The log lines of a command's end: its output and error output, and why it did not start or
+    // end in time (errorString: the process's, for one that did not start).
+    static void LogEnd(const QString& program, const TCommandResult& result, const QString& errorString);
 };

@@ -54,16 +54,6 @@ private slots:
         QCOMPARE(LogLines, QStringList{"true wifi-sec.psk ***"});
     }
 
-    void quietRunLogsNothing()
-    {
-        qInstallMessageHandler(CollectLog);
-        const TCommandResult result = TCommandRunner::Instance().RunQuiet("echo", {"1"}, 10000, 10000);
-        TCommandRunner::Instance().Run("true", {}, 10000, 10000);
-        qInstallMessageHandler(nullptr);
-        QCOMPARE(result.Output, QByteArray("1\n"));
-        QCOMPARE(LogLines, QStringList{"true"});
-    }
-
     void installedRunnerReplacesTheDefault()
     {
         struct TRecorder : TCommandRunner {

@@ -147,7 +147,8 @@ public:
     bool RequestResults();
     bool RequestStatus();
     // A stop between two steps keeps the run going once the unit reports 0; a full stop asked
-    // while one between steps is pending turns it into a full one.
+    // while one between steps is pending turns it into a full one. False, and nothing done, for a
+    // stop that would not change the pending one (TUnitRun::ChangesStop).
     bool RequestStop(TStopState::TKind kind = TStopState::Kind_Full);
     bool WriteDevParam(const TDevParamStruct* params);
     bool WriteSettings(const TMeasurementSettingsStruct* settings);
@@ -248,10 +249,12 @@ protected:
 
 private:
     static int RetryAllowance(int kind);
-    // The kind to send next: the lowest queued, except that a start waits for tap-changer commands
-    // and that a pending stop lets a read go between two of its attempts (queuing a status when
-    // no read waits).
+    // The kind to send next: the lowest queued, except that a start waits for tap-changer commands,
+    // that a pending stop lets a read go between two of its attempts and that a switching waits
+    // for a read to hear the unit.
     int NextKind();
+    // The lowest read queued, or a status queued for want of one.
+    int ReadKind();
     // A status or results record read from the unit (or the emulation): the lamps and the last
     // reported state follow it when it carries a Status, else it takes the last reported one;
     // settles a pending stop when it shows the unit stopped.
@@ -274,6 +277,9 @@ private:
     void FailRequest(int kind, QNetworkReply::NetworkError error, bool keepQueued);
     void NoteFailure();
     void FinishRequest(int kind);
+    // A tap-changer command handed over has failed: refused by the unit (the changer stayed), with
+    // a sign of having reached it (counts as carried out), or neither (in doubt). Never sent again.
+    void SettleFailedLTCCommand(bool refused, bool reached);
     // Drops the tap-changer commands not handed to the unit by their deadline (onLTCCommandGivenUp);
     // one on its way is settled by its answer alone.
     void GiveUpLateLTCCommands();

@@ -136,12 +136,10 @@ void THardwareInterface::HandleStartButton()
         break;
     case HardwareState_Started:
         // The run ends when the unit reports it stopped; a press that would not change the pending
-        // stop (TUnitRun's rule) asks nothing and says nothing. The stop is asked before the press
-        // is announced, so that a receiver sees that this press stopped the run.
-        if (!Run.ChangesStop(TStopState::Kind_Full))
-            break;
-        RequestStop();
-        emit onStartButtonPressed(0);
+        // stop asks nothing and says nothing. The stop is asked before the press is announced, so
+        // that a receiver sees that this press stopped the run.
+        if (RequestStop())
+            emit onStartButtonPressed(0);
         break;
     default:
         break;

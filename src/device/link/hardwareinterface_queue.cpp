@@ -140,6 +140,10 @@ bool THardwareInterface::RequestStatus()
 
 bool THardwareInterface::RequestStop(TStopState::TKind kind)
 {
+    // A stop the pending one already covers changes nothing; asked again, it would only drop the
+    // reads queued meanwhile.
+    if (!Run.ChangesStop(kind))
+        return false;
     // A stop discards everything waiting, and the reply of the request in flight; a stop already
     // on its way is left to finish, and one pending keeps its pace.
     const bool stopInFlight = CurrentRequest == Request_Stop && CurrentReply;
@@ -314,12 +318,8 @@ void THardwareInterface::SendNextRequest()
             Run.AttemptFailed(written ? TUnitRun::Failure_Written : TUnitRun::Failure_NotWritten);
         else
             FinishRequest(kind);
-        if (IsTapChangerRequest(kind)) {
-            if (written)
-                emit onSendLTCCommand();
-            else
-                emit onLTCCommandUncertain();
-        }
+        if (IsTapChangerRequest(kind))
+            SettleFailedLTCCommand(false, written);
         if (Queue.empty())
             return;
         kind = NextKind();
@@ -349,10 +349,7 @@ int THardwareInterface::NextKind()
         // Commands wait until the stop is settled.
         if (CurrentRequest == Request_Stop || Run.StopDue(Now()))
             return Request_Stop;
-        auto read = Queue.lower_bound(Request_Device);
-        if (read == Queue.end())
-            read = Queue.emplace(Request_Status, QJsonDocument()).first;
-        return read->first;
+        return ReadKind();
     }
     // A switching on its way is never abandoned for another request: its answer decides it.
     if (IsTapChangerRequest(CurrentRequest))
@@ -369,6 +366,11 @@ int THardwareInterface::NextKind()
     // A switching goes out only to a unit heard since its last failure, so that it is handed to
     // a connection that stands: one begun while the unit is away may complete seconds later, after
     // the link has stopped waiting for it. Meanwhile a read looks for the unit.
+    return ReadKind();
+}
+
+int THardwareInterface::ReadKind()
+{
     auto read = Queue.lower_bound(Request_Device);
     if (read == Queue.end())
         read = Queue.emplace(Request_Status, QJsonDocument()).first;

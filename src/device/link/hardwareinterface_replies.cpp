@@ -46,16 +46,8 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
             return;
         }
         FailRequest(kind, error, false);
-        if (!IsTapChangerRequest(kind))
-            return;
-        // Never sent again: a failure with no sign of its writing does not show that it was not
-        // written (the network thread may be writing it right now, its signal still on its way).
-        if (refused)
-            emit onLTCCommandFailed();
-        else if (reached)
-            emit onSendLTCCommand(); // counts as carried out: the run goes on with its count-down
-        else
-            emit onLTCCommandUncertain();
+        if (IsTapChangerRequest(kind))
+            SettleFailedLTCCommand(refused, reached);
         return;
     }
 
@@ -87,6 +79,18 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
     FinishRequest(kind);
     DeliverReply(
         kind, [&object](auto& record) { record.LoadFromJSON(object); }, reply, true);
+}
+
+void THardwareInterface::SettleFailedLTCCommand(bool refused, bool reached)
+{
+    // Never sent again: a failure with no sign of its writing does not show that it was not
+    // written (the network thread may be writing it right now, its report still on its way).
+    if (refused)
+        emit onLTCCommandFailed();
+    else if (reached)
+        emit onSendLTCCommand(); // counts as carried out: the run goes on with its count-down
+    else
+        emit onLTCCommandUncertain();
 }
 
 void THardwareInterface::ApplyErrorMask(TStatusStruct* status, int* averages) const

@@ -73,7 +73,7 @@ public:
     // The one rule for a stop asked again: it changes the run's stop when none is pending, when a
     // newer run has begun behind the pending one (asked anew, of the new kind), or when a full stop
     // is asked of one between steps (it becomes full, its limit counted from now). A stop between
-    // steps never weakens a full one. An ask that changes nothing is for the caller to leave out.
+    // steps never weakens a full one. The link leaves out an ask that changes nothing.
     bool ChangesStop(TStopState::TKind kind) const;
     // The stop as the windows read it.
     TStopState State(qint64 now) const;

@@ -15,18 +15,15 @@ namespace {
 // How long the end waits for the commands still due.
 constexpr int FinishMs = 3000;
 
+// The command runner's log lines for a run of the tool that ended (or was given up).
 void LogResult(QProcess& process, bool finished)
 {
-    const QByteArray output = process.readAllStandardOutput();
-    const QByteArray errors = process.readAllStandardError();
-    if (!output.isEmpty())
-        qDebug().noquote() << QString::fromUtf8(output);
-    if (!errors.isEmpty())
-        qDebug().noquote() << QString::fromUtf8(errors);
-    if (process.error() == QProcess::FailedToStart)
-        qDebug().noquote() << "Couldn't start " + TGpioCommandLine::Program + ": " + process.errorString();
-    else if (!finished)
-        qDebug().noquote() << TGpioCommandLine::Program + " did not finish in time";
+    TCommandResult result;
+    result.Started = process.error() != QProcess::FailedToStart;
+    result.Finished = finished;
+    result.Output = process.readAllStandardOutput();
+    result.ErrorOutput = process.readAllStandardError();
+    TCommandRunner::LogEnd(TGpioCommandLine::Program, result, process.errorString());
 }
 } // namespace
 
@@ -51,15 +48,10 @@ TGpioCommandLine::~TGpioCommandLine()
         Running->kill();
         Running->waitForFinished(Timeout);
     }
-    for (const TCommand& command : Waiting) {
-        qDebug().noquote() << TCommandRunner::DescribeCommand(Program, command.Arguments, {});
-        QProcess process;
-        process.start(Program, command.Arguments);
-        const bool finished = process.waitForFinished(waitMs());
-        LogResult(process, finished);
-        process.kill();
-        process.waitForFinished(Timeout);
-    }
+    // The host's own runner, not one a test installed: these are the panel's last commands.
+    TCommandRunner runner;
+    for (const TCommand& command : Waiting)
+        runner.Run(Program, command.Arguments, waitMs(), waitMs());
 }
 
 void TGpioCommandLine::Start(QProcess*& slot, const QStringList& arguments, bool quiet, TDone done)

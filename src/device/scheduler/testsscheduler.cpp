@@ -275,10 +275,9 @@ void TTestsScheduler::AskStop(bool keepRunning)
     KeepRunning = keepRunning && (!underway || KeepRunning);
     const TStopState::TKind kind = KeepRunning ? TStopState::Kind_BetweenSteps : TStopState::Kind_Full;
     // The link keeps a stop until the unit reports it stopped, and judges whether this one changes
-    // it (one between two steps becomes one that ends the run); asking one that does not would
-    // only drop the reads queued meanwhile. The link holds the stop before the stop sequence is
-    // announced: whoever hears of it reads the stop's kind there.
-    if (HardwareInterface && HardwareInterface->UnitRun().ChangesStop(kind))
+    // it (one between two steps becomes one that ends the run). It holds the stop before the stop
+    // sequence is announced: whoever hears of it reads the stop's kind there.
+    if (HardwareInterface)
         HardwareInterface->RequestStop(kind);
     if (!underway)
         SetState(StopState_WaitStoped, 1, -1);
