@@ -398,12 +398,7 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
         if (HardwareInterface) {
             connect(HardwareInterface, &THardwareInterface::onError, this,
                 [this] { ShowUnitLinkNotice(label_Status, label_Error); });
-            connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TResultWin_DRM::LTCConfirmed);
-            connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this] { Switching.Drop(); });
-            connect(HardwareInterface, &THardwareInterface::onLTCCommandGivenUp, this,
-                [this] { LTCLost(TTapSwitching::Loss_GivenUp); });
-            connect(HardwareInterface, &THardwareInterface::onLTCCommandUncertain, this,
-                [this] { LTCLost(TTapSwitching::Loss_Uncertain); });
+            connect(HardwareInterface, &THardwareInterface::onLTCCommandEnded, this, &TResultWin_DRM::SwitchingEnded);
             connect(
                 HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TResultWin_DRM::onStopStateChanged);
         }

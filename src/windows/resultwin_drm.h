@@ -127,7 +127,7 @@ public:
     bool ZoomX = true;
     TDRMGraphControl* GraphControl = nullptr;
     int TimerId = 0;
-    // A position command sent that the unit has not taken yet (onSendLTCCommand).
+    // The position command this window asked last; the position moves on the unit's answer.
     TTapSwitching Switching;
 
     QTableWidget* tableWidget_LTC = nullptr;
@@ -164,12 +164,10 @@ public slots:
     void onCellClicked_ID(int row, int column);
     void StartStopButtonClicked();
     void OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection);
-    // The unit took the position command: the position moves, in the box and in the program.
-    void LTCConfirmed();
-    // The link gave up the position command (the unit away for its switching time-out), or cannot
-    // tell whether the unit has it: it is said, nothing counted, and the page is the operator's
-    // again at the position it shows.
-    void LTCLost(TTapSwitching::TLoss loss);
+    // A position command's outcome: taken, the position moves, in the box and in the program;
+    // otherwise a loss is said, nothing counted, and the page is the operator's again at the
+    // position it shows.
+    void SwitchingEnded(const TLTCSwitching& switching);
     void onCursorChanged();
     void onPhaseVisible(int aPhase, bool aVisible);
     void onZoomX();

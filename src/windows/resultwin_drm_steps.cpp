@@ -217,22 +217,19 @@ void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     toolButton_Continue->setEnabled(false);
 }
 
-void TResultWin_DRM::LTCConfirmed()
+void TResultWin_DRM::SwitchingEnded(const TLTCSwitching& switching)
 {
-    const int step = Switching.Taken();
-    if (step == 0)
+    const TTapSwitching::TEnd end = Switching.End(Host ? static_cast<QWidget*>(Host) : this, switching, false);
+    if (!end.Mine)
         return;
-    // "Положение установлено" waits for the countdown's end, which shows the page afresh.
-    const QSignalBlocker blocker(spinBox_OLTCTap);
-    spinBox_OLTCTap->stepBy(step);
-    if (Scheduler)
-        Scheduler->SetOLTCPosition(spinBox_OLTCTap->value());
-}
-
-void TResultWin_DRM::LTCLost(TTapSwitching::TLoss loss)
-{
-    if (!Switching.Lose(Host ? static_cast<QWidget*>(Host) : this, loss, false))
+    if (end.Step != 0) {
+        // "Положение установлено" waits for the countdown's end, which shows the page afresh.
+        const QSignalBlocker blocker(spinBox_OLTCTap);
+        spinBox_OLTCTap->stepBy(end.Step);
+        if (Scheduler)
+            Scheduler->SetOLTCPosition(spinBox_OLTCTap->value());
         return;
+    }
     progressBar_Pause->setValue(0);
     progressBar_Pause->hide();
     if (Scheduler)
@@ -350,7 +347,6 @@ void TResultWin_DRM::StartRun(int mode)
     MarksChanged = false;
     if (mode == TTestsScheduler::RunMode_All)
         Table->ClearValues();
-    Switching.Drop(); // a run that stopped may have left a command untaken
     if (Scheduler) {
         if (mode == TTestsScheduler::RunMode_Down)
             Scheduler->StartMeasurementDown(CurrentStepIndex(tableWidget_LTC->currentRow()));
@@ -417,7 +413,6 @@ void TResultWin_DRM::onStartScheduler()
 
 void TResultWin_DRM::onStopScheduler()
 {
-    Switching.Drop();
     if (Host) {
         Host->EnableButtons({TemplateButton_Cancel, TemplateButton_Lock});
         OfferRunStarts(Host, Scheduler);

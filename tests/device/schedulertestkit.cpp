@@ -4,6 +4,7 @@
 #include "hardwareinterface.h"
 #include "measurementresultsstruct.h"
 #include "statusstruct.h"
+#include "switchingoutcome.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
@@ -167,7 +168,7 @@ bool TSignalUnit::Pump()
         case THardwareInterface::Request_LTCSwitchUp:
         case THardwareInterface::Request_LTCSwitchDown:
             ++LtcCommands;
-            emit Link->onSendLTCCommand();
+            TakeSwitching(*Link);
             break;
         case THardwareInterface::Request_Results: {
             TMeasurementResultsStruct results;

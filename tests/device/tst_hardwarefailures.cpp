@@ -203,149 +203,229 @@ private slots:
         QCOMPARE(Unit->RequestNames(), (QStringList{"POST stop", "GET status"}));
     }
 
-    // ---- a run never counts what the unit did not do ----
+    // ---- a switching: sent once, counted only on the unit's answer ----
 
-    // One switching, one command at the unit: a command that was written counts as carried out,
-    // answered or not; one the unit refused did not move the changer; one asked while the unit is
-    // away waits for a read to find it back and goes out then.
-    void tapChangerCommandReachesTheUnitOnce_data()
+    // No request reaches the unit twice through the network layer: a unit that reads a request
+    // whole and closes the connection before answering gets it once, and the link hears of a
+    // failure. (Qt would send a rewindable body again on such a connection.)
+    void noRequestIsSentTwiceByTheNetworkLayer_data()
     {
-        QTest::addColumn<int>("refusedAttempts");
-        QTest::addColumn<TFakeUnitReply>("reply");
-        QTest::addColumn<int>("expectedConfirmed");
-        QTest::addColumn<int>("expectedFailed");
-        QTest::addColumn<int>("expectedErrors");
-        QTest::addColumn<QStringList>("expectedRequests");
-        const TFakeUnitReply ok = TFakeUnitReply::Ok();
-        const QStringList switchingFirst{"POST ltcswitchdn", "GET status"};
-        QTest::newRow("answered at once") << 0 << ok << 1 << 0 << 0 << switchingFirst;
-        // -1: none within the transfer time-out, one if the machine stalls past it.
-        QTest::newRow("answered after 300 ms") << 0 << TFakeUnitReply::Late(ok, 300) << 1 << 0 << -1 << switchingFirst;
-        QTest::newRow("answered after 1000 ms") << 0 << TFakeUnitReply::Late(ok, 1000) << 1 << 0 << 1 << switchingFirst;
-        QTest::newRow("answered after 2500 ms") << 0 << TFakeUnitReply::Late(ok, 2500) << 1 << 0 << 1 << switchingFirst;
-        QTest::newRow("written, never answered") << 0 << TFakeUnitReply::NoReply() << 1 << 0 << 1 << switchingFirst;
-        QTest::newRow("answer trickles past the reply limit") << 0 << EndlessTrickle() << 1 << 0 << 0 << switchingFirst;
-        QTest::newRow("refused: the changer stayed") << 0 << TFakeUnitReply::HttpError(500) << 0 << 1 << 1 << switchingFirst;
-        QTest::newRow("unit away twice, then answers")
-            << 2 << ok << 1 << 0 << 2 << QStringList{"GET status", "POST ltcswitchdn"};
+        QTest::addColumn<int>("kind");
+        using H = THardwareInterface;
+        for (int kind : {H::Request_LTCSwitchDown, H::Request_Start, H::Request_WriteDevParam, H::Request_WriteSettings,
+                 H::Request_Command, H::Request_Stop})
+            QTest::newRow(qPrintable(H::RequestPath(kind))) << kind;
     }
 
-    void tapChangerCommandReachesTheUnitOnce()
+    void noRequestIsSentTwiceByTheNetworkLayer()
     {
-        QFETCH(int, refusedAttempts);
-        QFETCH(TFakeUnitReply, reply);
-        Unit->SetReply("POST", "ltcswitchdn", reply);
-        if (refusedAttempts == 0)
-            HearTheUnit();
-        QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
-        QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
+        QFETCH(int, kind);
+        const QString name = THardwareInterface::RequestPath(kind);
+        Unit->SetReply("POST", name, TFakeUnitReply::CutOff());
+        HearTheUnit();
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
-        if (refusedAttempts > 0) {
-            QVERIFY(Unit->SetRefusing(true));
-            connect(Link.get(), &THardwareInterface::onError, this, [&]() {
-                if (errors.count() == refusedAttempts)
-                    QVERIFY(Unit->SetRefusing(false));
-            });
-        }
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
         TOLTCParamStruct down;
         down.Direction = TOLTCParamStruct::LTCDirection_Down;
-        Link->SendLTCCommand(&down);
-        // The poll queued behind the command goes out once the command is settled (or before it,
-        // to find the unit).
-        Link->RequestStatus();
-        QVERIFY(WaitForRequestsWithinTicks(2, PastTheReplyLimit));
-        QTRY_VERIFY(Link->Queue.empty() && Link->CurrentRequest == 0);
-        WaitTicks(2 * THardwareInterface::TicksPerDispatch);
-        QTEST(Unit->RequestNames(), "expectedRequests");
-        QTEST(int(confirmed.count()), "expectedConfirmed");
-        QTEST(int(failed.count()), "expectedFailed");
-        QFETCH(int, expectedErrors);
-        if (expectedErrors >= 0)
-            QCOMPARE(int(errors.count()), expectedErrors);
-        else
-            QVERIFY(errors.count() <= 1);
+        switch (kind) {
+        case THardwareInterface::Request_LTCSwitchDown:
+            QVERIFY(Link->SendLTCCommand(&down));
+            break;
+        case THardwareInterface::Request_Start:
+            QVERIFY(Link->StartMeasurementHardware(&settings));
+            break;
+        case THardwareInterface::Request_WriteSettings:
+            QVERIFY(Link->WriteSettings(&settings));
+            break;
+        case THardwareInterface::Request_Command:
+            QVERIFY(Link->SendTextCommand("zero"));
+            break;
+        case THardwareInterface::Request_Stop:
+            QVERIFY(Link->RequestStop());
+            break;
+        default:
+            QVERIFY(Link->WriteDevParam(nullptr));
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
+        // Within the stop's repeat time, so that only a resend of the network layer could add one.
+        WaitTicks(5 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->Count("POST", name), 1);
     }
 
-    // A switching is the operator's only within its switching time-out: while the unit is away it
-    // waits, and once the unit is heard again it goes out once; one the link could not hand over
-    // by then is given up (and said), and never goes out once the unit is back. One handed to a
-    // unit that vanished meanwhile is never sent again: written, it counts as carried out, and
-    // otherwise nobody can tell whether the changer moved.
-    void tapChangerCommandIsGivenUpAtItsSwitchingTimeOut_data()
+    // Only the unit's answer counts a switching, and it is awaited as long as the switching is
+    // allowed: a late answer counts, a late refusal refuses, and a command written and then left
+    // unanswered or cut off is in doubt. Each ends in one outcome, with one command at the unit.
+    void switchingIsCountedOnlyOnTheUnitsAnswer_data()
+    {
+        QTest::addColumn<TFakeUnitReply>("reply");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("expected"); // TLTCSwitching::TState
+        QTest::addColumn<int>("error");    // the link reports a failed request; -1: either
+        const TFakeUnitReply ok = TFakeUnitReply::Ok();
+        QTest::newRow("answered at once") << ok << 15000 << int(TLTCSwitching::State_Taken) << 0;
+        QTest::newRow("answered 3 s late")
+            << TFakeUnitReply::Late(ok, 3000) << 15000 << int(TLTCSwitching::State_Taken) << 0;
+        QTest::newRow("refused at once") << TFakeUnitReply::HttpError(500) << 15000 << int(TLTCSwitching::State_Refused)
+                                         << 1;
+        QTest::newRow("refused 1.5 s late") << TFakeUnitReply::Late(TFakeUnitReply::HttpError(500), 1500) << 15000
+                                            << int(TLTCSwitching::State_Refused) << 1;
+        QTest::newRow("cut off after reading it")
+            << TFakeUnitReply::CutOff() << 15000 << int(TLTCSwitching::State_InDoubt) << 1;
+        QTest::newRow("cut off 1 s later")
+            << TFakeUnitReply::CutOff(1000) << 15000 << int(TLTCSwitching::State_InDoubt) << 1;
+        // Qt's transfer time-out (real time) or the link's answer limit (its clock) ends it, whichever
+        // comes first; only the first reports a failed request.
+        QTest::newRow("never answered within its time")
+            << TFakeUnitReply::NoReply() << 2000 << int(TLTCSwitching::State_InDoubt) << -1;
+        QTest::newRow("success trickling past its time")
+            << EndlessTrickle() << 2000 << int(TLTCSwitching::State_Taken) << 0;
+    }
+
+    void switchingIsCountedOnlyOnTheUnitsAnswer()
+    {
+        QFETCH(TFakeUnitReply, reply);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, expected);
+        QFETCH(int, error);
+        Unit->SetReply("POST", "ltcswitchdn", reply);
+        HearTheUnit();
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        QSignalSpy taken(Link.get(), &THardwareInterface::onSendLTCCommand);
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        down.SwitchTimeout = timeoutMs;
+        quint32 id = 0;
+        QVERIFY(Link->SendLTCCommand(&down, &id));
+        QVERIFY(Unit->WaitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+        const TLTCSwitching outcome = ended.at(0).at(0).value<TLTCSwitching>();
+        QCOMPARE(outcome.Id(), id);
+        QCOMPARE(int(outcome.State()), expected);
+        QCOMPARE(taken.count(), expected == TLTCSwitching::State_Taken ? 1 : 0);
+        QCOMPARE(Link->LTCSwitching(), nullptr);
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->Count("POST", "ltcswitchdn"), 1);
+        QCOMPARE(ended.count(), 1);
+        if (error >= 0)
+            QCOMPARE(int(errors.count() > 0), error);
+    }
+
+    // A switching none of which went out was not written: held, it goes once the unit is heard
+    // again, or is given up at its switching time-out; it is never in doubt. The unit away as the
+    // switching is due (connections refused, or unanswered as behind a pulled cable), and the
+    // switching handed over at once or after a failed read.
+    void switchingThatNeverWentOutIsHeld_data()
     {
         QTest::addColumn<bool>("heard");   // a read was answered just before the unit went away
-        QTest::addColumn<QString>("away"); // how the unit is away: "refusing", "unreachable", or ""
+        QTest::addColumn<QString>("away"); // "refusing" or "unreachable"
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<int>("awayMs"); // on the link's clock, from the command on
-        QTest::addColumn<TFakeUnitReply>("reply");
-        QTest::addColumn<int>("expectedAtUnit"); // -1: at most one
-        QTest::addColumn<int>("expectedConfirmed");
-        QTest::addColumn<int>("expectedGivenUp");
-        QTest::addColumn<int>("expectedUncertain");
-        const TFakeUnitReply ok = TFakeUnitReply::Ok();
-        QTest::newRow("refusing connections past the time-out") << false << "refusing" << 1000 << 3000 << ok << 0 << 0 << 1 << 0;
-        QTest::newRow("unreachable past the time-out") << false << "unreachable" << 1000 << 3000 << ok << 0 << 0 << 1 << 0;
-        QTest::newRow("back within the time-out") << false << "refusing" << 1000 << 400 << ok << 1 << 1 << 0 << 0;
-        QTest::newRow("unreachable, back just before the time-out") << false << "unreachable" << 4000 << 2500 << ok << 1 << 1 << 0 << 0;
-        QTest::newRow("unreachable, back just after the time-out") << false << "unreachable" << 4000 << 4500 << ok << 0 << 0 << 1 << 0;
-        QTest::newRow("heard, then unreachable at the press") << true << "unreachable" << 4000 << 3000 << ok << -1 << 0 << 0 << 1;
-        QTest::newRow("heard, then refusing at the press") << true << "refusing" << 4000 << 3000 << ok << 0 << 0 << 0 << 1;
-        QTest::newRow("written, never answered") << false << "" << 1000 << 0 << TFakeUnitReply::NoReply() << 1 << 1 << 0 << 0;
+        QTest::addColumn<int>("expected");
+        const int taken = TLTCSwitching::State_Taken;
+        const int givenUp = TLTCSwitching::State_GivenUp;
+        QTest::newRow("refusing for 3 s, heard just before") << true << "refusing" << 15000 << 3000 << taken;
+        QTest::newRow("unreachable for 3 s, heard just before") << true << "unreachable" << 15000 << 3000 << taken;
+        QTest::newRow("unreachable for 4 s, heard just before") << true << "unreachable" << 15000 << 4000 << taken;
+        QTest::newRow("refusing for 3 s") << false << "refusing" << 15000 << 3000 << taken;
+        QTest::newRow("unreachable, back just before the time-out") << false << "unreachable" << 4000 << 2500 << taken;
+        QTest::newRow("refusing past the time-out, heard just before") << true << "refusing" << 2000 << 3000 << givenUp;
+        QTest::newRow("unreachable past the time-out, heard just before")
+            << true << "unreachable" << 2000 << 3000 << givenUp;
+        QTest::newRow("unreachable, back just after the time-out") << false << "unreachable" << 4000 << 4500 << givenUp;
     }
 
-    void tapChangerCommandIsGivenUpAtItsSwitchingTimeOut()
+    void switchingThatNeverWentOutIsHeld()
     {
         QFETCH(bool, heard);
         QFETCH(QString, away);
         QFETCH(int, timeoutMs);
         QFETCH(int, awayMs);
-        QFETCH(TFakeUnitReply, reply);
-        QFETCH(int, expectedAtUnit);
-        Unit->SetReply("POST", "ltcswitchdn", reply);
-        QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
-        QSignalSpy givenUp(Link.get(), &THardwareInterface::onLTCCommandGivenUp);
-        QSignalSpy uncertain(Link.get(), &THardwareInterface::onLTCCommandUncertain);
-        if (heard) {
-            Link->RequestStatus();
-            QTRY_VERIFY_WITH_TIMEOUT(Link->UnitHeard, 10000);
-        }
-        if (away == "refusing")
-            QVERIFY(Unit->SetRefusing(true));
-        else if (away == "unreachable")
-            QVERIFY(Unit->SetUnreachable(true));
+        QFETCH(int, expected);
+        if (heard)
+            HearTheUnit();
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        QVERIFY(away == "refusing" ? Unit->SetRefusing(true) : Unit->SetUnreachable(true));
         TOLTCParamStruct down;
         down.Direction = TOLTCParamStruct::LTCDirection_Down;
         down.SwitchTimeout = timeoutMs;
         const qint64 sent = Clock.Now();
         QVERIFY(Link->SendLTCCommand(&down));
-        QVERIFY(Link->IsLTCCommandUnwritten());
-        QTRY_VERIFY_WITH_TIMEOUT(Clock.Now() >= sent + awayMs, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Clock.Now() >= sent + awayMs || !ended.isEmpty(), 60000);
+        // Nothing ends it while the unit is away but its time-out.
+        QCOMPARE(ended.isEmpty(), awayMs < timeoutMs);
         QVERIFY(Unit->SetUnreachable(false));
         QVERIFY(Unit->SetRefusing(false));
-        // Past the time-out, and three dispatch steps more with the unit answering.
-        QTRY_VERIFY_WITH_TIMEOUT(Clock.Now() >= sent + down.SwitchTimeout, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), expected);
         WaitTicks(3 * THardwareInterface::TicksPerDispatch);
-        QTRY_VERIFY_WITH_TIMEOUT(Link->CurrentRequest == 0, 10000);
-        QVERIFY(!Link->IsLTCCommandUnwritten());
-        if (expectedAtUnit >= 0)
-            QCOMPARE(Unit->Count("POST", "ltcswitchdn"), expectedAtUnit);
-        else
-            QVERIFY(Unit->Count("POST", "ltcswitchdn") <= 1);
-        QTEST(int(confirmed.count()), "expectedConfirmed");
-        QTEST(int(givenUp.count()), "expectedGivenUp");
-        QTEST(int(uncertain.count()), "expectedUncertain");
+        QCOMPARE(Unit->Count("POST", "ltcswitchdn"), expected == TLTCSwitching::State_Taken ? 1 : 0);
+        QCOMPARE(ended.count(), 1);
+    }
+
+    // A read that failed after the unit was heard holds the next switching: none is handed over
+    // until a read finds the unit again.
+    void aFailedReadHoldsTheNextSwitching()
+    {
+        HearTheUnit();
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        QVERIFY(Unit->SetRefusing(true));
+        Link->RequestStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() == 1, 10000);
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        Sends.clear();
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        QVERIFY(Link->SendLTCCommand(&down));
+        WaitTicks(5 * THardwareInterface::TicksPerDispatch);
+        for (const auto& send : Sends)
+            QCOMPARE(send.second, int(THardwareInterface::Request_Status));
+        QVERIFY(Link->IsLTCCommandUnwritten());
+        QVERIFY(Unit->SetRefusing(false));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), int(TLTCSwitching::State_Taken));
+        QCOMPARE(Unit->RequestNames(), (QStringList{"GET status", "POST ltcswitchdn"}));
+    }
+
+    // A switching handed over just before its give-up time to a unit that answers slowly is never
+    // given up: its answer decides it.
+    void aSwitchingOnItsWayIsNeverGivenUp()
+    {
+        Unit->SetReply("POST", "ltcswitchdn", TFakeUnitReply::Late(TFakeUnitReply::Ok(), 1000));
+        QVERIFY(Unit->SetRefusing(true));
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        down.SwitchTimeout = 2000;
+        const qint64 sent = Clock.Now();
+        // The unit answers again from 1.5 s on: a read finds it, and the switching goes at the
+        // next dispatch step, short of its give-up time.
+        connect(Link.get(), &THardwareInterface::onError, this, [&] {
+            if (Clock.Now() >= sent + 1500)
+                QVERIFY(Unit->SetRefusing(false));
+        });
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        QVERIFY(Link->SendLTCCommand(&down));
+        QVERIFY(Unit->WaitForRequests(2, 30000));
+        const qint64 handedOver = Link->SentAt;
+        QVERIFY(handedOver < sent + down.SwitchTimeout);
+        QVERIFY(handedOver + THardwareInterface::TicksPerDispatch * TickMs > sent + down.SwitchTimeout - 500);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+        QVERIFY(Clock.Now() > sent + down.SwitchTimeout);
+        QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), int(TLTCSwitching::State_Taken));
+        QCOMPARE(Unit->Count("POST", "ltcswitchdn"), 1);
     }
 
     // A switching handed to the network is written there, in Qt's network thread, whatever the
     // program's main thread is doing: held busy (a busy machine), the main thread hears of the
     // writing only after the link has judged the attempt. Here the unit takes the command while
     // the main thread is held, and the link judges it before the report of its writing arrives:
-    // the command is never sent a second time, and the link says it cannot tell whether the unit
-    // has it.
+    // the command is never sent a second time, and it is in doubt.
     void tapChangerCommandIsHandedOverOnce_data()
     {
-        QTest::addColumn<bool>("replyLimitFirst"); // the link's no-reply limit, else Qt's transfer time-out
-        QTest::newRow("the link's reply limit passes first") << true;
+        QTest::addColumn<bool>("replyLimitFirst"); // the link's answer limit, else Qt's transfer time-out
+        QTest::newRow("the link's answer limit passes first") << true;
         QTest::newRow("the transfer time-out passes first") << false;
     }
 
@@ -354,10 +434,7 @@ private slots:
         QFETCH(bool, replyLimitFirst);
         Unit->SetReply("POST", "ltcswitchup", TFakeUnitReply::NoReply());
         HearTheUnit();
-        QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
-        QSignalSpy uncertain(Link.get(), &THardwareInterface::onLTCCommandUncertain);
-        QSignalSpy givenUp(Link.get(), &THardwareInterface::onLTCCommandGivenUp);
-        QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
         Ticker.stop();
         // Ticking again on every way out, so that a failed check here holds up no later test.
         const auto restart = qScopeGuard([this] {
@@ -365,6 +442,7 @@ private slots:
                 Ticker.start();
         });
         TOLTCParamStruct up;
+        up.SwitchTimeout = 1000;
         QVERIFY(Link->SendLTCCommand(&up));
         for (int i = 0; i <= THardwareInterface::TicksPerDispatch && Link->CurrentRequest == 0; ++i) {
             Clock.Advance(TickMs);
@@ -372,51 +450,81 @@ private slots:
         }
         QCOMPARE(Link->CurrentRequest, int(THardwareInterface::Request_LTCSwitchUp));
 
-        // From here on the main thread is held: it only hands the request to Qt's network thread
-        // (posted calls; no socket of this thread is served, so the unit takes nothing through the
-        // event loop), the unit takes the command there, the link is ticked.
+        // From here on the main thread is held: it only serves Qt's network thread (posted calls;
+        // no socket of this thread is served, so the unit takes nothing through the event loop),
+        // the unit takes the command there, the link is ticked.
         for (int i = 0; i < 2000 && !Unit->TakeRequestWithoutEventLoop(10); ++i)
             QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         QCOMPARE(Unit->Count("POST", "ltcswitchup"), 1);
         if (replyLimitFirst) {
-            Clock.Advance(THardwareInterface::NoReplyLimitMs);
+            Clock.Advance(up.SwitchTimeout);
             for (int i = 0; i < THardwareInterface::TicksPerDispatch; ++i) {
                 Clock.Advance(TickMs);
                 Link->Tick();
             }
         } else {
             // Qt's transfer time-out runs on real time: it is due when the main thread is free.
-            QThread::msleep(THardwareInterface::TransferTimeoutMs + 300);
+            QThread::msleep(up.SwitchTimeout + 300);
         }
         Ticker.start();
 
-        QTRY_VERIFY_WITH_TIMEOUT(confirmed.count() + uncertain.count() == 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
         WaitTicks(5 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(Unit->Count("POST", "ltcswitchup"), 1);
-        QCOMPARE(confirmed.count() + uncertain.count(), 1);
-        if (replyLimitFirst)
-            QCOMPARE(uncertain.count(), 1);
-        QCOMPARE(givenUp.count(), 0);
-        QCOMPARE(failed.count(), 0);
-        QVERIFY(!Link->IsLTCCommandUnwritten());
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), int(TLTCSwitching::State_InDoubt));
+        QCOMPARE(Link->LTCSwitching(), nullptr);
     }
 
-    // A stop asked while a switching is on its way drops it: the unit may or may not have it.
-    void stopDuringASwitchingLeavesItsPositionInDoubt()
+    // A stop ends the switching it finds: one held or on its way with none of it written did not
+    // move the changer; one whose command went out is in doubt, at the stop. Exactly one outcome,
+    // and nothing of it goes out afterwards.
+    void aStopEndsTheSwitchingItFinds_data()
     {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("expectedAtUnit");
+        QTest::newRow("held: the unit refuses connections") << "held" << int(TLTCSwitching::State_Dropped) << 0;
+        QTest::newRow("queued behind a read on its way") << "queued" << int(TLTCSwitching::State_Dropped) << 0;
+        QTest::newRow("on its way, its connection not made") << "connecting" << int(TLTCSwitching::State_Dropped) << 0;
+        QTest::newRow("on its way, written") << "written" << int(TLTCSwitching::State_InDoubtAtStop) << 1;
+    }
+
+    void aStopEndsTheSwitchingItFinds()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, expectedAtUnit);
         Unit->SetReply("POST", "ltcswitchup", TFakeUnitReply::NoReply());
-        QSignalSpy confirmed(Link.get(), &THardwareInterface::onSendLTCCommand);
-        QSignalSpy uncertain(Link.get(), &THardwareInterface::onLTCCommandUncertain);
+        Unit->SetReply("GET", "status", TFakeUnitReply::Late(TFakeUnitReply::Json(StatusReply(0)), 300));
+        if (where != "held")
+            HearTheUnit();
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
         TOLTCParamStruct up;
+        if (where == "held") {
+            QVERIFY(Unit->SetRefusing(true));
+        } else if (where == "queued") {
+            Link->RequestStatus();
+            QTRY_COMPARE_WITH_TIMEOUT(Link->CurrentRequest, int(THardwareInterface::Request_Status), 10000);
+        } else if (where == "connecting") {
+            QVERIFY(Unit->SetUnreachable(true));
+        }
         QVERIFY(Link->SendLTCCommand(&up));
-        QTRY_VERIFY_WITH_TIMEOUT(Unit->Count("POST", "ltcswitchup") == 1, 10000);
-        Link->RequestStop();
-        QCOMPARE(uncertain.count(), 1);
-        QVERIFY(Unit->WaitForRequests(Unit->Requests().size() + 1));
+        if (where == "held")
+            WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        else if (where == "connecting")
+            QTRY_COMPARE_WITH_TIMEOUT(Link->CurrentRequest, int(THardwareInterface::Request_LTCSwitchUp), 10000);
+        else if (where == "written")
+            QTRY_COMPARE_WITH_TIMEOUT(Unit->Count("POST", "ltcswitchup"), 1, 10000);
+        QVERIFY(ended.isEmpty());
+        QVERIFY(Link->RequestStop());
+        QCOMPARE(ended.count(), 1);
+        QTEST(int(ended.at(0).at(0).value<TLTCSwitching>().State()), "expected");
+        QVERIFY(Unit->SetUnreachable(false));
+        QVERIFY(Unit->SetRefusing(false));
+        QTRY_VERIFY_WITH_TIMEOUT(Unit->Count("POST", "stop") >= 1, 10000);
         WaitTicks(3 * THardwareInterface::TicksPerDispatch);
-        QCOMPARE(Unit->Count("POST", "ltcswitchup"), 1);
-        QCOMPARE(confirmed.count(), 0);
-        QCOMPARE(uncertain.count(), 1);
+        QCOMPARE(Unit->Count("POST", "ltcswitchup"), expectedAtUnit);
+        QCOMPARE(ended.count(), 1);
     }
 
     // What the link does with each kind of request that fails in one of three ways: how often it
@@ -427,21 +535,19 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("expectedAtUnit");
         using H = THardwareInterface;
-        const QList<QPair<int, const char*>> kinds
-            = {{H::Request_Status, "status"}, {H::Request_Results, "results"}, {H::Request_Data, "data"},
-                {H::Request_Graph, "graph"}, {H::Request_Start, "start"}, {H::Request_Stop, "stop"},
-                {H::Request_LTCSwitchUp, "tap changer"}, {H::Request_WriteDevParam, "device parameters, write"},
-                {H::Request_ReadDevParam, "device parameters, read"}, {H::Request_Device, "device"}};
+        const QList<QPair<int, const char*>> kinds = {{H::Request_Status, "status"}, {H::Request_Results, "results"},
+            {H::Request_Data, "data"}, {H::Request_Graph, "graph"}, {H::Request_Start, "start"},
+            {H::Request_Stop, "stop"}, {H::Request_WriteDevParam, "device parameters, write"},
+            {H::Request_ReadDevParam, "device parameters, read"}, {H::Request_Device, "device"}};
         for (const auto& kind : kinds) {
-            // A switching is sent again only when it never left the link. A stop is kept until
-            // confirmed, and one that met no connection goes again at the next step, before any
-            // read: it reaches the unit once it is back.
-            const bool untilWritten = kind.first == H::Request_LTCSwitchUp;
-            const bool sentAgain = untilWritten || kind.first == H::Request_Stop;
+            // A stop is kept until confirmed, and one that met no connection goes again at the next
+            // step, before any read: it reaches the unit once it is back. (A switching has tests of
+            // its own above.)
+            const bool sentAgain = kind.first == H::Request_Stop;
             QTest::addRow("%s, refused connection", kind.second) << kind.first << "refused" << (sentAgain ? 1 : 0);
             // -1: at most once. An attempt whose connection the system completes after the
             // link gave it up may still arrive; for a stop that is harmless.
-            const int unreachableAtUnit = untilWritten ? 1 : (kind.first == H::Request_Stop ? -1 : 0);
+            const int unreachableAtUnit = kind.first == H::Request_Stop ? -1 : 0;
             QTest::addRow("%s, time-out before the connection stood", kind.second)
                 << kind.first << "unreachable" << unreachableAtUnit;
             QTest::addRow("%s, time-out after writing", kind.second) << kind.first << "timeout" << 1;
@@ -476,16 +582,12 @@ private slots:
         TMeasurementSettingsStruct settings;
         settings.TestMode = 1;
         TDevParamStruct params;
-        TOLTCParamStruct up;
         switch (kind) {
         case THardwareInterface::Request_Stop:
             Link->RequestStop();
             break;
         case THardwareInterface::Request_Start:
             QVERIFY(Link->StartMeasurementHardware(&settings));
-            break;
-        case THardwareInterface::Request_LTCSwitchUp:
-            Link->SendLTCCommand(&up);
             break;
         case THardwareInterface::Request_WriteDevParam:
             Link->WriteDevParam(&params);

@@ -170,12 +170,15 @@ private slots:
         QSignalSpy ltc(Link.get(), &THardwareInterface::onSendLTCCommand);
         QSignalSpy text(Link.get(), &THardwareInterface::onSendTextCommand);
         HearTheUnit();
-        Link->SendLTCCommand(&down);
-        Link->SendLTCCommand(&up);
+        QVERIFY(Link->SendLTCCommand(&down));
+        // One switching at a time: the next one switches from where this one leaves the changer.
+        QVERIFY(!Link->SendLTCCommand(&up));
+        QTRY_COMPARE(ltc.count(), 1);
+        QVERIFY(Link->SendLTCCommand(&up));
         Link->SendTextCommand(QStringLiteral("CALIBRATE \"x\""));
         QTRY_COMPARE(text.count(), 1);
         QCOMPARE(ltc.count(), 2);
-        QCOMPARE(Unit->RequestNames(), QStringList({"POST ltcswitchup", "POST ltcswitchdn", "POST command"}));
+        QCOMPARE(Unit->RequestNames(), QStringList({"POST ltcswitchdn", "POST ltcswitchup", "POST command"}));
         QCOMPARE(Unit->Requests().at(0).Json(),
             QJsonObject({{"SETTINGS", QJsonObject{{"CONTROL", QJsonObject{{"NMS", 100}, {"FMS", 200}}}}}}));
         QCOMPARE(Unit->Requests().at(2).Json(),

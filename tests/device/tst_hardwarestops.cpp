@@ -478,7 +478,7 @@ private slots:
     }
 
     // A switching asked while a stop is pending is refused at once and never reaches the unit,
-    // however late the stop settles; the refusal is no changer fault (no onLTCCommandFailed).
+    // however late the stop settles; a switching that was never asked has no outcome.
     void tapChangerCommandWhileAStopIsPendingIsRefused()
     {
         TMeasuringUnit unit(&Clock);
@@ -486,7 +486,7 @@ private slots:
         unit.Server.SetReply("POST", "stop", TFakeUnitReply::NoReply());
         unit.ActingStop = 2;
         JumpOverRepeatWaits();
-        QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
         QSignalSpy stopped(Link.get(), &THardwareInterface::onStopMeasurement);
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
@@ -497,7 +497,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
         WaitTicks(3 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(unit.Server.Count("POST", "ltcswitchdn"), 0);
-        QCOMPARE(failed.count(), 0);
+        QCOMPARE(ended.count(), 0);
     }
 
     // A pending stop lets reads through between its attempts but no command: a start waits.

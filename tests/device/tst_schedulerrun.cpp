@@ -538,8 +538,10 @@ private slots:
             }
         });
         // The unit is back once the link has given the switching up.
-        connect(Link.get(), &THardwareInterface::onLTCCommandGivenUp, &unit,
-            [&unit] { QVERIFY(unit.Server.SetRefusing(false)); });
+        connect(Link.get(), &THardwareInterface::onLTCCommandEnded, &unit, [&unit](const TLTCSwitching& switching) {
+            if (switching.State() == TLTCSwitching::State_GivenUp)
+                QVERIFY(unit.Server.SetRefusing(false));
+        });
         bool stopPressed = false;
         connect(&scheduler, &TTestsScheduler::onStepChanged, this, [&](int index) {
             if (index != 4)
@@ -578,6 +580,74 @@ private slots:
         QCOMPARE(unit.StartPositions, (QList<int>{3}));
         QCOMPARE(unit.Position, 3);
         QCOMPARE(scheduler.OLTCPosition, 3);
+    }
+
+    // An automatic switching counts on the unit's answer alone, and goes to the unit once: through
+    // a short outage as it is due (connections refused, or unanswered as behind a pulled cable) it
+    // waits for the unit and goes once it is back, and an answer seconds late is awaited; the run
+    // completes, every measurement made where it is recorded. A command the unit took and whose
+    // connection then broke is in doubt: nothing is counted, the operator is told, and the run ends.
+    void automaticSwitchingCountsOnlyTheUnitsAnswer_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QList<int>>("measuredAt"); // where the changer was at each start
+        QTest::addColumn<int>("commands");          // switching commands the unit received
+        QTest::newRow("connections refused for 3.5 s") << "refused" << QList<int>{3, 2, 1} << 2;
+        QTest::newRow("unreachable for 3.5 s") << "unreachable" << QList<int>{3, 2, 1} << 2;
+        QTest::newRow("answered 3 s late") << "late" << QList<int>{3, 2, 1} << 2;
+        QTest::newRow("taken, then the connection cut") << "cut" << QList<int>{3} << 1;
+    }
+
+    void automaticSwitchingCountsOnlyTheUnitsAnswer()
+    {
+        QFETCH(QString, how);
+        QFETCH(QList<int>, measuredAt);
+        QFETCH(int, commands);
+        TLoopbackUnit unit(3);
+        TMeasurementSettingsStruct s;
+        QVERIFY(AutomaticSweepOn(unit, &s));
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+        operatorAtWindow.On(TTestStep::StepKind_TapSwitch, [] {}); // the page switches by itself
+        if (how == QLatin1String("late"))
+            unit.Server.SetAnswerDelay("POST", QStringLiteral("ltcswitchdn"), 3000);
+        else if (how == QLatin1String("cut"))
+            unit.Server.QueueReply("POST", QStringLiteral("ltcswitchdn"), TFakeUnitReply::CutOff());
+        bool away = false;
+        connect(&scheduler, &TTestsScheduler::onStepChanged, this, [&](int index) {
+            if (index != 4 || away)
+                return;
+            away = true;
+            if (how == QLatin1String("refused"))
+                RefuseFor(&unit.Server, 3500);
+            else if (how == QLatin1String("unreachable"))
+                QVERIFY(unit.Server.UnreachableFor(3500));
+        });
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        QVERIFY(scheduler.StartMeasurement());
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopState().Holds(), RunTimeoutMs);
+        QCOMPARE(unit.StartPositions, measuredAt);
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchdn")), commands);
+        QCOMPARE(unit.Server.Count("POST", QStringLiteral("ltcswitchup")), 0);
+        QCOMPARE(int(ended.count()), commands);
+        const bool cut = how == QLatin1String("cut");
+        for (const QList<QVariant>& outcome : ended) {
+            QCOMPARE(int(outcome.at(0).value<TLTCSwitching>().State()),
+                int(cut ? TLTCSwitching::State_InDoubt : TLTCSwitching::State_Taken));
+        }
+        for (int i = 0; i < measuredAt.size(); ++i)
+            QCOMPARE(scheduler.GetStep(3 + 2 * i)->Add_LTC_Pos, measuredAt[i]);
+        QCOMPARE(scheduler.GetResultStepCount(), measuredAt.size());
+        // The changer is where the unit put it; in doubt, the program's count stayed where the
+        // program knew it, and the operator is asked to check.
+        QCOMPARE(unit.Position, cut ? 2 : 1);
+        QCOMPARE(scheduler.OLTCPosition, cut ? 3 : 1);
+        auto* box = scheduler.WindowFrame()->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        QCOMPARE(box != nullptr, cut);
+        if (box)
+            QVERIFY(box->text().endsWith(QStringLiteral("Испытание остановлено.")));
     }
 
     void startIsRefusedWhileTheUnitReportsAFault()

@@ -10,6 +10,7 @@
 #include "schedulertestkit.h"
 #include "seamscope.h"
 #include "startpicturetap.h"
+#include "switchingoutcome.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
@@ -149,9 +150,11 @@ private slots:
         QVERIFY(!window.Run()->isEnabled());
         window.Child<QToolButton>("toolButton_OLTCUp")->click();
         QCOMPARE(window.OLTC()->value(), 30); // until the unit confirms
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 31);
         QCOMPARE(scheduler.OLTCPosition, 31);
+        for (int tick = 0; tick < 30 && window.Bar()->isVisible(); ++tick)
+            window.Page->TimerTick(); // the switching time
         QVERIFY(window.Run()->isEnabled());
         window.Run()->click();
         QVERIFY(window.Accepted());
@@ -245,7 +248,7 @@ private slots:
             if (tick == writtenAfterTicks)
                 Link->Queue.erase(THardwareInterface::Request_LTCSwitchDown); // the unit has it
             if (tick == takenAfterTicks)
-                emit Link->onSendLTCCommand();
+                TakeSwitching(*Link);
             window.Page->TimerTick();
             seen << BarAsRead(window.Bar());
         }
@@ -274,10 +277,6 @@ private slots:
         QCOMPARE(window.OLTC()->value(), 3);
         QCOMPARE(scheduler.OLTCPosition, 3);
         QVERIFY(!window.Run()->isEnabled());
-        emit Link->onSendLTCCommand();
-        QCOMPARE(window.OLTC()->value(), 2);
-        QCOMPARE(scheduler.OLTCPosition, 2);
-        QVERIFY(window.Run()->isEnabled());
         const QJsonObject control = QueuedLtcCommand(THardwareInterface::Request_LTCSwitchDown)
                                         .value("SETTINGS")
                                         .toObject()
@@ -285,14 +284,13 @@ private slots:
                                         .toObject();
         QCOMPARE(control.value("NMS").toInt(), 1500);
         QCOMPARE(control.value("FMS").toInt(), 3000);
+        TakeSwitching(*Link);
+        QCOMPARE(window.OLTC()->value(), 2);
+        QCOMPARE(scheduler.OLTCPosition, 2);
         QCOMPARE(window.Bar()->value(), 3);
         QVERIFY(!window.Child<QFrame>("frame_OLTCPos")->isEnabled());
-
-        // Typed positions count too.
-        window.OLTC()->setValue(5);
+        // The changer is still switching: no measurement starts.
         QVERIFY(!window.Run()->isEnabled());
-        window.OLTC()->setValue(2);
-        QVERIFY(window.Run()->isEnabled());
 
         // The switching time runs out: the controls come back, the window stays for the operator.
         for (int tick = 0; tick < 3; ++tick)
@@ -300,6 +298,13 @@ private slots:
         QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
         QVERIFY(!window.Bar()->isVisible());
         QVERIFY(!window.Accepted());
+        QVERIFY(window.Run()->isEnabled());
+
+        // Typed positions count too.
+        window.OLTC()->setValue(5);
+        QVERIFY(!window.Run()->isEnabled());
+        window.OLTC()->setValue(2);
+        QVERIFY(window.Run()->isEnabled());
         int oltc = 0;
         int nltc = 0;
         window.Page->GetPositions(&oltc, &nltc);
@@ -334,7 +339,7 @@ private slots:
         QVERIFY(Link->Queue.empty());
         QVERIFY(!window.Bar()->isVisible());
         QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), from);
         QCOMPARE(scheduler.OLTCPosition, from);
     }
@@ -363,8 +368,8 @@ private slots:
         QCOMPARE(Link->Queue.size(), size_t(1));
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(1));
         Link->Queue.clear();
-        emit Link->onSendLTCCommand();
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
+        TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 4);
         QCOMPARE(scheduler.OLTCPosition, 4);
     }
@@ -378,7 +383,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        QSignalSpy failed(Link.get(), &THardwareInterface::onLTCCommandFailed);
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
         QFrame* buttons = window.Child<QFrame>("frame_OLTCPos");
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         Link->RequestStop();
@@ -388,14 +393,14 @@ private slots:
         window.Page->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
         QVERIFY(!window.Bar()->isVisible());
-        QCOMPARE(failed.count(), 0);
+        QCOMPARE(ended.count(), 0);
 
         AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(buttons->isEnabled());
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
         QVERIFY(!buttons->isEnabled());
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 2);
         // A stop asked during the switching's count-down keeps the buttons off after it.
         Link->RequestStop();
@@ -447,7 +452,7 @@ private slots:
             window.Page->TimerTick();
             QVERIFY(!window.Accepted());
             QCOMPARE(scheduler.OLTCPosition, believed);
-            emit Link->onSendLTCCommand();
+            TakeSwitching(*Link);
         }
         window.Page->TimerTick();
         QVERIFY(window.Accepted());
@@ -486,7 +491,7 @@ private slots:
             window.Page->TimerTick();
             QVERIFY(!window.Accepted());
         }
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         window.Page->TimerTick();
         QVERIFY(window.Accepted());
         QCOMPARE(scheduler.OLTCPosition, 2);
@@ -508,7 +513,7 @@ private slots:
         for (int position : {3, 2}) {
             QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
             Link->Queue.clear();
-            emit Link->onSendLTCCommand();
+            TakeSwitching(*Link);
             QCOMPARE(scheduler.OLTCPosition, position);
             window.Page->TimerTick();
             QCOMPARE(window.Accepted(), position == 2);
@@ -542,7 +547,7 @@ private slots:
         RunAt(scheduler, window, 4); // to position 2: two switchings
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
         Link->Queue.clear(); // the unit has it
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         QCOMPARE(scheduler.OLTCPosition, 3);
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         if (how == QLatin1String("no answer")) {
@@ -570,7 +575,7 @@ private slots:
         window.Page->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         window.OLTC()->setValue(5);
         QCOMPARE(scheduler.OLTCPosition, 3);
     }
@@ -607,7 +612,7 @@ private slots:
         window.Page->TimerTick();
         QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
         if (inDoubt) {
-            emit Link->onLTCCommandUncertain();
+            AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
         } else {
             // The unit stays away (the link dispatches nothing) past the time-out.
             Link->DispatchDivider = 1000000;
@@ -624,7 +629,7 @@ private slots:
         QCOMPARE(box->text().contains(QStringLiteral("Проверьте положение РПН")), inDoubt);
         QCOMPARE(box->text().endsWith(QStringLiteral("Испытание остановлено.")), automatic);
         QCOMPARE(window.Rejected(), automatic);
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 3);
         QCOMPARE(scheduler.OLTCPosition, 3);
         if (automatic)
@@ -642,6 +647,88 @@ private slots:
         QCOMPARE(window.Bar()->text(), QStringLiteral("1 сек"));
     }
 
+    // No measurement starts while the changer may be moving: the run button rests while a switching
+    // waits for the unit and while its switching time counts down, by hand or automatic, and comes
+    // back at the step's position once the count-down is over.
+    void measurementWaitsForTheSwitching_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("by hand") << false;
+        QTest::newRow("automatic") << true;
+    }
+
+    void measurementWaitsForTheSwitching()
+    {
+        QFETCH(bool, automatic);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = automatic ? 1 : 0;
+        s.LTCSwitch = 2000;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        RunAt(scheduler, window, 4); // to position 2, from 3
+        if (!automatic)
+            window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QVERIFY(Link->IsLTCCommandUnwritten());
+        window.Page->TimerTick();
+        QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
+        QVERIFY(!window.Run()->isEnabled());
+        TakeSwitching(*Link);
+        QCOMPARE(window.OLTC()->value(), 2);
+        for (int tick = 0; tick < 2; ++tick) {
+            QVERIFY2(!window.Run()->isEnabled(), qPrintable(window.Bar()->text()));
+            QVERIFY(!window.Accepted());
+            window.Page->TimerTick();
+        }
+        if (automatic) {
+            QVERIFY(window.Accepted());
+        } else {
+            QVERIFY(window.Run()->isEnabled());
+            window.Run()->click();
+            QVERIFY(window.Accepted());
+        }
+    }
+
+    // A run takes no command from the moment its stop is asked: the stop the link announces, and
+    // its settling, find the automatic page of a run that is stopping or has ended, and it asks
+    // the link for nothing (whatever the link would refuse).
+    void stopAtAnAutomaticPageAsksNoSwitching()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        RunAt(scheduler, window, 4); // to position 2, from 3
+        // The unit stays away past the switching time-out: the switching is given up.
+        Link->DispatchDivider = 1000000;
+        Clock.Advance(TTapSwitching::SwitchTimeoutMs + 1);
+        Link->SendNextRequest();
+        QVERIFY(window.Rejected());
+        QCOMPARE(Link->LTCSwitching(), nullptr);
+        static QStringList asked;
+        asked.clear();
+        const QtMessageHandler previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+                  if (message.contains(QLatin1String("tap-changer command")))
+                      asked << message;
+              });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        scheduler.StopMeasurement(); // as the scheduler does for its rejected window
+        window.Page->TimerTick();
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        window.Page->TimerTick();
+        QVERIFY(!scheduler.IsRunning());
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(Link->LTCSwitching(), nullptr);
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        for (auto* box : window.Frame->findChildren<QMessageBox*>())
+            box->close();
+    }
+
     // A position typed into the box corrects the program's count: a switching moves on from it.
     void typedPositionIsTheProgramsCount()
     {
@@ -654,7 +741,7 @@ private slots:
         window.OLTC()->setValue(4);
         QCOMPARE(scheduler.OLTCPosition, 4);
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 3);
         QCOMPARE(scheduler.OLTCPosition, 3);
     }

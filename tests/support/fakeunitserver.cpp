@@ -114,6 +114,14 @@ TFakeUnitReply TFakeUnitReply::NoReply()
     return reply;
 }
 
+TFakeUnitReply TFakeUnitReply::CutOff(int delayMs)
+{
+    TFakeUnitReply reply;
+    reply.Cut = true;
+    reply.DelayMs = delayMs;
+    return reply;
+}
+
 TFakeUnitReply TFakeUnitReply::Late(TFakeUnitReply reply, int delayMs)
 {
     reply.DelayMs = delayMs;
@@ -430,6 +438,10 @@ void TFakeUnitServer::Send(QPointer<QTcpSocket> socket, const TFakeUnitReply& re
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
+    if (reply.Cut) {
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' + ReasonPhrase(reply.Status) + "\r\n";
     head += "Content-Type: " + reply.ContentType + "\r\n";
     if (reply.ChunkedEncoding)

@@ -10,8 +10,8 @@
 // - Answers are scripted per method and name: SetReply() sets the standing answer, QueueReply()
 //   adds one-off answers that are used first, in order. Unscripted requests get 404.
 // - TFakeUnitReply builds the answers: JSON, raw bytes, garbage, HTTP errors, late answers, no
-//   answer at all (the connection stays open), and slow downloads sent in small pieces with
-//   Content-Length or chunked transfer encoding.
+//   answer at all (the connection stays open), a connection closed with no answer, and slow
+//   downloads sent in small pieces with Content-Length or chunked transfer encoding.
 // - RequireBasicAuth() answers 401 to requests without the right Basic credentials.
 // - SetAnswerDelay() holds back every answer to one method and name, whatever the answer is (a
 //   slow unit); SetRefusing() closes the port, so that connections are refused, and opens it again.
@@ -57,6 +57,7 @@ struct TFakeUnitReply {
     QByteArray ContentType = "application/json";
     int DelayMs = 0;              // wait this long before writing anything
     bool Never = false;           // write nothing and keep the connection open
+    bool Cut = false;             // write nothing and close the connection (after DelayMs)
     int ChunkSize = 0;            // above 0: send the body in pieces of this size...
     int ChunkIntervalMs = 0;      // ...one piece every this many milliseconds
     bool ChunkedEncoding = false; // pieces as "Transfer-Encoding: chunked" instead of Content-Length
@@ -67,6 +68,9 @@ struct TFakeUnitReply {
     static TFakeUnitReply Garbage(); // 200 "application/json" that does not parse
     static TFakeUnitReply HttpError(int status, const QByteArray& body = QByteArray());
     static TFakeUnitReply NoReply();
+    // The request is read whole and the connection closed without a byte of answer, as by a unit
+    // that resets while carrying the request out.
+    static TFakeUnitReply CutOff(int delayMs = 0);
     static TFakeUnitReply Late(TFakeUnitReply reply, int delayMs);
     static TFakeUnitReply Throttled(
         const QByteArray& body, int chunkSize, int intervalMs, bool chunkedEncoding = false);

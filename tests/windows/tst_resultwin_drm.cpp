@@ -34,6 +34,7 @@
 #include "setupwin_drm.h"
 #include "startpicturetap.h"
 #include "statusstruct.h"
+#include "switchingoutcome.h"
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsscheduler.h"
@@ -607,7 +608,7 @@ private slots:
             if (tick == writtenAfterTicks)
                 Link->Queue.erase(THardwareInterface::Request_LTCSwitchUp); // the unit has it
             if (tick == takenAfterTicks)
-                emit Link->onSendLTCCommand();
+                TakeSwitching(*Link);
             Ticks(1);
             seen << BarAsRead(Window->progressBar_Pause);
         }
@@ -673,8 +674,7 @@ private slots:
         if (taken) {
             Unit->Pump();
         } else {
-            Link->Queue.clear();
-            emit Link->onLTCCommandFailed();
+            AnnounceSwitchingEnd(*Link, TLTCSwitching::State_Refused);
         }
         QCOMPARE(Window->spinBox_OLTCTap->value(), to);
         QCOMPARE(Program()->OLTCPosition, to);
@@ -966,14 +966,14 @@ private slots:
         RunTo(1);
         Window->toolButton_OLTCUp->click();
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(1));
-        emit Link->onLTCCommandUncertain();
+        AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
         auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
         QVERIFY(box);
         QVERIFY(box->isVisible());
         QVERIFY(box->text().contains(QStringLiteral("Проверьте положение РПН")));
         QVERIFY(Window->progressBar_Pause->isHidden());
         QVERIFY(Window->frame_OLTCPos->isEnabled());
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
         QCOMPARE(program->OLTCPosition, 4);
         // The operator found the changer at 5: the box is the program's count.
@@ -1035,7 +1035,7 @@ private slots:
         // The switching's last second lasts until the unit has taken the command.
         Ticks(3);
         QCOMPARE(Window->progressBar_Pause->value(), 1);
-        emit Link->onSendLTCCommand();
+        TakeSwitching(*Link);
         QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
         QCOMPARE(Program()->OLTCPosition, 5);
         QVERIFY(!Window->toolButton_Continue->isEnabled());

@@ -4,6 +4,7 @@
 #include "devicestruct.h"
 #include "gpio.h"
 #include "ledstate.h"
+#include "ltcswitching.h"
 #include "measurementsettingsstruct.h"
 #include "monotonicclock.h"
 #include "unitrun.h"
@@ -23,6 +24,7 @@ class TDevParamStruct;
 class TMeasurementDataStruct;
 class TMeasurementResultsStruct;
 class TOLTCParamStruct;
+class TRequestBody;
 class TStatusStruct;
 class TTemplateWin;
 
@@ -85,9 +87,8 @@ public:
     static QString RequestPath(int kind);
     // The HTTP method of a request kind: POST for kinds 1 to 7, GET for the others.
     static bool IsPostRequest(int kind);
-    // The tap-changer commands. Each is handed to the network once: a second one would switch
-    // twice. It waits in the queue until the unit has been heard since its last failure; once
-    // handed over, its answer decides it (taken, refused, or in doubt), never a second sending.
+    // The tap-changer commands, one switching each (TLTCSwitching): handed to the network once,
+    // never a second time.
     static bool IsTapChangerRequest(int kind);
     // The object a reply of this kind must carry ("STATUS", ...); empty for kinds without a reply body.
     static QString ReplyRecordKey(int kind);
@@ -117,8 +118,8 @@ public:
     int CurrentRequest = 0;
     int RetriesLeft = 0;
     bool NoRetries = false;
-    // A read has been answered since the unit's last failure: the unit is there, and a tap-changer
-    // command may go out (the emulated unit is always there).
+    // A read has been answered since the unit's last failure: the unit is there, and a held
+    // switching may go out (the emulated unit is always there).
     bool UnitHeard = false;
     qint64 ReplySizeLimit = MaxReplySize;
     qint64 SentAt = 0;
@@ -152,13 +153,15 @@ public:
     bool RequestStop(TStopState::TKind kind = TStopState::Kind_Full);
     bool WriteDevParam(const TDevParamStruct* params);
     bool WriteSettings(const TMeasurementSettingsStruct* settings);
-    // Refused (false, and no signal: no fault of the changer) while a stop is pending: a changer
-    // must not switch long after the operator's step. For the same reason a command that cannot be
-    // handed to the unit within its SwitchTimeout is given up (onLTCCommandGivenUp). It ends in
-    // exactly one of onSendLTCCommand, onLTCCommandFailed, onLTCCommandGivenUp and
-    // onLTCCommandUncertain.
-    bool SendLTCCommand(const TOLTCParamStruct* command);
-    // A tap-changer command is queued that has not been written to the unit yet.
+    // Asks a switching of the unit (TLTCSwitching); id, when given, gets its identity. Refused
+    // (false, and no signal: no fault of the changer) while a stop is pending, since a changer must
+    // not switch long after the operator's step, and while another switching is not settled yet.
+    // Every switching asked ends in exactly one onLTCCommandEnded that names it.
+    bool SendLTCCommand(const TOLTCParamStruct* command, quint32* id = nullptr);
+    // The switching not settled yet, or null.
+    const TLTCSwitching* LTCSwitching() const { return Switching ? &*Switching : nullptr; }
+    // A switching waits for the unit: held, or on its way with none of it handed to the network
+    // yet (its connection not made).
     bool IsLTCCommandUnwritten() const;
     bool SendTextCommand(const QString& text);
 
@@ -217,18 +220,10 @@ signals:
     void onGetMeasurementResultsStruct(TMeasurementResultsStruct* Data);
     void onGetGraphResult(QIODevice* aGraphFileData);
     void onGetMeasurementDataStruct(TMeasurementDataStruct* Data);
-    // A tap-changer command reached the unit: answered, or written and left unanswered, which
-    // counts as carried out (the changer drive may answer only after switching).
+    // The unit took a switching (emitted after its onLTCCommandEnded).
     void onSendLTCCommand();
-    // The unit answered a tap-changer command with an error: the changer did not move.
-    void onLTCCommandFailed();
-    // A tap-changer command was not written to the unit within its switching time-out (the unit
-    // away): it is dropped and never sent; the changer did not move.
-    void onLTCCommandGivenUp();
-    // A tap-changer command went out, and the link cannot tell whether the unit has it (the
-    // connection failed with no sign of its writing, or a stop dropped it on its way): the
-    // changer may or may not have moved. It is not sent again.
-    void onLTCCommandUncertain();
+    // A switching has its outcome (its state, one of the ended ones); once per switching.
+    void onLTCCommandEnded(const TLTCSwitching& switching);
     // A start was not sent: the unit reports these faults.
     void onStartRefused(int errors);
     void onSendTextCommand();
@@ -277,14 +272,16 @@ private:
     void FailRequest(int kind, QNetworkReply::NetworkError error, bool keepQueued);
     void NoteFailure();
     void FinishRequest(int kind);
-    // A tap-changer command handed over has failed: refused by the unit (the changer stayed), with
-    // a sign of having reached it (counts as carried out), or neither (in doubt). Never sent again.
-    void SettleFailedLTCCommand(bool refused, bool reached);
-    // Drops the tap-changer commands not handed to the unit by their deadline (onLTCCommandGivenUp);
-    // one on its way is settled by its answer alone.
-    void GiveUpLateLTCCommands();
-    // The request of this kind is in flight and written: the unit may have it.
-    bool IsInFlightWritten(int kind) const { return CurrentRequest == kind && RequestWritten; }
+    // The switching on its way ended without an answer, or with the HTTP status of the reply:
+    // settled (and announced), or held again when none of it went to the network.
+    void SettleSwitchingInFlight(QNetworkReply* reply, QNetworkReply::NetworkError error);
+    // A switching held past its time-out is given up. Giving up and sending are decided here, at
+    // every tick before dispatch: one on its way is settled by its answer alone.
+    void GiveUpLateLTCCommand();
+    // The switching has its outcome: it leaves the link, and the outcome is announced.
+    void EndSwitching();
+    // The body of the request in flight has gone to the network to be written.
+    bool BodyWentToNetwork() const;
     void AbandonReply();
     // Drops the connections Qt keeps for the unit, with a connection attempt still under way: one
     // begun while the unit was away would hold every later request until the system retries it.
@@ -299,10 +296,13 @@ private:
     std::unique_ptr<TGpio> Gpio;
     TMonotonicClock Clock;
     QPointer<QNetworkReply> CurrentReply;
-    QJsonDocument SentBody;      // the body of the request in flight
+    QJsonDocument SentBody; // the body of the request in flight
+    QPointer<TRequestBody> SentBodyDevice;
     bool RequestWritten = false; // the request in flight has been written to the unit
-    // By kind, when (on the link's clock) a queued tap-changer command is given up unless written.
-    std::map<int, qint64> LTCCommandDeadlines;
+    // The switching asked last, until its outcome; its request is queued while it is held or on
+    // its way.
+    std::optional<TLTCSwitching> Switching;
+    quint32 LastSwitchingId = 0;
     TUnitRun Run;
     int LastStatus = 0;
     bool AnnouncingEarlierRun = false;

@@ -2,7 +2,9 @@
 
 #include "appconfigstruct.h"
 #include "devparamstruct.h"
+#include "emptypostreply.h"
 #include "oltcparamstruct.h"
+#include "requestbody.h"
 
 #include <QDebug>
 #include <QNetworkRequest>
@@ -147,8 +149,9 @@ bool THardwareInterface::RequestStop(TStopState::TKind kind)
     // A stop discards everything waiting, and the reply of the request in flight; a stop already
     // on its way is left to finish, and one pending keeps its pace.
     const bool stopInFlight = CurrentRequest == Request_Stop && CurrentReply;
-    // A switching on its way may have reached the unit just before the stop: nobody can say now.
-    const bool switchingDropped = IsTapChangerRequest(CurrentRequest) && CurrentReply;
+    // A switching ends with the stop: dropped before any of it went out, or cut on its way.
+    if (Switching)
+        Switching->StopAsked(IsTapChangerRequest(CurrentRequest) && BodyWentToNetwork());
     Queue.clear();
     if (!stopInFlight) {
         AbandonReply();
@@ -157,8 +160,7 @@ bool THardwareInterface::RequestStop(TStopState::TKind kind)
     Queue[Request_Stop] = QJsonDocument();
     Run.StopAsked(Now(), kind);
     AnnounceStopState();
-    if (switchingDropped)
-        emit onLTCCommandUncertain();
+    EndSwitching();
     return true;
 }
 
@@ -182,61 +184,67 @@ bool THardwareInterface::WriteSettings(const TMeasurementSettingsStruct* setting
     return Enqueue(Request_WriteSettings, &body);
 }
 
-bool THardwareInterface::SendLTCCommand(const TOLTCParamStruct* command)
+bool THardwareInterface::SendLTCCommand(const TOLTCParamStruct* command, quint32* id)
 {
     // No fault of the changer: the caller is told by the result alone.
     if (Run.StopPending()) {
         qDebug().noquote() << "THardwareInterface: tap-changer command refused, a stop is pending";
         return false;
     }
-    const TOLTCParamStruct defaults;
-    const int timeoutMs = command ? command->SwitchTimeout : defaults.SwitchTimeout;
-    const int kind = command && command->Direction == TOLTCParamStruct::LTCDirection_Up ? Request_LTCSwitchUp
-                                                                                        : Request_LTCSwitchDown;
-    QJsonObject body;
-    if (command) {
-        TOLTCParamStruct copy = *command;
-        copy.SaveToJSON(body);
-    }
-    if (!Enqueue(kind, command ? &body : nullptr))
+    // One switching at a time: the next one switches from where this one leaves the changer.
+    if (Switching) {
+        qDebug().noquote() << "THardwareInterface: tap-changer command refused, the last one is not settled";
         return false;
-    LTCCommandDeadlines[kind] = Now() + timeoutMs;
+    }
+    // Always with a body, so that the link can tell whether any of it went out.
+    const TOLTCParamStruct asked = command ? *command : TOLTCParamStruct();
+    const bool up = asked.Direction == TOLTCParamStruct::LTCDirection_Up;
+    QJsonObject body;
+    TOLTCParamStruct(asked).SaveToJSON(body);
+    if (!Enqueue(up ? Request_LTCSwitchUp : Request_LTCSwitchDown, &body))
+        return false;
+    Switching = TLTCSwitching(++LastSwitchingId, up, asked.SwitchTimeout, Now());
+    if (id)
+        *id = Switching->Id();
     return true;
 }
 
 bool THardwareInterface::IsLTCCommandUnwritten() const
 {
-    for (int kind : {Request_LTCSwitchUp, Request_LTCSwitchDown}) {
-        if (Queue.count(kind) != 0 && !IsInFlightWritten(kind))
-            return true;
-    }
-    return false;
+    if (!Switching || Queue.count(Switching->Up() ? Request_LTCSwitchUp : Request_LTCSwitchDown) == 0)
+        return false;
+    return Switching->IsHeld() || !BodyWentToNetwork();
 }
 
-void THardwareInterface::GiveUpLateLTCCommands()
+bool THardwareInterface::BodyWentToNetwork() const
 {
-    int givenUp = 0;
-    for (auto deadline = LTCCommandDeadlines.begin(); deadline != LTCCommandDeadlines.end();) {
-        const int kind = deadline->first;
-        const bool queued = Queue.count(kind) != 0;
-        // Once handed over the unit may have it, whatever the link has heard of its writing: it is
-        // settled by its answer alone. Giving up and sending are decided here, before dispatch.
-        if (queued && (CurrentRequest == kind || Now() <= deadline->second)) {
-            ++deadline;
-            continue;
-        }
-        deadline = LTCCommandDeadlines.erase(deadline);
-        if (!queued)
-            continue; // sent, or dropped by a stop
-        // The unit was away for the whole switching time the operator allowed: sent now, the
-        // changer would switch long after the operator's step.
-        qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not sent in time - given up";
-        Queue.erase(kind);
-        ++givenUp;
-    }
-    // After the loop: a receiver may queue a command anew.
-    for (int i = 0; i < givenUp; ++i)
-        emit onLTCCommandGivenUp();
+    return SentBodyDevice && SentBodyDevice->WentToNetwork();
+}
+
+void THardwareInterface::GiveUpLateLTCCommand()
+{
+    if (!Switching || !Switching->GiveUpDue(Now()))
+        return;
+    // The unit was away for the whole switching time the operator allowed: sent now, the changer
+    // would switch long after the operator's step.
+    const int kind = Switching->Up() ? Request_LTCSwitchUp : Request_LTCSwitchDown;
+    qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not sent in time - given up";
+    Queue.erase(kind);
+    Switching->GiveUp();
+    EndSwitching();
+}
+
+void THardwareInterface::EndSwitching()
+{
+    if (!Switching || !Switching->IsEnded())
+        return;
+    // It leaves the link before it is announced: a receiver may ask the next one.
+    const TLTCSwitching ended = *Switching;
+    Switching.reset();
+    qDebug().noquote() << "THardwareInterface: switching" << ended.Id() << "ended," << ended.State();
+    emit onLTCCommandEnded(ended);
+    if (ended.State() == TLTCSwitching::State_Taken)
+        emit onSendLTCCommand();
 }
 
 bool THardwareInterface::SendTextCommand(const QString& text)
@@ -288,7 +296,7 @@ void THardwareInterface::AnnounceStopState()
 void THardwareInterface::SendNextRequest()
 {
     // At every tick, so that a command is given up at its time-out and not a dispatch step later.
-    GiveUpLateLTCCommands();
+    GiveUpLateLTCCommand();
     if (DispatchDivider > 0) {
         --DispatchDivider;
         return;
@@ -298,7 +306,19 @@ void THardwareInterface::SendNextRequest()
         return;
     int kind = NextKind();
 
-    if (CurrentRequest == kind) {
+    if (CurrentRequest == kind && IsTapChangerRequest(kind)) {
+        // A switching's answer is awaited as long as the switching is allowed; then what the link
+        // knows settles it.
+        if (Switching ? !Switching->AnswerOverdue(Now()) : Now() - SentAt < NoReplyLimitMs)
+            return;
+        qDebug().noquote() << "THardwareInterface: no answer to" << RequestPath(kind);
+        SettleSwitchingInFlight(CurrentReply, QNetworkReply::NoError);
+        if (Queue.empty())
+            return;
+        kind = NextKind();
+        if (kind == CurrentRequest)
+            return;
+    } else if (CurrentRequest == kind) {
         if (Now() - SentAt < NoReplyLimitMs)
             return;
         // A stop is never resent here (it has no allowance): TUnitRun paces its attempts.
@@ -312,14 +332,11 @@ void THardwareInterface::SendNextRequest()
         AbandonReply();
         CurrentRequest = 0;
         NoteFailure();
-        // A stop stays until settled. A switching is never sent twice: written, it counts as
-        // carried out; otherwise its writing may still be under way in the network thread.
+        // A stop stays until settled.
         if (kind == Request_Stop)
             Run.AttemptFailed(written ? TUnitRun::Failure_Written : TUnitRun::Failure_NotWritten);
         else
             FinishRequest(kind);
-        if (IsTapChangerRequest(kind))
-            SettleFailedLTCCommand(false, written);
         if (Queue.empty())
             return;
         kind = NextKind();
@@ -382,6 +399,9 @@ void THardwareInterface::SendRequest(int kind)
     SentAt = Now();
     AbandonReply(); // a resend replaces the earlier attempt
     RequestWritten = false;
+    const bool switching = IsTapChangerRequest(kind) && Switching;
+    if (switching)
+        Switching->HandedOver(Now());
 
     const QUrl url(AppConfig.Url + RequestPath(kind));
     QNetworkRequest request(url);
@@ -394,7 +414,8 @@ void THardwareInterface::SendRequest(int kind)
     }
     request.setRawHeader(
         "Authorization", "Basic " + (HttpUser + QLatin1Char(':') + HttpPassword).toLocal8Bit().toBase64());
-    request.setTransferTimeout(TransferTimeoutMs);
+    // A switching's answer may come only once the changer has moved.
+    request.setTransferTimeout(switching ? Switching->TimeoutMs() : TransferTimeoutMs);
 
     QByteArray body;
     SentBody = QJsonDocument();
@@ -415,14 +436,26 @@ void THardwareInterface::SendRequest(int kind)
         return;
     }
 
-    if (post)
-        request.setRawHeader("Content-Length", QByteArray::number(body.size()));
-    // A POST without a body goes out as a custom request: the same bytes on the wire, but Qt
-    // then reports its writing as it does for every other request, so that a request that met
-    // no connection is told from one the unit may have.
-    QNetworkReply* reply = !post ? QNetworkAccessManager::get(request)
-        : body.isEmpty()         ? QNetworkAccessManager::sendCustomRequest(request, "POST")
-                                 : QNetworkAccessManager::post(request, body);
+    // A switching goes on a connection of its own: on one kept from an earlier request to a unit
+    // gone meanwhile its bytes would be written into nothing and leave it in doubt, where a new
+    // connection that cannot be made leaves it held.
+    if (switching)
+        DropConnectionAttempts();
+    QNetworkReply* reply = nullptr;
+    SentBodyDevice = nullptr;
+    if (post && body.isEmpty()) {
+        reply = new TEmptyPostReply(request, this);
+    } else if (post) {
+        // Nothing is sent twice by the network layer: the body is read once, never rewound.
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* device = new TRequestBody(body, this);
+        reply = QNetworkAccessManager::post(request, device);
+        device->setParent(reply);
+        SentBodyDevice = device;
+    } else {
+        reply = QNetworkAccessManager::get(request);
+    }
     CurrentReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, kind]() { ReplyFinished(reply, kind); });
     // From here on the unit may have the request, whatever becomes of its answer.

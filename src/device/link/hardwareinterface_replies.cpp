@@ -26,13 +26,16 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
     CurrentReply = nullptr;
 
     const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError) {
+    if (error != QNetworkReply::NoError)
         qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "failed, error" << int(error);
+    if (IsTapChangerRequest(kind)) {
+        SettleSwitchingInFlight(reply, error);
+        return;
+    }
+    if (error != QNetworkReply::NoError) {
         const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // The unit answered with an error: it did not carry the command out.
         const bool refused = httpStatus.isValid() && httpStatus.toInt() >= 400;
-        // Written and then timed out or cut off: the unit may well have it (a changer drive may
-        // answer only after its switching pulse), so it is never sent twice.
         const bool reached = MayHaveReachedUnit(reply);
         if (!reached)
             DropConnectionAttempts();
@@ -46,8 +49,6 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
             return;
         }
         FailRequest(kind, error, false);
-        if (IsTapChangerRequest(kind))
-            SettleFailedLTCCommand(refused, reached);
         return;
     }
 
@@ -81,16 +82,36 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
         kind, [&object](auto& record) { record.LoadFromJSON(object); }, reply, true);
 }
 
-void THardwareInterface::SettleFailedLTCCommand(bool refused, bool reached)
+void THardwareInterface::SettleSwitchingInFlight(QNetworkReply* reply, QNetworkReply::NetworkError error)
 {
-    // Never sent again: a failure with no sign of its writing does not show that it was not
-    // written (the network thread may be writing it right now, its report still on its way).
-    if (refused)
-        emit onLTCCommandFailed();
-    else if (reached)
-        emit onSendLTCCommand(); // counts as carried out: the run goes on with its count-down
+    const int kind = CurrentRequest;
+    // Only the unit's answer counts it. Without one, whether its body went to the network decides:
+    // Qt's network thread asks for it only over a connection that stands, and only through this
+    // thread, so a body not read was not written, whatever report is still on its way.
+    const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+    if (Switching && status.isValid())
+        Switching->Answered(status.toInt());
+    else if (Switching)
+        Switching->NoAnswer(BodyWentToNetwork());
+    const bool taken = Switching && Switching->State() == TLTCSwitching::State_Taken;
+    const bool held = Switching && Switching->IsHeld();
+    if (reply == CurrentReply)
+        AbandonReply();
+    CurrentReply = nullptr;
+    if (held) {
+        // Nothing reached the unit: it goes once the unit is heard again, or is given up.
+        CurrentRequest = 0;
+        DropConnectionAttempts();
+    } else {
+        FinishRequest(kind);
+    }
+    if (taken)
+        NoAnswerSince.reset();
     else
-        emit onLTCCommandUncertain();
+        NoteFailure();
+    if (error != QNetworkReply::NoError)
+        emit onError(error);
+    EndSwitching();
 }
 
 void THardwareInterface::ApplyErrorMask(TStatusStruct* status, int* averages) const
@@ -120,7 +141,12 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
         break;
     case Request_LTCSwitchUp:
     case Request_LTCSwitchDown:
-        emit onSendLTCCommand();
+        // The emulated unit takes every switching.
+        if (Switching) {
+            Switching->HandedOver(Now());
+            Switching->Answered(200);
+        }
+        EndSwitching();
         break;
     case Request_WriteDevParam:
         emit onWriteDevparam();

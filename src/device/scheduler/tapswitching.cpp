@@ -1,6 +1,7 @@
 #include "tapswitching.h"
 
 #include "hardwareinterface.h"
+#include "ltcswitching.h"
 #include "messagebox.h"
 #include "testsscheduler.h"
 #include "teststep.h"
@@ -28,44 +29,80 @@ bool TTapSwitching::Send(
     if (up ? position >= highest : position <= lowest)
         return false;
     // Behind a pending stop the link refuses it: nothing goes, nothing is counted.
-    if (Pending || !HardwareInterface)
+    if (IsPending() || !HardwareInterface)
         return false;
     TOLTCParamStruct command;
     command.NMS = entry->LTCPulse;
     command.FMS = entry->LTCSwitch;
     command.SwitchTimeout = SwitchTimeoutMs;
     command.Direction = direction;
-    Pending = HardwareInterface->SendLTCCommand(&command);
-    Direction = direction;
-    return Pending;
+    quint32 id = 0;
+    if (!HardwareInterface->SendLTCCommand(&command, &id))
+        return false;
+    Id = id;
+    return true;
 }
 
-int TTapSwitching::Taken()
+bool TTapSwitching::IsPending() const
 {
-    if (!Pending)
-        return 0;
-    Pending = false;
-    return Direction == TOLTCParamStruct::LTCDirection_Down ? -1 : 1;
+    const TLTCSwitching* switching = HardwareInterface ? HardwareInterface->LTCSwitching() : nullptr;
+    return Id != 0 && switching && switching->Id() == Id;
 }
 
 bool TTapSwitching::ShowOn(QProgressBar* bar) const
 {
-    const bool waiting = Pending && HardwareInterface && HardwareInterface->IsLTCCommandUnwritten();
+    const bool waiting = IsPending() && HardwareInterface->IsLTCCommandUnwritten();
     bar->setFormat(waiting ? QStringLiteral("Ожидание прибора") : QStringLiteral("%v сек"));
     return waiting;
 }
 
-bool TTapSwitching::Lose(QWidget* parent, TLoss loss, bool runStopped)
+TTapSwitching::TEnd TTapSwitching::End(QWidget* parent, const TLTCSwitching& switching, bool runStops)
 {
-    if (!Pending)
-        return false;
-    Pending = false;
-    QString text = loss == Loss_GivenUp
-        ? QStringLiteral("Прибор не получил команду переключения РПН за %1 с. Команда отменена, положение "
-                         "РПН не изменилось.")
-              .arg(SwitchTimeoutMs / 1000)
-        : QStringLiteral("Связь с прибором прервалась во время команды переключения РПН: неизвестно, "
-                         "переключился ли РПН. Проверьте положение РПН и установите его в поле положения.");
+    TEnd end;
+    if (Id == 0 || switching.Id() != Id)
+        return end;
+    Id = 0;
+    end.Mine = true;
+    end.Step = switching.Step();
+    switch (switching.State()) {
+    case TLTCSwitching::State_GivenUp:
+        Lose(parent, Loss_GivenUp, runStops);
+        end.Lost = true;
+        break;
+    case TLTCSwitching::State_InDoubt:
+        Lose(parent, Loss_Uncertain, runStops);
+        end.Lost = true;
+        break;
+    case TLTCSwitching::State_InDoubtAtStop:
+        // The stop goes on as asked; the operator is only to check the changer.
+        Lose(parent, Loss_CutByStop, false);
+        break;
+    default:
+        // Taken, refused (the scheduler stops the run for the changer's fault), or dropped by a
+        // stop before it went out (the changer did not move).
+        break;
+    }
+    return end;
+}
+
+void TTapSwitching::Lose(QWidget* parent, TLoss loss, bool runStopped)
+{
+    const QString check
+        = QStringLiteral("неизвестно, переключился ли РПН. Проверьте положение РПН и установите его в поле положения.");
+    QString text;
+    switch (loss) {
+    case Loss_GivenUp:
+        text = QStringLiteral("Прибор не получил команду переключения РПН за %1 с. Команда отменена, положение "
+                              "РПН не изменилось.")
+                   .arg(SwitchTimeoutMs / 1000);
+        break;
+    case Loss_Uncertain:
+        text = QStringLiteral("Связь с прибором прервалась во время команды переключения РПН: ") + check;
+        break;
+    case Loss_CutByStop:
+        text = QStringLiteral("Остановка прервала команду переключения РПН: ") + check;
+        break;
+    }
     if (runStopped)
         text += QStringLiteral("\nИспытание остановлено.");
     // Without blocking: the window's count-down and the run's loop go on behind it.
@@ -75,5 +112,4 @@ bool TTapSwitching::Lose(QWidget* parent, TLoss loss, bool runStopped)
     box->setAttribute(Qt::WA_DeleteOnClose);
     StyleMessageBox(box);
     box->open();
-    return true;
 }

@@ -32,9 +32,11 @@ TTestsScheduler::TTestsScheduler(QWidget* parent, TObjectParams* object, int tic
         // notice and let the operator go together.
         connect(HardwareInterface, &THardwareInterface::onStopStateChanged, this, [this] { EndRunAtOverdueStop(); });
         // The unit refused a switching (a command refused behind a pending stop is not reported).
-        connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() {
-            StopForFault(QStringLiteral("Переключатель отпаек не выполнил команду. Испытание остановлено."));
-        });
+        connect(
+            HardwareInterface, &THardwareInterface::onLTCCommandEnded, this, [this](const TLTCSwitching& switching) {
+                if (switching.State() == TLTCSwitching::State_Refused)
+                    StopForFault(QStringLiteral("Переключатель отпаек не выполнил команду. Испытание остановлено."));
+            });
         connect(HardwareInterface, &THardwareInterface::onStartRefused, this, [this](int errors) {
             const TDeviceFaultTexts* texts = TDeviceSeams::FaultTexts.RequireQuietly();
             const QString faults = texts ? texts->DeviceErrorsText(unsigned(errors))
@@ -165,7 +167,7 @@ void TTestsScheduler::LTCStopped()
 
 void TTestsScheduler::SetOLTCPosition(int position)
 {
-    if (Running)
+    if (TakesCommands())
         OLTCPosition = position;
 }
 
@@ -274,6 +276,9 @@ void TTestsScheduler::AskStop(bool keepRunning)
     // Once a stop that ends the run is under way, it stays one.
     KeepRunning = keepRunning && (!underway || KeepRunning);
     const TStopState::TKind kind = KeepRunning ? TStopState::Kind_BetweenSteps : TStopState::Kind_Full;
+    // From here on the run takes no command: whoever hears of the stop from the link (a window that
+    // would switch now that the stop has settled a switching, say) finds it stopping.
+    State = StopState_WaitStoped;
     // The link keeps a stop until the unit reports it stopped, and judges whether this one changes
     // it (one between two steps becomes one that ends the run). It holds the stop before the stop
     // sequence is announced: whoever hears of it reads the stop's kind there.
@@ -385,7 +390,9 @@ bool TTestsScheduler::Tick()
         return false;
     if (HardwareInterface && HardwareInterface->IsAnswerTimeout()) {
         // The unit does not answer: the run ends here, and the stop waits in the link's queue
-        // until the unit answers again, so that no source stays on unnoticed.
+        // until the unit answers again, so that no source stays on unnoticed. The run has ended
+        // when the link announces the stop.
+        Running = false;
         HardwareInterface->RequestStop();
         EndRun();
         return false;

@@ -119,7 +119,7 @@ public:
     // An ended run takes none, whatever page it ended at.
     bool TakesCommands() const { return Running && !IsStopping(); }
     // The on-load changer's position as a window counts it (a switching the unit took, the
-    // operator's correction); an ended run's count does not move.
+    // operator's correction); the count of a run that takes no command does not move.
     void SetOLTCPosition(int position);
     bool IsGraphDownloading() const { return State == DRMState_WaitGraph; }
     TTestStep* GetCurrentStep();

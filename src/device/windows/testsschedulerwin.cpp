@@ -46,12 +46,7 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
             HardwareInterface, &THardwareInterface::onGetStatusStruct, this, &TTestsSchedulerWin::onGetStatusStruct);
         connect(HardwareInterface, &THardwareInterface::onGetMeasurementResultsStruct, this,
             &TTestsSchedulerWin::onGetMeasurementResultsStruct);
-        connect(HardwareInterface, &THardwareInterface::onSendLTCCommand, this, &TTestsSchedulerWin::LTCConfirmed);
-        connect(HardwareInterface, &THardwareInterface::onLTCCommandFailed, this, [this]() { Switching.Drop(); });
-        connect(HardwareInterface, &THardwareInterface::onLTCCommandGivenUp, this,
-            [this] { LTCLost(TTapSwitching::Loss_GivenUp); });
-        connect(HardwareInterface, &THardwareInterface::onLTCCommandUncertain, this,
-            [this] { LTCLost(TTapSwitching::Loss_Uncertain); });
+        connect(HardwareInterface, &THardwareInterface::onLTCCommandEnded, this, &TTestsSchedulerWin::SwitchingEnded);
         connect(
             HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TTestsSchedulerWin::onStopStateChanged);
     }
@@ -170,7 +165,6 @@ void TTestsSchedulerWin::SetScheduler(TTestsScheduler* scheduler)
 {
     ui->listWidget_Steps->clear();
     SchedulerWidget = scheduler;
-    Switching.Drop(); // a run that stopped left it unanswered
     if (!scheduler)
         return;
     FitPositionRanges(scheduler);
@@ -301,19 +295,37 @@ void TTestsSchedulerWin::ShowProgramPosition(const TTestsScheduler* scheduler)
     ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition);
 }
 
+namespace {
+bool IsTapPage(const TTestStep* step)
+{
+    return step && (step->Kind == TTestStep::StepKind_TapSwitch || step->Kind == TTestStep::StepKind_TapSwitchStart);
+}
+
+int PageChangers(const TTestStep* step)
+{
+    return step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
+}
+} // namespace
+
 void TTestsSchedulerWin::onLTCPosChanged(int value)
 {
     Q_UNUSED(value)
     const TTestStep* step = CurrentStep();
+    // The position the operator sets is where the changer stands: the program counts on from it.
+    if (IsTapPage(step) && OLTCFrameShown && (PageChangers(step) & 1))
+        Scheduler()->SetOLTCPosition(ui->spinBox_OLTCTap->value());
+    UpdateRunButton();
+}
+
+void TTestsSchedulerWin::UpdateRunButton()
+{
+    const TTestStep* step = CurrentStep();
     bool enabled = true;
-    if (step && (step->Kind == TTestStep::StepKind_TapSwitch || step->Kind == TTestStep::StepKind_TapSwitchStart)) {
-        const int changer = step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
-        // The position the operator sets is where the changer stands: the program counts on from it.
-        if (OLTCFrameShown && (changer & 1))
-            Scheduler()->SetOLTCPosition(ui->spinBox_OLTCTap->value());
-        const bool oltcReady = !OLTCFrameShown || !(changer & 1) || ui->spinBox_OLTCTap->value() == step->LTCPos;
-        const bool nltcReady = !NLTCFrameShown || !(changer & 2) || ui->spinBox_NLTCTap->value() == step->PBVPos;
-        enabled = oltcReady && nltcReady;
+    if (IsTapPage(step)) {
+        const int changers = PageChangers(step);
+        const bool oltcReady = !OLTCFrameShown || !(changers & 1) || ui->spinBox_OLTCTap->value() == step->LTCPos;
+        const bool nltcReady = !NLTCFrameShown || !(changers & 2) || ui->spinBox_NLTCTap->value() == step->PBVPos;
+        enabled = oltcReady && nltcReady && !SwitchingUnderWay();
     }
     ui->toolButton_Run->setEnabled(enabled);
 }
@@ -330,14 +342,32 @@ void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     UpdateTapControls();
 }
 
-void TTestsSchedulerWin::LTCConfirmed()
+void TTestsSchedulerWin::SwitchingEnded(const TLTCSwitching& switching)
 {
-    const int step = Switching.Taken();
-    if (step == 0)
+    const bool automatic = IsAutomaticSwitching(CurrentStep());
+    const TTapSwitching::TEnd end = Switching.End(this, switching, automatic);
+    if (!end.Mine)
         return;
-    ui->spinBox_OLTCTap->stepBy(step);
-    if (TTestsScheduler* scheduler = Scheduler())
-        scheduler->SetOLTCPosition(ui->spinBox_OLTCTap->value());
+    if (end.Step != 0) {
+        // Counted; the switching time counts down on.
+        ui->spinBox_OLTCTap->stepBy(end.Step);
+        if (TTestsScheduler* scheduler = Scheduler())
+            scheduler->SetOLTCPosition(ui->spinBox_OLTCTap->value());
+        return;
+    }
+    // Nothing moved, or nobody can tell: there is nothing to count down.
+    Switching.ShowOn(ui->progressBar_Pause);
+    ui->progressBar_Pause->setValue(0);
+    ui->progressBar_Pause->hide();
+    UpdateTapControls();
+    // Without its switching the program cannot go on by itself.
+    if (end.Lost && automatic)
+        RejectFrame();
+}
+
+bool TTestsSchedulerWin::SwitchingUnderWay() const
+{
+    return Switching.IsPending() || ui->progressBar_Pause->value() > 0;
 }
 
 bool TTestsSchedulerWin::IsAutomaticSwitching(const TTestStep* step)
@@ -348,32 +378,19 @@ bool TTestsSchedulerWin::IsAutomaticSwitching(const TTestStep* step)
 void TTestsSchedulerWin::SwitchAutomatically()
 {
     const TTestStep* step = CurrentStep();
-    if (!IsAutomaticSwitching(step) || Switching.IsPending())
+    // The next switching waits for the changer to have finished this one.
+    if (!IsAutomaticSwitching(step) || SwitchingUnderWay())
         return;
     const int position = ui->spinBox_OLTCTap->value();
     if (position != step->LTCPos)
         OLTCPressed(position < step->LTCPos ? TOLTCParamStruct::LTCDirection_Up : TOLTCParamStruct::LTCDirection_Down);
 }
 
-void TTestsSchedulerWin::LTCLost(TTapSwitching::TLoss loss)
-{
-    const bool automatic = IsAutomaticSwitching(CurrentStep());
-    if (!Switching.Lose(this, loss, automatic))
-        return;
-    Switching.ShowOn(ui->progressBar_Pause);
-    ui->progressBar_Pause->setValue(0);
-    ui->progressBar_Pause->hide();
-    UpdateTapControls();
-    // Without its switching the program cannot go on by itself.
-    if (automatic)
-        RejectFrame();
-}
-
 void TTestsSchedulerWin::UpdateTapControls()
 {
     // Off while a switching is on its way or counted down, and while the link holds a stop.
-    const bool switching = Switching.IsPending() || ui->progressBar_Pause->value() > 0;
-    ui->frame_OLTCPos->setEnabled(TTapSwitching::Allowed() && !switching);
+    ui->frame_OLTCPos->setEnabled(TTapSwitching::Allowed() && !SwitchingUnderWay());
+    UpdateRunButton();
 }
 
 void TTestsSchedulerWin::onStopStateChanged()

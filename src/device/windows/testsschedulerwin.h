@@ -70,17 +70,19 @@ private:
     // The on-load changer's box shows the program's count, which the box's corrections then set.
     void ShowProgramPosition(const TTestsScheduler* scheduler);
     void AcceptFrame();
-    // The unit confirmed the pending tap-changer command.
-    void LTCConfirmed();
-    // The link gave up the pending command, or cannot tell whether the unit has it: said, nothing
-    // counted, and at an automatic switching the run ends.
-    void LTCLost(TTapSwitching::TLoss loss);
+    // A switching's outcome: the count moves only when the unit took this window's switching; a
+    // loss is said, and at an automatic switching the run ends.
+    void SwitchingEnded(const TLTCSwitching& switching);
+    // A switching is on its way or its switching time counts down: the changer may be moving.
+    bool SwitchingUnderWay() const;
     // The position buttons follow the switching under way and the link's stop.
     void UpdateTapControls();
+    // No measurement starts before the changers stand at the step's positions.
+    void UpdateRunButton();
     // A switching the unit makes without the operator: the page ends once the changer is there.
     static bool IsAutomaticSwitching(const TTestStep* step);
-    // At an automatic switching, the next switching towards the step's position, when none is on
-    // its way and the changer is not there yet; the link refuses it while it holds a stop.
+    // At an automatic switching, the next switching towards the step's position, when none is
+    // under way and the changer is not there yet; a run that takes no command switches nothing.
     void SwitchAutomatically();
     void onStopStateChanged();
     void RejectFrame();
@@ -91,7 +93,7 @@ private:
     QPointer<QWidget> SchedulerWidget;
     int TimerId = 0;
     bool OLTCFrameShown = false;
-    // A tap-changer command the unit has not confirmed yet: the position moves on its answer.
+    // The switching this page asked last; the position moves on the unit's answer.
     TTapSwitching Switching;
     bool NLTCFrameShown = false;
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QTcpSocket>
+#include <QTimer>
+
+class QNetworkRequest;
+
+// A POST without a body (the stop), sent over a connection of its own in this thread. Qt's own
+// transport sends such a request again when its connection closes before the answer, and reports
+// the writing of a request only when it has no body device to rewind; here the request is written
+// once, when the connection stands, and its writing is reported (requestSent) before any failure.
+// The answer's status line and headers end it: no empty POST has an answer body to read.
+class TEmptyPostReply : public QNetworkReply
+{
+    Q_OBJECT
+public:
+    TEmptyPostReply(const QNetworkRequest& request, QObject* parent);
+
+    void abort() override;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+private:
+    void Connected();
+    void ReadAnswer();
+    void SocketFailed();
+    void Fail(NetworkError error, const QString& text);
+    void Finish();
+
+    QTcpSocket Socket;
+    QTimer Timeout;
+    QByteArray Answer;
+};

@@ -1,0 +1,43 @@
+#include "ltcswitching.h"
+
+TLTCSwitching::TLTCSwitching(quint32 id, bool up, int timeoutMs, qint64 now)
+    : SwitchingId(id)
+    , IsUp(up)
+    , Timeout(timeoutMs)
+    , AskedAt(now)
+{ }
+
+void TLTCSwitching::HandedOver(qint64 now)
+{
+    if (Now != State_Held)
+        return;
+    Now = State_OnItsWay;
+    HandedAt = now;
+}
+
+void TLTCSwitching::Answered(int httpStatus)
+{
+    if (Now != State_OnItsWay)
+        return;
+    Now = httpStatus >= 200 && httpStatus < 400 ? State_Taken : State_Refused;
+}
+
+void TLTCSwitching::NoAnswer(bool bodyWentToNetwork)
+{
+    if (Now != State_OnItsWay)
+        return;
+    Now = bodyWentToNetwork ? State_InDoubt : State_Held;
+}
+
+void TLTCSwitching::GiveUp()
+{
+    if (Now == State_Held)
+        Now = State_GivenUp;
+}
+
+void TLTCSwitching::StopAsked(bool bodyWentToNetwork)
+{
+    if (IsEnded())
+        return;
+    Now = Now == State_OnItsWay && bodyWentToNetwork ? State_InDoubtAtStop : State_Dropped;
+}

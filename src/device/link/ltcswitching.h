@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMetaType>
+#include <QtGlobal>
+
+// One tap-changer switching as the link sees it, from the operator's press (or the automatic step)
+// to its one outcome. Plain state: the link tells it what happened, with the time on its own
+// clock, and asks it what is due; nothing else judges a switching.
+//
+// - Held: it waits until the unit has been heard since its last failure. Held past its switching
+//   time-out it is given up: sent later, the changer would move long after the operator's step.
+// - On its way: handed to the network once, never a second time. Its answer is awaited as long as
+//   a switching is allowed (its time-out, from the handing over). An HTTP success is taken, the
+//   only outcome that counts; an HTTP error is refused (the changer stayed).
+// - Without an answer, what the link knows decides: whether the command's body went to the network
+//   to be written. If it never did, nothing of the command reached the unit (no connection stood):
+//   it is held again. If it did, the unit may have it: in doubt.
+// - A stop drops a held switching, or one on its way whose body never went to be written: the
+//   changer did not move. One whose body did is cut by the stop: in doubt.
+class TLTCSwitching
+{
+public:
+    enum TState {
+        State_Held,
+        State_OnItsWay,
+        // The outcomes; exactly one ends every switching.
+        State_Taken,
+        State_Refused,
+        State_InDoubt,       // written, or maybe, and then no answer
+        State_GivenUp,       // never handed over within its time-out
+        State_Dropped,       // a stop came before any of it was written
+        State_InDoubtAtStop, // a stop cut it after its body went to be written
+    };
+
+    TLTCSwitching() = default;
+    TLTCSwitching(quint32 id, bool up, int timeoutMs, qint64 now);
+
+    // ---- transitions ----
+    // Handed to the network: its answer is awaited from now on, for its time-out.
+    void HandedOver(qint64 now);
+    // The unit answered with this HTTP status.
+    void Answered(int httpStatus);
+    // On its way, it ended without an answer: failed, cut off, or past its answer time.
+    void NoAnswer(bool bodyWentToNetwork);
+    // Held past its time-out.
+    void GiveUp();
+    void StopAsked(bool bodyWentToNetwork);
+
+    // ---- queries ----
+    quint32 Id() const { return SwitchingId; }
+    bool Up() const { return IsUp; }
+    TState State() const { return Now; }
+    bool IsHeld() const { return Now == State_Held; }
+    bool IsOnItsWay() const { return Now == State_OnItsWay; }
+    bool IsEnded() const { return Now != State_Held && Now != State_OnItsWay; }
+    // The changer may have moved without the unit's word on it: the operator is to check it.
+    bool IsInDoubt() const { return Now == State_InDoubt || Now == State_InDoubtAtStop; }
+    int TimeoutMs() const { return Timeout; }
+    bool GiveUpDue(qint64 now) const { return Now == State_Held && now - AskedAt > Timeout; }
+    bool AnswerOverdue(qint64 now) const { return Now == State_OnItsWay && now - HandedAt >= Timeout; }
+    // The position moves by this: +1 or -1 once the unit took it, else 0.
+    int Step() const { return Now == State_Taken ? (IsUp ? 1 : -1) : 0; }
+
+private:
+    quint32 SwitchingId = 0;
+    bool IsUp = true;
+    int Timeout = 0;
+    qint64 AskedAt = 0;
+    qint64 HandedAt = 0;
+    TState Now = State_Held;
+};
+
+Q_DECLARE_METATYPE(TLTCSwitching)

@@ -1,0 +1,49 @@
+#pragma once
+
+// The outcome of the link's switching, for window tests whose link sends nothing to a unit.
+// TakeSwitching settles it through the link itself, as the emulated unit takes it;
+// AnnounceSwitchingEnd announces an outcome without the unit's word under the switching's identity,
+// as the link would, while the link keeps the switching (nothing in such a test settles it).
+
+#include "hardwareinterface.h"
+#include "ltcswitching.h"
+
+// False when the link holds no switching.
+inline bool TakeSwitching(THardwareInterface& link)
+{
+    const TLTCSwitching* switching = link.LTCSwitching();
+    if (!switching)
+        return false;
+    const int kind
+        = switching->Up() ? THardwareInterface::Request_LTCSwitchUp : THardwareInterface::Request_LTCSwitchDown;
+    link.Queue.erase(kind);
+    link.CurrentRequest = kind;
+    link.EmulateReply();
+    return true;
+}
+
+// outcome: State_Refused, State_InDoubt, State_InDoubtAtStop or State_Dropped.
+inline bool AnnounceSwitchingEnd(THardwareInterface& link, TLTCSwitching::TState outcome)
+{
+    const TLTCSwitching* switching = link.LTCSwitching();
+    if (!switching)
+        return false;
+    TLTCSwitching ended = *switching;
+    ended.HandedOver(0);
+    switch (outcome) {
+    case TLTCSwitching::State_Refused:
+        ended.Answered(500);
+        break;
+    case TLTCSwitching::State_InDoubt:
+        ended.NoAnswer(true);
+        break;
+    case TLTCSwitching::State_InDoubtAtStop:
+    case TLTCSwitching::State_Dropped:
+        ended.StopAsked(outcome == TLTCSwitching::State_InDoubtAtStop);
+        break;
+    default:
+        return false;
+    }
+    emit link.onLTCCommandEnded(ended);
+    return true;
+}
