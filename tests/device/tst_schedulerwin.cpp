@@ -729,6 +729,50 @@ private slots:
             box->close();
     }
 
+    // A stop ends the switching it finds, and the page with it: one that had not gone out moved
+    // nothing and is not told; one the stop cut after it went out is in doubt, told as the stop's
+    // doing, not the connection's. Nothing is counted either way.
+    void switchingEndedByAStop_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("dropped before it went out") << false;
+        QTest::newRow("cut on its way") << true;
+    }
+
+    void switchingEndedByAStop()
+    {
+        QFETCH(bool, cut);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        RunAt(scheduler, window, 4); // to position 2, by hand
+        window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QVERIFY(Link->LTCSwitching());
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        if (cut)
+            AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubtAtStop);
+        Link->HardwareState = THardwareInterface::HardwareState_Started;
+        scheduler.StopMeasurement();
+        QCOMPARE(Link->LTCSwitching(), nullptr);
+        // (The link still held the one announced by hand: its drop reaches nobody.)
+        QCOMPARE(ended.count(), cut ? 2 : 1);
+        auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        QCOMPARE(box != nullptr, cut);
+        if (box) {
+            QVERIFY(box->text().startsWith(QStringLiteral("Остановка прервала команду переключения РПН")));
+            QVERIFY(box->text().contains(QStringLiteral("Проверьте положение РПН")));
+            QVERIFY(!box->text().contains(QStringLiteral("Связь с прибором")));
+            box->close();
+        }
+        QVERIFY(!window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp")));
+        QVERIFY(!window.Bar()->isVisible());
+        QCOMPARE(window.OLTC()->value(), 3);
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        AnswerStopAsTheEmulatedUnit(Link.get());
+    }
+
     // A position typed into the box corrects the program's count: a switching moves on from it.
     void typedPositionIsTheProgramsCount()
     {
