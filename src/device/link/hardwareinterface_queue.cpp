@@ -443,7 +443,7 @@ void THardwareInterface::SendRequest(int kind)
         DropConnectionAttempts();
     QNetworkReply* reply = nullptr;
     SentBodyDevice = nullptr;
-    if (post && body.isEmpty()) {
+    if (post && body.isEmpty() && url.scheme() == QLatin1String("http")) {
         reply = new TEmptyPostReply(request, this);
     } else if (post) {
         // Nothing is sent twice by the network layer: the body is read once, never rewound.
