@@ -58,7 +58,7 @@ void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& te
     ShowMessageResult(icon, title, text, buttonText);
 }
 
-int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags)
+int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags, TYesAnswer yes)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, nullptr, flags);
     StyleMessageBox(&box);
@@ -68,10 +68,11 @@ int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags
         box.button(QMessageBox::Yes), QStringLiteral("Да"), QStringLiteral(":/icons/onebit_34_ok.png"));
     StyleMessageBoxButton(
         box.button(QMessageBox::No), QStringLiteral("Нет"), QStringLiteral(":/icons/onebit_33_cancel.png"));
+    box.setDefaultButton(yes == TYesAnswer::LosesData ? QMessageBox::No : QMessageBox::Yes);
     return ExecTrackedMessageBox(&box);
 }
 
-bool AskYesNo(const QString& title, const QString& text)
+bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes)
 {
-    return AskQuestion(title, text, MessageBoxFlags) == QMessageBox::Yes;
+    return AskQuestion(title, text, MessageBoxFlags, yes) == QMessageBox::Yes;
 }

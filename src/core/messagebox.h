@@ -15,12 +15,16 @@ int ShowMessageResult(QMessageBox::Icon icon, const QString& title, const QStrin
 // replaced when it returns, and gives its result.
 int ExecTrackedMessageBox(QMessageBox* box);
 
+// What "Да" does to the operator's data. Where it throws data away (results not saved, a
+// deletion), Enter answers "Нет", so that a stray press keeps them.
+enum class TYesAnswer { KeepsData, LosesData };
+
 // A question with the buttons "Да" and "Нет", run as CurrentMessageBox; true for "Да".
-bool AskYesNo(const QString& title, const QString& text);
+bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes);
 
 // The same question with these window flags in place of the ones every box gets; returns
 // QMessageBox::Yes or QMessageBox::No.
-int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags);
+int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags, TYesAnswer yes);
 
 // Font and touch sizes shared by every box of the program.
 void StyleMessageBox(QMessageBox* box);

@@ -243,7 +243,8 @@ bool TDatabaseWin::RunAction(unsigned action)
         return false;
 
     if (action == TDBLevel::Action_Delete) {
-        if (!AskYesNo(QStringLiteral("Потверждение"), QStringLiteral("Удалить %1 ?").arg(node->GetName())))
+        if (!AskYesNo(QStringLiteral("Потверждение"), QStringLiteral("Удалить %1 ?").arg(node->GetName()),
+                TYesAnswer::LosesData))
             return false;
         return SourceModel->RemoveNode(node);
     }

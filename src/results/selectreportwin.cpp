@@ -204,7 +204,7 @@ bool TSelectReportWin::MayDiscard() const
     // The same question as a result window's close with a measurement not saved.
     return !HasUnsavedPicks()
         || AskQuestion(QStringLiteral("Потверждение"), QStringLiteral("Комплексный отчёт не сохранён. Закрыть окно?"),
-               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint)
+               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint, TYesAnswer::LosesData)
         == QMessageBox::Yes;
 }
 

@@ -123,7 +123,8 @@ void TSetupAppDeviceWin::DelTemplate()
     QListWidgetItem* item = ui->listWidget_Template->currentItem();
     if (!item || ui->listWidget_Template->currentRow() < 0)
         return;
-    if (!AskYesNo(QStringLiteral("Потверждение"), QStringLiteral("Удалить \"") + item->text() + QStringLiteral("\" ?")))
+    if (!AskYesNo(QStringLiteral("Потверждение"), QStringLiteral("Удалить \"") + item->text() + QStringLiteral("\" ?"),
+            TYesAnswer::LosesData))
         return;
     const QString path = SelectedTemplatePath();
     if (path.isEmpty() || !QFile::exists(path) || !QFile::remove(path))

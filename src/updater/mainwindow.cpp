@@ -588,7 +588,7 @@ void MainWindow::Update()
 
     if (allUpdated) {
         if (QuestionBox(QStringLiteral("Информация"),
-                QStringLiteral("Все модули успешно обновлены!\nПрибор необходимо перезагрузить"))
+                QStringLiteral("Все модули успешно обновлены!\nПрибор необходимо перезагрузить"), TYesAnswer::KeepsData)
             == QMessageBox::Yes)
             RunCommand(QStringLiteral("sudo"), {QStringLiteral("reboot")});
     } else {

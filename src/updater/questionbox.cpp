@@ -2,8 +2,8 @@
 
 #include "messagebox.h"
 
-int QuestionBox(const QString& title, const QString& text)
+int QuestionBox(const QString& title, const QString& text, TYesAnswer yes)
 {
     return AskQuestion(
-        title, text, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
+        title, text, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint, yes);
 }

@@ -479,8 +479,8 @@ void TResultWin_DRM::onCloseEvent(QCloseEvent* event)
         MarksChanged = true;
     if (!MarksChanged || !Measurement)
         return;
-    if (QuestionBox(
-            QStringLiteral("Потверждение"), QStringLiteral("Отметки времени DRM были изменены.\nСохранить замер ?"))
+    if (QuestionBox(QStringLiteral("Потверждение"),
+            QStringLiteral("Отметки времени DRM были изменены.\nСохранить замер ?"), TYesAnswer::KeepsData)
         == QMessageBox::Yes)
         SaveTimeMarks();
 }

@@ -173,7 +173,8 @@ void TResultWin_Vibration::SaveMeasurement()
     const QString warning = VibrationSaveWarning(Points, PointCount(), LineFrequency());
     if (!warning.isEmpty()
         && QuestionBox(QStringLiteral("Внимание!"),
-               QStringLiteral("Некорректный замер для диагностики.\n") + warning + QStringLiteral("Сохранить замер ?"))
+               QStringLiteral("Некорректный замер для диагностики.\n") + warning + QStringLiteral("Сохранить замер ?"),
+               TYesAnswer::KeepsData)
             != QMessageBox::Yes)
         return;
 

@@ -164,15 +164,15 @@ void CloseResultFrame(QCloseEvent* event, TTemplateWin* frame)
 
 bool ConfirmCloseUnsaved()
 {
-    return QuestionBox(
-               QStringLiteral("Потверждение"), QStringLiteral("Результаты измерения не сохранены. Закрыть окно?"))
+    return QuestionBox(QStringLiteral("Потверждение"),
+               QStringLiteral("Результаты измерения не сохранены. Закрыть окно?"), TYesAnswer::LosesData)
         == QMessageBox::Yes;
 }
 
 bool ConfirmStartAgainUnsaved()
 {
     return QuestionBox(QStringLiteral("Потверждение"),
-               QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?"))
+               QStringLiteral("Результаты измерения не сохранены. Начать измерение заново?"), TYesAnswer::LosesData)
         == QMessageBox::Yes;
 }
 

@@ -379,7 +379,8 @@ bool BuildVibrationDiagReport(
     if (!doubts.isEmpty()
         && QuestionBox(NoticeTitle,
                QStringLiteral("Достоверность диагностики прессовки обмоток может быть снижена из-за условия:\n")
-                   + doubts + QStringLiteral("Провести диагностику ?"))
+                   + doubts + QStringLiteral("Провести диагностику ?"),
+               TYesAnswer::KeepsData)
             != QMessageBox::Yes)
         return false;
 

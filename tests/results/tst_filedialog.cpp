@@ -248,23 +248,30 @@ private slots:
 
     // The dialog opens in the working directory, which on the instrument is the program's own:
     // a tap on a template and Save must not give the template's name back to be written over.
+    // A report the operator saved there before is his, and may be chosen again.
     void programFilesAreRefused_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("executable");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("a report template") << "report_drm.html" << true << true;
-        QTest::newRow("the manual") << "quellon_manual.pdf" << true << true;
-        QTest::newRow("the configuration") << "config.json" << true << true;
-        QTest::newRow("a translation in its folder") << "translations/qt_ru.qm" << true << true;
-        QTest::newRow("the program") << "quellon" << true << true;
-        QTest::newRow("a file of the program not there yet") << "report_new.html" << false << true;
-        QTest::newRow("a new report beside the program") << "rep_drm_20260601_140502.odt" << false << false;
+        QTest::newRow("a report template") << "report_drm.html" << true << false << true;
+        QTest::newRow("the manual") << "quellon_manual.pdf" << true << false << true;
+        QTest::newRow("the configuration") << "config.json" << true << false << true;
+        QTest::newRow("a translation in its folder") << "translations/qt_ru.qm" << true << false << true;
+        QTest::newRow("the program") << "quellon" << true << false << true;
+        QTest::newRow("the demonstration waveform") << "GraphVibration.bin" << true << false << true;
+        QTest::newRow("a module the updater installed") << "orvix_module" << true << true << true;
+        QTest::newRow("a copy in the updater's backup") << "update.old/Протокол.pdf" << true << false << true;
+        QTest::newRow("a file of the program not there yet") << "report_new.html" << false << false << true;
+        QTest::newRow("a new report beside the program") << "rep_drm_20260601_140502.odt" << false << false << false;
+        QTest::newRow("a report saved beside the program before") << "Протокол.pdf" << true << false << false;
     }
     void programFilesAreRefused()
     {
         QFETCH(QString, name);
         QFETCH(bool, exists);
+        QFETCH(bool, executable);
         QFETCH(bool, refused);
         QTemporaryDir program;
         QTemporaryDir elsewhere;
@@ -277,6 +284,8 @@ private slots:
             QFile file(programFile);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("the program's own");
+            if (executable)
+                QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
         }
         ReportFileFilter = QStringLiteral("PDF (*.pdf)");
 

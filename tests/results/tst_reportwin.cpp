@@ -559,6 +559,71 @@ private slots:
         QVERIFY2(QFileInfo(other).size() > 0, qPrintable(other));
     }
 
+    // With no stick the dialog opens in the program's folder, where a report saved earlier is the
+    // operator's own: choosing its name asks "Заменить?", and "Да" writes the new report over it,
+    // beside the program's files, which stay as they were.
+    void reportSavedBesideTheProgramIsReplaced()
+    {
+        RequireTool(QStringLiteral("pdftotext"));
+        QTemporaryDir program;
+        SetProgramDir(program.path());
+        const QString workingDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(program.path()));
+        TFileDialogPlatform::MediaRoot = []() { return QString(); };
+        const auto restore = qScopeGuard([workingDir] {
+            QDir::setCurrent(workingDir);
+            SetProgramDir(QString());
+        });
+        const QMap<QString, QByteArray> programFiles{
+            {QStringLiteral("report_windingresistance.html"), "<html>{C} {DEVIATION}</html>"},
+            {QStringLiteral("quellon_manual.pdf"), "%PDF-1.4 the manual"},
+            {QStringLiteral("config.json"), "{\"the program's\": \"configuration\"}"}};
+        for (auto it = programFiles.cbegin(); it != programFiles.cend(); ++it) {
+            QFile file(program.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+        }
+        const QString earlier = program.filePath(QStringLiteral("Протокол.pdf"));
+        {
+            TShownReport report;
+            report.Window->SetHtml(QStringLiteral("<h1>Протокол испытаний</h1><p>C 0,111111</p>"));
+            QVERIFY(report.Window->SavePdf(earlier));
+        }
+        bool ok = false;
+        QVERIFY(Run(QStringLiteral("pdftotext"), {earlier, QStringLiteral("-")}, &ok).contains("0,111111"));
+
+        TShownReport report;
+        report.Window->SetHtml(QStringLiteral("<h1>Протокол испытаний</h1><p>C 0,828691</p>"));
+        QString openedIn;
+        QStringList questions;
+        TModalExpectation replace = ExpectMessage(&questions, QStringLiteral("Да"));
+        // A refusal brings the dialog back for another name: it is cancelled, so that the test
+        // reports at once.
+        replace.Action = [answer = replace.Action, &questions](QWidget* modal) {
+            answer(modal);
+            if (!questions.last().endsWith(QStringLiteral("Заменить?")))
+                WhenModalOf<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        };
+        TModalScript script({ExpectModalOf<QFileDialog>([&](QFileDialog* dialog) {
+                                 openedIn = dialog->directory().canonicalPath();
+                                 ChooseFile(dialog, program.filePath(QStringLiteral("Протокол")), PdfFilter);
+                             }),
+            replace});
+        report.Window->SaveReport(2);
+        script.Finish();
+
+        QCOMPARE(openedIn, QDir(program.path()).canonicalPath());
+        QCOMPARE(questions, QStringList{QStringLiteral("Уже существует:\nПротокол.pdf\nЗаменить?")});
+        const QString text = Run(QStringLiteral("pdftotext"), {earlier, QStringLiteral("-")}, &ok);
+        QVERIFY2(ok && text.contains(QStringLiteral("0,828691")) && !text.contains(QStringLiteral("0,111111")),
+            qPrintable(text));
+        for (auto it = programFiles.cbegin(); it != programFiles.cend(); ++it)
+            QCOMPARE(FileBytes(program.filePath(it.key())), it.value());
+        QStringList expected = programFiles.keys() << QStringLiteral("Протокол.pdf");
+        expected.sort();
+        QCOMPARE(QDir(program.path()).entryList(QDir::Files), expected);
+    }
+
     // A typed name ending in the extension of an offered format is written in that format,
     // whatever filter is selected (the one remembered from the last save). A name without one
     // takes the selected filter's format and its extension, so that the report is found by its

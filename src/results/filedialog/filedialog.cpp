@@ -74,20 +74,22 @@ bool IsProgramFile(const QString& path)
     const QString target = ResolvedPath(path);
     if (programDir.isEmpty() || !target.startsWith(programDir + QLatin1Char('/')))
         return false;
-    // Whatever stands in the program's directory is the program's (its executables, libraries,
-    // templates, manual, translations, configuration, module versions, the updater's backup).
-    if (QFileInfo::exists(target))
+    // Its folders hold only its own files (the translations, the updater's backup).
+    const QString relative = target.mid(programDir.size() + 1);
+    if (relative.contains(QLatin1Char('/')))
         return true;
-    // And so are the names it reads there, while the file is missing.
-    static const QStringList names{QStringLiteral("report_*.html"), QFileInfo(ManualFileName).fileName(),
-        QStringLiteral("*.json"), QStringLiteral("*.qm"), QStringLiteral("*.ver"), QStringLiteral("*.so"),
-        QStringLiteral("*.so.*"), QStringLiteral("quellon"), QStringLiteral("updater")};
-    const QString name = QFileInfo(target).fileName();
+    // Beside the executable, the files it ships and reads: the operator's earlier reports saved
+    // there are not among them and may be replaced. An executable the updater installed under a
+    // module's name counts too.
+    static const QStringList names{QStringLiteral("quellon"), QStringLiteral("updater"), QStringLiteral("*.so"),
+        QStringLiteral("*.so.*"), QStringLiteral("report_*.html"), QFileInfo(ManualFileName).fileName(),
+        QStringLiteral("*.qm"), QStringLiteral("*.json"), QStringLiteral("*.ver"), QStringLiteral("*.bin")};
     for (const QString& pattern : names) {
-        if (QDir::match(pattern, name))
+        if (QDir::match(pattern, relative))
             return true;
     }
-    return false;
+    const QFileInfo info(target);
+    return info.isFile() && info.isExecutable();
 }
 
 bool RefuseProgramFiles(const QStringList& paths)

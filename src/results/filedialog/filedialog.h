@@ -19,8 +19,10 @@ class QWidget;
 // those with RefuseProgramFiles too, and asks again when they are refused.
 bool GetFileNameDialog(QWidget* parent, const QString& title, const QString& filters, QString& name, bool save);
 
-// Whether a file would be written over, or in place of, one of the program's own: anything that
-// stands in the program directory or below it, and the names the program reads there.
+// Whether a file would be written over, or in place of, one of the program's own: anything in a
+// folder of the program directory, and in the directory itself the names of the files the program
+// ships and reads there (executables, libraries, report templates, manual, translations,
+// configuration and data files), whether they stand there or not.
 bool IsProgramFile(const QString& path);
 
 // The one check of a save against the program's files: the paths are every file the save writes,
