@@ -14,8 +14,7 @@ inline bool TakeSwitching(THardwareInterface& link)
     const TLTCSwitching* switching = link.LTCSwitching();
     if (!switching)
         return false;
-    const int kind
-        = switching->Up() ? THardwareInterface::Request_LTCSwitchUp : THardwareInterface::Request_LTCSwitchDown;
+    const int kind = THardwareInterface::SwitchingKind(*switching);
     link.Queue.erase(kind);
     link.CurrentRequest = kind;
     link.EmulateReply();

@@ -90,6 +90,8 @@ public:
     // The tap-changer commands, one switching each (TLTCSwitching): handed to the network once,
     // never a second time.
     static bool IsTapChangerRequest(int kind);
+    // The request kind that carries a switching.
+    static int SwitchingKind(const TLTCSwitching& switching);
     // The object a reply of this kind must carry ("STATUS", ...); empty for kinds without a reply body.
     static QString ReplyRecordKey(int kind);
 

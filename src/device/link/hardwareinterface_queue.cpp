@@ -201,17 +201,24 @@ bool THardwareInterface::SendLTCCommand(const TOLTCParamStruct* command, quint32
     const bool up = asked.Direction == TOLTCParamStruct::LTCDirection_Up;
     QJsonObject body;
     TOLTCParamStruct(asked).SaveToJSON(body);
-    if (!Enqueue(up ? Request_LTCSwitchUp : Request_LTCSwitchDown, &body))
+    const TLTCSwitching switching(LastSwitchingId + 1, up, asked.SwitchTimeout, Now());
+    if (!Enqueue(SwitchingKind(switching), &body))
         return false;
-    Switching = TLTCSwitching(++LastSwitchingId, up, asked.SwitchTimeout, Now());
+    Switching = switching;
+    ++LastSwitchingId;
     if (id)
         *id = Switching->Id();
     return true;
 }
 
+int THardwareInterface::SwitchingKind(const TLTCSwitching& switching)
+{
+    return switching.Up() ? Request_LTCSwitchUp : Request_LTCSwitchDown;
+}
+
 bool THardwareInterface::IsLTCCommandUnwritten() const
 {
-    if (!Switching || Queue.count(Switching->Up() ? Request_LTCSwitchUp : Request_LTCSwitchDown) == 0)
+    if (!Switching || Queue.count(SwitchingKind(*Switching)) == 0)
         return false;
     return Switching->IsHeld() || !BodyWentToNetwork();
 }
@@ -227,7 +234,7 @@ void THardwareInterface::GiveUpLateLTCCommand()
         return;
     // The unit was away for the whole switching time the operator allowed: sent now, the changer
     // would switch long after the operator's step.
-    const int kind = Switching->Up() ? Request_LTCSwitchUp : Request_LTCSwitchDown;
+    const int kind = SwitchingKind(*Switching);
     qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "not sent in time - given up";
     Queue.erase(kind);
     Switching->GiveUp();
