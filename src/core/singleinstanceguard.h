@@ -6,6 +6,10 @@
 
 // Machine-wide guard that lets one process per key run: the holder keeps an 8-byte
 // shared-memory segment; a semaphore serialises attach, create and detach between processes.
+// The toolkit finds its System V objects through key files that it creates and removes as they
+// come and go, so two processes doing so at once can end up on different kernel semaphores, or one
+// on the same semaphore twice, waiting for itself. Each process therefore works on a key's objects
+// in its turn, under a lock file the kernel frees when its holder dies.
 class TSingleInstanceGuard
 {
 public:
@@ -24,8 +28,31 @@ public:
     const QString Key;
     const QString MemLockKey;
     const QString SharedMemKey;
+    // The lock file of the key's turns, in the temporary folder; it stays there.
+    const QString TurnFile;
 
 private:
+    // The key's turn: taken while the file is open and locked; closing the file ends it.
+    class TTurn
+    {
+    public:
+        // Opens the file and takes the turn.
+        explicit TTurn(const QString& path);
+        ~TTurn();
+        TTurn(const TTurn&) = delete;
+        TTurn& operator=(const TTurn&) = delete;
+        void Take();
+        void Leave();
+
+    private:
+        int File = -1;
+    };
+
+    bool OtherHolds();
+    void Detach();
+
+    // Declared first: constructed before the toolkit's objects and destroyed after them.
+    TTurn Turn;
     QSystemSemaphore Semaphore;
     QSharedMemory SharedMemory;
 };

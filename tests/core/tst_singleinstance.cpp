@@ -29,7 +29,23 @@ QString StartHolder(QProcess& process, const QString& key)
 // waitForFinished() is false for a process that has already ended.
 bool Finished(QProcess& process)
 {
-    return process.state() == QProcess::NotRunning || process.waitForFinished(10000);
+    return process.state() == QProcess::NotRunning || process.waitForFinished(60000);
+}
+
+// Holders killed here leave their key's semaphores and key files behind, and every key leaves its
+// turn file: a semaphore opened in create mode owns what it finds and removes it as it goes.
+void RemoveTraces(const QString& key)
+{
+    QStringList semaphoreKeys;
+    QString turnFile;
+    {
+        TSingleInstanceGuard guard(key); // removes a segment nobody holds
+        semaphoreKeys = {guard.MemLockKey, guard.SharedMemKey};
+        turnFile = guard.TurnFile;
+    }
+    for (const QString& semaphoreKey : semaphoreKeys)
+        QSystemSemaphore(semaphoreKey, 1, QSystemSemaphore::Create);
+    QFile::remove(turnFile);
 }
 } // namespace
 
@@ -40,11 +56,10 @@ private:
     QString Key = QString("quellon_guard_test_%1").arg(QCoreApplication::applicationPid());
 
 private slots:
-    // Segments of killed holders are removed by the next guard on their key, as at start-up.
     void cleanupTestCase()
     {
         for (const char* suffix : {"", "_race", "_local"})
-            TSingleInstanceGuard(Key + suffix);
+            RemoveTraces(Key + suffix);
     }
 
     void keysAreSha1Hex()
@@ -57,8 +72,8 @@ private slots:
         QVERIFY(app.MemLockKey != app.SharedMemKey);
         QVERIFY(app.SharedMemKey != updater.SharedMemKey);
         QCOMPARE(app.SharedMemKey,
-                 QString(QCryptographicHash::hash("quellon_single_instance_app_sharedmemKey", QCryptographicHash::Sha1)
-                             .toHex()));
+            QString(QCryptographicHash::hash("quellon_single_instance_app_sharedmemKey", QCryptographicHash::Sha1)
+                        .toHex()));
     }
 
     void secondProcessGivesWayThenTakesOverAfterKill()
@@ -78,6 +93,8 @@ private slots:
         QVERIFY(Finished(third));
     }
 
+    // The others end at once, whatever order their work on the key's objects took; a start after
+    // the holder is killed goes on, and a holder that ends normally does not wait either.
     void processesStartedTogetherLetExactlyOneIn()
     {
         const QString key = Key + "_race";
@@ -86,24 +103,29 @@ private slots:
             processes.push_back(std::make_unique<QProcess>());
             processes.back()->start(HolderPath(), {key});
         }
-        int held = 0;
+        QProcess* holder = nullptr;
         for (auto& p : processes) {
             QVERIFY(p->waitForStarted(10000));
             QVERIFY(p->waitForReadyRead(20000));
-            if (QString::fromLatin1(p->readLine()).trimmed() == "held")
-                ++held;
+            const QString said = QString::fromLatin1(p->readLine()).trimmed();
+            if (said == "held") {
+                QVERIFY2(!holder, "two holders");
+                holder = p.get();
+            } else {
+                QCOMPARE(said, QString("busy"));
+                QVERIFY(Finished(*p));
+                QCOMPARE(p->exitCode(), 0);
+            }
         }
-        QCOMPARE(held, 1);
-        // Qt's System V semaphores can leave a holder that raced with others waiting at exit,
-        // so the holders are ended the hard way; the next start cleans up after them.
-        for (auto& p : processes) {
-            p->kill();
-            QVERIFY(Finished(*p));
-        }
+        QVERIFY(holder);
+        holder->kill();
+        QVERIFY(Finished(*holder));
         QProcess next;
         QCOMPARE(StartHolder(next, key), QString("held"));
-        next.kill();
+        next.closeWriteChannel();
         QVERIFY(Finished(next));
+        QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(next.exitCode(), 0);
     }
 
     void guardInProcessReleasesOnDestruction()

@@ -137,6 +137,10 @@ private slots:
         TGpioCommandLine gpio;
         QTRY_COMPARE_WITH_TIMEOUT(gpio.Read(15), 1, 30000);
         tool.ReleaseReads(false);
+        // A read that saw the release before it was taken away still answers. Once a read has
+        // started since (they run one at a time, so that one has ended), every read hangs.
+        const int startedBeforeHold = tool.ReadsStarted();
+        QTRY_VERIFY_WITH_TIMEOUT(gpio.Read(15) == 1 && tool.ReadsStarted() > startedBeforeHold, 30000);
         tool.SetLevel(0);
         const int answered = tool.ReadsAnswered();
         const int started = tool.ReadsStarted();
