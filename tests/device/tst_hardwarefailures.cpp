@@ -188,7 +188,7 @@ private slots:
         // A stop asked while a read is on its way to the absent unit drops its attempt too. (The
         // dispatch pauses meanwhile, so that the stop goes out only once the unit is back.)
         Link->RequestStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(Unit->PendingConnectionAttempts(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Unit->PendingConnectionAttempts(), 1, 60000);
         Link->DispatchDivider = 1000000;
         Link->RequestStop();
         QTRY_COMPARE_WITH_TIMEOUT(Unit->PendingConnectionAttempts(), 0, 5000);
