@@ -95,9 +95,9 @@ void THardwareInterface::SettleSwitchingInFlight(QNetworkReply* reply, QNetworkR
         Switching->NoAnswer(BodyWentToNetwork());
     const bool taken = Switching && Switching->State() == TLTCSwitching::State_Taken;
     const bool held = Switching && Switching->IsHeld();
+    // At the link's own limit the reply is still running; at its end it is no longer current.
     if (reply == CurrentReply)
         AbandonReply();
-    CurrentReply = nullptr;
     if (held) {
         // Nothing reached the unit: it goes once the unit is heard again, or is given up.
         CurrentRequest = 0;

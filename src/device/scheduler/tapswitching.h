@@ -45,6 +45,7 @@ public:
     // automatic switching's run ends for it); nothing is counted but a switching the unit took.
     TEnd End(QWidget* parent, const TLTCSwitching& switching, bool runStops);
 
+private:
     // How a switching on its way was lost to the link.
     enum TLoss {
         Loss_GivenUp,   // not received by the unit in time: the changer did not move
@@ -55,6 +56,5 @@ public:
     // operator checks the changer and sets the position box, which is the program's count.
     static void Lose(QWidget* parent, TLoss loss, bool runStopped);
 
-private:
     quint32 Id = 0; // the switching asked last, as the link names it
 };
