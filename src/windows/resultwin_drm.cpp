@@ -85,7 +85,7 @@ int TResultWin_DRM::CountdownTickMs = 1000;
 
 int TResultWin_DRM::SwitchingCountdown(int switchMs)
 {
-    return std::max(1, switchMs / 1000);
+    return TTapSwitching::CountdownSeconds(switchMs);
 }
 
 bool TResultWin_DRM::OpenGLCurves()
@@ -403,6 +403,7 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
                 HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TResultWin_DRM::onStopStateChanged);
         }
         connect(spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TResultWin_DRM::onLTCValueChanged);
+        TTapSwitching::OnPositionTyped(spinBox_OLTCTap, this, [this] { onLTCValueChanged(spinBox_OLTCTap->value()); });
         connect(toolButton_OLTCDown, &QToolButton::clicked, this,
             [this] { OLTCPressed(TOLTCParamStruct::LTCDirection_Down); });
         connect(

@@ -53,8 +53,7 @@ public:
     // the caller (tests call TimerTick of the scheduler and CountdownTick).
     static int SchedulerTickMs;
     static int CountdownTickMs;
-    // The countdown in whole seconds of a switching time; at least one tick, so that the end of
-    // the switching is always reached.
+    // The countdown in whole seconds of a switching time (TTapSwitching::CountdownSeconds).
     static int SwitchingCountdown(int switchMs);
     // Whether curves can be drawn with OpenGL here: a screen platform on which a context can be
     // created.
@@ -208,6 +207,11 @@ private:
     void SetTapAxisMode(int mode);
     void SetWaveAxisMode(int mode);
     void FitTapRange();
+    // A switching is on its way or its switching time counts down: the changer may be moving.
+    bool SwitchingUnderWay() const;
+    // "Положение установлено" only with the box at the entry's position, the operator's word on a
+    // position in doubt and no switching under way.
+    void UpdateStartPositionButton(const TTestStep* entry);
     // While a stop is pending (in the link, or the program's own) nothing of the run goes on: the
     // position controls are off and a switching countdown is dropped.
     void HoldControlsWhileStopping();

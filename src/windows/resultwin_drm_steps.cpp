@@ -144,13 +144,16 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
         SelectControlPage(PageSteps);
         if (Scheduler) {
             FitTapRange();
+            // The program's count, not an entry of the operator's.
+            const QSignalBlocker blocker(spinBox_OLTCTap);
             spinBox_OLTCTap->setValue(Scheduler->OLTCPosition);
         }
         frame_OLTCPos->show();
-        frame_OLTCPos->setEnabled(true);
+        // A switching under way keeps the controls, whatever shows the page afresh meanwhile.
+        frame_OLTCPos->setEnabled(TTapSwitching::Allowed() && !SwitchingUnderWay());
         toolButton_Continue->setText(QStringLiteral("Положение\nустановлено"));
         toolButton_Continue->show();
-        toolButton_Continue->setEnabled(spinBox_OLTCTap->value() == entry->LTCPos);
+        UpdateStartPositionButton(entry);
         break;
     case TTestStep::StepKind_Measurement:
     case TTestStep::StepKind_Measured:
@@ -219,7 +222,8 @@ void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 
 void TResultWin_DRM::SwitchingEnded(const TLTCSwitching& switching)
 {
-    const TTapSwitching::TEnd end = Switching.End(Host ? static_cast<QWidget*>(Host) : this, switching, false);
+    const TTapSwitching::TEnd end
+        = Switching.End(Host ? static_cast<QWidget*>(Host) : this, Scheduler, switching, false);
     if (!end.Mine)
         return;
     if (end.Step != 0) {
@@ -279,10 +283,23 @@ void TResultWin_DRM::onLTCValueChanged(int)
     if (!entry)
         return;
     const bool startPosition = entry->Kind == TTestStep::StepKind_TapSwitchStart;
-    // A position the operator corrects is where the changer stands: the switchings count from it.
+    // A position the operator sets is where the changer stands: the switchings count from it, and
+    // it answers a position in doubt.
     if (startPosition)
-        Scheduler->SetOLTCPosition(spinBox_OLTCTap->value());
-    toolButton_Continue->setEnabled(startPosition && spinBox_OLTCTap->value() == entry->LTCPos);
+        Scheduler->ConfirmOLTCPosition(spinBox_OLTCTap->value());
+    UpdateStartPositionButton(entry);
+}
+
+bool TResultWin_DRM::SwitchingUnderWay() const
+{
+    return Switching.IsPending() || progressBar_Pause->value() > 0;
+}
+
+void TResultWin_DRM::UpdateStartPositionButton(const TTestStep* entry)
+{
+    const bool ready = entry && entry->Kind == TTestStep::StepKind_TapSwitchStart && Scheduler
+        && spinBox_OLTCTap->value() == entry->LTCPos && !Scheduler->IsOLTCPositionInDoubt() && !SwitchingUnderWay();
+    toolButton_Continue->setEnabled(ready);
 }
 
 void TResultWin_DRM::StartStopButtonClicked()

@@ -190,10 +190,9 @@ private slots:
         QVERIFY(Link->Queue.count(THardwareInterface::Request_Status) == 1);
     }
 
-    // The count-down bar says the seconds left, and paints them, from its full value down to 0
-    // and for as long as it stays at 0 waiting for the unit; a pause ends the window at 0. The
-    // switching time begins when the unit has the command: until then the bar says that it waits
-    // for the unit.
+    // The count-down bar says the seconds left, and paints them, from its full value down to 0; a
+    // pause ends the window at 0. The switching time begins when the unit has the command, and
+    // until the unit has answered the switching the bar says that it waits for the unit.
     void countdownBarIsReadableToItsEnd_data()
     {
         QTest::addColumn<QString>("kind");
@@ -210,11 +209,16 @@ private slots:
         const QString waiting = QStringLiteral("Ожидание прибора");
         QTest::newRow("pause of 10 s") << "pause" << 10000 << 0 << -1 << seconds(10, 1) + QStringList{"(hidden)"};
         QTest::newRow("pause below a second") << "pause" << 999 << 0 << -1 << QStringList{"0 сек", "(hidden)"};
+        // Once the unit has the command the switching time counts on, and the bar says that the
+        // answer is awaited until it comes.
         QTest::newRow("manual switching of 7 s, confirmed late")
-            << "manual" << 7000 << 0 << 8 << seconds(7, 0) + QStringList{"0 сек", "(hidden)"};
+            << "manual" << 7000 << 0 << 8 << QStringList{"7 сек"} + QStringList(8, waiting) + QStringList{"(hidden)"};
         QTest::newRow("automatic switching of 2 s, confirmed late")
-            << "automatic" << 2000 << 0 << 3 << seconds(2, 0) + QStringList{"0 сек", "(hidden)"};
-        QTest::newRow("switching below a second") << "manual" << 500 << 0 << 0 << QStringList{"0 сек", "(hidden)"};
+            << "automatic" << 2000 << 0 << 3
+            << QStringList{"2 сек"} + QStringList(3, waiting) + QStringList{"(hidden)"};
+        QTest::newRow("manual switching of 3 s, confirmed at once")
+            << "manual" << 3000 << 0 << 0 << seconds(3, 1) + QStringList{"(hidden)"};
+        QTest::newRow("switching below a second") << "manual" << 500 << 0 << 0 << QStringList{"1 сек", "(hidden)"};
         QTest::newRow("manual switching of 3 s, the unit away for two ticks")
             << "manual" << 3000 << 2 << 2
             << QStringList{"3 сек", waiting, waiting} + seconds(2, 1) + QStringList{"(hidden)"};
@@ -653,17 +657,25 @@ private slots:
     void measurementWaitsForTheSwitching_data()
     {
         QTest::addColumn<bool>("automatic");
-        QTest::newRow("by hand") << false;
-        QTest::newRow("automatic") << true;
+        QTest::addColumn<int>("switchMs");
+        QTest::addColumn<int>("ticks"); // of the count-down once the unit has taken it
+        QTest::newRow("by hand") << false << 2000 << 2;
+        QTest::newRow("automatic") << true << 2000 << 2;
+        // Under a second the switching time still passes before anything measures.
+        QTest::newRow("by hand, under a second") << false << 400 << 1;
+        QTest::newRow("automatic, under a second") << true << 400 << 1;
+        QTest::newRow("by hand, part of a second") << false << 1500 << 2;
     }
 
     void measurementWaitsForTheSwitching()
     {
         QFETCH(bool, automatic);
+        QFETCH(int, switchMs);
+        QFETCH(int, ticks);
         TObjectParams object = MakeTransformer();
         TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
         s.LTCActive = automatic ? 1 : 0;
-        s.LTCSwitch = 2000;
+        s.LTCSwitch = switchMs;
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
@@ -676,7 +688,7 @@ private slots:
         QVERIFY(!window.Run()->isEnabled());
         TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 2);
-        for (int tick = 0; tick < 2; ++tick) {
+        for (int tick = 0; tick < ticks; ++tick) {
             QVERIFY2(!window.Run()->isEnabled(), qPrintable(window.Bar()->text()));
             QVERIFY(!window.Accepted());
             window.Page->TimerTick();
@@ -687,6 +699,88 @@ private slots:
             QVERIFY(window.Run()->isEnabled());
             window.Run()->click();
             QVERIFY(window.Accepted());
+        }
+    }
+
+    // A switching the unit has and has not answered yet is awaited as one still held is: the page
+    // says it waits for the unit, while the switching time counts on behind it.
+    void switchingAwaitingItsAnswerSaysSo()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCSwitch = 3000;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        RunAt(scheduler, window, 4); // to position 2, by hand
+        window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        Link->Queue.clear(); // the unit has the command
+        QVERIFY(!Link->IsLTCCommandUnwritten());
+        window.Page->TimerTick();
+        QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
+        window.Page->TimerTick();
+        QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
+        TakeSwitching(*Link);
+        QCOMPARE(window.Bar()->text(), QStringLiteral("1 сек"));
+        QVERIFY(!window.Run()->isEnabled());
+        window.Page->TimerTick();
+        QVERIFY(window.Run()->isEnabled());
+    }
+
+    // After a switching in doubt no measurement starts, and no automatic switching goes, until the
+    // operator has set the position box: an entry of the value it shows is the answer too. The page
+    // showing the program's count is no answer.
+    void positionInDoubtWaitsForTheOperatorsWord_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("switching by hand, cut at the step's position") << "by hand";
+        QTest::newRow("the next run's start position") << "start";
+        QTest::newRow("the next run's automatic switching") << "automatic";
+    }
+
+    void positionInDoubtWaitsForTheOperatorsWord()
+    {
+        QFETCH(QString, page);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = page == "automatic" ? 1 : 0;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        int shown = 3;
+        if (page == "by hand") {
+            scheduler.OLTCPosition = shown = 2;
+            RunAt(scheduler, window, 4); // to position 2
+            QVERIFY(window.Run()->isEnabled());
+            window.Child<QToolButton>("toolButton_OLTCUp")->click();
+            AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
+            auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+            QVERIFY(box);
+            box->close();
+            TakeSwitching(*Link); // the link's own switching, left by the announcement above
+        } else {
+            scheduler.DoubtOLTCPosition(); // left by an earlier run
+            RunAt(scheduler, window, page == "start" ? 1 : 4);
+        }
+        QCOMPARE(window.OLTC()->value(), shown);
+        QVERIFY(scheduler.IsOLTCPositionInDoubt());
+        QVERIFY(!window.Run()->isEnabled());
+        window.Page->RefreshStep();
+        window.Page->TimerTick();
+        QVERIFY(!window.Run()->isEnabled());
+        QVERIFY(!window.Accepted());
+        QCOMPARE(Link->LTCSwitching(), nullptr);
+        window.OLTC()->selectAll();
+        QTest::keyClicks(window.OLTC(), QString::number(shown));
+        QTest::keyClick(window.OLTC(), Qt::Key_Return);
+        QVERIFY(!scheduler.IsOLTCPositionInDoubt());
+        QCOMPARE(scheduler.OLTCPosition, shown);
+        if (page == "automatic") {
+            window.Page->TimerTick();
+            QVERIFY(Link->LTCSwitching());
+            QVERIFY(Link->LTCSwitching()->Up() == false);
+        } else {
+            QVERIFY(window.Run()->isEnabled());
         }
     }
 

@@ -13,6 +13,7 @@
 #include "testsscheduler.h"
 
 #include <QBuffer>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -749,7 +750,115 @@ private slots:
         scheduler.TimerTick();
         QCOMPARE(scheduler.CurrentStep, 3);
         QCOMPARE(scheduler.GetStep(3)->Add_Prev_OLTC_Pos, 1);
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition, 1);
+        scheduler.StopMeasurement();
+    }
+
+    // A DRM step's switching is made by the unit within the step's measurement (or by the
+    // operator's hand while the unit records): the program counts it only once the unit has
+    // measured the step. A run ended before the step's start reached the unit leaves the count
+    // where the changer was; one ended after that leaves the position in doubt, which the operator
+    // is told, and a new run keeps that count.
+    void drmStepCountsItsSwitchingOnceMeasured_data()
+    {
+        QTest::addColumn<QString>("endAt");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("told"); // how the message begins; empty: no message
+        const QString stop = QStringLiteral("Остановка прервала команду переключения РПН");
+        QTest::newRow("stop before the start") << "operator" << 1 << QString();
+        QTest::newRow("stop with the start queued") << "queued" << 1 << QString();
+        QTest::newRow("stop with the start on its way") << "on its way" << 1 << stop;
+        QTest::newRow("stop after the unit took the start") << "taken" << 1 << stop;
+        QTest::newRow("stop while the unit measures") << "measuring" << 1 << stop;
+        QTest::newRow("unit silent while it measures")
+            << "silent" << 1 << QStringLiteral("Связь с прибором прервалась во время команды переключения РПН");
+        QTest::newRow("stop after the step was measured") << "measured" << 2 << QString();
+    }
+
+    void drmStepCountsItsSwitchingOnceMeasured()
+    {
+        QFETCH(QString, endAt);
+        QFETCH(int, position);
+        QFETCH(QString, told);
+        const QString url = AppConfig.Url;
+        const auto restoreUrl = qScopeGuard([url] { AppConfig.Url = url; });
+        TMeasurementSettingsStruct s = TurnsRatioSweep(1, 3);
+        s.TestMode = 8;
+        s.OLTCReverse = false;
+        TTestsScheduler scheduler(nullptr, &Object, 0);
+        scheduler.BuildProgram(&s);
+        QVERIFY(scheduler.StartMeasurement());
+        scheduler.TimerTick();
+        Link->HandleStartButton();
+        scheduler.TimerTick(); // the start position: the DRM window finishes it
+        scheduler.LTCStopped();
+        scheduler.Continue();
+        scheduler.TimerTick(); // preliminary
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Status(DeviceState_SourcesOn);
+        Status(DeviceState_Standby);
+        scheduler.TimerTick(); // the switching from 1 to 2
+        QCOMPARE(scheduler.CurrentStep, 3);
+        TTestStep* step = scheduler.GetStep(3);
+        QCOMPARE(step->Add_Prev_OLTC_Pos, 1);
+        QCOMPARE(scheduler.OLTCPosition, 1);
+        Link->Queue.clear();
+        Status(DeviceState_Standby);
+        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitUser);
+        if (endAt != "operator") {
+            scheduler.Continue();
+            Status(DeviceState_Standby);
+            QCOMPARE(scheduler.GetState(), TState::DRMState_WaitStarted);
+            QVERIFY(Queued(THardwareInterface::Request_Start));
+        }
+        if (endAt == "on its way") {
+            // Handed to a connection that the stop abandons before anything is heard of it.
+            AppConfig.Url = QStringLiteral("http://127.0.0.1:1");
+            Link->DispatchDivider = 0;
+            Link->SendNextRequest();
+            QCOMPARE(Link->CurrentRequest, int(THardwareInterface::Request_Start));
+        } else if (endAt == "taken") {
+            emit Link->onStartMeasurementHardware();
+        } else if (endAt == "measuring" || endAt == "silent") {
+            Status(DeviceState_Measuring);
+            QCOMPARE(scheduler.GetState(), TState::DRMState_WaitStopedLTC);
+        } else if (endAt == "measured") {
+            Status(DeviceState_Measuring);
+            scheduler.LTCStopped();
+            Status(DeviceState_Stopped);
+            QCOMPARE(scheduler.GetState(), TState::DRMState_WaitResult);
+            QCOMPARE(scheduler.OLTCPosition, 1);
+            Results(step->Settings().M_ID, DeviceState_Standby, 1);
+            QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
+            QCOMPARE(step->Add_Prev_OLTC_Pos, 1);
+            QCOMPARE(step->Add_LTC_Pos, 2);
+        }
+        if (endAt == "silent") {
+            Link->NoAnswerSince = Clock.Now();
+            Clock.Advance(THardwareInterface::AnswerTimeoutMs + 1);
+            scheduler.TimerTick();
+        } else {
+            scheduler.StopMeasurement();
+        }
+        QVERIFY(!scheduler.TakesCommands());
+        QCOMPARE(scheduler.OLTCPosition, position);
+        QCOMPARE(scheduler.IsOLTCPositionInDoubt(), !told.isEmpty());
+        auto* box = scheduler.findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        QCOMPARE(box != nullptr, !told.isEmpty());
+        if (box) {
+            QVERIFY2(box->text().startsWith(told), qPrintable(box->text()));
+            QVERIFY(box->text().contains(QStringLiteral("установите его в поле положения")));
+            QCOMPARE(box->text().endsWith(QStringLiteral("Испытание остановлено.")), endAt == "silent");
+        }
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(!scheduler.IsRunning());
+        // The next run starts from the count; only the operator's word ends the doubt.
+        scheduler.BuildProgram(&s);
+        QCOMPARE(scheduler.OLTCPosition, position);
+        QVERIFY(scheduler.StartMeasurement());
+        scheduler.ConfirmOLTCPosition(position);
+        QVERIFY(!scheduler.IsOLTCPositionInDoubt());
         scheduler.StopMeasurement();
     }
 
@@ -819,7 +928,7 @@ private slots:
         QCOMPARE(scheduler.CurrentStep, 3);
         TTestStep* step = scheduler.GetStep(3);
         QCOMPARE(step->Add_Prev_OLTC_Pos, 1);
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition, 1); // counted once measured
         Link->Queue.clear();
         Status(DeviceState_Standby);
         QCOMPARE(scheduler.GetState(), TState::DRMState_WaitUser);
@@ -846,9 +955,11 @@ private slots:
         scheduler.TimerTick();
         QVERIFY(Queued(THardwareInterface::Request_Results));
 
+        QCOMPARE(scheduler.OLTCPosition, 1);
         Results(id, DeviceState_Standby, 1);
         QCOMPARE(results.count(), 1);
         QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
+        QCOMPARE(scheduler.OLTCPosition, 2);
         QCOMPARE(scheduler.GetState(), TState::DRMState_WaitGraph);
         QVERIFY(scheduler.IsGraphDownloading());
         QCOMPARE(scheduler.RetryCount, 20);
@@ -882,22 +993,28 @@ private slots:
         s.OLTCReverse = false;
         TTestsScheduler scheduler(nullptr, nullptr, 0);
         scheduler.BuildProgram(&s);
-        QVERIFY(scheduler.StartMeasurement());
-        scheduler.TimerTick();
-        Link->HandleStartButton();
-        scheduler.TimerTick(); // preliminary
-        Status(DeviceState_Stopped);
-        Status(DeviceState_Stopped);
-        Status(DeviceState_Standby);
-        scheduler.TimerTick(); // measurement
-        QCOMPARE(scheduler.CurrentStep, 3);
-        Status(DeviceState_Standby);
-        QCOMPARE(scheduler.GetState(), TState::DRMState_ContinuePressed);
-        Status(DeviceState_Standby);
-        Status(DeviceState_Measuring);
-        scheduler.LTCStopped();
-        Status(DeviceState_Stopped);
-        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitResult);
+        // A run up to the results of its switching's measurement.
+        const auto runToResults = [&] {
+            QVERIFY(scheduler.StartMeasurement());
+            scheduler.TimerTick();
+            Link->HandleStartButton();
+            scheduler.TimerTick(); // preliminary
+            Status(DeviceState_Stopped);
+            Status(DeviceState_Stopped);
+            Status(DeviceState_Standby);
+            scheduler.TimerTick(); // measurement
+            QCOMPARE(scheduler.CurrentStep, 3);
+            Status(DeviceState_Standby);
+            QCOMPARE(scheduler.GetState(), TState::DRMState_ContinuePressed);
+            Status(DeviceState_Standby);
+            Status(DeviceState_Measuring);
+            scheduler.LTCStopped();
+            Status(DeviceState_Stopped);
+            QCOMPARE(scheduler.GetState(), TState::DRMState_WaitResult);
+        };
+        runToResults();
+        if (QTest::currentTestFailed())
+            return;
 
         // Replies without matching results: four requests again, then the step ends without them.
         int requests = 0;
@@ -911,18 +1028,23 @@ private slots:
         Results(quint16(0xbeef), DeviceState_Standby, 1);
         QCOMPARE(scheduler.GetState(), TState::DRMState_Completed);
         QCOMPARE(scheduler.GetStep(3)->Kind, int(TTestStep::StepKind_Measurement));
+        // Without its results nobody can tell whether the unit switched: the run ends, the count
+        // stays and the operator is to set the position.
+        Status(DeviceState_Standby);
+        QVERIFY(scheduler.IsStopping());
+        QCOMPARE(scheduler.OLTCPosition, 1);
+        QVERIFY(scheduler.IsOLTCPositionInDoubt());
+        auto* box = scheduler.findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        QVERIFY(box);
+        QVERIFY(box->text().endsWith(QStringLiteral("Испытание остановлено.")));
+        AnswerStopAsTheEmulatedUnit(Link.get());
+        QVERIFY(!scheduler.IsRunning());
 
         // The waveform: counted once a tick; 19 requests again, unless the download goes on.
-        scheduler.GetStep(3)->Settings().M_ID = 0x1234;
-        scheduler.GetStep(3)->Kind = TTestStep::StepKind_Measurement;
-        Status(DeviceState_Standby); // completed → none
-        scheduler.Busy = true;
-        // Re-enter the graph wait as a matching results reply does.
-        scheduler.MeasurementInProcess = false;
-        scheduler.LTCStopped();
-        Status(DeviceState_Standby);
-        QCOMPARE(scheduler.GetState(), TState::DRMState_WaitResult);
-        Results(0x1234, DeviceState_Standby, 1);
+        runToResults();
+        if (QTest::currentTestFailed())
+            return;
+        Results(scheduler.GetStep(3)->Settings().M_ID, DeviceState_Standby, 1);
         QCOMPARE(scheduler.GetState(), TState::DRMState_WaitGraph);
         for (int tick = 0; tick < 100; ++tick) {
             scheduler.TimerTick();

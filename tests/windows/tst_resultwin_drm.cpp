@@ -530,7 +530,7 @@ private slots:
         QTest::addColumn<int>("switchMs");
         QTest::addColumn<int>("seconds");
         QTest::newRow("7000 ms") << 7000 << 7;
-        QTest::newRow("7999 ms") << 7999 << 7;
+        QTest::newRow("7999 ms") << 7999 << 8; // the whole switching time passes
         QTest::newRow("500 ms") << 500 << 1;
     }
 
@@ -561,8 +561,9 @@ private slots:
     }
 
     // The countdown bar says the seconds left, and paints them, from the full switching time to
-    // its end; a switching the unit has not taken yet holds its last second in view. The switching
-    // time runs from the unit's having the command: until then the bar says that it waits.
+    // its end; a switching the unit has not answered yet holds its last second. The switching time
+    // runs from the unit's having the command, and until the unit has answered the switching the
+    // bar says that it waits.
     void countdownBarIsReadableToItsEnd_data()
     {
         QTest::addColumn<bool>("byButton");
@@ -573,8 +574,10 @@ private slots:
         const QString waiting = QStringLiteral("Ожидание прибора");
         QTest::newRow("switching of 15 s being measured")
             << false << 15000 << -1 << -1 << Seconds(15, 1) + QStringList{"(hidden)"};
-        QTest::newRow("position button, the unit taking the command late")
-            << true << 3000 << 0 << 3 << Seconds(3, 1) + QStringList{"1 сек", "(hidden)"};
+        QTest::newRow("position button, the unit answering late")
+            << true << 3000 << 0 << 3 << QStringList{"3 сек", waiting, waiting, waiting, "(hidden)"};
+        QTest::newRow("position button, the unit answering at once")
+            << true << 3000 << 0 << 0 << Seconds(3, 1) + QStringList{"(hidden)"};
         QTest::newRow("position button, the unit away for two ticks")
             << true << 3000 << 2 << 2
             << QStringList{"3 сек", waiting, waiting} + Seconds(2, 1) + QStringList{"(hidden)"};
@@ -1011,6 +1014,88 @@ private slots:
         Program()->Running = true;
         CheckUnitAwayIsSaid(Window->label_Status, Window->label_Error);
         Program()->Running = false;
+    }
+
+    // Nothing that shows the start position's page afresh gives its controls back while a
+    // switching is under way: on its way to the unit, or counting down its switching time.
+    void positionControlsRestWhileASwitchingIsUnderWay()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        program->Running = true;
+        program->Busy = true;
+        program->CurrentStep = 1;
+        program->OLTCPosition = 4;
+        TTestStep* entry = program->GetStep(1);
+        QCOMPARE(entry->LTCPos, 5);
+        entry->LTCSwitch = 2000;
+        Window->ShowStepControls(entry, S::StartStopState_None);
+        Window->toolButton_OLTCUp->click();
+        QVERIFY(Link->LTCSwitching());
+        const auto controlsRest = [&] {
+            Window->ShowStepControls(entry, program->GetState());
+            emit Link->onStopStateChanged();
+            return !Window->frame_OLTCPos->isEnabled() && !Window->toolButton_Continue->isEnabled();
+        };
+        QVERIFY(controlsRest());
+        TakeSwitching(*Link);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QVERIFY(controlsRest());
+        Ticks(1);
+        QVERIFY(controlsRest());
+        Ticks(1);
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        program->Running = false;
+        program->CurrentStep = -1;
+    }
+
+    // A stop within a switching's measurement leaves the changer's position to the operator: the
+    // window says the stop cut the switching, the count stays where the unit last confirmed it,
+    // and the next run's start position is taken only once the operator has set the box (the same
+    // value is an answer too). A stop before the step's start moved nothing and asks nothing.
+    void stopWithinASwitchingLeavesThePositionToTheOperator_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::newRow("stopped before the start") << false;
+        QTest::newRow("stopped while the unit measures") << true;
+    }
+
+    void stopWithinASwitchingLeavesThePositionToTheOperator()
+    {
+        QFETCH(bool, started);
+        OpenRun();
+        TTestsScheduler* program = Program();
+        RunTo(3); // from 5 to 6
+        QCOMPARE(program->OLTCPosition, 5);
+        if (started) {
+            Window->toolButton_Continue->click();
+            Status(DeviceState_Standby);
+            Unit->Pump();
+            Status(DeviceState_Measuring);
+            QCOMPARE(program->GetState(), S::DRMState_WaitStopedLTC);
+            Ticks(2);
+        }
+        StopRun();
+        QCOMPARE(program->OLTCPosition, 5);
+        auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        QCOMPARE(box != nullptr, started);
+        if (box) {
+            QVERIFY(box->text().startsWith(QStringLiteral("Остановка прервала команду переключения РПН")));
+            box->close();
+        }
+        RunTo(1);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QCOMPARE(Window->toolButton_Continue->isEnabled(), !started);
+        if (started) {
+            Window->spinBox_OLTCTap->selectAll();
+            QTest::keyClicks(Window->spinBox_OLTCTap, QStringLiteral("5"));
+            QVERIFY(!Window->toolButton_Continue->isEnabled());
+            QTest::keyClick(Window->spinBox_OLTCTap, Qt::Key_Return);
+            QVERIFY(Window->toolButton_Continue->isEnabled());
+            QVERIFY(!program->IsOLTCPositionInDoubt());
+        }
+        StopRun();
     }
 
     // "Положение установлено" is offered only at the entry's position, and not while a switching

@@ -91,6 +91,7 @@ bool THardwareInterface::ArmStartButton()
 
 bool THardwareInterface::StartMeasurementHardware(TMeasurementSettingsStruct* settings)
 {
+    StartHandedOver = false;
     if (settings) {
         if (settings->M_ID == 0)
             settings->M_ID = NewMeasurementId();

@@ -173,6 +173,9 @@ public:
     // Queues the start; refused (false, onStartRefused) while the unit's last status reported a
     // fault that stops a run, which the start mask would otherwise hide.
     bool StartMeasurementHardware(TMeasurementSettingsStruct* settings);
+    // The start asked last has been handed to the network (or the emulated unit) on some attempt:
+    // the unit may have it, whatever became of its answer.
+    bool IsStartHandedOver() const { return StartHandedOver; }
     // The panel button: confirms, starts, or asks for the stop of a started run (the run stays
     // started until the unit reports it stopped).
     void HandleStartButton();
@@ -301,6 +304,7 @@ private:
     QJsonDocument SentBody; // the body of the request in flight
     QPointer<TRequestBody> SentBodyDevice;
     bool RequestWritten = false; // the request in flight has been written to the unit
+    bool StartHandedOver = false;
     // The switching asked last, until its outcome; its request is queued while it is held or on
     // its way.
     std::optional<TLTCSwitching> Switching;

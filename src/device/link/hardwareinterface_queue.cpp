@@ -409,6 +409,8 @@ void THardwareInterface::SendRequest(int kind)
     const bool switching = IsTapChangerRequest(kind) && Switching;
     if (switching)
         Switching->HandedOver(Now());
+    if (kind == Request_Start)
+        StartHandedOver = true;
 
     const QUrl url(AppConfig.Url + RequestPath(kind));
     QNetworkRequest request(url);

@@ -6,8 +6,13 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <memory>
 
 bool TTapSwitching::Allowed()
 {
@@ -51,12 +56,38 @@ bool TTapSwitching::IsPending() const
 
 bool TTapSwitching::ShowOn(QProgressBar* bar) const
 {
-    const bool waiting = IsPending() && HardwareInterface->IsLTCCommandUnwritten();
-    bar->setFormat(waiting ? QStringLiteral("Ожидание прибора") : QStringLiteral("%v сек"));
-    return waiting;
+    const bool pending = IsPending();
+    bar->setFormat(pending ? QStringLiteral("Ожидание прибора") : QStringLiteral("%v сек"));
+    return pending && HardwareInterface->IsLTCCommandUnwritten();
 }
 
-TTapSwitching::TEnd TTapSwitching::End(QWidget* parent, const TLTCSwitching& switching, bool runStops)
+int TTapSwitching::CountdownSeconds(int switchMs)
+{
+    return std::max(1, (switchMs + 999) / 1000);
+}
+
+void TTapSwitching::OnPositionTyped(QSpinBox* box, QObject* context, const std::function<void()>& typed)
+{
+    auto* edit = box->findChild<QLineEdit*>();
+    if (!edit)
+        return;
+    auto edited = std::make_shared<bool>(false);
+    QObject::connect(edit, &QLineEdit::textEdited, context, [edited] { *edited = true; });
+    QObject::connect(box, &QAbstractSpinBox::editingFinished, context, [edited, typed] {
+        if (!*edited)
+            return;
+        *edited = false;
+        typed();
+    });
+}
+
+void TTapSwitching::TellStepSwitchingInDoubt(QWidget* parent, bool cutByStop)
+{
+    Lose(parent, cutByStop ? Loss_CutByStop : Loss_Uncertain, !cutByStop);
+}
+
+TTapSwitching::TEnd TTapSwitching::End(
+    QWidget* parent, TTestsScheduler* run, const TLTCSwitching& switching, bool runStops)
 {
     TEnd end;
     if (Id == 0 || switching.Id() != Id)
@@ -70,10 +101,14 @@ TTapSwitching::TEnd TTapSwitching::End(QWidget* parent, const TLTCSwitching& swi
         end.Lost = true;
         break;
     case TLTCSwitching::State_InDoubt:
+        if (run)
+            run->DoubtOLTCPosition();
         Lose(parent, Loss_Uncertain, runStops);
         end.Lost = true;
         break;
     case TLTCSwitching::State_InDoubtAtStop:
+        if (run)
+            run->DoubtOLTCPosition();
         // The stop goes on as asked; the operator is only to check the changer.
         Lose(parent, Loss_CutByStop, false);
         break;

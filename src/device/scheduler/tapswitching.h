@@ -2,7 +2,11 @@
 
 #include "oltcparamstruct.h"
 
+#include <functional>
+
+class QObject;
 class QProgressBar;
+class QSpinBox;
 class QWidget;
 class TLTCSwitching;
 class TTestsScheduler;
@@ -30,10 +34,13 @@ public:
         const TTestsScheduler* run, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest);
     // The switching asked here has no outcome yet.
     bool IsPending() const;
-    // The switching's count-down bar: its seconds, or, while the command has not reached the unit,
-    // that it waits for the unit (the switching time runs from the unit's having the command).
-    // True while it waits.
+    // The switching's count-down bar: its seconds, or, while the switching has no outcome, that it
+    // waits for the unit. True while the command has not reached the unit: the switching time
+    // runs from the unit's having it, and the count-down holds meanwhile.
     bool ShowOn(QProgressBar* bar) const;
+    // The count-down of a switching time in whole seconds, at least one: the page gives the changer
+    // its whole switching time before anything measures.
+    static int CountdownSeconds(int switchMs);
 
     // What an outcome the link announced means to the window that asked the switching.
     struct TEnd {
@@ -42,8 +49,15 @@ public:
         bool Lost = false; // given up, or in doubt after a broken connection: an automatic run ends
     };
     // Handles an outcome: for this window's switching the operator is told of a loss (runStops: an
-    // automatic switching's run ends for it); nothing is counted but a switching the unit took.
-    TEnd End(QWidget* parent, const TLTCSwitching& switching, bool runStops);
+    // automatic switching's run ends for it), and one in doubt leaves the run's position in doubt;
+    // nothing is counted but a switching the unit took.
+    TEnd End(QWidget* parent, TTestsScheduler* run, const TLTCSwitching& switching, bool runStops);
+    // Calls typed whenever the operator finishes typing into a position box (Enter, or leaving the
+    // box), even with the value it had: the operator's answer to a position in doubt.
+    static void OnPositionTyped(QSpinBox* box, QObject* context, const std::function<void()>& typed);
+    // A DRM step's switching, which the unit makes within the step's measurement, was cut: by a
+    // stop, or by the unit's silence (the run has ended for it).
+    static void TellStepSwitchingInDoubt(QWidget* parent, bool cutByStop);
 
 private:
     // How a switching on its way was lost to the link.

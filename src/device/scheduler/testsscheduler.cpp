@@ -3,6 +3,7 @@
 #include "deviceseams.h"
 #include "hardwareinterface.h"
 #include "objectparams.h"
+#include "tapswitching.h"
 #include "templatewin.h"
 #include "testsschedulerwin.h"
 #include "testtypes.h"
@@ -171,6 +172,49 @@ void TTestsScheduler::SetOLTCPosition(int position)
         OLTCPosition = position;
 }
 
+void TTestsScheduler::ConfirmOLTCPosition(int position)
+{
+    if (!TakesCommands())
+        return;
+    OLTCPosition = position;
+    OLTCPositionInDoubt = false;
+}
+
+void TTestsScheduler::StepStartSent()
+{
+    const TTestStep* step = GetCurrentStep();
+    if (!DrmTest || !step || step->Kind == TTestStep::StepKind_Preliminary || !step->IsMeasurement())
+        return;
+    // The link knows of its last start only: an earlier attempt of this step's start that went
+    // out is kept here.
+    if (StepSwitchingUnderWay && HardwareInterface && HardwareInterface->IsStartHandedOver())
+        StepStartReached = true;
+    StepSwitchingUnderWay = true;
+}
+
+void TTestsScheduler::StepMeasured(TTestStep* step)
+{
+    if (!DrmTest || !StepSwitchingUnderWay)
+        return;
+    StepSwitchingUnderWay = false;
+    OLTCPosition = step->LTCPos;
+}
+
+void TTestsScheduler::LeaveUnmeasuredStep(bool cutByStop)
+{
+    if (!StepSwitchingUnderWay)
+        return;
+    StepSwitchingUnderWay = false;
+    // A start that never left the link is dropped with the stop: the changer did not move. One
+    // the unit answered, or measured on, or that went to the network, may have moved it.
+    const bool reached = (HardwareInterface && HardwareInterface->IsStartHandedOver()) || StepStartReached
+        || State != DRMState_WaitStarted;
+    if (!reached)
+        return;
+    OLTCPositionInDoubt = true;
+    TTapSwitching::TellStepSwitchingInDoubt(this, cutByStop);
+}
+
 TTestStep* TTestsScheduler::GetCurrentStep()
 {
     return GetStep(CurrentStep);
@@ -181,6 +225,7 @@ void TTestsScheduler::StartScheduler()
     Fault.clear();
     Running = false;
     MeasurementInProcess = false;
+    StepSwitchingUnderWay = false;
     Busy = false;
     // A sequence left over from a run that lost the unit must not act on the new run.
     if (State != StartStopState_None)
@@ -271,6 +316,8 @@ void TTestsScheduler::StopRun()
 
 void TTestsScheduler::AskStop(bool keepRunning)
 {
+    // Judged before the link drops what it has queued.
+    LeaveUnmeasuredStep(true);
     Busy = true;
     const bool underway = IsStopping();
     // Once a stop that ends the run is under way, it stays one.
@@ -392,6 +439,7 @@ bool TTestsScheduler::Tick()
         // The unit does not answer: the run ends here, and the stop waits in the link's queue
         // until the unit answers again, so that no source stays on unnoticed. The run has ended
         // when the link announces the stop.
+        LeaveUnmeasuredStep(false);
         Running = false;
         HardwareInterface->RequestStop();
         EndRun();
@@ -415,13 +463,11 @@ bool TTestsScheduler::Tick()
     case TTestStep::StepKind_Preliminary:
         Busy = true;
         SetState(StartState_WaitStoped, 1, -1);
-        if (DrmTest) {
+        // The count moves to a DRM step's position once the unit has measured the switching.
+        StepSwitchingUnderWay = false;
+        StepStartReached = false;
+        if (DrmTest)
             step->Add_Prev_OLTC_Pos = OLTCPosition;
-            // The preliminary measurement is made where the changer was brought to; only a
-            // switching moves it (the entry's position is the one the test was set up at).
-            if (step->Kind != TTestStep::StepKind_Preliminary)
-                OLTCPosition = step->LTCPos;
-        }
         if (HardwareInterface)
             HardwareInterface->RequestStatus();
         return true;

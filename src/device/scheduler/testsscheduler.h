@@ -121,6 +121,13 @@ public:
     // The on-load changer's position as a window counts it (a switching the unit took, the
     // operator's correction); the count of a run that takes no command does not move.
     void SetOLTCPosition(int position);
+    // Nobody can tell where the on-load changer stands (a switching cut on its way, a DRM step's
+    // switching cut by a stop): no measurement starts until the operator has set its position.
+    bool IsOLTCPositionInDoubt() const { return OLTCPositionInDoubt; }
+    void DoubtOLTCPosition() { OLTCPositionInDoubt = true; }
+    // The operator set the position box: the count, and the answer to a position in doubt, even
+    // where the value stays the same.
+    void ConfirmOLTCPosition(int position);
     bool IsGraphDownloading() const { return State == DRMState_WaitGraph; }
     TTestStep* GetCurrentStep();
     TStateMachineStep GetState() const { return State; }
@@ -206,6 +213,13 @@ private:
     void SendStart();
     // Stops the run for a fault and tells the operator why, without blocking the run's loop.
     void StopForFault(const QString& text);
+    // A DRM step's switching is made by the unit within the step's measurement: the count moves to
+    // the step's position only when the step is measured. A step left before that whose start may
+    // have reached the unit leaves the position in doubt, which the operator is told.
+    void StepStartSent();
+    void StepMeasured(TTestStep* step);
+    // cutByStop: a stop ends the step; else the step ended without its results, and the run ends.
+    void LeaveUnmeasuredStep(bool cutByStop);
 
     std::vector<std::unique_ptr<TTestStep>> Steps;
     TTestStep RunModeEntry;
@@ -219,6 +233,11 @@ private:
     int TickMs = DefaultTickIntervalMs;
     int TimerId = 0;
     QString Fault;
+    bool OLTCPositionInDoubt = false;
+    // The current DRM step's start may have reached the unit, and its results have not come yet.
+    bool StepSwitchingUnderWay = false;
+    // An earlier attempt of the current DRM step's start reached the unit, or may have.
+    bool StepStartReached = false;
     QPointer<TTemplateWin> Frame;
     QPointer<TTestsSchedulerWin> WindowPage;
 };

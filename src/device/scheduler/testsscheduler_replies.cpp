@@ -28,6 +28,8 @@ void TTestsScheduler::onStartButtonPressed(int aSeconds)
 
 void TTestsScheduler::onStartMeasurementHardware()
 {
+    if (StepSwitchingUnderWay)
+        StepStartReached = true;
     if (State == StartState_StartCommand)
         SetState(StartState_WaitStarted, 1, 5);
 }
@@ -142,6 +144,11 @@ void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
         break;
     case DRMState_Completed:
         FinishCommand();
+        // Without its results nobody can tell where the changer stands: the run cannot go on.
+        if (StepSwitchingUnderWay) {
+            LeaveUnmeasuredStep(false);
+            StopRun();
+        }
         break;
     default:
         // 11 is left by Continue, 14 by LTCStopped.
@@ -152,6 +159,7 @@ void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
 void TTestsScheduler::SendStart()
 {
     // A refusal arrives by the link's signal, which stops the run.
+    StepStartSent();
     if (HardwareInterface)
         HardwareInterface->StartMeasurementHardware(GetCurrentStep());
 }
@@ -230,6 +238,7 @@ void TTestsScheduler::StoreResults(const TMeasurementResultsStruct* results)
         return;
     if (step->Kind == TTestStep::StepKind_Measurement)
         step->Kind = TTestStep::StepKind_Measured;
+    StepMeasured(step);
     step->Add_DateTime = QDateTime::currentDateTime();
     if (Changer == 2)
         step->Add_LTC_Pos = NLTCPosition;

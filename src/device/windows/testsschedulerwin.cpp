@@ -11,6 +11,7 @@
 #include "testtypes.h"
 #include "ui_testsschedulerwin.h"
 
+#include <QScopedValueRollback>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -68,6 +69,11 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
             HardwareInterface->HandleStartButton();
     });
 
+    connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
+        if (!ShowingCount)
+            OLTCPositionSet();
+    });
+    TTapSwitching::OnPositionTyped(ui->spinBox_OLTCTap, this, [this] { OLTCPositionSet(); });
     connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
     connect(ui->spinBox_NLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
     if (tickIntervalMs > 0)
@@ -154,6 +160,7 @@ void TTestsSchedulerWin::PositionMaxima(const TTestsScheduler* scheduler, int* o
 
 void TTestsSchedulerWin::FitPositionRanges(TTestsScheduler* scheduler)
 {
+    const QScopedValueRollback<bool> showing(ShowingCount, true);
     int oltcMaximum = 0;
     int nltcMaximum = 0;
     PositionMaxima(scheduler, &oltcMaximum, &nltcMaximum);
@@ -177,6 +184,7 @@ void TTestsSchedulerWin::SetScheduler(TTestsScheduler* scheduler)
         auto* row = new QListWidgetItem(step->Title, ui->listWidget_Steps);
         row->setData(Qt::UserRole, index);
         if (step->Kind == TTestStep::StepKind_TapSwitchStart) {
+            const QScopedValueRollback<bool> showing(ShowingCount, true);
             ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition);
             ui->spinBox_NLTCTap->setValue(scheduler->NLTCPosition);
         }
@@ -292,6 +300,7 @@ void TTestsSchedulerWin::ShowStartWarning(TMeasurementSettingsStruct* settings)
 
 void TTestsSchedulerWin::ShowProgramPosition(const TTestsScheduler* scheduler)
 {
+    const QScopedValueRollback<bool> showing(ShowingCount, true);
     ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition);
 }
 
@@ -317,13 +326,30 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
     UpdateRunButton();
 }
 
+void TTestsSchedulerWin::OLTCPositionSet()
+{
+    const TTestStep* step = CurrentStep();
+    if (!IsTapPage(step) || !OLTCFrameShown || !(PageChangers(step) & 1))
+        return;
+    // An automatic switching waits for this answer to a position in doubt; the next tick goes on.
+    Scheduler()->ConfirmOLTCPosition(ui->spinBox_OLTCTap->value());
+    UpdateRunButton();
+}
+
+bool TTestsSchedulerWin::OLTCPositionInDoubt() const
+{
+    const TTestsScheduler* scheduler = Scheduler();
+    return scheduler && scheduler->IsOLTCPositionInDoubt();
+}
+
 void TTestsSchedulerWin::UpdateRunButton()
 {
     const TTestStep* step = CurrentStep();
     bool enabled = true;
     if (IsTapPage(step)) {
         const int changers = PageChangers(step);
-        const bool oltcReady = !OLTCFrameShown || !(changers & 1) || ui->spinBox_OLTCTap->value() == step->LTCPos;
+        const bool oltcReady = !OLTCFrameShown || !(changers & 1)
+            || (ui->spinBox_OLTCTap->value() == step->LTCPos && !OLTCPositionInDoubt());
         const bool nltcReady = !NLTCFrameShown || !(changers & 2) || ui->spinBox_NLTCTap->value() == step->PBVPos;
         enabled = oltcReady && nltcReady && !SwitchingUnderWay();
     }
@@ -336,8 +362,9 @@ void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     if (!Switching.Send(Scheduler(), aDirection, position->value(), position->minimum(), position->maximum()))
         return;
     const TTestStep* step = CurrentStep();
-    ui->progressBar_Pause->setMaximum(qMax(1, step->LTCSwitch / 1000));
-    ui->progressBar_Pause->setValue(step->LTCSwitch / 1000);
+    const int seconds = TTapSwitching::CountdownSeconds(step->LTCSwitch);
+    ui->progressBar_Pause->setMaximum(seconds);
+    ui->progressBar_Pause->setValue(seconds);
     ui->progressBar_Pause->show();
     UpdateTapControls();
 }
@@ -345,14 +372,16 @@ void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 void TTestsSchedulerWin::SwitchingEnded(const TLTCSwitching& switching)
 {
     const bool automatic = IsAutomaticSwitching(CurrentStep());
-    const TTapSwitching::TEnd end = Switching.End(this, switching, automatic);
+    const TTapSwitching::TEnd end = Switching.End(this, Scheduler(), switching, automatic);
     if (!end.Mine)
         return;
     if (end.Step != 0) {
         // Counted; the switching time counts down on.
+        const QScopedValueRollback<bool> showing(ShowingCount, true);
         ui->spinBox_OLTCTap->stepBy(end.Step);
         if (TTestsScheduler* scheduler = Scheduler())
             scheduler->SetOLTCPosition(ui->spinBox_OLTCTap->value());
+        Switching.ShowOn(ui->progressBar_Pause);
         return;
     }
     // Nothing moved, or nobody can tell: there is nothing to count down.
@@ -378,8 +407,9 @@ bool TTestsSchedulerWin::IsAutomaticSwitching(const TTestStep* step)
 void TTestsSchedulerWin::SwitchAutomatically()
 {
     const TTestStep* step = CurrentStep();
-    // The next switching waits for the changer to have finished this one.
-    if (!IsAutomaticSwitching(step) || SwitchingUnderWay())
+    // The next switching waits for the changer to have finished this one, and for the operator
+    // where nobody can tell where it stands.
+    if (!IsAutomaticSwitching(step) || SwitchingUnderWay() || OLTCPositionInDoubt())
         return;
     const int position = ui->spinBox_OLTCTap->value();
     if (position != step->LTCPos)
@@ -486,7 +516,7 @@ void TTestsSchedulerWin::TimerTick()
             if (IsAutomaticSwitching(step)) {
                 // Over only with the changer at the step's position: a switching the link refused
                 // (behind a pending stop) moved nothing, and one position may not be the last.
-                if (ui->spinBox_OLTCTap->value() == step->LTCPos)
+                if (ui->spinBox_OLTCTap->value() == step->LTCPos && !OLTCPositionInDoubt())
                     AcceptFrame();
                 else
                     SwitchAutomatically();

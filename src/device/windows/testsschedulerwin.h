@@ -77,7 +77,11 @@ private:
     bool SwitchingUnderWay() const;
     // The position buttons follow the switching under way and the link's stop.
     void UpdateTapControls();
-    // No measurement starts before the changers stand at the step's positions.
+    // The operator set the on-load changer's box: the program's count, even where its value stays.
+    void OLTCPositionSet();
+    bool OLTCPositionInDoubt() const;
+    // No measurement starts before the changers stand at the step's positions, nor while nobody
+    // can tell where the on-load changer stands.
     void UpdateRunButton();
     // A switching the unit makes without the operator: the page ends once the changer is there.
     static bool IsAutomaticSwitching(const TTestStep* step);
@@ -96,4 +100,6 @@ private:
     // The switching this page asked last; the position moves on the unit's answer.
     TTapSwitching Switching;
     bool NLTCFrameShown = false;
+    // The page itself shows the program's count in the box: no entry of the operator's.
+    bool ShowingCount = false;
 };
