@@ -1,13 +1,18 @@
 #include "singleinstanceguard.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString TSingleInstanceGuard::DeriveKey(const QString& key, const QString& suffix)
@@ -16,20 +21,55 @@ QString TSingleInstanceGuard::DeriveKey(const QString& key, const QString& suffi
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
 }
 
-TSingleInstanceGuard::TTurn::TTurn(const QString& path)
+namespace {
+// The others' work on the key's objects is short; a turn waited on longer than this is held by
+// something that is not a start.
+constexpr int TurnWaitMs = 10000;
+constexpr int TurnRetryMs = 10;
+
+// Only a folder of this user's, writable by nobody else, keeps other users from the lock file.
+bool IsOwnPrivateFolder(int folder)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Opened without creating first: in a sticky folder, a create-open of another user's file is
-    // refused. Reading is enough for the lock; a link put in its place is not followed (the
-    // updater runs as root).
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
-    File = ::open(name.constData(), flags);
-    if (File < 0 && errno == ENOENT)
-        File = ::open(name.constData(), flags | O_CREAT, 0644);
-    // Without the file the guard works as the toolkit alone lets it.
+    struct stat status = {};
+    return ::fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+QString TurnFilePath(const QString& memLockKey)
+{
+    // The toolkit makes the runtime folder 0700 and refuses one of another user.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? QString()
+                            : QDir(folder).filePath(QStringLiteral("singleinstance_%1.lock").arg(memLockKey));
+}
+} // namespace
+
+TSingleInstanceGuard::TTurn::TTurn(const QString& path)
+    : Path(path)
+{
+    if (path.isEmpty()) {
+        Abandon(QStringLiteral("no runtime folder"));
+        return;
+    }
+    const QFileInfo info(path);
+    // Neither the folder nor the file is followed through a link (the updater runs as root).
+    const int folder
+        = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        Abandon(qt_error_string(errno));
+        return;
+    }
+    if (IsOwnPrivateFolder(folder))
+        File = ::openat(
+            folder, QFile::encodeName(info.fileName()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    else
+        errno = EPERM;
+    const int error = errno;
+    ::close(folder);
     if (File < 0)
-        qDebug().noquote() << "Couldn't open " + path + ": " + qt_error_string(errno);
-    Take();
+        Abandon(error == EPERM ? QStringLiteral("the folder is not the user's own") : qt_error_string(error));
+    else
+        Take();
 }
 
 TSingleInstanceGuard::TTurn::~TTurn()
@@ -40,7 +80,22 @@ TSingleInstanceGuard::TTurn::~TTurn()
 
 void TSingleInstanceGuard::TTurn::Take()
 {
-    while (File >= 0 && ::flock(File, LOCK_EX) != 0 && errno == EINTR) { }
+    if (File < 0)
+        return;
+    const QDeadlineTimer deadline(TurnWaitMs);
+    while (::flock(File, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            Abandon(qt_error_string(errno));
+            return;
+        }
+        if (deadline.hasExpired()) {
+            Abandon(QStringLiteral("held by another process for %1 s").arg(TurnWaitMs / 1000));
+            return;
+        }
+        QThread::msleep(TurnRetryMs);
+    }
 }
 
 void TSingleInstanceGuard::TTurn::Leave()
@@ -49,11 +104,19 @@ void TSingleInstanceGuard::TTurn::Leave()
         ::flock(File, LOCK_UN);
 }
 
+void TSingleInstanceGuard::TTurn::Abandon(const QString& why)
+{
+    qWarning().noquote() << "Single-instance guard goes on without its lock file " + Path + ": " + why;
+    if (File >= 0)
+        ::close(File);
+    File = -1;
+}
+
 TSingleInstanceGuard::TSingleInstanceGuard(const QString& key)
     : Key(key)
     , MemLockKey(DeriveKey(key, QStringLiteral("_memLockKey")))
     , SharedMemKey(DeriveKey(key, QStringLiteral("_sharedmemKey")))
-    , TurnFile(QDir(QDir::tempPath()).filePath(QStringLiteral("singleinstance_%1.lock").arg(MemLockKey)))
+    , TurnFile(TurnFilePath(MemLockKey))
     , Turn(TurnFile)
     , Semaphore(MemLockKey, 1, QSystemSemaphore::Open)
     , SharedMemory(SharedMemKey)

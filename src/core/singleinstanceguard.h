@@ -7,9 +7,11 @@
 // Machine-wide guard that lets one process per key run: the holder keeps an 8-byte
 // shared-memory segment; a semaphore serialises attach, create and detach between processes.
 // The toolkit finds its System V objects through key files that it creates and removes as they
-// come and go, so two processes doing so at once can end up on different kernel semaphores, or one
-// on the same semaphore twice, waiting for itself. Each process therefore works on a key's objects
-// in its turn, under a lock file the kernel frees when its holder dies.
+// come and go, so two processes doing so at once can end up on different kernel semaphores, or on
+// one semaphore in different roles, waiting for each other. Each process therefore works on a key's
+// objects in its turn, under a lock file the kernel frees when its holder dies. The file lies in the
+// user's own runtime folder, out of other users' reach; a turn not had within a bound is gone
+// without, so that nothing can hold a start up for good.
 class TSingleInstanceGuard
 {
 public:
@@ -28,7 +30,7 @@ public:
     const QString Key;
     const QString MemLockKey;
     const QString SharedMemKey;
-    // The lock file of the key's turns, in the temporary folder; it stays there.
+    // The lock file of the key's turns, in the user's runtime folder (empty without one); it stays there.
     const QString TurnFile;
 
 private:
@@ -45,6 +47,10 @@ private:
         void Leave();
 
     private:
+        // Gives the turns up for good: the guard goes on without them.
+        void Abandon(const QString& why);
+
+        const QString Path;
         int File = -1;
     };
 

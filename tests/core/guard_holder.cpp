@@ -1,5 +1,7 @@
 // Takes the single-instance guard for the key given as argument, says "held" and waits to be
 // killed; says "busy" and exits 0 when another process holds the key.
+// With "churn" as second argument it only comes and goes: guards of the key are made, asked and
+// destroyed over and over, as short-lived starts do; it says "churning" after the first.
 #include "singleinstanceguard.h"
 
 #include <QCoreApplication>
@@ -11,7 +13,19 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
-    TSingleInstanceGuard guard(QString::fromLocal8Bit(argv[1]));
+    const QString key = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2 && qstrcmp(argv[2], "churn") == 0) {
+        // Bounded: a churner nobody kills ends by itself.
+        for (int i = 0; i < 100000; ++i) {
+            TSingleInstanceGuard(key).IsOtherInstanceRunning();
+            if (i == 0) {
+                std::puts("churning");
+                std::fflush(stdout);
+            }
+        }
+        return 0;
+    }
+    TSingleInstanceGuard guard(key);
     if (!guard.Acquire()) {
         std::puts("busy");
         return 0;

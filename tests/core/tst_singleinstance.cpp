@@ -1,13 +1,17 @@
 #include "singleinstanceguard.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString HolderPath()
@@ -26,6 +30,17 @@ QString StartHolder(QProcess& process, const QString& key)
     return QString::fromLatin1(process.readLine()).trimmed();
 }
 
+// What the process said first, or "silent" when it said nothing before the deadline or ended.
+QString FirstLine(QProcess& process, const QDeadlineTimer& deadline)
+{
+    while (!process.canReadLine()) {
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired())
+            return "silent";
+        process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return QString::fromLatin1(process.readLine()).trimmed();
+}
+
 // waitForFinished() is false for a process that has already ended.
 bool Finished(QProcess& process)
 {
@@ -36,7 +51,11 @@ bool Finished(QProcess& process)
 // turn file: a semaphore opened in create mode owns what it finds and removes it as it goes.
 void RemoveTraces(const QString& key)
 {
-    QStringList semaphoreKeys;
+    QStringList semaphoreKeys
+        = {TSingleInstanceGuard::DeriveKey(key, "_memLockKey"), TSingleInstanceGuard::DeriveKey(key, "_sharedmemKey")};
+    // A failed run may leave a semaphore taken for good, which the guard below would wait on.
+    for (const QString& semaphoreKey : semaphoreKeys)
+        QSystemSemaphore(semaphoreKey, 1, QSystemSemaphore::Create);
     QString turnFile;
     {
         TSingleInstanceGuard guard(key); // removes a segment nobody holds
@@ -58,7 +77,7 @@ private:
 private slots:
     void cleanupTestCase()
     {
-        for (const char* suffix : {"", "_race", "_local"})
+        for (const char* suffix : {"", "_race", "_local", "_churn", "_foreign"})
             RemoveTraces(Key + suffix);
     }
 
@@ -126,6 +145,121 @@ private slots:
         QVERIFY(Finished(next));
         QCOMPARE(next.exitStatus(), QProcess::NormalExit);
         QCOMPARE(next.exitCode(), 0);
+    }
+
+    // Short-lived starts remove the toolkit's key files and semaphores as they end, and a key file
+    // made anew may get an old one's inode and so its semaphore in another role: starts that work
+    // on the objects at the same time can then wait on each other for good.
+    void startsAmidGuardsComingAndGoingLetExactlyOneIn()
+    {
+        const QString key = Key + "_churn";
+        std::vector<std::unique_ptr<QProcess>> churners;
+        for (int i = 0; i < 4; ++i) {
+            churners.push_back(std::make_unique<QProcess>());
+            churners.back()->start(HolderPath(), {key, "churn"});
+        }
+        for (auto& churner : churners)
+            QCOMPARE(FirstLine(*churner, QDeadlineTimer(60000)), QString("churning"));
+
+        for (int round = 0; round < 10; ++round) {
+            std::vector<std::unique_ptr<QProcess>> starts;
+            for (int i = 0; i < 12; ++i) {
+                starts.push_back(std::make_unique<QProcess>());
+                starts.back()->start(HolderPath(), {key});
+            }
+            const QDeadlineTimer deadline(120000);
+            QStringList said;
+            for (auto& start : starts)
+                said << FirstLine(*start, deadline);
+            QVERIFY2(said.count("held") == 1 && said.count("busy") == 11,
+                qPrintable(QString("round %1: %2").arg(round).arg(said.join(' '))));
+            // Killed holders leave their objects behind; holders that end normally remove them.
+            for (auto& start : starts) {
+                if (round % 2)
+                    start->kill();
+                else
+                    start->closeWriteChannel();
+                QVERIFY(Finished(*start));
+            }
+        }
+        for (auto& churner : churners) {
+            churner->kill();
+            QVERIFY(Finished(*churner));
+        }
+    }
+
+    // Another user can make and lock files in a shared temporary folder, and a runtime folder named
+    // by the environment need not be the user's; the same user may hold the lock for good.
+    void startGoesOnWhileAnotherProcessHoldsALock_data()
+    {
+        QTest::addColumn<uid_t>("lockOwner");
+        QTest::addColumn<QString>("folder"); // made for the lock's owner, 0700
+        QTest::addColumn<QString>("lockFile");
+        QTest::addColumn<QString>("runtimeFolder"); // given to the starts; empty: none
+
+        const QString name
+            = QString("singleinstance_%1.lock").arg(TSingleInstanceGuard::DeriveKey(Key + "_foreign", "_memLockKey"));
+        const uid_t nobody = 65534;
+        QTest::newRow("another user's file in the temporary folder") << nobody << QString() << name << QString();
+        QTest::newRow("another user's folder where the runtime folder falls back")
+            << nobody << "runtime-root"
+            << "runtime-root/" + name << QString();
+        QTest::newRow("runtime folder of another user") << nobody << "run"
+                                                        << "run/" + name << "run";
+        QTest::newRow("own runtime folder, lock held by the same user") << uid_t(0) << "run"
+                                                                        << "run/" + name << "run";
+    }
+
+    void startGoesOnWhileAnotherProcessHoldsALock()
+    {
+        QFETCH(uid_t, lockOwner);
+        QFETCH(QString, folder);
+        QFETCH(QString, lockFile);
+        QFETCH(QString, runtimeFolder);
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user");
+
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(temp.path()).constData(), 01777), 0);
+        const QDir tempDir(temp.path());
+        if (!folder.isEmpty()) {
+            const QByteArray path = QFile::encodeName(tempDir.filePath(folder));
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+            QCOMPARE(::chown(path.constData(), lockOwner, lockOwner), 0);
+        }
+
+        QProcess locker;
+        const QStringList lockCommand
+            = {"flock", "-x", tempDir.filePath(lockFile), "sh", "-c", "echo locked; exec cat"};
+        if (lockOwner == 0)
+            locker.start(lockCommand.first(), lockCommand.mid(1));
+        else
+            locker.start("setpriv",
+                QStringList{
+                    QString("--reuid=%1").arg(lockOwner), QString("--regid=%1").arg(lockOwner), "--clear-groups"}
+                    + lockCommand);
+        QCOMPARE(FirstLine(locker, QDeadlineTimer(60000)), QString("locked"));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", temp.path());
+        if (runtimeFolder.isEmpty())
+            environment.remove("XDG_RUNTIME_DIR");
+        else
+            environment.insert("XDG_RUNTIME_DIR", tempDir.filePath(runtimeFolder));
+        QProcess first, second;
+        first.setProcessEnvironment(environment);
+        second.setProcessEnvironment(environment);
+        first.start(HolderPath(), {Key + "_foreign"});
+        QCOMPARE(FirstLine(first, QDeadlineTimer(90000)), QString("held"));
+        second.start(HolderPath(), {Key + "_foreign"});
+        QCOMPARE(FirstLine(second, QDeadlineTimer(90000)), QString("busy"));
+        QVERIFY(Finished(second));
+
+        first.closeWriteChannel();
+        QVERIFY(Finished(first));
+        locker.closeWriteChannel();
+        QVERIFY(Finished(locker));
     }
 
     void guardInProcessReleasesOnDestruction()
