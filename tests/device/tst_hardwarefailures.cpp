@@ -313,6 +313,111 @@ private slots:
             QCOMPARE(int(errors.count() > 0), error);
     }
 
+    // A redirect is the unit refusing a switching: it is never followed (a GET to wherever it
+    // points would answer 200), and the switching is refused, with one command at the unit.
+    void redirectRefusesASwitching_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : {300, 301, 302, 303, 304, 307, 308})
+            QTest::addRow("%d", status) << status;
+    }
+
+    void redirectRefusesASwitching()
+    {
+        QFETCH(int, status);
+        Unit->SetReply("POST", "ltcswitchdn", TFakeUnitReply::Redirect(status, "status"));
+        HearTheUnit();
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        QSignalSpy taken(Link.get(), &THardwareInterface::onSendLTCCommand);
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        QVERIFY(Link->SendLTCCommand(&down));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), int(TLTCSwitching::State_Refused));
+        QCOMPARE(taken.count(), 0);
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->RequestNames(), QStringList{"POST ltcswitchdn"});
+    }
+
+    // No request to the unit follows a redirect, and none takes a redirect for success: a read
+    // delivers no record, a command is not confirmed, a stop counts as refused by the unit.
+    void noRequestFollowsARedirect_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        using H = THardwareInterface;
+        for (int kind : {H::Request_Status, H::Request_Results, H::Request_Graph, H::Request_Device,
+                 H::Request_ReadSettings, H::Request_Start, H::Request_WriteDevParam, H::Request_WriteSettings,
+                 H::Request_Command, H::Request_Stop}) {
+            for (int status : {302, 307})
+                QTest::addRow(
+                    "%s %s, %d", H::IsPostRequest(kind) ? "POST" : "GET", qPrintable(H::RequestPath(kind)), status)
+                    << kind << status;
+        }
+    }
+
+    void noRequestFollowsARedirect()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        using H = THardwareInterface;
+        const QByteArray method = H::IsPostRequest(kind) ? "POST" : "GET";
+        const QString name = H::RequestPath(kind);
+        // Wherever the redirect points, the unit would answer as if asked there.
+        Unit->SetReply("GET", "elsewhere", TFakeUnitReply::Json(StatusReply(0)));
+        Unit->SetReply("POST", "elsewhere", TFakeUnitReply::Ok());
+        Unit->SetReply(method, name, TFakeUnitReply::Redirect(status, "elsewhere"));
+        int successes = 0;
+        const auto count = [&] { ++successes; };
+        connect(Link.get(), &H::onGetStatusStruct, this, count);
+        connect(Link.get(), &H::onGetMeasurementResultsStruct, this, count);
+        connect(Link.get(), &H::onGetDeviceStruct, this, count);
+        connect(Link.get(), &H::onGetSettings, this, count);
+        connect(Link.get(), &H::onGetGraphResult, this, count);
+        connect(Link.get(), &H::onStartMeasurementHardware, this, count);
+        connect(Link.get(), &H::onWriteDevparam, this, count);
+        connect(Link.get(), &H::onWriteSettings, this, count);
+        connect(Link.get(), &H::onSendTextCommand, this, count);
+        QList<TUnitRun::TAttempt> stopAttempts;
+        QSignalSpy errors(Link.get(), &H::onError);
+        connect(Link.get(), &H::onError, this, [&] { stopAttempts << Link->UnitRun().LastAttempt(); });
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
+        TDevParamStruct params;
+        switch (kind) {
+        case H::Request_Stop:
+            QVERIFY(Link->RequestStop());
+            break;
+        case H::Request_Start:
+            QVERIFY(Link->StartMeasurementHardware(&settings));
+            break;
+        case H::Request_WriteDevParam:
+            QVERIFY(Link->WriteDevParam(&params));
+            break;
+        case H::Request_WriteSettings:
+            QVERIFY(Link->WriteSettings(&settings));
+            break;
+        case H::Request_Command:
+            QVERIFY(Link->SendTextCommand("zero"));
+            break;
+        default:
+            QVERIFY(Link->Enqueue(kind, nullptr));
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
+        WaitTicks(2 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->Count("GET", "elsewhere") + Unit->Count("POST", "elsewhere"), 0);
+        QVERIFY(Unit->Count(method, name) >= 1);
+        if (kind == H::Request_Stop) {
+            // Refused, not answered: it goes out again at the next step (and a read between its
+            // attempts may settle it).
+            QCOMPARE(stopAttempts.first(), TUnitRun::Attempt_NotCarriedOut);
+        } else {
+            QCOMPARE(Unit->Count(method, name), 1);
+            QCOMPARE(successes, 0);
+        }
+    }
+
     // A switching none of which went out was not written: held, it goes once the unit is heard
     // again, or is given up at its switching time-out; it is never in doubt. The unit away as the
     // switching is due (connections refused, or unanswered as behind a pulled cable), and the

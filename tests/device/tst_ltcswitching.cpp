@@ -52,6 +52,11 @@ private slots:
         QTest::newRow("answered 204") << QStringList{"handed 0", "answered 204"} << int(S::State_Taken) << -1;
         QTest::newRow("answered 500") << QStringList{"handed 0", "answered 500"} << int(S::State_Refused) << 0;
         QTest::newRow("answered 401") << QStringList{"handed 0", "answered 401"} << int(S::State_Refused) << 0;
+        // A redirect is no success: the unit did not carry it out here.
+        for (int status : {300, 301, 302, 303, 304, 307, 308})
+            QTest::addRow("answered %d", status)
+                << QStringList{"handed 0", QStringLiteral("answered %1").arg(status)} << int(S::State_Refused) << 0;
+        QTest::newRow("answered 199") << QStringList{"handed 0", "answered 199"} << int(S::State_Refused) << 0;
         QTest::newRow("no answer, written") << QStringList{"handed 0", "noanswer read"} << int(S::State_InDoubt) << 0;
         QTest::newRow("no answer, never written")
             << QStringList{"handed 0", "noanswer unread"} << int(S::State_Held) << 0;

@@ -19,7 +19,8 @@ void TLTCSwitching::Answered(int httpStatus)
 {
     if (Now != State_OnItsWay)
         return;
-    Now = httpStatus >= 200 && httpStatus < 400 ? State_Taken : State_Refused;
+    // A redirect, or any other answer but a success, is the unit not carrying it out.
+    Now = httpStatus >= 200 && httpStatus < 300 ? State_Taken : State_Refused;
 }
 
 void TLTCSwitching::NoAnswer(bool bodyWentToNetwork)

@@ -10,8 +10,9 @@
 // - Held: it waits until the unit has been heard since its last failure. Held past its switching
 //   time-out it is given up: sent later, the changer would move long after the operator's step.
 // - On its way: handed to the network once, never a second time. Its answer is awaited as long as
-//   a switching is allowed (its time-out, from the handing over). An HTTP success is taken, the
-//   only outcome that counts; an HTTP error is refused (the changer stayed).
+//   a switching is allowed (its time-out, from the handing over). An HTTP success (2xx) is taken,
+//   the only outcome that counts; any other answer, a redirect too, is refused (the changer
+//   stayed).
 // - Without an answer, what the link knows decides: whether the command's body went to the network
 //   to be written. If it never did, nothing of the command reached the unit (no connection stood):
 //   it is held again. If it did, the unit may have it: in doubt.
