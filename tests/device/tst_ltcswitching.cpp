@@ -104,6 +104,22 @@ private slots:
         QCOMPARE(switching.Step(), 1);
         QVERIFY(!switching.AnswerOverdue(9999));
     }
+
+    // Once its body went to the network the unit may have it: its answer is awaited its whole
+    // time-out from then, however long the connection took to stand.
+    void answerIsAwaitedFromTheWriting()
+    {
+        TLTCSwitching switching(1, true, 1000, 0);
+        switching.HandedOver(100);
+        switching.BodyWentOut(700);
+        QVERIFY(!switching.AnswerOverdue(1699));
+        QVERIFY(switching.AnswerOverdue(1700));
+        // Held again and handed over anew, it waits for its new writing.
+        switching.NoAnswer(false);
+        switching.HandedOver(2000);
+        QVERIFY(!switching.AnswerOverdue(2999));
+        QVERIFY(switching.AnswerOverdue(3000));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestLTCSwitching)

@@ -13,6 +13,15 @@ void TLTCSwitching::HandedOver(qint64 now)
         return;
     Now = State_OnItsWay;
     HandedAt = now;
+    WentOut = false;
+}
+
+void TLTCSwitching::BodyWentOut(qint64 now)
+{
+    if (Now != State_OnItsWay || WentOut)
+        return;
+    WentOut = true;
+    WentOutAt = now;
 }
 
 void TLTCSwitching::Answered(int httpStatus)
