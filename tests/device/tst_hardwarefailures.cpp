@@ -6,7 +6,6 @@
 #include "oltcparamstruct.h"
 
 #include <QSignalSpy>
-#include <QThread>
 
 namespace {
 // An answer that trickles in, a byte every 100 ms, for longer than any wait of these tests: Qt's
@@ -275,10 +274,9 @@ private slots:
             << TFakeUnitReply::CutOff() << 15000 << int(TLTCSwitching::State_InDoubt) << 1;
         QTest::newRow("cut off 1 s later")
             << TFakeUnitReply::CutOff(1000) << 15000 << int(TLTCSwitching::State_InDoubt) << 1;
-        // Qt's transfer time-out (real time) or the link's answer limit (its clock) ends it, whichever
-        // comes first; only the first reports a failed request.
+        // The link's answer limit (its clock) ends it, which reports no failed request of its own.
         QTest::newRow("never answered within its time")
-            << TFakeUnitReply::NoReply() << 2000 << int(TLTCSwitching::State_InDoubt) << -1;
+            << TFakeUnitReply::NoReply() << 2000 << int(TLTCSwitching::State_InDoubt) << 0;
         QTest::newRow("success trickling past its time")
             << EndlessTrickle() << 2000 << int(TLTCSwitching::State_Taken) << 0;
     }
@@ -311,6 +309,111 @@ private slots:
         QCOMPARE(ended.count(), 1);
         if (error >= 0)
             QCOMPARE(int(errors.count() > 0), error);
+    }
+
+    // A redirect is the unit refusing a switching: it is never followed (a GET to wherever it
+    // points would answer 200), and the switching is refused, with one command at the unit.
+    void redirectRefusesASwitching_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : {300, 301, 302, 303, 304, 307, 308})
+            QTest::addRow("%d", status) << status;
+    }
+
+    void redirectRefusesASwitching()
+    {
+        QFETCH(int, status);
+        Unit->SetReply("POST", "ltcswitchdn", TFakeUnitReply::Redirect(status, "status"));
+        HearTheUnit();
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        QSignalSpy taken(Link.get(), &THardwareInterface::onSendLTCCommand);
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        QVERIFY(Link->SendLTCCommand(&down));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), int(TLTCSwitching::State_Refused));
+        QCOMPARE(taken.count(), 0);
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->RequestNames(), QStringList{"POST ltcswitchdn"});
+    }
+
+    // No request to the unit follows a redirect, and none takes a redirect for success: a read
+    // delivers no record, a command is not confirmed, a stop counts as refused by the unit.
+    void noRequestFollowsARedirect_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        using H = THardwareInterface;
+        for (int kind : {H::Request_Status, H::Request_Results, H::Request_Graph, H::Request_Device,
+                 H::Request_ReadSettings, H::Request_Start, H::Request_WriteDevParam, H::Request_WriteSettings,
+                 H::Request_Command, H::Request_Stop}) {
+            for (int status : {302, 307})
+                QTest::addRow(
+                    "%s %s, %d", H::IsPostRequest(kind) ? "POST" : "GET", qPrintable(H::RequestPath(kind)), status)
+                    << kind << status;
+        }
+    }
+
+    void noRequestFollowsARedirect()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        using H = THardwareInterface;
+        const QByteArray method = H::IsPostRequest(kind) ? "POST" : "GET";
+        const QString name = H::RequestPath(kind);
+        // Wherever the redirect points, the unit would answer as if asked there.
+        Unit->SetReply("GET", "elsewhere", TFakeUnitReply::Json(StatusReply(0)));
+        Unit->SetReply("POST", "elsewhere", TFakeUnitReply::Ok());
+        Unit->SetReply(method, name, TFakeUnitReply::Redirect(status, "elsewhere"));
+        int successes = 0;
+        const auto count = [&] { ++successes; };
+        connect(Link.get(), &H::onGetStatusStruct, this, count);
+        connect(Link.get(), &H::onGetMeasurementResultsStruct, this, count);
+        connect(Link.get(), &H::onGetDeviceStruct, this, count);
+        connect(Link.get(), &H::onGetSettings, this, count);
+        connect(Link.get(), &H::onGetGraphResult, this, count);
+        connect(Link.get(), &H::onStartMeasurementHardware, this, count);
+        connect(Link.get(), &H::onWriteDevparam, this, count);
+        connect(Link.get(), &H::onWriteSettings, this, count);
+        connect(Link.get(), &H::onSendTextCommand, this, count);
+        QList<TUnitRun::TAttempt> stopAttempts;
+        QSignalSpy errors(Link.get(), &H::onError);
+        connect(Link.get(), &H::onError, this, [&] { stopAttempts << Link->UnitRun().LastAttempt(); });
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
+        TDevParamStruct params;
+        switch (kind) {
+        case H::Request_Stop:
+            QVERIFY(Link->RequestStop());
+            break;
+        case H::Request_Start:
+            QVERIFY(Link->StartMeasurementHardware(&settings));
+            break;
+        case H::Request_WriteDevParam:
+            QVERIFY(Link->WriteDevParam(&params));
+            break;
+        case H::Request_WriteSettings:
+            QVERIFY(Link->WriteSettings(&settings));
+            break;
+        case H::Request_Command:
+            QVERIFY(Link->SendTextCommand("zero"));
+            break;
+        default:
+            QVERIFY(Link->Enqueue(kind, nullptr));
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
+        WaitTicks(2 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->Count("GET", "elsewhere") + Unit->Count("POST", "elsewhere"), 0);
+        QVERIFY(Unit->Count(method, name) >= 1);
+        if (kind == H::Request_Stop) {
+            // Refused, not answered: it goes out again at the next step (and a read between its
+            // attempts may settle it).
+            QCOMPARE(stopAttempts.first(), TUnitRun::Attempt_NotCarriedOut);
+        } else {
+            QCOMPARE(Unit->Count(method, name), 1);
+            QCOMPARE(successes, 0);
+        }
     }
 
     // A switching none of which went out was not written: held, it goes once the unit is heard
@@ -420,18 +523,10 @@ private slots:
     // A switching handed to the network is written there, in Qt's network thread, whatever the
     // program's main thread is doing: held busy (a busy machine), the main thread hears of the
     // writing only after the link has judged the attempt. Here the unit takes the command while
-    // the main thread is held, and the link judges it before the report of its writing arrives:
-    // the command is never sent a second time, and it is in doubt.
-    void tapChangerCommandIsHandedOverOnce_data()
-    {
-        QTest::addColumn<bool>("replyLimitFirst"); // the link's answer limit, else Qt's transfer time-out
-        QTest::newRow("the link's answer limit passes first") << true;
-        QTest::newRow("the transfer time-out passes first") << false;
-    }
-
+    // the main thread is held, and the link's answer limit passes before the report of its writing
+    // arrives: the command is never sent a second time, and it is in doubt.
     void tapChangerCommandIsHandedOverOnce()
     {
-        QFETCH(bool, replyLimitFirst);
         Unit->SetReply("POST", "ltcswitchup", TFakeUnitReply::NoReply());
         HearTheUnit();
         QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
@@ -456,15 +551,10 @@ private slots:
         for (int i = 0; i < 2000 && !Unit->TakeRequestWithoutEventLoop(10); ++i)
             QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         QCOMPARE(Unit->Count("POST", "ltcswitchup"), 1);
-        if (replyLimitFirst) {
-            Clock.Advance(up.SwitchTimeout);
-            for (int i = 0; i < THardwareInterface::TicksPerDispatch; ++i) {
-                Clock.Advance(TickMs);
-                Link->Tick();
-            }
-        } else {
-            // Qt's transfer time-out runs on real time: it is due when the main thread is free.
-            QThread::msleep(up.SwitchTimeout + 300);
+        Clock.Advance(up.SwitchTimeout);
+        for (int i = 0; i < THardwareInterface::TicksPerDispatch; ++i) {
+            Clock.Advance(TickMs);
+            Link->Tick();
         }
         Ticker.start();
 
@@ -474,6 +564,70 @@ private slots:
         QCOMPARE(ended.count(), 1);
         QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), int(TLTCSwitching::State_InDoubt));
         QCOMPARE(Link->LTCSwitching(), nullptr);
+    }
+
+    // A switching's answer is awaited its whole switching time from the moment its body went to
+    // the network, however long its connection took: taken when the unit answers just before
+    // that time, in doubt from then on. Only the link's clock decides: the network layer's own
+    // time-out (real time, from before the writing) does not cut the wait short.
+    void switchingAnswerIsAwaitedItsTimeFromTheWriting_data()
+    {
+        QTest::addColumn<int>("answerAfterWritingMs"); // on the link's clock
+        QTest::addColumn<int>("expected");
+        QTest::newRow("answered 1 ms before its time") << 999 << int(TLTCSwitching::State_Taken);
+        QTest::newRow("no answer at its time") << 1000 << int(TLTCSwitching::State_InDoubt);
+    }
+
+    void switchingAnswerIsAwaitedItsTimeFromTheWriting()
+    {
+        QFETCH(int, answerAfterWritingMs);
+        QFETCH(int, expected);
+        Unit->SetReply("POST", "ltcswitchup", TFakeUnitReply::HeldBack());
+        HearTheUnit();
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        Ticker.stop();
+        const auto restart = qScopeGuard([this] {
+            if (!Ticker.isActive())
+                Ticker.start();
+        });
+        const auto tick = [this] {
+            Clock.Advance(TickMs);
+            Link->Tick();
+        };
+        TOLTCParamStruct up;
+        up.SwitchTimeout = 1000;
+        QVERIFY(Link->SendLTCCommand(&up));
+        for (int i = 0; i <= THardwareInterface::TicksPerDispatch && Link->CurrentRequest == 0; ++i)
+            tick();
+        QCOMPARE(Link->CurrentRequest, int(THardwareInterface::Request_LTCSwitchUp));
+        // The connection takes half a second of the link's time to stand; then the body goes.
+        Clock.Advance(500);
+        QVERIFY(Unit->WaitForRequests(1));
+        QElapsedTimer sinceWriting;
+        sinceWriting.start();
+        const qint64 writtenAt = Clock.Now();
+
+        // The link's next dispatch step falls on the time of the answer.
+        const int ticksToStep = Link->DispatchDivider + 1;
+        Clock.Advance(writtenAt + answerAfterWritingMs - ticksToStep * TickMs - Clock.Now());
+        for (int i = 0; i < ticksToStep; ++i)
+            tick();
+        QCOMPARE(Clock.Now(), writtenAt + answerAfterWritingMs);
+        QCOMPARE(Link->DispatchDivider, THardwareInterface::TicksPerDispatch - 1);
+        if (expected == TLTCSwitching::State_Taken) {
+            QVERIFY(ended.isEmpty());
+            // Longer in real time than the switching time, with the link's clock standing.
+            while (sinceWriting.elapsed() < up.SwitchTimeout + 300)
+                QTest::qWait(20);
+            QVERIFY(ended.isEmpty());
+        }
+        Unit->ReleaseHeld(TFakeUnitReply::Ok());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), expected);
+        Ticker.start();
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(Unit->Count("POST", "ltcswitchup"), 1);
     }
 
     // A stop ends the switching it finds: one held or on its way with none of it written did not

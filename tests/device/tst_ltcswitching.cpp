@@ -52,6 +52,11 @@ private slots:
         QTest::newRow("answered 204") << QStringList{"handed 0", "answered 204"} << int(S::State_Taken) << -1;
         QTest::newRow("answered 500") << QStringList{"handed 0", "answered 500"} << int(S::State_Refused) << 0;
         QTest::newRow("answered 401") << QStringList{"handed 0", "answered 401"} << int(S::State_Refused) << 0;
+        // A redirect is no success: the unit did not carry it out here.
+        for (int status : {300, 301, 302, 303, 304, 307, 308})
+            QTest::addRow("answered %d", status)
+                << QStringList{"handed 0", QStringLiteral("answered %1").arg(status)} << int(S::State_Refused) << 0;
+        QTest::newRow("answered 199") << QStringList{"handed 0", "answered 199"} << int(S::State_Refused) << 0;
         QTest::newRow("no answer, written") << QStringList{"handed 0", "noanswer read"} << int(S::State_InDoubt) << 0;
         QTest::newRow("no answer, never written")
             << QStringList{"handed 0", "noanswer unread"} << int(S::State_Held) << 0;
@@ -98,6 +103,22 @@ private slots:
         switching.Answered(200);
         QCOMPARE(switching.Step(), 1);
         QVERIFY(!switching.AnswerOverdue(9999));
+    }
+
+    // Once its body went to the network the unit may have it: its answer is awaited its whole
+    // time-out from then, however long the connection took to stand.
+    void answerIsAwaitedFromTheWriting()
+    {
+        TLTCSwitching switching(1, true, 1000, 0);
+        switching.HandedOver(100);
+        switching.BodyWentOut(700);
+        QVERIFY(!switching.AnswerOverdue(1699));
+        QVERIFY(switching.AnswerOverdue(1700));
+        // Held again and handed over anew, it waits for its new writing.
+        switching.NoAnswer(false);
+        switching.HandedOver(2000);
+        QVERIFY(!switching.AnswerOverdue(2999));
+        QVERIFY(switching.AnswerOverdue(3000));
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -29,6 +31,10 @@ QByteArray ReasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
     case 400:
         return "Bad Request";
     case 401:
@@ -111,6 +117,22 @@ TFakeUnitReply TFakeUnitReply::NoReply()
 {
     TFakeUnitReply reply;
     reply.Never = true;
+    return reply;
+}
+
+TFakeUnitReply TFakeUnitReply::Redirect(int status, const QString& name)
+{
+    TFakeUnitReply reply;
+    reply.Status = status;
+    reply.ContentType = "text/plain";
+    reply.Headers.append({"Location", name.toLatin1()});
+    return reply;
+}
+
+TFakeUnitReply TFakeUnitReply::HeldBack()
+{
+    TFakeUnitReply reply;
+    reply.Held = true;
     return reply;
 }
 
@@ -342,6 +364,19 @@ bool TFakeUnitServer::TakeRequestWithoutEventLoop(int timeoutMs)
     return Received.size() > before;
 }
 
+int TFakeUnitServer::ReleaseHeld(const TFakeUnitReply& reply)
+{
+    const auto held = std::exchange(HeldAnswers, {});
+    int released = 0;
+    for (const QPointer<QTcpSocket>& socket : held) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+            Send(socket, reply);
+            ++released;
+        }
+    }
+    return released;
+}
+
 int TFakeUnitServer::OpenConnections() const
 {
     int open = 0;
@@ -426,6 +461,10 @@ void TFakeUnitServer::Answer(QTcpSocket* socket, const TFakeUnitRequest& request
     TFakeUnitReply reply = ReplyFor(request);
     if (reply.Never)
         return;
+    if (reply.Held) {
+        HeldAnswers.append(socket);
+        return;
+    }
     reply.DelayMs += AnswerDelays.value(Key(request.Method, request.Name), 0);
     QPointer<QTcpSocket> guarded(socket);
     if (reply.DelayMs > 0)
@@ -444,6 +483,8 @@ void TFakeUnitServer::Send(QPointer<QTcpSocket> socket, const TFakeUnitReply& re
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' + ReasonPhrase(reply.Status) + "\r\n";
     head += "Content-Type: " + reply.ContentType + "\r\n";
+    for (const auto& header : reply.Headers)
+        head += header.first + ": " + header.second + "\r\n";
     if (reply.ChunkedEncoding)
         head += "Transfer-Encoding: chunked\r\n";
     else

@@ -11,7 +11,8 @@
 //   adds one-off answers that are used first, in order. Unscripted requests get 404.
 // - TFakeUnitReply builds the answers: JSON, raw bytes, garbage, HTTP errors, late answers, no
 //   answer at all (the connection stays open), a connection closed with no answer, and slow
-//   downloads sent in small pieces with Content-Length or chunked transfer encoding.
+//   downloads sent in small pieces with Content-Length or chunked transfer encoding, redirects, and
+//   answers held back until the test releases them (ReleaseHeld), at a moment of its choosing.
 // - RequireBasicAuth() answers 401 to requests without the right Basic credentials.
 // - SetAnswerDelay() holds back every answer to one method and name, whatever the answer is (a
 //   slow unit); SetRefusing() closes the port, so that connections are refused, and opens it again.
@@ -55,12 +56,14 @@ struct TFakeUnitReply {
     int Status = 200;
     QByteArray Body;
     QByteArray ContentType = "application/json";
-    int DelayMs = 0;              // wait this long before writing anything
-    bool Never = false;           // write nothing and keep the connection open
-    bool Cut = false;             // write nothing and close the connection (after DelayMs)
-    int ChunkSize = 0;            // above 0: send the body in pieces of this size...
-    int ChunkIntervalMs = 0;      // ...one piece every this many milliseconds
-    bool ChunkedEncoding = false; // pieces as "Transfer-Encoding: chunked" instead of Content-Length
+    int DelayMs = 0;                              // wait this long before writing anything
+    bool Never = false;                           // write nothing and keep the connection open
+    bool Cut = false;                             // write nothing and close the connection (after DelayMs)
+    int ChunkSize = 0;                            // above 0: send the body in pieces of this size...
+    int ChunkIntervalMs = 0;                      // ...one piece every this many milliseconds
+    bool ChunkedEncoding = false;                 // pieces as "Transfer-Encoding: chunked" instead of Content-Length
+    bool Held = false;                            // write nothing until the test releases it (ReleaseHeld)
+    QList<QPair<QByteArray, QByteArray>> Headers; // further header lines of the answer
 
     static TFakeUnitReply Json(const QJsonObject& object);
     static TFakeUnitReply Ok(); // 200 with "{}"
@@ -68,6 +71,10 @@ struct TFakeUnitReply {
     static TFakeUnitReply Garbage(); // 200 "application/json" that does not parse
     static TFakeUnitReply HttpError(int status, const QByteArray& body = QByteArray());
     static TFakeUnitReply NoReply();
+    // A redirect (3xx) to a path below the base path, with an empty body.
+    static TFakeUnitReply Redirect(int status, const QString& name);
+    // No answer until ReleaseHeld() says which.
+    static TFakeUnitReply HeldBack();
     // The request is read whole and the connection closed without a byte of answer, as by a unit
     // that resets while carrying the request out.
     static TFakeUnitReply CutOff(int delayMs = 0);
@@ -118,6 +125,8 @@ public:
     // program's main thread is held busy: the connection the system has already completed is
     // accepted and read here, the request recorded and answered as any other. False on time-out.
     bool TakeRequestWithoutEventLoop(int timeoutMs);
+    // Answers every request held back (TFakeUnitReply::HeldBack) with this reply; how many.
+    int ReleaseHeld(const TFakeUnitReply& reply);
     // Connections still open on the server's side.
     int OpenConnections() const;
 
@@ -153,4 +162,5 @@ private:
     QByteArray RequiredAuthorization;
     QList<TFakeUnitRequest> Received;
     QMap<QTcpSocket*, TConnection> Connections;
+    QList<QPointer<QTcpSocket>> HeldAnswers;
 };

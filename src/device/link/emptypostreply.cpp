@@ -23,7 +23,7 @@ QNetworkReply::NetworkError ErrorOfStatus(int status)
 }
 } // namespace
 
-TEmptyPostReply::TEmptyPostReply(const QNetworkRequest& request, QObject* parent)
+TEmptyPostReply::TEmptyPostReply(const QNetworkRequest& request, QObject* parent, int defaultTimeoutMs)
     : QNetworkReply(parent)
     , Socket(this)
     , Timeout(this)
@@ -38,8 +38,7 @@ TEmptyPostReply::TEmptyPostReply(const QNetworkRequest& request, QObject* parent
     Timeout.setSingleShot(true);
     connect(&Timeout, &QTimer::timeout, this,
         [this] { Fail(OperationCanceledError, QStringLiteral("Operation canceled: no answer in time")); });
-    if (request.transferTimeout() > 0)
-        Timeout.start(request.transferTimeout());
+    Timeout.start(request.transferTimeout() > 0 ? request.transferTimeout() : qMax(1, defaultTimeoutMs));
     const QUrl url = request.url();
     Socket.connectToHost(url.host(), quint16(url.port(80)));
 }
@@ -70,24 +69,38 @@ void TEmptyPostReply::Connected()
 void TEmptyPostReply::ReadAnswer()
 {
     Answer += Socket.readAll();
-    const int headEnd = Answer.indexOf("\r\n\r\n");
-    if (headEnd < 0)
-        return;
-    // "HTTP/1.1 200 OK"
-    const QList<QByteArray> statusLine = Answer.left(Answer.indexOf("\r\n")).split(' ');
-    bool isNumber = false;
-    const int status = statusLine.value(1).toInt(&isNumber);
-    if (!statusLine.value(0).startsWith("HTTP/") || !isNumber) {
-        Fail(ProtocolFailure, QStringLiteral("Not an HTTP answer"));
+    // Interim answers (100 Continue, 102 Processing) come before the final one; each is dropped
+    // once whole.
+    for (;;) {
+        const int headEnd = Answer.indexOf("\r\n\r\n");
+        if (headEnd < 0 ? Answer.size() > MaxHeaderSize : headEnd > MaxHeaderSize) {
+            Fail(ProtocolFailure, QStringLiteral("Answer header too large"));
+            return;
+        }
+        if (headEnd < 0)
+            return;
+        // "HTTP/1.1 200 OK"
+        const QList<QByteArray> statusLine = Answer.left(Answer.indexOf("\r\n")).split(' ');
+        bool isNumber = false;
+        const int status = statusLine.value(1).toInt(&isNumber);
+        if (!statusLine.value(0).startsWith("HTTP/") || !isNumber || status < 100 || status == 101) {
+            Fail(ProtocolFailure, QStringLiteral("Not an HTTP answer"));
+            return;
+        }
+        if (status < 200) {
+            Answer.remove(0, headEnd + 4);
+            continue;
+        }
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, statusLine.mid(2).join(' '));
+        if (status >= 400) {
+            Fail(ErrorOfStatus(status), QString::fromLatin1(statusLine.mid(2).join(' ')));
+            return;
+        }
+        // A redirect is not followed; its status tells the link it was no success.
+        Finish();
         return;
     }
-    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, statusLine.mid(2).join(' '));
-    if (status >= 400) {
-        Fail(ErrorOfStatus(status), QString::fromLatin1(statusLine.mid(2).join(' ')));
-        return;
-    }
-    Finish();
 }
 
 void TEmptyPostReply::SocketFailed()

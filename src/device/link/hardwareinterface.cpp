@@ -22,6 +22,9 @@ THardwareInterface::THardwareInterface(
     , Clock(clock ? std::move(clock) : SteadyClock())
 {
     UnitRandom.seed(quint32(QDateTime::currentMSecsSinceEpoch()));
+    // The unit's answer is the word on a request; a redirect followed would send a command (as a
+    // GET, or again) where it was not asked, and count that answer instead.
+    setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
     for (int lamp = Led_Red; lamp <= Led_Blue; ++lamp) {
         GpioMode(Pins[lamp], 1);

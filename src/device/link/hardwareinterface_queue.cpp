@@ -423,8 +423,10 @@ void THardwareInterface::SendRequest(int kind)
     }
     request.setRawHeader(
         "Authorization", "Basic " + (HttpUser + QLatin1Char(':') + HttpPassword).toLocal8Bit().toBase64());
-    // A switching's answer may come only once the changer has moved.
-    request.setTransferTimeout(switching ? Switching->TimeoutMs() : TransferTimeoutMs);
+    // A switching's answer may come only once the changer has moved: the link's own deadline, from
+    // the writing of its body (TLTCSwitching::AnswerOverdue), ends the wait. Qt's transfer timer
+    // starts before the writing and restarts on progress, so it gets no say (0: none).
+    request.setTransferTimeout(switching ? 0 : TransferTimeoutMs);
 
     QByteArray body;
     SentBody = QJsonDocument();
@@ -462,6 +464,13 @@ void THardwareInterface::SendRequest(int kind)
         reply = QNetworkAccessManager::post(request, device);
         device->setParent(reply);
         SentBodyDevice = device;
+        // The switching's answer is awaited from here, when the unit may have it.
+        if (switching) {
+            connect(device, &TRequestBody::WentOut, this, [this, reply] {
+                if (reply == CurrentReply && Switching)
+                    Switching->BodyWentOut(Now());
+            });
+        }
     } else {
         reply = QNetworkAccessManager::get(request);
     }

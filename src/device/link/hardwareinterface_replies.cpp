@@ -25,17 +25,20 @@ void THardwareInterface::ReplyFinished(QNetworkReply* reply, int kind)
         return;
     CurrentReply = nullptr;
 
-    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Only a success (2xx) carries out a request: a redirect, never followed, is a refusal too.
+    const bool refused = httpStatus.isValid() && (httpStatus.toInt() < 200 || httpStatus.toInt() >= 300);
+    QNetworkReply::NetworkError error = reply->error();
+    if (refused && error == QNetworkReply::NoError)
+        error = QNetworkReply::UnknownContentError;
     if (error != QNetworkReply::NoError)
-        qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "failed, error" << int(error);
+        qDebug().noquote() << "THardwareInterface:" << RequestPath(kind) << "failed, error" << int(error) << "status"
+                           << httpStatus.toInt();
     if (IsTapChangerRequest(kind)) {
         SettleSwitchingInFlight(reply, error);
         return;
     }
     if (error != QNetworkReply::NoError) {
-        const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // The unit answered with an error: it did not carry the command out.
-        const bool refused = httpStatus.isValid() && httpStatus.toInt() >= 400;
         const bool reached = MayHaveReachedUnit(reply);
         if (!reached)
             DropConnectionAttempts();

@@ -13,13 +13,23 @@ void TLTCSwitching::HandedOver(qint64 now)
         return;
     Now = State_OnItsWay;
     HandedAt = now;
+    WentOut = false;
+}
+
+void TLTCSwitching::BodyWentOut(qint64 now)
+{
+    if (Now != State_OnItsWay || WentOut)
+        return;
+    WentOut = true;
+    WentOutAt = now;
 }
 
 void TLTCSwitching::Answered(int httpStatus)
 {
     if (Now != State_OnItsWay)
         return;
-    Now = httpStatus >= 200 && httpStatus < 400 ? State_Taken : State_Refused;
+    // A redirect, or any other answer but a success, is the unit not carrying it out.
+    Now = httpStatus >= 200 && httpStatus < 300 ? State_Taken : State_Refused;
 }
 
 void TLTCSwitching::NoAnswer(bool bodyWentToNetwork)

@@ -10,8 +10,10 @@
 // - Held: it waits until the unit has been heard since its last failure. Held past its switching
 //   time-out it is given up: sent later, the changer would move long after the operator's step.
 // - On its way: handed to the network once, never a second time. Its answer is awaited as long as
-//   a switching is allowed (its time-out, from the handing over). An HTTP success is taken, the
-//   only outcome that counts; an HTTP error is refused (the changer stayed).
+//   a switching is allowed: its time-out from the moment its body went to the network (the unit may
+//   have it from then on), or, while none of it has, from the handing over. An HTTP success (2xx) is taken,
+//   the only outcome that counts; any other answer, a redirect too, is refused (the changer
+//   stayed).
 // - Without an answer, what the link knows decides: whether the command's body went to the network
 //   to be written. If it never did, nothing of the command reached the unit (no connection stood):
 //   it is held again. If it did, the unit may have it: in doubt.
@@ -38,6 +40,8 @@ public:
     // ---- transitions ----
     // Handed to the network: its answer is awaited from now on, for its time-out.
     void HandedOver(qint64 now);
+    // Its body went to the network to be written: its answer is awaited for its time-out from now.
+    void BodyWentOut(qint64 now);
     // The unit answered with this HTTP status.
     void Answered(int httpStatus);
     // On its way, it ended without an answer: failed, cut off, or past its answer time.
@@ -57,7 +61,10 @@ public:
     bool IsInDoubt() const { return Now == State_InDoubt || Now == State_InDoubtAtStop; }
     int TimeoutMs() const { return Timeout; }
     bool GiveUpDue(qint64 now) const { return Now == State_Held && now - AskedAt > Timeout; }
-    bool AnswerOverdue(qint64 now) const { return Now == State_OnItsWay && now - HandedAt >= Timeout; }
+    bool AnswerOverdue(qint64 now) const
+    {
+        return Now == State_OnItsWay && now - (WentOut ? WentOutAt : HandedAt) >= Timeout;
+    }
     // The position moves by this: +1 or -1 once the unit took it, else 0.
     int Step() const { return Now == State_Taken ? (IsUp ? 1 : -1) : 0; }
 
@@ -67,6 +74,8 @@ private:
     int Timeout = 0;
     qint64 AskedAt = 0;
     qint64 HandedAt = 0;
+    bool WentOut = false; // its body went to the network since the last handing over
+    qint64 WentOutAt = 0;
     TState Now = State_Held;
 };
 

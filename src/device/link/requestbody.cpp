@@ -16,7 +16,10 @@ qint64 TRequestBody::readData(char* data, qint64 maxSize)
         return maxSize > 0 ? -1 : 0; // all of it is here from the start: nothing more comes
     std::memcpy(data, Data.constData() + Position, size_t(count));
     Position += count;
-    Read = true;
+    if (!Read) {
+        Read = true;
+        emit WentOut();
+    }
     return count;
 }
 

@@ -21,6 +21,10 @@ public:
     // Handed to the network to be written, in part or whole.
     bool WentToNetwork() const { return Read; }
 
+signals:
+    // The network asked for the body the first time: from now on the unit may have the request.
+    void WentOut();
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 maxSize) override;
