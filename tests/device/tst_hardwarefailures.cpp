@@ -25,6 +25,33 @@ class TestHardwareFailures : public TLinkTestRig
 {
     Q_OBJECT
 
+    // Asks the link for a request of this kind as the program does; false when the link refused
+    // it. devParam: the record a device-parameter write carries (null: none, an empty POST).
+    bool Ask(int kind, const TDevParamStruct* devParam = nullptr)
+    {
+        using H = THardwareInterface;
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 1;
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        switch (kind) {
+        case H::Request_LTCSwitchDown:
+            return Link->SendLTCCommand(&down);
+        case H::Request_Start:
+            return Link->StartMeasurementHardware(&settings);
+        case H::Request_WriteDevParam:
+            return Link->WriteDevParam(devParam);
+        case H::Request_WriteSettings:
+            return Link->WriteSettings(&settings);
+        case H::Request_Command:
+            return Link->SendTextCommand("zero");
+        case H::Request_Stop:
+            return Link->RequestStop();
+        default:
+            return Link->Enqueue(kind, nullptr);
+        }
+    }
+
 private slots:
     void initTestCase() { StartTicking(); }
 
@@ -223,30 +250,7 @@ private slots:
         Unit->SetReply("POST", name, TFakeUnitReply::CutOff());
         HearTheUnit();
         QSignalSpy errors(Link.get(), &THardwareInterface::onError);
-        TMeasurementSettingsStruct settings;
-        settings.TestMode = 1;
-        TOLTCParamStruct down;
-        down.Direction = TOLTCParamStruct::LTCDirection_Down;
-        switch (kind) {
-        case THardwareInterface::Request_LTCSwitchDown:
-            QVERIFY(Link->SendLTCCommand(&down));
-            break;
-        case THardwareInterface::Request_Start:
-            QVERIFY(Link->StartMeasurementHardware(&settings));
-            break;
-        case THardwareInterface::Request_WriteSettings:
-            QVERIFY(Link->WriteSettings(&settings));
-            break;
-        case THardwareInterface::Request_Command:
-            QVERIFY(Link->SendTextCommand("zero"));
-            break;
-        case THardwareInterface::Request_Stop:
-            QVERIFY(Link->RequestStop());
-            break;
-        default:
-            QVERIFY(Link->WriteDevParam(nullptr));
-            break;
-        }
+        QVERIFY(Ask(kind));
         QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
         // Within the stop's repeat time, so that only a resend of the network layer could add one.
         WaitTicks(5 * THardwareInterface::TicksPerDispatch);
@@ -379,29 +383,8 @@ private slots:
         QList<TUnitRun::TAttempt> stopAttempts;
         QSignalSpy errors(Link.get(), &H::onError);
         connect(Link.get(), &H::onError, this, [&] { stopAttempts << Link->UnitRun().LastAttempt(); });
-        TMeasurementSettingsStruct settings;
-        settings.TestMode = 1;
-        TDevParamStruct params;
-        switch (kind) {
-        case H::Request_Stop:
-            QVERIFY(Link->RequestStop());
-            break;
-        case H::Request_Start:
-            QVERIFY(Link->StartMeasurementHardware(&settings));
-            break;
-        case H::Request_WriteDevParam:
-            QVERIFY(Link->WriteDevParam(&params));
-            break;
-        case H::Request_WriteSettings:
-            QVERIFY(Link->WriteSettings(&settings));
-            break;
-        case H::Request_Command:
-            QVERIFY(Link->SendTextCommand("zero"));
-            break;
-        default:
-            QVERIFY(Link->Enqueue(kind, nullptr));
-            break;
-        }
+        const TDevParamStruct params;
+        QVERIFY(Ask(kind, &params));
         QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
         WaitTicks(2 * THardwareInterface::TicksPerDispatch);
         QCOMPARE(Unit->Count("GET", "elsewhere") + Unit->Count("POST", "elsewhere"), 0);
@@ -733,23 +716,8 @@ private slots:
             QVERIFY(Unit->SetUnreachable(false));
             QVERIFY(Unit->SetRefusing(false));
         });
-        TMeasurementSettingsStruct settings;
-        settings.TestMode = 1;
-        TDevParamStruct params;
-        switch (kind) {
-        case THardwareInterface::Request_Stop:
-            Link->RequestStop();
-            break;
-        case THardwareInterface::Request_Start:
-            QVERIFY(Link->StartMeasurementHardware(&settings));
-            break;
-        case THardwareInterface::Request_WriteDevParam:
-            Link->WriteDevParam(&params);
-            break;
-        default:
-            Link->Enqueue(kind, nullptr);
-            break;
-        }
+        const TDevParamStruct params;
+        QVERIFY(Ask(kind, &params));
         QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
         if (failure == "unreachable")
             QCOMPARE(errors.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::OperationCanceledError);
