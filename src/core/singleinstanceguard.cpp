@@ -6,13 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSharedMemory>
 #include <QStandardPaths>
+#include <QSystemSemaphore>
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <future>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 QString TSingleInstanceGuard::DeriveKey(const QString& key, const QString& suffix)
@@ -26,6 +33,8 @@ namespace {
 // something that is not a start.
 constexpr int TurnWaitMs = 10000;
 constexpr int TurnRetryMs = 10;
+// Each operation on the toolkit's objects takes microseconds but for a holder that never lets go.
+constexpr int ObjectsWaitMs = 10000;
 
 // Only a folder of this user's, writable by nobody else, keeps other users from the lock file.
 bool IsOwnPrivateFolder(int folder)
@@ -112,30 +121,71 @@ void TSingleInstanceGuard::TTurn::Abandon(const QString& why)
     File = -1;
 }
 
+struct TSingleInstanceGuard::TToolkitObjects {
+    TToolkitObjects(const QString& memLockKey, const QString& sharedMemKey)
+        : Semaphore(memLockKey, 1, QSystemSemaphore::Open)
+        , SharedMemory(sharedMemKey)
+    { }
+    std::mutex OneAtATime;
+    QSystemSemaphore Semaphore;
+    QSharedMemory SharedMemory;
+};
+
 TSingleInstanceGuard::TSingleInstanceGuard(const QString& key)
     : Key(key)
     , MemLockKey(DeriveKey(key, QStringLiteral("_memLockKey")))
     , SharedMemKey(DeriveKey(key, QStringLiteral("_sharedmemKey")))
     , TurnFile(TurnFilePath(MemLockKey))
     , Turn(TurnFile)
-    , Semaphore(MemLockKey, 1, QSystemSemaphore::Open)
-    , SharedMemory(SharedMemKey)
+    , Objects(std::make_shared<TToolkitObjects>(MemLockKey, SharedMemKey))
 {
     // A segment left by a killed holder is removed when its last attachment goes away.
-    Semaphore.acquire();
-    {
-        QSharedMemory stale(SharedMemKey);
-        stale.attach(QSharedMemory::ReadWrite);
-    }
-    Semaphore.release();
+    Within(
+        "clean-up",
+        [sharedMemKey = SharedMemKey](TToolkitObjects& objects) {
+            objects.Semaphore.acquire();
+            {
+                QSharedMemory stale(sharedMemKey);
+                stale.attach(QSharedMemory::ReadWrite);
+            }
+            objects.Semaphore.release();
+            return true;
+        },
+        true);
     Turn.Leave();
 }
 
 TSingleInstanceGuard::~TSingleInstanceGuard()
 {
-    // The turn ends when the lock file closes, after the toolkit's objects are gone.
+    // The turn ends when the lock file closes, after the toolkit's objects are let go.
     Turn.Take();
     Detach();
+}
+
+bool TSingleInstanceGuard::Within(const char* what, const std::function<bool(TToolkitObjects&)>& work, bool whenStuck)
+{
+    if (Stuck)
+        return whenStuck;
+    // The thread shares the objects and the answer: one left waiting outlives the guard harmlessly.
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    const auto run = [objects = Objects, work, answer] {
+        const std::lock_guard<std::mutex> one(objects->OneAtATime);
+        answer->set_value(work(*objects));
+    };
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error&) {
+        run(); // no thread to be had: the caller waits itself
+    }
+    if (answered.wait_for(std::chrono::milliseconds(ObjectsWaitMs)) == std::future_status::ready)
+        return answered.get();
+    Stuck = true;
+    qWarning().noquote() << QStringLiteral("Single-instance guard: %1 not done in %2 s, the key's semaphore is "
+                                           "held by another process; the guard goes on without it")
+                                .arg(QLatin1String(what))
+                                .arg(ObjectsWaitMs / 1000);
+    return whenStuck;
 }
 
 bool TSingleInstanceGuard::IsOtherInstanceRunning()
@@ -151,11 +201,18 @@ bool TSingleInstanceGuard::Acquire()
     Turn.Take();
     bool created = false;
     if (!OtherHolds()) {
-        Semaphore.acquire();
-        created = SharedMemory.create(8, QSharedMemory::ReadWrite);
-        Semaphore.release();
-        if (!created)
-            Detach();
+        // Past the bound the start goes on: nothing but another start may keep it from running.
+        created = Within(
+            "create",
+            [](TToolkitObjects& objects) {
+                objects.Semaphore.acquire();
+                const bool made = objects.SharedMemory.create(8, QSharedMemory::ReadWrite);
+                if (!made && objects.SharedMemory.isAttached())
+                    objects.SharedMemory.detach();
+                objects.Semaphore.release();
+                return made;
+            },
+            true);
     }
     Turn.Leave();
     return created;
@@ -170,20 +227,31 @@ void TSingleInstanceGuard::Release()
 
 bool TSingleInstanceGuard::OtherHolds()
 {
-    if (SharedMemory.isAttached())
-        return false;
-    Semaphore.acquire();
-    const bool running = SharedMemory.attach(QSharedMemory::ReadWrite);
-    if (running)
-        SharedMemory.detach();
-    Semaphore.release();
-    return running;
+    return Within(
+        "check",
+        [](TToolkitObjects& objects) {
+            if (objects.SharedMemory.isAttached())
+                return false;
+            objects.Semaphore.acquire();
+            const bool running = objects.SharedMemory.attach(QSharedMemory::ReadWrite);
+            if (running)
+                objects.SharedMemory.detach();
+            objects.Semaphore.release();
+            return running;
+        },
+        false);
 }
 
 void TSingleInstanceGuard::Detach()
 {
-    Semaphore.acquire();
-    if (SharedMemory.isAttached())
-        SharedMemory.detach();
-    Semaphore.release();
+    Within(
+        "detach",
+        [](TToolkitObjects& objects) {
+            objects.Semaphore.acquire();
+            if (objects.SharedMemory.isAttached())
+                objects.SharedMemory.detach();
+            objects.Semaphore.release();
+            return true;
+        },
+        true);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QSharedMemory>
 #include <QString>
-#include <QSystemSemaphore>
+
+#include <functional>
+#include <memory>
 
 // Machine-wide guard that lets one process per key run: the holder keeps an 8-byte
 // shared-memory segment; a semaphore serialises attach, create and detach between processes.
@@ -54,11 +55,17 @@ private:
         int File = -1;
     };
 
+    // The key's semaphore and shared memory. The toolkit's acquire waits without a bound, and
+    // another user can make or hold the semaphore first: every operation runs beside the caller,
+    // which waits for it within a bound; past it the guard goes on without them (Stuck).
+    struct TToolkitObjects;
+    // The operation's answer, or whenStuck when it did not end in time (or an earlier one did not).
+    bool Within(const char* what, const std::function<bool(TToolkitObjects&)>& work, bool whenStuck);
     bool OtherHolds();
     void Detach();
 
     // Declared first: constructed before the toolkit's objects and destroyed after them.
     TTurn Turn;
-    QSystemSemaphore Semaphore;
-    QSharedMemory SharedMemory;
+    std::shared_ptr<TToolkitObjects> Objects;
+    bool Stuck = false;
 };

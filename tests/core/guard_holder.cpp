@@ -2,9 +2,12 @@
 // killed; says "busy" and exits 0 when another process holds the key.
 // With "churn" as second argument it only comes and goes: guards of the key are made, asked and
 // destroyed over and over, as short-lived starts do; it says "churning" after the first.
+// With "hold" and a key suffix ("_memLockKey", "_sharedmemKey") it takes the toolkit's semaphore
+// of that derived key, as another user may, says "holding" and keeps it until its input closes.
 #include "singleinstanceguard.h"
 
 #include <QCoreApplication>
+#include <QSystemSemaphore>
 #include <QThread>
 
 #include <cstdio>
@@ -23,6 +26,20 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
             }
         }
+        return 0;
+    }
+    if (argc > 3 && qstrcmp(argv[2], "hold") == 0) {
+        QSystemSemaphore semaphore(
+            TSingleInstanceGuard::DeriveKey(key, QString::fromLatin1(argv[3])), 1, QSystemSemaphore::Open);
+        if (!semaphore.acquire())
+            return 3;
+        std::puts("holding");
+        std::fflush(stdout);
+        for (int i = 0; i < 600; ++i) {
+            if (std::getchar() == EOF)
+                break;
+        }
+        semaphore.release();
         return 0;
     }
     TSingleInstanceGuard guard(key);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSystemSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -260,6 +261,44 @@ private slots:
         QVERIFY(Finished(first));
         locker.closeWriteChannel();
         QVERIFY(Finished(locker));
+    }
+
+    // The toolkit keys its semaphores by files of the temporary folder, where another user can
+    // make them first and then hold the semaphore (the toolkit's acquire has no time-out): the
+    // guard's own, or the one of its shared memory. A start goes on all the same.
+    void startGoesOnWhileAnotherUserHoldsTheToolkitsSemaphore_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("the guard's semaphore") << "_memLockKey";
+        QTest::newRow("the shared memory's semaphore") << "_sharedmemKey";
+    }
+
+    void startGoesOnWhileAnotherUserHoldsTheToolkitsSemaphore()
+    {
+        QFETCH(QString, suffix);
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        const QString key = Key + "_held";
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(temp.path()).constData(), 01777), 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", temp.path());
+
+        QProcess holder;
+        holder.setProcessEnvironment(environment);
+        holder.start(
+            "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", HolderPath(), key, "hold", suffix});
+        QCOMPARE(FirstLine(holder, QDeadlineTimer(60000)), QString("holding"));
+
+        QProcess start;
+        start.setProcessEnvironment(environment);
+        start.start(HolderPath(), {key});
+        QCOMPARE(FirstLine(start, QDeadlineTimer(120000)), QString("held"));
+        start.closeWriteChannel();
+        QVERIFY(Finished(start));
+        holder.closeWriteChannel();
+        QVERIFY(Finished(holder));
     }
 
     void guardInProcessReleasesOnDestruction()
