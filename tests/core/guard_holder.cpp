@@ -12,6 +12,23 @@
 
 #include <cstdio>
 
+namespace {
+void Say(const char* line)
+{
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+// Bounded: a holder nobody kills ends by itself.
+void WaitForInputToClose()
+{
+    for (int i = 0; i < 600; ++i) {
+        if (std::getchar() == EOF)
+            break;
+    }
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -21,10 +38,8 @@ int main(int argc, char** argv)
         // Bounded: a churner nobody kills ends by itself.
         for (int i = 0; i < 100000; ++i) {
             TSingleInstanceGuard(key).IsOtherInstanceRunning();
-            if (i == 0) {
-                std::puts("churning");
-                std::fflush(stdout);
-            }
+            if (i == 0)
+                Say("churning");
         }
         return 0;
     }
@@ -33,12 +48,8 @@ int main(int argc, char** argv)
             TSingleInstanceGuard::DeriveKey(key, QString::fromLatin1(argv[3])), 1, QSystemSemaphore::Open);
         if (!semaphore.acquire())
             return 3;
-        std::puts("holding");
-        std::fflush(stdout);
-        for (int i = 0; i < 600; ++i) {
-            if (std::getchar() == EOF)
-                break;
-        }
+        Say("holding");
+        WaitForInputToClose();
         semaphore.release();
         return 0;
     }
@@ -47,12 +58,7 @@ int main(int argc, char** argv)
         std::puts("busy");
         return 0;
     }
-    std::puts("held");
-    std::fflush(stdout);
-    // Bounded: a holder nobody kills ends by itself.
-    for (int i = 0; i < 600; ++i) {
-        if (std::getchar() == EOF)
-            break;
-    }
+    Say("held");
+    WaitForInputToClose();
     return 0;
 }

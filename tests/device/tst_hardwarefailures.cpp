@@ -25,6 +25,17 @@ class TestHardwareFailures : public TLinkTestRig
 {
     Q_OBJECT
 
+    // Stops the link's tick until the returned guard goes: ticking again on every way out, so that
+    // a failed check holds up no later test.
+    auto StopTicking()
+    {
+        Ticker.stop();
+        return qScopeGuard([this] {
+            if (!Ticker.isActive())
+                Ticker.start();
+        });
+    }
+
     // Asks the link for a request of this kind as the program does; false when the link refused
     // it. devParam: the record a device-parameter write carries (null: none, an empty POST).
     bool Ask(int kind, const TDevParamStruct* devParam = nullptr)
@@ -513,12 +524,7 @@ private slots:
         Unit->SetReply("POST", "ltcswitchup", TFakeUnitReply::NoReply());
         HearTheUnit();
         QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
-        Ticker.stop();
-        // Ticking again on every way out, so that a failed check here holds up no later test.
-        const auto restart = qScopeGuard([this] {
-            if (!Ticker.isActive())
-                Ticker.start();
-        });
+        const auto restart = StopTicking();
         TOLTCParamStruct up;
         up.SwitchTimeout = 1000;
         QVERIFY(Link->SendLTCCommand(&up));
@@ -568,11 +574,7 @@ private slots:
         Unit->SetReply("POST", "ltcswitchup", TFakeUnitReply::HeldBack());
         HearTheUnit();
         QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
-        Ticker.stop();
-        const auto restart = qScopeGuard([this] {
-            if (!Ticker.isActive())
-                Ticker.start();
-        });
+        const auto restart = StopTicking();
         const auto tick = [this] {
             Clock.Advance(TickMs);
             Link->Tick();
