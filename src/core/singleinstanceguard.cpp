@@ -68,15 +68,17 @@ TSingleInstanceGuard::TTurn::TTurn(const QString& path)
         Abandon(qt_error_string(errno));
         return;
     }
-    if (IsOwnPrivateFolder(folder))
-        File = ::openat(
-            folder, QFile::encodeName(info.fileName()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    else
-        errno = EPERM;
+    if (!IsOwnPrivateFolder(folder)) {
+        ::close(folder);
+        Abandon(QStringLiteral("the folder is not the user's own"));
+        return;
+    }
+    File = ::openat(
+        folder, QFile::encodeName(info.fileName()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     const int error = errno;
     ::close(folder);
     if (File < 0)
-        Abandon(error == EPERM ? QStringLiteral("the folder is not the user's own") : qt_error_string(error));
+        Abandon(qt_error_string(error));
     else
         Take();
 }
@@ -142,13 +144,9 @@ TSingleInstanceGuard::TSingleInstanceGuard(const QString& key)
     // A segment left by a killed holder is removed when its last attachment goes away.
     Within(
         "clean-up",
-        [sharedMemKey = SharedMemKey](TToolkitObjects& objects) {
-            objects.Semaphore.acquire();
-            {
-                QSharedMemory stale(sharedMemKey);
-                stale.attach(QSharedMemory::ReadWrite);
-            }
-            objects.Semaphore.release();
+        [sharedMemKey = SharedMemKey](TToolkitObjects&) {
+            QSharedMemory stale(sharedMemKey);
+            stale.attach(QSharedMemory::ReadWrite);
             return true;
         },
         true);
@@ -171,7 +169,11 @@ bool TSingleInstanceGuard::Within(const char* what, const std::function<bool(TTo
     std::future<bool> answered = answer->get_future();
     const auto run = [objects = Objects, work, answer] {
         const std::lock_guard<std::mutex> one(objects->OneAtATime);
-        answer->set_value(work(*objects));
+        // Processes work on the key's objects one at a time too.
+        objects->Semaphore.acquire();
+        const bool result = work(*objects);
+        objects->Semaphore.release();
+        answer->set_value(result);
     };
     try {
         std::thread(run).detach();
@@ -205,11 +207,9 @@ bool TSingleInstanceGuard::Acquire()
         created = Within(
             "create",
             [](TToolkitObjects& objects) {
-                objects.Semaphore.acquire();
                 const bool made = objects.SharedMemory.create(8, QSharedMemory::ReadWrite);
                 if (!made && objects.SharedMemory.isAttached())
                     objects.SharedMemory.detach();
-                objects.Semaphore.release();
                 return made;
             },
             true);
@@ -227,16 +227,15 @@ void TSingleInstanceGuard::Release()
 
 bool TSingleInstanceGuard::OtherHolds()
 {
+    // Read here only while no operation is left running beside the caller.
+    if (!Stuck && Objects->SharedMemory.isAttached())
+        return false;
     return Within(
         "check",
         [](TToolkitObjects& objects) {
-            if (objects.SharedMemory.isAttached())
-                return false;
-            objects.Semaphore.acquire();
             const bool running = objects.SharedMemory.attach(QSharedMemory::ReadWrite);
             if (running)
                 objects.SharedMemory.detach();
-            objects.Semaphore.release();
             return running;
         },
         false);
@@ -247,10 +246,8 @@ void TSingleInstanceGuard::Detach()
     Within(
         "detach",
         [](TToolkitObjects& objects) {
-            objects.Semaphore.acquire();
             if (objects.SharedMemory.isAttached())
                 objects.SharedMemory.detach();
-            objects.Semaphore.release();
             return true;
         },
         true);

@@ -59,7 +59,8 @@ private:
     // another user can make or hold the semaphore first: every operation runs beside the caller,
     // which waits for it within a bound; past it the guard goes on without them (Stuck).
     struct TToolkitObjects;
-    // The operation's answer, or whenStuck when it did not end in time (or an earlier one did not).
+    // Runs work under the key's semaphore; its answer, or whenStuck when it did not end in time (or
+    // an earlier one did not).
     bool Within(const char* what, const std::function<bool(TToolkitObjects&)>& work, bool whenStuck);
     bool OtherHolds();
     void Detach();

@@ -207,8 +207,6 @@ private:
     void SetTapAxisMode(int mode);
     void SetWaveAxisMode(int mode);
     void FitTapRange();
-    // A switching is on its way or its switching time counts down: the changer may be moving.
-    bool SwitchingUnderWay() const;
     // "Положение установлено" only with the box at the entry's position, the operator's word on a
     // position in doubt and no switching under way.
     void UpdateStartPositionButton(const TTestStep* entry);

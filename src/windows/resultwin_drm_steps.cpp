@@ -150,7 +150,7 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
         }
         frame_OLTCPos->show();
         // A switching under way keeps the controls, whatever shows the page afresh meanwhile.
-        frame_OLTCPos->setEnabled(TTapSwitching::Allowed() && !SwitchingUnderWay());
+        frame_OLTCPos->setEnabled(TTapSwitching::Allowed() && !Switching.IsUnderWay(progressBar_Pause));
         toolButton_Continue->setText(QStringLiteral("Положение\nустановлено"));
         toolButton_Continue->show();
         UpdateStartPositionButton(entry);
@@ -290,15 +290,11 @@ void TResultWin_DRM::onLTCValueChanged(int)
     UpdateStartPositionButton(entry);
 }
 
-bool TResultWin_DRM::SwitchingUnderWay() const
-{
-    return Switching.IsPending() || progressBar_Pause->value() > 0;
-}
-
 void TResultWin_DRM::UpdateStartPositionButton(const TTestStep* entry)
 {
     const bool ready = entry && entry->Kind == TTestStep::StepKind_TapSwitchStart && Scheduler
-        && spinBox_OLTCTap->value() == entry->LTCPos && !Scheduler->IsOLTCPositionInDoubt() && !SwitchingUnderWay();
+        && spinBox_OLTCTap->value() == entry->LTCPos && !Scheduler->IsOLTCPositionInDoubt()
+        && !Switching.IsUnderWay(progressBar_Pause);
     toolButton_Continue->setEnabled(ready);
 }
 

@@ -6,6 +6,21 @@
 #include <QtTest>
 
 namespace {
+// The link tells the switching of its body's reading as it happens; here, just before the event.
+void NoAnswer(TLTCSwitching& switching, bool read)
+{
+    if (read)
+        switching.BodyWentOut(0);
+    switching.NoAnswer();
+}
+
+void StopAsked(TLTCSwitching& switching, bool read)
+{
+    if (read)
+        switching.BodyWentOut(0);
+    switching.StopAsked();
+}
+
 // Plays events on a switching asked at 0 with a time-out of 1000 ms: "handed T", "answered S" (an
 // HTTP status), "noanswer read|unread" (its body went to the network, or not), "giveup",
 // "stop read|unread".
@@ -21,11 +36,11 @@ TLTCSwitching Play(const QStringList& events)
         else if (what == QLatin1String("answered"))
             switching.Answered(arg.toInt());
         else if (what == QLatin1String("noanswer"))
-            switching.NoAnswer(arg == QLatin1String("read"));
+            NoAnswer(switching, arg == QLatin1String("read"));
         else if (what == QLatin1String("giveup"))
             switching.GiveUp();
         else if (what == QLatin1String("stop"))
-            switching.StopAsked(arg == QLatin1String("read"));
+            StopAsked(switching, arg == QLatin1String("read"));
         else
             qFatal("unknown event %s", qPrintable(event));
     }
@@ -114,11 +129,14 @@ private slots:
         switching.BodyWentOut(700);
         QVERIFY(!switching.AnswerOverdue(1699));
         QVERIFY(switching.AnswerOverdue(1700));
-        // Held again and handed over anew, it waits for its new writing.
-        switching.NoAnswer(false);
-        switching.HandedOver(2000);
-        QVERIFY(!switching.AnswerOverdue(2999));
-        QVERIFY(switching.AnswerOverdue(3000));
+        // Held again, none of it having gone out, and handed over anew: it waits from then on.
+        TLTCSwitching again(2, true, 1000, 0);
+        again.HandedOver(100);
+        again.NoAnswer();
+        QVERIFY(again.IsHeld());
+        again.HandedOver(2000);
+        QVERIFY(!again.AnswerOverdue(2999));
+        QVERIFY(again.AnswerOverdue(3000));
     }
 };
 

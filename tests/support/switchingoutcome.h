@@ -34,11 +34,14 @@ inline bool AnnounceSwitchingEnd(THardwareInterface& link, TLTCSwitching::TState
         ended.Answered(500);
         break;
     case TLTCSwitching::State_InDoubt:
-        ended.NoAnswer(true);
+        ended.BodyWentOut(0);
+        ended.NoAnswer();
         break;
     case TLTCSwitching::State_InDoubtAtStop:
     case TLTCSwitching::State_Dropped:
-        ended.StopAsked(outcome == TLTCSwitching::State_InDoubtAtStop);
+        if (outcome == TLTCSwitching::State_InDoubtAtStop)
+            ended.BodyWentOut(0);
+        ended.StopAsked();
         break;
     default:
         return false;

@@ -285,8 +285,6 @@ private:
     void GiveUpLateLTCCommand();
     // The switching has its outcome: it leaves the link, and the outcome is announced.
     void EndSwitching();
-    // The body of the request in flight has gone to the network to be written.
-    bool BodyWentToNetwork() const;
     void AbandonReply();
     // Drops the connections Qt keeps for the unit, with a connection attempt still under way: one
     // begun while the unit was away would hold every later request until the system retries it.
@@ -301,8 +299,7 @@ private:
     std::unique_ptr<TGpio> Gpio;
     TMonotonicClock Clock;
     QPointer<QNetworkReply> CurrentReply;
-    QJsonDocument SentBody; // the body of the request in flight
-    QPointer<TRequestBody> SentBodyDevice;
+    QJsonDocument SentBody;      // the body of the request in flight
     bool RequestWritten = false; // the request in flight has been written to the unit
     bool StartHandedOver = false;
     // The switching asked last, until its outcome; its request is queued while it is held or on

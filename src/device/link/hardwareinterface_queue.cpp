@@ -151,7 +151,7 @@ bool THardwareInterface::RequestStop(TStopState::TKind kind)
     const bool stopInFlight = CurrentRequest == Request_Stop && CurrentReply;
     // A switching ends with the stop: dropped before any of it went out, or cut on its way.
     if (Switching)
-        Switching->StopAsked(IsTapChangerRequest(CurrentRequest) && BodyWentToNetwork());
+        Switching->StopAsked();
     Queue.clear();
     if (!stopInFlight) {
         AbandonReply();
@@ -220,12 +220,7 @@ bool THardwareInterface::IsLTCCommandUnwritten() const
 {
     if (!Switching || Queue.count(SwitchingKind(*Switching)) == 0)
         return false;
-    return Switching->IsHeld() || !BodyWentToNetwork();
-}
-
-bool THardwareInterface::BodyWentToNetwork() const
-{
-    return SentBodyDevice && SentBodyDevice->WentToNetwork();
+    return !Switching->BodyHasGoneOut();
 }
 
 void THardwareInterface::GiveUpLateLTCCommand()
@@ -453,7 +448,6 @@ void THardwareInterface::SendRequest(int kind)
     if (switching)
         DropConnectionAttempts();
     QNetworkReply* reply = nullptr;
-    SentBodyDevice = nullptr;
     if (post && body.isEmpty() && url.scheme() == QLatin1String("http")) {
         reply = new TEmptyPostReply(request, this);
     } else if (post) {
@@ -463,7 +457,6 @@ void THardwareInterface::SendRequest(int kind)
         auto* device = new TRequestBody(body, this);
         reply = QNetworkAccessManager::post(request, device);
         device->setParent(reply);
-        SentBodyDevice = device;
         // The switching's answer is awaited from here, when the unit may have it.
         if (switching) {
             connect(device, &TRequestBody::WentOut, this, [this, reply] {

@@ -95,7 +95,7 @@ void THardwareInterface::SettleSwitchingInFlight(QNetworkReply* reply, QNetworkR
     if (Switching && status.isValid())
         Switching->Answered(status.toInt());
     else if (Switching)
-        Switching->NoAnswer(BodyWentToNetwork());
+        Switching->NoAnswer();
     const bool taken = Switching && Switching->State() == TLTCSwitching::State_Taken;
     const bool held = Switching && Switching->IsHeld();
     // At the link's own limit the reply is still running; at its end it is no longer current.

@@ -13,7 +13,6 @@ void TLTCSwitching::HandedOver(qint64 now)
         return;
     Now = State_OnItsWay;
     HandedAt = now;
-    WentOut = false;
 }
 
 void TLTCSwitching::BodyWentOut(qint64 now)
@@ -32,11 +31,11 @@ void TLTCSwitching::Answered(int httpStatus)
     Now = httpStatus >= 200 && httpStatus < 300 ? State_Taken : State_Refused;
 }
 
-void TLTCSwitching::NoAnswer(bool bodyWentToNetwork)
+void TLTCSwitching::NoAnswer()
 {
     if (Now != State_OnItsWay)
         return;
-    Now = bodyWentToNetwork ? State_InDoubt : State_Held;
+    Now = WentOut ? State_InDoubt : State_Held;
 }
 
 void TLTCSwitching::GiveUp()
@@ -45,9 +44,9 @@ void TLTCSwitching::GiveUp()
         Now = State_GivenUp;
 }
 
-void TLTCSwitching::StopAsked(bool bodyWentToNetwork)
+void TLTCSwitching::StopAsked()
 {
     if (IsEnded())
         return;
-    Now = Now == State_OnItsWay && bodyWentToNetwork ? State_InDoubtAtStop : State_Dropped;
+    Now = BodyHasGoneOut() ? State_InDoubtAtStop : State_Dropped;
 }

@@ -45,10 +45,10 @@ public:
     // The unit answered with this HTTP status.
     void Answered(int httpStatus);
     // On its way, it ended without an answer: failed, cut off, or past its answer time.
-    void NoAnswer(bool bodyWentToNetwork);
+    void NoAnswer();
     // Held past its time-out.
     void GiveUp();
-    void StopAsked(bool bodyWentToNetwork);
+    void StopAsked();
 
     // ---- queries ----
     quint32 Id() const { return SwitchingId; }
@@ -56,6 +56,9 @@ public:
     TState State() const { return Now; }
     bool IsHeld() const { return Now == State_Held; }
     bool IsOnItsWay() const { return Now == State_OnItsWay; }
+    // On its way with its body gone to the network: the unit may have it. (Held again only when
+    // none of it went out, so a switching handed over anew has not gone out yet.)
+    bool BodyHasGoneOut() const { return Now == State_OnItsWay && WentOut; }
     bool IsEnded() const { return Now != State_Held && Now != State_OnItsWay; }
     // The changer may have moved without the unit's word on it: the operator is to check it.
     bool IsInDoubt() const { return Now == State_InDoubt || Now == State_InDoubtAtStop; }
@@ -74,7 +77,7 @@ private:
     int Timeout = 0;
     qint64 AskedAt = 0;
     qint64 HandedAt = 0;
-    bool WentOut = false; // its body went to the network since the last handing over
+    bool WentOut = false; // its body went to the network
     qint64 WentOutAt = 0;
     TState Now = State_Held;
 };

@@ -14,12 +14,11 @@ qint64 TRequestBody::readData(char* data, qint64 maxSize)
     const qint64 count = qMin(maxSize, qint64(Data.size()) - Position);
     if (count <= 0)
         return maxSize > 0 ? -1 : 0; // all of it is here from the start: nothing more comes
+    const bool first = Position == 0;
     std::memcpy(data, Data.constData() + Position, size_t(count));
     Position += count;
-    if (!Read) {
-        Read = true;
+    if (first)
         emit WentOut();
-    }
     return count;
 }
 

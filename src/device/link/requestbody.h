@@ -7,8 +7,8 @@
 // when its connection closes before any byte of the answer, as long as it can rewind the body: this
 // one it cannot (sequential, never reset, not buffered by Qt), so a cut connection comes back to
 // the link as a failure and nothing reaches the unit twice. Qt's network thread asks the body of
-// this thread only once a connection stands, so whether it was read tells whether any of it can
-// have been written.
+// this thread only once a connection stands, so its first reading (WentOut) tells when any of it
+// can have been written.
 class TRequestBody : public QIODevice
 {
     Q_OBJECT
@@ -18,9 +18,6 @@ public:
     bool reset() override { return false; }
     bool seek(qint64 position) override { return position == pos(); }
     qint64 size() const override { return Data.size(); }
-    // Handed to the network to be written, in part or whole.
-    bool WentToNetwork() const { return Read; }
-
 signals:
     // The network asked for the body the first time: from now on the unit may have the request.
     void WentOut();
@@ -32,5 +29,4 @@ protected:
 private:
     QByteArray Data;
     qint64 Position = 0;
-    bool Read = false;
 };

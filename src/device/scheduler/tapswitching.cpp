@@ -54,6 +54,11 @@ bool TTapSwitching::IsPending() const
     return Id != 0 && switching && switching->Id() == Id;
 }
 
+bool TTapSwitching::IsUnderWay(const QProgressBar* countdown) const
+{
+    return IsPending() || countdown->value() > 0;
+}
+
 bool TTapSwitching::ShowOn(QProgressBar* bar) const
 {
     const bool pending = IsPending();

@@ -34,6 +34,9 @@ public:
         const TTestsScheduler* run, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest);
     // The switching asked here has no outcome yet.
     bool IsPending() const;
+    // The changer may be moving: the switching has no outcome yet, or its switching time still
+    // counts down on the page's bar.
+    bool IsUnderWay(const QProgressBar* countdown) const;
     // The switching's count-down bar: its seconds, or, while the switching has no outcome, that it
     // waits for the unit. True while the command has not reached the unit: the switching time
     // runs from the unit's having it, and the count-down holds meanwhile.

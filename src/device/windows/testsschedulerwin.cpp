@@ -396,7 +396,7 @@ void TTestsSchedulerWin::SwitchingEnded(const TLTCSwitching& switching)
 
 bool TTestsSchedulerWin::SwitchingUnderWay() const
 {
-    return Switching.IsPending() || ui->progressBar_Pause->value() > 0;
+    return Switching.IsUnderWay(ui->progressBar_Pause);
 }
 
 bool TTestsSchedulerWin::IsAutomaticSwitching(const TTestStep* step)
