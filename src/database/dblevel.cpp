@@ -1,5 +1,6 @@
 #include "dblevel.h"
 
+#include "changerpositions.h"
 #include "constants.h"
 #include "databasetreelock.h"
 #include "diskpath.h"
@@ -91,11 +92,14 @@ void TDBLevel::SetName(const QString& name)
     if (!RenameOnDisk(name))
         return;
     const QString oldDisplayPath = DisplayPath();
+    const QString oldPath = Path;
     LevelName = name;
     // The renamed node alone takes a directory named after its new name.
     if (ParentLevel)
         Path = RenamedPath(name);
     UpdatePath();
+    if (Path != oldPath && !oldPath.isEmpty())
+        TChangerPositions::Moved(oldPath, Path);
     emit TDatabaseEvents::Instance()->Renamed(oldDisplayPath, DisplayPath());
 }
 
@@ -223,6 +227,7 @@ void TDBLevel::RemoveFromDisk()
         QFile::remove(Path);
     else if (info.isDir())
         QDir(Path).removeRecursively();
+    TChangerPositions::Removed(Path);
 }
 
 int TDBLevel::Compare(const TDBLevel* other) const

@@ -1,5 +1,6 @@
 #include "testlevel.h"
 
+#include "changerpositions.h"
 #include "complexreportlevel.h"
 #include "constants.h"
 #include "databaseseams.h"
@@ -315,12 +316,28 @@ bool TTestLevel::Edit()
         if (!RenameNode(this, name))
             return false;
         fresh.FitToObject(object);
+        const int shownOnLoad = LTCPos;
+        const int shownOffCircuit = PBVPos;
         fresh.CopyTo(this);
         DateTime = QDateTime::currentDateTime();
         DateTime.setTime(QTime(DateTime.time().hour(), DateTime.time().minute(), DateTime.time().second()));
         Comment = comment;
-        return SaveToDisk();
+        if (!SaveToDisk())
+            return false;
+        KeepEnteredPositions(shownOnLoad, shownOffCircuit);
+        return true;
     }
+}
+
+void TTestLevel::KeepEnteredPositions(int shownOnLoad, int shownOffCircuit)
+{
+    // A position the operator entered is where the changer stands, whatever the program counted.
+    const TObjectLevel* object = Object();
+    const QString record = object ? TChangerPositions::KeyFor(object->Path) : QString();
+    if (LTCPos != shownOnLoad && LTCPos > 0)
+        TChangerPositions::Write(record, TChangerPositions::Changer_OnLoad, {LTCPos, false});
+    if (PBVPos != shownOffCircuit && PBVPos > 0)
+        TChangerPositions::Write(record, TChangerPositions::Changer_OffCircuit, {PBVPos, false});
 }
 
 bool TTestLevel::RenameOnDisk(const QString& name)

@@ -35,4 +35,7 @@ public:
 
 private:
     bool StartUserTest();
+    // The current positions the operator changed on the set-up page replace the transformer's
+    // record of its changers.
+    void KeepEnteredPositions(int shownOnLoad, int shownOffCircuit);
 };

@@ -1,6 +1,7 @@
 #include "resultwin_drm.h"
 #include "resultwin_drm_shared.h"
 
+#include "changerpositions.h"
 #include "chart.h"
 #include "chartview.h"
 #include "constants.h"
@@ -294,6 +295,12 @@ QWidget* TResultWin_DRM::BuildControlPages()
     steps->addWidget(toolButton_OLTCDown);
     steps->addWidget(toolButton_OLTCUp);
     frameLayout->addLayout(steps);
+    label_OLTCInDoubt = new QLabel(TTapSwitching::InDoubtNotice, frame_OLTCPos);
+    label_OLTCInDoubt->setObjectName(QStringLiteral("label_OLTCInDoubt"));
+    label_OLTCInDoubt->setWordWrap(true);
+    label_OLTCInDoubt->setAlignment(Qt::AlignCenter);
+    label_OLTCInDoubt->setStyleSheet(QStringLiteral("color: red;"));
+    frameLayout->addWidget(label_OLTCInDoubt);
     layout2->addWidget(frame_OLTCPos);
     toolButton_Continue
         = StepButton(page2, QStringLiteral("toolButton_Continue"), QStringLiteral("Положение\nустановлено"),
@@ -403,7 +410,7 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
                 HardwareInterface, &THardwareInterface::onStopStateChanged, this, &TResultWin_DRM::onStopStateChanged);
         }
         connect(spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TResultWin_DRM::onLTCValueChanged);
-        TTapSwitching::OnPositionTyped(spinBox_OLTCTap, this, [this] { onLTCValueChanged(spinBox_OLTCTap->value()); });
+        TTapSwitching::OnPositionTyped(spinBox_OLTCTap, this, [this] { PositionSet(true); });
         connect(toolButton_OLTCDown, &QToolButton::clicked, this,
             [this] { OLTCPressed(TOLTCParamStruct::LTCDirection_Down); });
         connect(
@@ -415,6 +422,7 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
         connect(HardwareInterface, &THardwareInterface::downloadProgress, this, &TResultWin_DRM::onDownloadProgress,
             Qt::UniqueConnection);
     test->FitToObject(Object);
+    Scheduler->SetChangerRecord(Object ? TChangerPositions::KeyFor(Object->Path) : QString());
     Scheduler->BuildProgram(test);
     Table->Fill(Object, Scheduler, &Settings);
     FitTapRange();

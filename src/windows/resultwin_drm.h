@@ -142,6 +142,7 @@ public:
     QLabel* label_Title2 = nullptr;
     QFrame* frame_OLTCPos = nullptr;
     QSpinBox* spinBox_OLTCTap = nullptr;
+    QLabel* label_OLTCInDoubt = nullptr;
     QToolButton* toolButton_OLTCDown = nullptr;
     QToolButton* toolButton_OLTCUp = nullptr;
     QToolButton* toolButton_Continue = nullptr;
@@ -187,6 +188,8 @@ public slots:
     void onGetStatus(TStatusStruct* aStatusStruct);
     void ContinueClicked();
     void onLTCValueChanged(int value);
+    // The start position box was set (entered: by the operator, and not left as the page showed it).
+    void PositionSet(bool entered);
     void onStateMachineStepChanged(TTestsScheduler::TStateMachineStep aStep);
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
 

@@ -273,7 +273,13 @@ void TResultWin_DRM::ContinueClicked()
     frame_OLTCPos->hide();
 }
 
-void TResultWin_DRM::onLTCValueChanged(int)
+void TResultWin_DRM::onLTCValueChanged(int value)
+{
+    // Enter reports the value again unchanged: that is no entry, typing aside.
+    PositionSet(Scheduler && value != Scheduler->OLTCPosition);
+}
+
+void TResultWin_DRM::PositionSet(bool entered)
 {
     if (!Scheduler) {
         toolButton_Continue->setEnabled(false);
@@ -285,7 +291,7 @@ void TResultWin_DRM::onLTCValueChanged(int)
     const bool startPosition = entry->Kind == TTestStep::StepKind_TapSwitchStart;
     // A position the operator sets is where the changer stands: the switchings count from it, and
     // it answers a position in doubt.
-    if (startPosition)
+    if (startPosition && entered)
         Scheduler->ConfirmOLTCPosition(spinBox_OLTCTap->value());
     UpdateStartPositionButton(entry);
 }
@@ -296,6 +302,7 @@ void TResultWin_DRM::UpdateStartPositionButton(const TTestStep* entry)
         && spinBox_OLTCTap->value() == entry->LTCPos && !Scheduler->IsOLTCPositionInDoubt()
         && !Switching.IsUnderWay(progressBar_Pause);
     toolButton_Continue->setEnabled(ready);
+    TTapSwitching::ShowDoubt(label_OLTCInDoubt, Scheduler, entry && entry->Kind == TTestStep::StepKind_TapSwitchStart);
 }
 
 void TResultWin_DRM::StartStopButtonClicked()

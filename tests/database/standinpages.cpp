@@ -54,6 +54,8 @@ void TNamePage::InitSetupWin(TObjectLevel*, TTestLevel* test, const QString& nam
 bool TNamePage::FormToSettings(TMeasurementSettingsStruct* out, QString* name, QString* comment)
 {
     PageLog.LastTest->CopyTo(out);
+    if (PageLog.SetupEntry)
+        PageLog.SetupEntry(out);
     *name = Name->text();
     *comment = CommentEdit->text();
     return true;

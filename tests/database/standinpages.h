@@ -6,7 +6,9 @@
 #include "databaseseams.h"
 
 #include <QList>
+
 #include <QWidget>
+#include <functional>
 
 class QLineEdit;
 class TSeamScope;
@@ -18,6 +20,8 @@ struct TPageLog {
     int SetupPages = 0;
     int ChosenType = 0;
     TTestLevel* LastTest = nullptr;
+    // What the operator changes on a set-up page before accepting it; none by default.
+    std::function<void(TMeasurementSettingsStruct*)> SetupEntry;
 };
 extern TPageLog PageLog;
 

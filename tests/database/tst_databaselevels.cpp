@@ -1,4 +1,5 @@
 #include "appconfigstruct.h"
+#include "changerpositions.h"
 #include "complexreportlevel.h"
 #include "constants.h"
 #include "databaselevel.h"
@@ -746,6 +747,51 @@ private slots:
         QVERIFY(!dynamic_cast<TTestLevel*>(object->FindChildByName("User"))->StartTest());
         QCOMPARE(PageLog.SetupPages, 3);
         QCOMPARE(PageLog.ResultWindows, (QList<TResultWinKind>{TResultWinKind::User, TResultWinKind::User}));
+    }
+
+    // The changers' record belongs to the transformer: it follows its directory through renames,
+    // goes with it, and takes a current position the operator changed on a test's set-up page.
+    void changersRecordFollowsTheTransformer()
+    {
+        using namespace TChangerPositions;
+        RegisterObjectPage();
+        RegisterSetupPages();
+        const auto noEntry = qScopeGuard([] { PageLog.SetupEntry = nullptr; });
+        TDatabaseEnv env;
+        env.WriteSampleTree();
+        QVERIFY(env.Open());
+        auto t1 = dynamic_cast<TObjectLevel*>(Node(Sep + "Plant A" + Sep + "T1"));
+        QVERIFY(Write(KeyFor(t1->Path), Changer_OnLoad, {4, true}));
+        QVERIFY(Write(KeyFor(t1->Path), Changer_OffCircuit, {2, false}));
+
+        // Accepted with the positions it was shown: no entry of the operator's.
+        auto ratio = dynamic_cast<TTestLevel*>(t1->FindChildByName("Ratio"));
+        RunModalSteps({TypeAndOk("lineEdit_Name", "Ratio")});
+        QVERIFY(ratio->Edit());
+        QCOMPARE(Read(KeyFor(t1->Path), Changer_OnLoad), (TPosition{4, true}));
+
+        RunModalSteps({TypeAndOk("lineEdit_Name", "T1 new")});
+        QVERIFY(t1->Edit());
+        QCOMPARE(Read(QStringLiteral("base/Plant A/T1 new"), Changer_OnLoad), (TPosition{4, true}));
+        TDBLevel* plant = Node(Sep + "Plant A");
+        RunModalSteps({TypeAndOk("lineEdit_Name", "Plant C")});
+        QVERIFY(plant->Edit());
+        QCOMPARE(KeyFor(t1->Path), QStringLiteral("base/Plant C/T1 new"));
+        QCOMPARE(Read(KeyFor(t1->Path), Changer_OnLoad), (TPosition{4, true}));
+
+        // The operator sets the on-load changer's current position: it replaces the count and its doubt.
+        const int entered = ratio->LTCPos == 2 ? 3 : 2;
+        PageLog.SetupEntry = [entered](TMeasurementSettingsStruct* settings) { settings->LTCPos = entered; };
+        RunModalSteps({TypeAndOk("lineEdit_Name", "Ratio")});
+        QVERIFY(ratio->Edit());
+        QCOMPARE(Read(KeyFor(t1->Path), Changer_OnLoad), (TPosition{entered, false}));
+        QCOMPARE(Read(KeyFor(t1->Path), Changer_OffCircuit), (TPosition{2, false}));
+
+        const QString record = KeyFor(t1->Path);
+        QVERIFY(plant->RemoveChild(t1));
+        QVERIFY(!Read(record, Changer_OnLoad).Known());
+        env.WriteObject(QStringLiteral("Plant C/T1 new"), QStringLiteral("T1 new"));
+        QVERIFY(!Read(record, Changer_OnLoad).Known());
     }
 
     void deletingSelectedNodesClearsTheSelection()

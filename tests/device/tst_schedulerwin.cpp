@@ -1,5 +1,7 @@
 #include "appconfigstruct.h"
 #include "barreading.h"
+#include "changerdatabase.h"
+#include "changerpositions.h"
 #include "devicelocker.h"
 #include "deviceseams.h"
 #include "emulatedstop.h"
@@ -733,23 +735,26 @@ private slots:
     void positionInDoubtWaitsForTheOperatorsWord_data()
     {
         QTest::addColumn<QString>("page");
-        QTest::newRow("switching by hand, cut at the step's position") << "by hand";
-        QTest::newRow("the next run's start position") << "start";
-        QTest::newRow("the next run's automatic switching") << "automatic";
+        QTest::addColumn<int>("position"); // the program's count at the page
+        QTest::newRow("switching by hand, cut at the step's position") << "by hand" << 2;
+        QTest::newRow("the next run's start position") << "start" << 3;
+        QTest::newRow("the next run's automatic switching") << "automatic" << 3;
+        QTest::newRow("the next run's automatic switching, at the step's position") << "automatic" << 2;
     }
 
     void positionInDoubtWaitsForTheOperatorsWord()
     {
         QFETCH(QString, page);
+        QFETCH(int, position);
         TObjectParams object = MakeTransformer();
         TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
         s.LTCActive = page == "automatic" ? 1 : 0;
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        int shown = 3;
+        const int shown = position;
+        scheduler.OLTCPosition = shown;
         if (page == "by hand") {
-            scheduler.OLTCPosition = shown = 2;
             RunAt(scheduler, window, 4); // to position 2
             QVERIFY(window.Run()->isEnabled());
             window.Child<QToolButton>("toolButton_OLTCUp")->click();
@@ -770,13 +775,29 @@ private slots:
         QVERIFY(!window.Run()->isEnabled());
         QVERIFY(!window.Accepted());
         QCOMPARE(Link->LTCSwitching(), nullptr);
+        auto* notice = window.Child<QLabel>("label_OLTCInDoubt");
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("Положение РПН не подтверждено: установите его в поле положения"));
+        // Finishing with the box untouched, by Enter or by leaving it, is no entry.
+        window.OLTC()->setFocus();
+        QTest::keyClick(window.OLTC(), Qt::Key_Return);
+        emit window.OLTC()->editingFinished();
+        QVERIFY(scheduler.IsOLTCPositionInDoubt());
+        QVERIFY(!window.Run()->isEnabled());
         window.OLTC()->selectAll();
         QTest::keyClicks(window.OLTC(), QString::number(shown));
         QTest::keyClick(window.OLTC(), Qt::Key_Return);
         QVERIFY(!scheduler.IsOLTCPositionInDoubt());
         QCOMPARE(scheduler.OLTCPosition, shown);
+        QVERIFY(!notice->isVisible());
         if (page == "automatic") {
             window.Page->TimerTick();
+            if (shown == 2) {
+                // At the step's position the page goes on, and only now.
+                QVERIFY(window.Accepted());
+                QCOMPARE(Link->LTCSwitching(), nullptr);
+                return;
+            }
             QVERIFY(Link->LTCSwitching());
             QVERIFY(Link->LTCSwitching()->Up() == false);
         } else {
@@ -864,7 +885,122 @@ private slots:
         QVERIFY(!window.Bar()->isVisible());
         QCOMPARE(window.OLTC()->value(), 3);
         QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.IsOLTCPositionInDoubt(), cut);
         AnswerStopAsTheEmulatedUnit(Link.get());
+    }
+
+    // The link announces every switching's outcome to every window: one that did not ask for it
+    // counts nothing of it, says nothing and goes on awaiting its own.
+    void anotherSwitchingsOutcomeIsNotThisWindows_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("taken") << int(TLTCSwitching::State_Taken);
+        QTest::newRow("in doubt") << int(TLTCSwitching::State_InDoubt);
+        QTest::newRow("cut by a stop") << int(TLTCSwitching::State_InDoubtAtStop);
+        QTest::newRow("given up") << int(TLTCSwitching::State_GivenUp);
+    }
+
+    void anotherSwitchingsOutcomeIsNotThisWindows()
+    {
+        QFETCH(int, outcome);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        RunAt(scheduler, window, 4); // to position 2, by hand
+        window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        const TLTCSwitching* mine = Link->LTCSwitching();
+        QVERIFY(mine);
+        const QString waiting = window.Bar()->text();
+        TLTCSwitching other(mine->Id() + 1, false, TTapSwitching::SwitchTimeoutMs, Clock.Now());
+        switch (TLTCSwitching::TState(outcome)) {
+        case TLTCSwitching::State_Taken:
+            other.HandedOver(Clock.Now());
+            other.Answered(200);
+            break;
+        case TLTCSwitching::State_InDoubt:
+            other.HandedOver(Clock.Now());
+            other.BodyWentOut(Clock.Now());
+            other.NoAnswer();
+            break;
+        case TLTCSwitching::State_InDoubtAtStop:
+            other.HandedOver(Clock.Now());
+            other.BodyWentOut(Clock.Now());
+            other.StopAsked();
+            break;
+        default:
+            other.GiveUp();
+            break;
+        }
+        QCOMPARE(int(other.State()), outcome);
+        emit Link->onLTCCommandEnded(other);
+        QCOMPARE(window.OLTC()->value(), 3);
+        QCOMPARE(scheduler.OLTCPosition, 3);
+        QVERIFY(!scheduler.IsOLTCPositionInDoubt());
+        QVERIFY(window.Frame->findChildren<QMessageBox*>().isEmpty());
+        QCOMPARE(window.Bar()->text(), waiting);
+        QVERIFY(!window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+        // Its own still counts.
+        TakeSwitching(*Link);
+        QCOMPARE(window.OLTC()->value(), 2);
+        QCOMPARE(scheduler.OLTCPosition, 2);
+    }
+
+    // The changer stays where the program left it when the window closes: a window opened anew,
+    // and a program started anew (its record read afresh), start from the count and from its
+    // doubt, until the operator's entry.
+    void positionAndDoubtOutliveTheWindow_data()
+    {
+        QTest::addColumn<bool>("inDoubt");
+        QTest::newRow("counted switching") << false;
+        QTest::newRow("switching in doubt") << true;
+    }
+
+    void positionAndDoubtOutliveTheWindow()
+    {
+        QFETCH(bool, inDoubt);
+        TChangerDatabase db;
+        const QString record = TChangerPositions::KeyFor(db.Transformer());
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = 1; // automatic: the page switches 3 to 2 by itself
+        {
+            TTestsScheduler scheduler(nullptr, &object, 0);
+            scheduler.SetChangerRecord(record);
+            scheduler.BuildProgram(&s);
+            TWindowUnderTest window(&scheduler);
+            RunAt(scheduler, window, 4);
+            QVERIFY(Link->LTCSwitching());
+            if (inDoubt)
+                AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
+            else
+                TakeSwitching(*Link);
+            QCOMPARE(scheduler.IsOLTCPositionInDoubt(), inDoubt);
+            scheduler.Running = false;
+        }
+        if (inDoubt)
+            TakeSwitching(*Link); // the link's own, left by the announcement above
+        const int counted = inDoubt ? 3 : 2;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.SetChangerRecord(record);
+        scheduler.BuildProgram(&s);
+        QCOMPARE(scheduler.OLTCPosition, counted);
+        QCOMPARE(scheduler.IsOLTCPositionInDoubt(), inDoubt);
+        TWindowUnderTest window(&scheduler);
+        RunAt(scheduler, window, 1); // the start position, 3
+        QCOMPARE(window.OLTC()->value(), counted);
+        QCOMPARE(window.Child<QLabel>("label_OLTCInDoubt")->isVisible(), inDoubt);
+        QVERIFY(!window.Run()->isEnabled());
+        window.OLTC()->selectAll();
+        QTest::keyClicks(window.OLTC(), QStringLiteral("3"));
+        QTest::keyClick(window.OLTC(), Qt::Key_Return);
+        QVERIFY(window.Run()->isEnabled());
+        QVERIFY(!window.Child<QLabel>("label_OLTCInDoubt")->isVisible());
+        QCOMPARE(TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad),
+            (TChangerPositions::TPosition{3, false}));
+        for (auto* box : window.Frame->findChildren<QMessageBox*>())
+            box->close();
     }
 
     // A position typed into the box corrects the program's count: a switching moves on from it.

@@ -1098,6 +1098,52 @@ private slots:
         StopRun();
     }
 
+    // Closing the window forgets nothing of the changer: the window opened anew starts from where
+    // the program last counted it, still in doubt where it was, until the operator's entry.
+    void positionAndDoubtOutliveTheWindow_data()
+    {
+        QTest::addColumn<bool>("inDoubt");
+        QTest::newRow("counted switching") << false;
+        QTest::newRow("switching in doubt") << true;
+    }
+
+    void positionAndDoubtOutliveTheWindow()
+    {
+        QFETCH(bool, inDoubt);
+        OpenRun();
+        RunTo(1);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        Window->toolButton_OLTCUp->click();
+        QVERIFY(Link->LTCSwitching());
+        if (inDoubt) {
+            AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
+            auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+            QVERIFY(box);
+            box->close();
+        }
+        TakeSwitching(*Link); // in doubt: the link's own, left by the announcement above
+        StopRun();
+        Frame.reset();
+        Window = nullptr;
+
+        OpenRun();
+        RunTo(1);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), inDoubt ? 5 : 6);
+        QCOMPARE(Program()->IsOLTCPositionInDoubt(), inDoubt);
+        QCOMPARE(!Window->findChild<QLabel*>(QStringLiteral("label_OLTCInDoubt"))->isHidden(), inDoubt);
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        // Enter on the box as shown is no entry.
+        QTest::keyClick(Window->spinBox_OLTCTap, Qt::Key_Return);
+        QCOMPARE(Program()->IsOLTCPositionInDoubt(), inDoubt);
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        Window->spinBox_OLTCTap->selectAll();
+        QTest::keyClicks(Window->spinBox_OLTCTap, QStringLiteral("5"));
+        QTest::keyClick(Window->spinBox_OLTCTap, Qt::Key_Return);
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        QVERIFY(Window->findChild<QLabel*>(QStringLiteral("label_OLTCInDoubt"))->isHidden());
+        StopRun();
+    }
+
     // "Положение установлено" is offered only at the entry's position, and not while a switching
     // counts down; it then lets the program go on.
     void continueAtTheStartPosition()

@@ -1,5 +1,6 @@
 #include "tapswitching.h"
 
+#include "changerpositions.h"
 #include "hardwareinterface.h"
 #include "ltcswitching.h"
 #include "messagebox.h"
@@ -13,6 +14,37 @@
 
 #include <algorithm>
 #include <memory>
+
+namespace {
+// The changer moves on the unit's word whether or not the window that asked is still there to hear
+// it: the outcome goes to the transformer's record from the link itself.
+void KeepOutcome(quint32 id, const QString& record, int from)
+{
+    if (record.isEmpty() || !HardwareInterface)
+        return;
+    // One outcome ends a switching: the first one named by its identity is kept, and the watch goes.
+    THardwareInterface* link = HardwareInterface;
+    auto* watch = new QObject(link);
+    QObject::connect(link, &THardwareInterface::onLTCCommandEnded, watch,
+        [link, watch, id, record, from](const TLTCSwitching& switching) {
+            if (switching.Id() != id)
+                return;
+            QObject::disconnect(link, nullptr, watch, nullptr);
+            watch->deleteLater();
+            TChangerPositions::TPosition kept = TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad);
+            if (switching.Step() != 0) {
+                kept.Position = from + switching.Step();
+            } else if (switching.IsInDoubt()) {
+                if (!kept.Known())
+                    kept.Position = from;
+                kept.InDoubt = true;
+            } else {
+                return;
+            }
+            TChangerPositions::Write(record, TChangerPositions::Changer_OnLoad, kept);
+        });
+}
+} // namespace
 
 bool TTapSwitching::Allowed()
 {
@@ -45,6 +77,7 @@ bool TTapSwitching::Send(
     if (!HardwareInterface->SendLTCCommand(&command, &id))
         return false;
     Id = id;
+    KeepOutcome(id, run->ChangerRecord(), position);
     return true;
 }
 
@@ -84,6 +117,14 @@ void TTapSwitching::OnPositionTyped(QSpinBox* box, QObject* context, const std::
         *edited = false;
         typed();
     });
+}
+
+const QString TTapSwitching::InDoubtNotice
+    = QStringLiteral("Положение РПН не подтверждено: установите его в поле положения");
+
+void TTapSwitching::ShowDoubt(QWidget* notice, const TTestsScheduler* run, bool pageSetsThePosition)
+{
+    notice->setVisible(pageSetsThePosition && run && run->IsOLTCPositionInDoubt());
 }
 
 void TTapSwitching::TellStepSwitchingInDoubt(QWidget* parent, bool cutByStop)

@@ -2,6 +2,8 @@
 
 #include "oltcparamstruct.h"
 
+#include <QString>
+
 #include <functional>
 
 class QObject;
@@ -58,6 +60,10 @@ public:
     // Calls typed whenever the operator finishes typing into a position box (Enter, or leaving the
     // box), even with the value it had: the operator's answer to a position in doubt.
     static void OnPositionTyped(QSpinBox* box, QObject* context, const std::function<void()>& typed);
+    // What a start page says while the run's on-load changer position is in doubt.
+    static const QString InDoubtNotice;
+    // Shows the notice on a page's label while the run's position is in doubt.
+    static void ShowDoubt(QWidget* notice, const TTestsScheduler* run, bool pageSetsThePosition);
     // A DRM step's switching, which the unit makes within the step's measurement, was cut: by a
     // stop, or by the unit's silence (the run has ended for it).
     static void TellStepSwitchingInDoubt(QWidget* parent, bool cutByStop);

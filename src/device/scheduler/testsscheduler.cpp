@@ -1,5 +1,6 @@
 #include "testsscheduler.h"
 
+#include "changerpositions.h"
 #include "deviceseams.h"
 #include "hardwareinterface.h"
 #include "objectparams.h"
@@ -10,6 +11,8 @@
 
 #include <QDebug>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 TTestsScheduler::TTestsScheduler(QWidget* parent, TObjectParams* object, int tickIntervalMs)
     : QWidget(parent)
@@ -168,8 +171,10 @@ void TTestsScheduler::LTCStopped()
 
 void TTestsScheduler::SetOLTCPosition(int position)
 {
-    if (TakesCommands())
-        OLTCPosition = position;
+    if (!TakesCommands())
+        return;
+    OLTCPosition = position;
+    KeepOLTCPosition();
 }
 
 void TTestsScheduler::ConfirmOLTCPosition(int position)
@@ -178,6 +183,55 @@ void TTestsScheduler::ConfirmOLTCPosition(int position)
         return;
     OLTCPosition = position;
     OLTCPositionInDoubt = false;
+    KeepOLTCPosition();
+}
+
+void TTestsScheduler::DoubtOLTCPosition()
+{
+    OLTCPositionInDoubt = true;
+    KeepOLTCPosition();
+}
+
+void TTestsScheduler::SetChangerRecord(const QString& key)
+{
+    ChangerKey = key;
+}
+
+void TTestsScheduler::TakeRecordedPositions()
+{
+    if (ChangerKey.isEmpty())
+        return;
+    int oltcMaximum = 0;
+    int nltcMaximum = 0;
+    TTestsSchedulerWin::ProgramMaxima(this, &oltcMaximum, &nltcMaximum);
+    const TChangerPositions::TPosition oltc = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OnLoad);
+    if (oltc.Known()) {
+        // A count the boxes cannot show is no count the operator can trust.
+        OLTCPosition = std::min(oltc.Position, oltcMaximum);
+        OLTCPositionInDoubt = oltc.InDoubt || oltc.Position > oltcMaximum;
+    }
+    const TChangerPositions::TPosition nltc
+        = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OffCircuit);
+    if (nltc.Known() && nltc.Position <= nltcMaximum)
+        NLTCPosition = nltc.Position;
+}
+
+void TTestsScheduler::KeepOLTCPosition()
+{
+    if (ChangerKey.isEmpty() || OLTCPosition <= 0)
+        return;
+    const TChangerPositions::TPosition kept{OLTCPosition, OLTCPositionInDoubt};
+    if (TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OnLoad) != kept)
+        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OnLoad, kept);
+}
+
+void TTestsScheduler::KeepNLTCPosition()
+{
+    if (ChangerKey.isEmpty() || NLTCPosition <= 0)
+        return;
+    const TChangerPositions::TPosition kept{NLTCPosition, false};
+    if (TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OffCircuit) != kept)
+        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OffCircuit, kept);
 }
 
 void TTestsScheduler::StepStartSent()
@@ -198,6 +252,7 @@ void TTestsScheduler::StepMeasured(TTestStep* step)
         return;
     StepSwitchingUnderWay = false;
     OLTCPosition = step->LTCPos;
+    KeepOLTCPosition();
 }
 
 void TTestsScheduler::LeaveUnmeasuredStep(bool cutByStop)
@@ -211,7 +266,7 @@ void TTestsScheduler::LeaveUnmeasuredStep(bool cutByStop)
         || State != DRMState_WaitStarted;
     if (!reached)
         return;
-    OLTCPositionInDoubt = true;
+    DoubtOLTCPosition();
     TTapSwitching::TellStepSwitchingInDoubt(this, cutByStop);
 }
 
@@ -223,6 +278,8 @@ TTestStep* TTestsScheduler::GetCurrentStep()
 void TTestsScheduler::StartScheduler()
 {
     Fault.clear();
+    // A switching that ended after the last run, or a set-up entry meanwhile, moved the record.
+    TakeRecordedPositions();
     Running = false;
     MeasurementInProcess = false;
     StepSwitchingUnderWay = false;
@@ -512,10 +569,16 @@ bool TTestsScheduler::Tick()
         int nltc = 0;
         if (WindowPage)
             WindowPage->GetPositions(&oltc, &nltc);
-        if (Changer == 1)
+        // Every changer the page set stands where it says.
+        const int changers = step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
+        if (Changer == 1 || (changers & 1)) {
             OLTCPosition = oltc;
-        else if (Changer == 2)
+            KeepOLTCPosition();
+        }
+        if (Changer == 2 || (changers & 2)) {
             NLTCPosition = nltc;
+            KeepNLTCPosition();
+        }
         Busy = false;
         return true;
     }

@@ -83,6 +83,10 @@ public:
     // The step the control window lists at a program index, or null.
     TTestStep* GetListedStep(int index);
     TObjectParams* Object() const { return ObjectParams; }
+    // The transformer's record of its changers' positions (TChangerPositions), which the program's
+    // counts start from and are kept in; empty keeps them in this scheduler alone.
+    void SetChangerRecord(const QString& key);
+    QString ChangerRecord() const { return ChangerKey; }
 
     // ---- builders ----
     void SetTapSwitchStart(TMeasurementSettingsStruct* settings);
@@ -124,7 +128,7 @@ public:
     // Nobody can tell where the on-load changer stands (a switching cut on its way, a DRM step's
     // switching cut by a stop): no measurement starts until the operator has set its position.
     bool IsOLTCPositionInDoubt() const { return OLTCPositionInDoubt; }
-    void DoubtOLTCPosition() { OLTCPositionInDoubt = true; }
+    void DoubtOLTCPosition();
     // The operator set the position box: the count, and the answer to a position in doubt, even
     // where the value stays the same.
     void ConfirmOLTCPosition(int position);
@@ -220,6 +224,12 @@ private:
     void StepMeasured(TTestStep* step);
     // cutByStop: a stop ends the step; else the step ended without its results, and the run ends.
     void LeaveUnmeasuredStep(bool cutByStop);
+    // The counts start from the transformer's record where it has one; a count beyond the
+    // program's range is in doubt.
+    void TakeRecordedPositions();
+    // The counts as they stand go to the transformer's record.
+    void KeepOLTCPosition();
+    void KeepNLTCPosition();
 
     std::vector<std::unique_ptr<TTestStep>> Steps;
     TTestStep RunModeEntry;
@@ -230,6 +240,7 @@ private:
     int NumberingBase = 0;
     bool DrmTest = false;
     TObjectParams* ObjectParams = nullptr;
+    QString ChangerKey;
     int TickMs = DefaultTickIntervalMs;
     int TimerId = 0;
     QString Fault;

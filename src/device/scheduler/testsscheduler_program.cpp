@@ -78,6 +78,7 @@ void TTestsScheduler::BuildProgram(TMeasurementSettingsStruct* test)
         }
         AddStep(TTestStep::StepKind_FinalStop);
         NumberSteps();
+        TakeRecordedPositions();
     }
     RestartTimer();
 }

@@ -58,6 +58,7 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
         FrameWin->DisableButtons({TemplateButton_Ok, TemplateButton_Database, TemplateButton_Lock});
     }
 
+    ui->label_OLTCInDoubt->setText(TTapSwitching::InDoubtNotice);
     ShowTapFrames(false, false);
     ui->widget_Button->hide();
     ui->label_Warning->hide();
@@ -69,8 +70,10 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
             HardwareInterface->HandleStartButton();
     });
 
-    connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
-        if (!ShowingCount)
+    connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, [this](int value) {
+        // Enter reports the value again unchanged: that is no entry, typing aside.
+        const TTestsScheduler* scheduler = Scheduler();
+        if (!ShowingCount && scheduler && value != scheduler->OLTCPosition)
             OLTCPositionSet();
     });
     TTapSwitching::OnPositionTyped(ui->spinBox_OLTCTap, this, [this] { OLTCPositionSet(); });
@@ -130,6 +133,13 @@ void TTestsSchedulerWin::ShowRun()
 
 void TTestsSchedulerWin::PositionMaxima(const TTestsScheduler* scheduler, int* oltc, int* nltc)
 {
+    ProgramMaxima(scheduler, oltc, nltc);
+    *oltc = std::min(std::max(*oltc, scheduler->OLTCPosition), int(TObjectParams::MaxTaps));
+    *nltc = std::min(std::max(*nltc, scheduler->NLTCPosition), int(TObjectParams::MaxTaps));
+}
+
+void TTestsSchedulerWin::ProgramMaxima(const TTestsScheduler* scheduler, int* oltc, int* nltc)
+{
     // The transformer's own tap count decides the range, stretched to every position the
     // program asks for, so that no step waits for a position the box cannot show.
     int oltcMaximum = DefaultOLTCMaximum;
@@ -141,8 +151,6 @@ void TTestsSchedulerWin::PositionMaxima(const TTestsScheduler* scheduler, int* o
         if (object->NLTC >= 0 && object->NLTC <= 2 && object->CountTaps[object->NLTC] > 0)
             nltcMaximum = object->CountTaps[object->NLTC];
     }
-    oltcMaximum = std::max(oltcMaximum, scheduler->OLTCPosition);
-    nltcMaximum = std::max(nltcMaximum, scheduler->NLTCPosition);
     for (int i = 0; i < scheduler->GetStepCount(); ++i) {
         const TTestStep* step = scheduler->GetStep(i);
         if (!step)
@@ -353,6 +361,8 @@ void TTestsSchedulerWin::UpdateRunButton()
         const bool nltcReady = !NLTCFrameShown || !(changers & 2) || ui->spinBox_NLTCTap->value() == step->PBVPos;
         enabled = oltcReady && nltcReady && !SwitchingUnderWay();
     }
+    TTapSwitching::ShowDoubt(
+        ui->label_OLTCInDoubt, Scheduler(), IsTapPage(step) && OLTCFrameShown && (PageChangers(step) & 1));
     ui->toolButton_Run->setEnabled(enabled);
 }
 

@@ -38,6 +38,8 @@ public:
     // The highest positions the tap-changer boxes offer for a program: the transformer's tap
     // count of each changer's winding, stretched to every position the program asks for.
     static void PositionMaxima(const TTestsScheduler* scheduler, int* oltc, int* nltc);
+    // The same without the program's counts: the range a count must lie in.
+    static void ProgramMaxima(const TTestsScheduler* scheduler, int* oltc, int* nltc);
 
     void SetScheduler(TTestsScheduler* scheduler);
     void RefreshStep();

@@ -1,0 +1,310 @@
+// The changers' positions as the program counted them belong to the transformer: they are kept in
+// the database folder and outlive the window, the run and the program that counted them.
+
+#include "changerdatabase.h"
+#include "changerpositions.h"
+#include "gpiomemory.h"
+#include "hardwareinterface.h"
+#include "manualclock.h"
+#include "schedulertestkit.h"
+#include "switchingoutcome.h"
+#include "templatewin.h"
+#include "testsscheduler.h"
+#include "testsschedulerwin.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TChangerPositions;
+Q_DECLARE_METATYPE(TLTCSwitching::TState)
+
+namespace {
+QJsonObject RecordsOnDisk(const TChangerDatabase& db)
+{
+    QFile file(db.RecordFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("Transformers")).toObject();
+}
+} // namespace
+
+class TestChangerPositions : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<THardwareInterface> Link;
+    TManualClock Clock;
+
+    // A scheduler of a turns-ratio sweep from 3 to 1 of the transformer whose record it keeps.
+    static std::unique_ptr<TTestsScheduler> Program(TObjectParams* object, const QString& record, int from = 3)
+    {
+        auto scheduler = std::make_unique<TTestsScheduler>(nullptr, object, 0);
+        scheduler->SetChangerRecord(record);
+        TMeasurementSettingsStruct s = TurnsRatioSweep(from, 1);
+        scheduler->BuildProgram(&s);
+        return scheduler;
+    }
+
+private slots:
+    void init()
+    {
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
+        HardwareInterface = Link.get();
+    }
+
+    void cleanup()
+    {
+        HardwareInterface = nullptr;
+        Link.reset();
+    }
+
+    void recordKeepsEachChangerAndItsDoubt()
+    {
+        TChangerDatabase db;
+        const QString t1 = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
+        const QString t2 = KeyFor(db.Transformer(QStringLiteral("Plant/T2")));
+        QCOMPARE(t1, QStringLiteral("base/Plant/T1"));
+        QVERIFY(!Read(t1, Changer_OnLoad).Known());
+
+        QVERIFY(Write(t1, Changer_OnLoad, {3, true}));
+        QVERIFY(Write(t1, Changer_OffCircuit, {2, false}));
+        QVERIFY(Write(t2, Changer_OnLoad, {7, false}));
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{3, true}));
+        QCOMPARE(Read(t1, Changer_OffCircuit), (TPosition{2, false}));
+        QCOMPARE(Read(t2, Changer_OnLoad), (TPosition{7, false}));
+        QVERIFY(!Read(t2, Changer_OffCircuit).Known());
+
+        QVERIFY(Write(t1, Changer_OnLoad, {4, false}));
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{4, false}));
+        QCOMPARE(Read(t1, Changer_OffCircuit), (TPosition{2, false}));
+    }
+
+    // Only a transformer of the database's own tree has a record.
+    void keyIsTheTransformersPlaceInTheDatabase_data()
+    {
+        QTest::addColumn<QString>("dir"); // relative to the database folder; absolute as it stands
+        QTest::addColumn<QString>("key");
+        QTest::newRow("transformer in a plant") << "base/Plant A/T1"
+                                                << "base/Plant A/T1";
+        QTest::newRow("path not clean") << "base/Plant/../Plant/./T1"
+                                        << "base/Plant/T1";
+        QTest::newRow("the database folder") << "."
+                                             << "";
+        QTest::newRow("beside the tree") << "other/T1"
+                                         << "";
+        QTest::newRow("above the folder") << "../T1"
+                                          << "";
+        QTest::newRow("elsewhere") << "/tmp/T1"
+                                   << "";
+        QTest::newRow("none") << ""
+                              << "";
+    }
+
+    void keyIsTheTransformersPlaceInTheDatabase()
+    {
+        QFETCH(QString, dir);
+        QFETCH(QString, key);
+        TChangerDatabase db;
+        const QString path = dir.isEmpty() || dir.startsWith(QLatin1Char('/')) ? dir : db.Dir.filePath(dir);
+        QCOMPARE(KeyFor(path), key);
+    }
+
+    void recordOfAGoneTransformerIsDropped()
+    {
+        TChangerDatabase db;
+        const QString t1 = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
+        const QString t2Dir = db.Transformer(QStringLiteral("Plant/T2"));
+        const QString t2 = KeyFor(t2Dir);
+        Write(t1, Changer_OnLoad, {3, false});
+        Write(t2, Changer_OnLoad, {5, true});
+        QVERIFY(QDir(t2Dir).removeRecursively());
+        QVERIFY(!Read(t2, Changer_OnLoad).Known());
+        Write(t1, Changer_OnLoad, {4, false});
+        QCOMPARE(RecordsOnDisk(db).keys(), QStringList{t1});
+        // A new transformer of the same name is not the one that went.
+        db.Transformer(QStringLiteral("Plant/T2"));
+        QVERIFY(!Read(t2, Changer_OnLoad).Known());
+    }
+
+    // The tree renames or removes a directory: the records of the transformers in it follow.
+    void recordsFollowTheirDirectory()
+    {
+        TChangerDatabase db;
+        const QString t1 = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
+        const QString t10 = KeyFor(db.Transformer(QStringLiteral("Plant/T10")));
+        const QString other = KeyFor(db.Transformer(QStringLiteral("Plant B/T1")));
+        Write(t1, Changer_OnLoad, {1, false});
+        Write(t10, Changer_OnLoad, {10, false});
+        Write(other, Changer_OnLoad, {2, false});
+
+        const QDir base(db.Dir.filePath(QStringLiteral("base")));
+        QVERIFY(QDir(base).rename(QStringLiteral("Plant/T1"), QStringLiteral("Plant/T2")));
+        Moved(base.filePath(QStringLiteral("Plant/T1")), base.filePath(QStringLiteral("Plant/T2")));
+        QCOMPARE(Read(QStringLiteral("base/Plant/T2"), Changer_OnLoad).Position, 1);
+        QCOMPARE(Read(t10, Changer_OnLoad).Position, 10); // not inside the renamed one
+
+        QVERIFY(QDir(base).rename(QStringLiteral("Plant"), QStringLiteral("Plant C")));
+        Moved(base.filePath(QStringLiteral("Plant")), base.filePath(QStringLiteral("Plant C")));
+        QCOMPARE(Read(QStringLiteral("base/Plant C/T2"), Changer_OnLoad).Position, 1);
+        QCOMPARE(Read(QStringLiteral("base/Plant C/T10"), Changer_OnLoad).Position, 10);
+
+        QVERIFY(QDir(base.filePath(QStringLiteral("Plant C"))).removeRecursively());
+        Removed(base.filePath(QStringLiteral("Plant C")));
+        QCOMPARE(RecordsOnDisk(db).keys(), QStringList{other});
+        QCOMPARE(Read(other, Changer_OnLoad).Position, 2);
+    }
+
+    void unreadableFileIsNoRecord_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{\"Transformers\": {");
+        QTest::newRow("not an object") << QByteArray("[1, 2]");
+        QTest::newRow("positions of another kind")
+            << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": "3"}}}})");
+        QTest::newRow("no position") << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": 0}}}})");
+    }
+
+    void unreadableFileIsNoRecord()
+    {
+        QFETCH(QByteArray, content);
+        TChangerDatabase db;
+        const QString t1 = KeyFor(db.Transformer());
+        QFile file(db.RecordFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QVERIFY(!Read(t1, Changer_OnLoad).Known());
+        QVERIFY(Write(t1, Changer_OnLoad, {2, false}));
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{2, false}));
+    }
+
+    // A new window's program starts from the record; without one, from the test's set-up positions
+    // (3 and 1 here); a count the program's range cannot hold (19 and 5 positions) is in doubt.
+    void programStartsFromTheRecord_data()
+    {
+        QTest::addColumn<int>("onLoad"); // the record; 0 none
+        QTest::addColumn<bool>("onLoadInDoubt");
+        QTest::addColumn<int>("offCircuit");
+        QTest::addColumn<int>("shownOnLoad");
+        QTest::addColumn<bool>("shownInDoubt");
+        QTest::addColumn<int>("shownOffCircuit");
+        QTest::newRow("no record") << 0 << false << 0 << 3 << false << 1;
+        QTest::newRow("counted") << 7 << false << 2 << 7 << false << 2;
+        QTest::newRow("in doubt") << 7 << true << 0 << 7 << true << 1;
+        QTest::newRow("beyond the range") << 25 << false << 0 << 19 << true << 1;
+        QTest::newRow("off-circuit beyond its range") << 0 << false << 9 << 3 << false << 1;
+    }
+
+    void programStartsFromTheRecord()
+    {
+        QFETCH(int, onLoad);
+        QFETCH(bool, onLoadInDoubt);
+        QFETCH(int, offCircuit);
+        QFETCH(int, shownOnLoad);
+        QFETCH(bool, shownInDoubt);
+        QFETCH(int, shownOffCircuit);
+        TChangerDatabase db;
+        TObjectParams object = MakeTransformer();
+        const QString record = KeyFor(db.Transformer());
+        if (onLoad > 0)
+            Write(record, Changer_OnLoad, {onLoad, onLoadInDoubt});
+        if (offCircuit > 0)
+            Write(record, Changer_OffCircuit, {offCircuit, false});
+        auto program = Program(&object, record);
+        QCOMPARE(program->OLTCPosition, shownOnLoad);
+        QCOMPARE(program->IsOLTCPositionInDoubt(), shownInDoubt);
+        QCOMPARE(program->NLTCPosition, shownOffCircuit);
+        // Without a record of its own a program keeps its count to itself.
+        auto alone = Program(&object, QString());
+        QCOMPARE(alone->OLTCPosition, 3);
+        QVERIFY(!alone->IsOLTCPositionInDoubt());
+    }
+
+    // What one window's program counted, the next window's program starts from; a run started again
+    // in the same window takes what the record learnt meanwhile.
+    void countAndDoubtOutliveTheProgram()
+    {
+        TChangerDatabase db;
+        TObjectParams object = MakeTransformer();
+        const QString record = KeyFor(db.Transformer());
+        {
+            auto first = Program(&object, record);
+            first->Running = true;
+            first->SetOLTCPosition(5);
+            first->DoubtOLTCPosition();
+            first->Running = false;
+        }
+        auto second = Program(&object, record);
+        QCOMPARE(second->OLTCPosition, 5);
+        QVERIFY(second->IsOLTCPositionInDoubt());
+        second->Running = true;
+        second->ConfirmOLTCPosition(6);
+        second->Running = false;
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{6, false}));
+
+        Write(record, Changer_OnLoad, {8, true});
+        QVERIFY(second->StartMeasurement());
+        QCOMPARE(second->OLTCPosition, 8);
+        QVERIFY(second->IsOLTCPositionInDoubt());
+        second->StopMeasurement();
+    }
+
+    // The unit's word on a switching reaches the record even where the window that asked for it
+    // has closed meanwhile.
+    void switchingOutcomeIsKeptWithoutItsWindow_data()
+    {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<TLTCSwitching::TState>("outcome");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("inDoubt");
+        QTest::newRow("taken up") << true << TLTCSwitching::State_Taken << 4 << false;
+        QTest::newRow("taken down") << false << TLTCSwitching::State_Taken << 2 << false;
+        QTest::newRow("in doubt") << true << TLTCSwitching::State_InDoubt << 3 << true;
+        QTest::newRow("cut by a stop") << true << TLTCSwitching::State_InDoubtAtStop << 3 << true;
+        // The changer did not move: the record stays as it was (0).
+        QTest::newRow("dropped by a stop") << true << TLTCSwitching::State_Dropped << 0 << false;
+        QTest::newRow("refused") << true << TLTCSwitching::State_Refused << 0 << false;
+    }
+
+    void switchingOutcomeIsKeptWithoutItsWindow()
+    {
+        QFETCH(bool, up);
+        QFETCH(TLTCSwitching::TState, outcome);
+        QFETCH(int, position);
+        QFETCH(bool, inDoubt);
+        TChangerDatabase db;
+        TObjectParams object = MakeTransformer();
+        const QString record = KeyFor(db.Transformer());
+        {
+            auto program = Program(&object, record);
+            auto* frame = new TTemplateWin(nullptr);
+            auto* page = new TTestsSchedulerWin(frame->ui.widgetBase, 0);
+            frame->SetContent(page);
+            page->SetScheduler(program.get());
+            program->Running = true;
+            program->CurrentStep = 1; // the start position, 3
+            page->RefreshStep();
+            page->findChild<QToolButton*>(
+                    up ? QStringLiteral("toolButton_OLTCUp") : QStringLiteral("toolButton_OLTCDown"))
+                ->click();
+            QVERIFY(Link->LTCSwitching());
+            delete frame;
+        }
+        const TPosition before = Read(record, Changer_OnLoad);
+        QVERIFY(!before.InDoubt);
+        if (outcome == TLTCSwitching::State_Taken)
+            QVERIFY(TakeSwitching(*Link));
+        else
+            QVERIFY(AnnounceSwitchingEnd(*Link, outcome));
+        const TPosition expected = position == 0 ? before : TPosition{position, inDoubt};
+        QCOMPARE(Read(record, Changer_OnLoad), expected);
+    }
+};
+
+QTEST_MAIN(TestChangerPositions)
+#include "tst_changerpositions.moc"

@@ -1,0 +1,48 @@
+#pragma once
+
+// A database folder of its own, the configured one while the object lives, with transformer
+// directories made on demand: enough for the changers' record, which lives beside the tree.
+
+#include "appconfigstruct.h"
+#include "constants.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+class TChangerDatabase
+{
+public:
+    TChangerDatabase()
+        : SavedRemote(AppConfig.IsRemoteDB)
+        , SavedPath(AppConfig.DBPath)
+    {
+        AppConfig.IsRemoteDB = true;
+        AppConfig.DBPath = Dir.path();
+    }
+    ~TChangerDatabase()
+    {
+        AppConfig.IsRemoteDB = SavedRemote;
+        AppConfig.DBPath = SavedPath;
+    }
+    TChangerDatabase(const TChangerDatabase&) = delete;
+    TChangerDatabase& operator=(const TChangerDatabase&) = delete;
+
+    // The directory of a transformer at that path below "base", made with its nameplate file.
+    QString Transformer(const QString& path = QStringLiteral("Plant/T1")) const
+    {
+        const QString dir = QDir(Dir.path()).filePath(QStringLiteral("base/") + path);
+        QDir().mkpath(dir);
+        QFile plate(QDir(dir).filePath(ObjectFileName));
+        if (!plate.exists() && plate.open(QIODevice::WriteOnly))
+            plate.write("{}");
+        return dir;
+    }
+    QString RecordFile() const { return QDir(Dir.path()).filePath(QStringLiteral("changer_positions.json")); }
+
+    QTemporaryDir Dir;
+
+private:
+    bool SavedRemote;
+    QString SavedPath;
+};
