@@ -87,6 +87,11 @@ private slots:
             << int(R::ProtocolFailure) << 0;
         QTest::newRow("a header of 70 KiB without end")
             << Head(200, "OK") + "X-Filler: " + QByteArray(70 * 1024, 'a') << false << int(R::ProtocolFailure) << 0;
+        // A change of protocol is no interim answer: what follows is no longer HTTP, and a 200
+        // behind it must not pass for the unit's answer.
+        QTest::newRow("101 Switching Protocols, then 200")
+            << Head(101, "Switching Protocols") + "Upgrade: h2c\r\nConnection: Upgrade\r\n\r\n" + ok << true
+            << int(R::ProtocolFailure) << 0;
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << true << int(R::ProtocolFailure) << 0;
     }
 

@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 // An answer that trickles in, a byte every 100 ms, for longer than any wait of these tests: Qt's
 // transfer time-out (700 ms of real time) never ends it, and the link's no-reply limit (its own
@@ -268,6 +270,50 @@ private slots:
         QCOMPARE(Unit->Count("POST", name), 1);
     }
 
+    // The same against a unit that keeps its connections alive and closes the kept one just as the
+    // request arrives on it: Qt takes such a close for an idle connection the server dropped and
+    // would send the request again on a new one. The writes go on the connection the reads kept; a
+    // switching and a stop go on a connection of their own. Each arrives once, and a switching is
+    // in doubt (it was written).
+    void noRequestIsSentTwiceOnAKeptConnection_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("onTheKeptConnection");
+        using H = THardwareInterface;
+        for (int kind : {H::Request_LTCSwitchDown, H::Request_Start, H::Request_WriteDevParam, H::Request_WriteSettings,
+                 H::Request_Command, H::Request_Stop}) {
+            const bool ownConnection = kind == H::Request_LTCSwitchDown || kind == H::Request_Stop;
+            QTest::newRow(qPrintable(H::RequestPath(kind))) << kind << !ownConnection;
+        }
+    }
+
+    void noRequestIsSentTwiceOnAKeptConnection()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, onTheKeptConnection);
+        const QString name = THardwareInterface::RequestPath(kind);
+        Unit->SetKeepAlive(true);
+        Unit->SetReply("POST", name, TFakeUnitReply::CutOff());
+        TDevParamStruct devParam;
+        HearTheUnit();
+        // The read came on the unit's first connection, which both sides keep.
+        QCOMPARE(Unit->OpenConnections(), 1);
+        QSignalSpy errors(Link.get(), &THardwareInterface::onError);
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        QVERIFY(Ask(kind, &devParam));
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
+        WaitTicks(5 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->Count("POST", name), 1);
+        const auto requests = Unit->Requests();
+        const auto request = std::find_if(requests.begin(), requests.end(),
+            [&](const TFakeUnitRequest& r) { return r.Method == "POST" && r.Name == name; });
+        QCOMPARE(request->Connection == 1, onTheKeptConnection);
+        if (kind == THardwareInterface::Request_LTCSwitchDown) {
+            QCOMPARE(ended.count(), 1);
+            QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), int(TLTCSwitching::State_InDoubt));
+        }
+    }
+
     // Only the unit's answer counts a switching, and it is awaited as long as the switching is
     // allowed: a late answer counts, a late refusal refuses, and a command written and then left
     // unanswered or cut off is in doubt. Each ends in one outcome, with one command at the unit.
@@ -421,17 +467,26 @@ private slots:
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<int>("awayMs"); // on the link's clock, from the command on
         QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("keptAlive"); // the unit keeps its connections alive
         const int taken = TLTCSwitching::State_Taken;
         const int givenUp = TLTCSwitching::State_GivenUp;
-        QTest::newRow("refusing for 3 s, heard just before") << true << "refusing" << 15000 << 3000 << taken;
-        QTest::newRow("unreachable for 3 s, heard just before") << true << "unreachable" << 15000 << 3000 << taken;
-        QTest::newRow("unreachable for 4 s, heard just before") << true << "unreachable" << 15000 << 4000 << taken;
-        QTest::newRow("refusing for 3 s") << false << "refusing" << 15000 << 3000 << taken;
-        QTest::newRow("unreachable, back just before the time-out") << false << "unreachable" << 4000 << 2500 << taken;
-        QTest::newRow("refusing past the time-out, heard just before") << true << "refusing" << 2000 << 3000 << givenUp;
+        QTest::newRow("refusing for 3 s, heard just before") << true << "refusing" << 15000 << 3000 << taken << false;
+        QTest::newRow("unreachable for 3 s, heard just before")
+            << true << "unreachable" << 15000 << 3000 << taken << false;
+        QTest::newRow("unreachable for 4 s, heard just before")
+            << true << "unreachable" << 15000 << 4000 << taken << false;
+        // Not over the connection the read kept: written there, into nothing, it would be in doubt.
+        QTest::newRow("unreachable for 3 s, heard just before over a kept connection")
+            << true << "unreachable" << 15000 << 3000 << taken << true;
+        QTest::newRow("refusing for 3 s") << false << "refusing" << 15000 << 3000 << taken << false;
+        QTest::newRow("unreachable, back just before the time-out")
+            << false << "unreachable" << 4000 << 2500 << taken << false;
+        QTest::newRow("refusing past the time-out, heard just before")
+            << true << "refusing" << 2000 << 3000 << givenUp << false;
         QTest::newRow("unreachable past the time-out, heard just before")
-            << true << "unreachable" << 2000 << 3000 << givenUp;
-        QTest::newRow("unreachable, back just after the time-out") << false << "unreachable" << 4000 << 4500 << givenUp;
+            << true << "unreachable" << 2000 << 3000 << givenUp << false;
+        QTest::newRow("unreachable, back just after the time-out")
+            << false << "unreachable" << 4000 << 4500 << givenUp << false;
     }
 
     void switchingThatNeverWentOutIsHeld()
@@ -441,6 +496,8 @@ private slots:
         QFETCH(int, timeoutMs);
         QFETCH(int, awayMs);
         QFETCH(int, expected);
+        QFETCH(bool, keptAlive);
+        Unit->SetKeepAlive(keptAlive);
         if (heard)
             HearTheUnit();
         QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);

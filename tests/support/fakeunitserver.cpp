@@ -346,6 +346,8 @@ bool TFakeUnitServer::TakeRequestWithoutEventLoop(int timeoutMs)
     // Both waits report what they find through the usual handlers (OnNewConnection, OnReadyRead).
     while (Received.size() == before && !deadline.hasExpired()) {
         const int remaining = int(qMax<qint64>(1, deadline.remainingTime()));
+        // A request may come on a kept connection or on a new one: then each is watched in turn.
+        const int wait = KeepAlive ? qMin(remaining, 10) : remaining;
         bool reading = false;
         // A copy: an answer may close its connection, which leaves the map.
         const auto connections = Connections;
@@ -354,12 +356,12 @@ bool TFakeUnitServer::TakeRequestWithoutEventLoop(int timeoutMs)
                 || connection.Socket->state() != QAbstractSocket::ConnectedState)
                 continue;
             reading = true;
-            connection.Socket->waitForReadyRead(remaining);
+            connection.Socket->waitForReadyRead(wait);
             if (Received.size() > before)
                 break;
         }
-        if (!reading)
-            Server->waitForNewConnection(remaining);
+        if ((!reading || KeepAlive) && Received.size() == before)
+            Server->waitForNewConnection(wait);
     }
     return Received.size() > before;
 }
@@ -390,7 +392,10 @@ int TFakeUnitServer::OpenConnections() const
 void TFakeUnitServer::OnNewConnection()
 {
     while (QTcpSocket* socket = Server->nextPendingConnection()) {
-        Connections.insert(socket, TConnection{socket, QByteArray(), false});
+        TConnection connection;
+        connection.Socket = socket;
+        connection.Number = ++ConnectionsAccepted;
+        Connections.insert(socket, connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             Connections.remove(socket);
@@ -404,9 +409,14 @@ void TFakeUnitServer::OnReadyRead(QTcpSocket* socket)
     auto it = Connections.find(socket);
     if (it == Connections.end())
         return;
+    // Behind a pulled cable nothing written on a connection that stood reaches the unit.
+    if (IsUnreachable() && it->Served > 0) {
+        socket->readAll();
+        return;
+    }
     it->Buffer += socket->readAll();
     if (it->Answered)
-        return; // one request per connection
+        return; // one request at a time; a connection that is not kept carries only one
     const int headerEnd = it->Buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return;
@@ -435,7 +445,11 @@ void TFakeUnitServer::OnReadyRead(QTcpSocket* socket)
     request.Name
         = QString::fromLatin1(request.Path.startsWith(BasePath) ? request.Path.mid(BasePath.size()) : request.Path);
     request.ReceivedAtMs = Clock.elapsed();
+    request.Connection = it->Number;
     it->Answered = true;
+    it->Kept = KeepAlive;
+    // What follows the request on a kept connection is the next one.
+    it->Buffer.remove(0, bodyStart + contentLength);
 
     Received.append(request);
     emit RequestReceived(request);
@@ -489,13 +503,15 @@ void TFakeUnitServer::Send(QPointer<QTcpSocket> socket, const TFakeUnitReply& re
         head += "Transfer-Encoding: chunked\r\n";
     else
         head += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    if (!Connections.value(socket).Kept)
+        head += "Connection: close\r\n";
+    head += "\r\n";
     socket->write(head);
     if (reply.ChunkSize <= 0) {
         if (reply.ChunkedEncoding && !reply.Body.isEmpty())
             socket->write(QByteArray::number(reply.Body.size(), 16) + "\r\n" + reply.Body + "\r\n");
         socket->write(reply.ChunkedEncoding ? QByteArray("0\r\n\r\n") : reply.Body);
-        socket->disconnectFromHost();
+        AnswerWritten(socket);
         return;
     }
     SendPieces(socket, reply.Body, reply);
@@ -515,8 +531,23 @@ void TFakeUnitServer::SendPieces(QPointer<QTcpSocket> socket, QByteArray rest, c
     if (rest.isEmpty()) {
         if (reply.ChunkedEncoding)
             socket->write("0\r\n\r\n");
-        socket->disconnectFromHost();
+        AnswerWritten(socket);
         return;
     }
     QTimer::singleShot(reply.ChunkIntervalMs, this, [this, socket, rest, reply] { SendPieces(socket, rest, reply); });
+}
+
+void TFakeUnitServer::AnswerWritten(QTcpSocket* socket)
+{
+    auto it = Connections.find(socket);
+    if (it == Connections.end() || !it->Kept) {
+        socket->disconnectFromHost();
+        return;
+    }
+    it->Answered = false;
+    it->Kept = false;
+    ++it->Served;
+    // A request that came behind this one is read now.
+    if (!it->Buffer.isEmpty())
+        OnReadyRead(socket);
 }

@@ -18,9 +18,15 @@
 //   slow unit); SetRefusing() closes the port, so that connections are refused, and opens it again.
 // - SetUnreachable() makes the unit unreachable, as behind an unplugged cable or while it reboots:
 //   connection attempts get no answer at all and time out on the client's side (nothing is
-//   refused, nothing is received); UnreachableFor() does so for a while and then answers again.
+//   refused, nothing is received), and what comes on a connection kept from before is dropped
+//   unread; UnreachableFor() does so for a while and then answers again.
 //   PendingConnectionAttempts() tells how many attempts of the process the system still retries.
-// Each connection carries one request and is closed after the answer ("Connection: close").
+// Each connection carries one request and is closed after the answer ("Connection: close"),
+// unless SetKeepAlive() keeps it: then the answer goes without "Connection: close" and the next
+// request is read on the same connection, as a unit that keeps connections alive does. A CutOff()
+// answer closes a kept connection too, just after the next request on it has been read: the close
+// a client of a kept connection cannot tell from one that came just before its request. Each
+// request records the connection it came on (numbered in the order they were accepted).
 // Everything runs on the thread's event loop; use WaitForRequests() or QTRY_* to wait.
 
 #include <QByteArray>
@@ -43,6 +49,7 @@ struct TFakeUnitRequest {
     QList<QPair<QByteArray, QByteArray>> RawHeaders; // as received, in order
     QByteArray Body;
     qint64 ReceivedAtMs = 0; // milliseconds since the server started
+    int Connection = 0;      // the connection it came on: 1 for the first one accepted, and so on
 
     // The value of a header (case-insensitive name); empty when absent.
     QByteArray Header(const QByteArray& name) const;
@@ -113,6 +120,8 @@ public:
     // Connection attempts of this process to the unit's port that are still under way (the
     // system still retrying them), not counting those that keep the port unreachable.
     int PendingConnectionAttempts() const;
+    // Answers from now on keep their connection open for the next request (see above).
+    void SetKeepAlive(bool keepAlive) { KeepAlive = keepAlive; }
 
     QList<TFakeUnitRequest> Requests() const { return Received; }
     // "GET status", "POST start", ... in arrival order.
@@ -137,7 +146,10 @@ private:
     struct TConnection {
         QPointer<QTcpSocket> Socket;
         QByteArray Buffer;
-        bool Answered = false;
+        bool Answered = false; // a request read; a kept connection reads the next once it is answered
+        bool Kept = false;     // the answer under way leaves the connection open
+        int Served = 0;        // requests answered on it while it was kept
+        int Number = 0;        // in the order of acceptance, from 1
     };
 
     void OnNewConnection();
@@ -146,6 +158,8 @@ private:
     TFakeUnitReply ReplyFor(const TFakeUnitRequest& request);
     void Send(QPointer<QTcpSocket> socket, const TFakeUnitReply& reply);
     void SendPieces(QPointer<QTcpSocket> socket, QByteArray rest, const TFakeUnitReply& reply);
+    // The answer on this connection is written whole: closes it, or reads the next request on it.
+    void AnswerWritten(QTcpSocket* socket);
 
     QTcpServer* Server = nullptr;
     QByteArray BasePath;
@@ -157,6 +171,8 @@ private:
 
     quint16 ListenPort = 0;
     bool Refusing = false;
+    bool KeepAlive = false;
+    int ConnectionsAccepted = 0;
     int UnreachableSocket = -1; // the listening socket that accepts nothing
     QList<int> QueueFillers;    // connections that fill its accept queue
     QByteArray RequiredAuthorization;
