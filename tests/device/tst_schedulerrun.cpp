@@ -14,11 +14,13 @@
 #include "tapswitching.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
+#include "testsschedulerwin.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <memory>
@@ -648,6 +650,42 @@ private slots:
         QCOMPARE(box != nullptr, cut);
         if (box)
             QVERIFY(box->text().endsWith(QStringLiteral("Испытание остановлено.")));
+    }
+
+    // A run stopped at a measurement and continued from it asks for the changer's position from
+    // where the changer stands, not from the test's set-up position.
+    void continuedRunAsksFromWhereTheChangerIs()
+    {
+        TLoopbackUnit unit(3);
+        TMeasurementSettingsStruct s;
+        QVERIFY(AutomaticSweepOn(unit, &s));
+        TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
+        scheduler.BuildProgram(&s);
+        TSchedulerOperator operatorAtWindow(&scheduler, true);
+        operatorAtWindow.On(TTestStep::StepKind_TapSwitch, [] {}); // the page switches by itself
+        bool stopAsked = false;
+        connect(&scheduler, &TTestsScheduler::onStepChanged, this, [&](int index) {
+            if (index != 5 || stopAsked) // the measurement at 2
+                return;
+            stopAsked = true;
+            QTimer::singleShot(0, &scheduler, [&scheduler] { scheduler.StopMeasurement(); });
+        });
+        QVERIFY(scheduler.StartMeasurement());
+        QTRY_VERIFY_WITH_TIMEOUT(stopAsked && !scheduler.IsRunning(), RunTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopState().Holds(), RunTimeoutMs);
+        QCOMPARE(unit.Position, 2);
+        QCOMPARE(scheduler.OLTCPosition, 2);
+
+        int shown = 0;
+        operatorAtWindow.On(TTestStep::StepKind_TapSwitchStart, [&] {
+            shown = scheduler.Window()->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCTap"))->value();
+            scheduler.WindowFrame()->ui.toolButton_Stop->click();
+        });
+        QVERIFY(scheduler.StartMeasurementDown(5));
+        QTRY_VERIFY_WITH_TIMEOUT(!scheduler.IsRunning(), RunTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Link->StopState().Holds(), RunTimeoutMs);
+        QCOMPARE(shown, 2);
+        QCOMPARE(unit.Position, 2);
     }
 
     void startIsRefusedWhileTheUnitReportsAFault()
