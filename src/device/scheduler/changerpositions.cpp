@@ -92,6 +92,18 @@ QString RelativeKey(const QString& dir)
     return relative;
 }
 
+TPosition FromRecord(const QJsonObject& transformer, TChanger changer)
+{
+    TPosition position;
+    const QJsonObject record = transformer.value(ChangerKey(changer)).toObject();
+    const int value = record.value(PositionKey).toInt();
+    if (value <= 0)
+        return position;
+    position.Position = value;
+    position.InDoubt = record.value(InDoubtKey).toBool();
+    return position;
+}
+
 bool IsWithin(const QString& key, const QString& dirKey)
 {
     return key == dirKey || key.startsWith(dirKey + QLatin1Char('/'));
@@ -106,16 +118,9 @@ QString KeyFor(const QString& transformerDir)
 
 TPosition Read(const QString& key, TChanger changer)
 {
-    TPosition position;
     if (key.isEmpty() || !TransformerExists(key))
-        return position;
-    const QJsonObject record = Load().value(key).toObject().value(ChangerKey(changer)).toObject();
-    const int value = record.value(PositionKey).toInt();
-    if (value <= 0)
-        return position;
-    position.Position = value;
-    position.InDoubt = record.value(InDoubtKey).toBool();
-    return position;
+        return {};
+    return FromRecord(Load().value(key).toObject(), changer);
 }
 
 bool Write(const QString& key, TChanger changer, const TPosition& position)
@@ -124,6 +129,8 @@ bool Write(const QString& key, TChanger changer, const TPosition& position)
         return true;
     QJsonObject records = Load();
     QJsonObject transformer = records.value(key).toObject();
+    if (FromRecord(transformer, changer) == position && TransformerExists(key))
+        return true;
     if (position.Known())
         transformer.insert(
             ChangerKey(changer), QJsonObject{{PositionKey, position.Position}, {InDoubtKey, position.InDoubt}});

@@ -29,8 +29,8 @@ QString KeyFor(const QString& transformerDir);
 
 // The changer's record; none for an empty key or a transformer whose directory has gone.
 TPosition Read(const QString& key, TChanger changer);
-// Replaces the changer's record (nothing for an empty key). Records of transformers that have gone
-// are dropped with the write. False when the file could not be written.
+// Replaces the changer's record (nothing for an empty key, nor where it stays the same). Records of
+// transformers that have gone are dropped with the write. False when the file could not be written.
 bool Write(const QString& key, TChanger changer, const TPosition& position);
 
 // The database tree moved or removed a directory: the records of the transformers in it follow.

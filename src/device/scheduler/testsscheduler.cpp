@@ -218,20 +218,14 @@ void TTestsScheduler::TakeRecordedPositions()
 
 void TTestsScheduler::KeepOLTCPosition()
 {
-    if (ChangerKey.isEmpty() || OLTCPosition <= 0)
-        return;
-    const TChangerPositions::TPosition kept{OLTCPosition, OLTCPositionInDoubt};
-    if (TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OnLoad) != kept)
-        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OnLoad, kept);
+    if (OLTCPosition > 0)
+        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OnLoad, {OLTCPosition, OLTCPositionInDoubt});
 }
 
 void TTestsScheduler::KeepNLTCPosition()
 {
-    if (ChangerKey.isEmpty() || NLTCPosition <= 0)
-        return;
-    const TChangerPositions::TPosition kept{NLTCPosition, false};
-    if (TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OffCircuit) != kept)
-        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OffCircuit, kept);
+    if (NLTCPosition > 0)
+        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OffCircuit, {NLTCPosition, false});
 }
 
 void TTestsScheduler::StepStartSent()
