@@ -702,6 +702,29 @@ private slots:
         program->CurrentStep = -1;
     }
 
+    // Without a link there is no clock to time a switching on, and no unit to wait for: a measured
+    // step's count-down ends at its first tick, and the position buttons send nothing.
+    void countdownWithoutALinkEndsAtItsTick()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        program->Running = true;
+        program->Busy = true;
+        HardwareInterface = nullptr;
+        program->CurrentStep = 1;
+        Window->ShowStepControls(program->GetStep(1), S::StartStopState_None);
+        Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        program->CurrentStep = 3;
+        Window->ShowStepControls(program->GetStep(3), S::DRMState_WaitStopedLTC);
+        Window->CountdownTick();
+        HardwareInterface = Link.get();
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedMeas);
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        program->Running = false;
+        program->CurrentStep = -1;
+    }
+
     // A stop during the countdown is not undone by the countdown's end.
     void stopDuringTheCountdownStays()
     {
