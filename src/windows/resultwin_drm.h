@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class Chart;
 class ChartView;
@@ -70,8 +71,8 @@ public:
     void ShowStepControls(TTestStep* entry, TTestsScheduler::TStateMachineStep step);
     void SelectControlPage(int page);
     void ResetViews();
-    // One second of the switching countdown; its last second lasts until the unit has taken the
-    // position command.
+    // Shows the switching count-down's time left, and ends it once its switching time has passed
+    // on the link's clock (and the unit has taken a position command).
     void CountdownTick();
     // The link's stop changed: its notice, and the page held or given back to the run.
     void onStopStateChanged();
@@ -214,12 +215,18 @@ private:
     // position in doubt and no switching under way.
     void UpdateStartPositionButton(const TTestStep* entry);
     // While a stop is pending (in the link, or the program's own) nothing of the run goes on: the
-    // position controls are off and a switching countdown is dropped.
+    // position controls are off, the bar hidden and a measured step's switching countdown dropped
+    // (a switching by the buttons is timed on: the changer may be moving).
     void HoldControlsWhileStopping();
+    // The measured step's switching time left, on the link's clock; 0 when none counts down.
+    qint64 StepSwitchingLeftMs() const;
     // Marks can be written back: a saved measurement is shown, or this run has been saved.
     bool MarksHaveFile() const { return Measurement != nullptr; }
 
     std::unique_ptr<TResultsTable> Table;
+    // Since when, on the link's clock, the measured step's switching has counted down, and its time.
+    std::optional<qint64> StepSwitchingFrom;
+    int StepSwitchingMs = 0;
     // Results of a run that no save has written yet: closing or starting again asks first.
     TUnsavedRun Unsaved;
 };

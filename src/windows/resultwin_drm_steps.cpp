@@ -119,6 +119,9 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
     // An ended run has no page, whatever signal of its sequence or its stop comes late.
     if (!Scheduler || !Scheduler->IsRunning())
         entry = nullptr;
+    // A measured step's switching counts down only while the page stays in its state.
+    if (!entry || step != TTestsScheduler::DRMState_WaitStopedLTC)
+        StepSwitchingFrom.reset();
     widget_Button->hide();
     frame_OLTCPos->hide();
     toolButton_Continue->hide();
@@ -150,7 +153,7 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
         }
         frame_OLTCPos->show();
         // A switching under way keeps the controls, whatever shows the page afresh meanwhile.
-        frame_OLTCPos->setEnabled(TTapSwitching::Allowed() && !Switching.IsUnderWay(progressBar_Pause));
+        frame_OLTCPos->setEnabled(TTapSwitching::Allowed() && !Switching.IsUnderWay());
         toolButton_Continue->setText(QStringLiteral("Положение\nустановлено"));
         toolButton_Continue->show();
         UpdateStartPositionButton(entry);
@@ -167,9 +170,13 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
             toolButton_Continue->show();
             toolButton_Continue->setText(QStringLiteral("Начать\nизмерение на\nпереключении"));
         } else if (step == TTestsScheduler::DRMState_WaitStopedLTC) {
-            const int seconds = SwitchingCountdown(entry->LTCSwitch);
-            progressBar_Pause->setMaximum(seconds);
-            progressBar_Pause->setValue(seconds);
+            // The unit switches within the step's measurement: its switching time runs from the
+            // page's entering this state, whatever shows the page afresh meanwhile.
+            if (!StepSwitchingFrom) {
+                StepSwitchingFrom = TTapSwitching::LinkNow().value_or(0);
+                StepSwitchingMs = entry->LTCSwitch;
+            }
+            TTapSwitching::ShowTimeLeft(progressBar_Pause, StepSwitchingMs, StepSwitchingLeftMs(), false);
             progressBar_Pause->show();
         } else {
             progressBar_Pause->setValue(0);
@@ -189,6 +196,7 @@ void TResultWin_DRM::HoldControlsWhileStopping()
         return;
     frame_OLTCPos->setEnabled(false);
     toolButton_Continue->setEnabled(false);
+    StepSwitchingFrom.reset();
     progressBar_Pause->setValue(0);
     progressBar_Pause->hide();
 }
@@ -211,10 +219,7 @@ void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     if (!Switching.Send(
             Scheduler, aDirection, spinBox_OLTCTap->value(), spinBox_OLTCTap->minimum(), spinBox_OLTCTap->maximum()))
         return;
-    const TTestStep* entry = Scheduler->GetCurrentStep();
-    const int seconds = SwitchingCountdown(entry->LTCSwitch);
-    progressBar_Pause->setMaximum(seconds);
-    progressBar_Pause->setValue(seconds);
+    Switching.ShowOn(progressBar_Pause);
     progressBar_Pause->show();
     frame_OLTCPos->setEnabled(false);
     toolButton_Continue->setEnabled(false);
@@ -232,6 +237,7 @@ void TResultWin_DRM::SwitchingEnded(const TLTCSwitching& switching)
         spinBox_OLTCTap->stepBy(end.Step);
         if (Scheduler)
             Scheduler->SetOLTCPosition(spinBox_OLTCTap->value());
+        Switching.ShowOn(progressBar_Pause);
         return;
     }
     progressBar_Pause->setValue(0);
@@ -252,18 +258,44 @@ void TResultWin_DRM::timerEvent(QTimerEvent* event)
 void TResultWin_DRM::CountdownTick()
 {
     HoldControlsWhileStopping();
-    // The switching time runs from the unit's having the command.
-    if (Switching.ShowOn(progressBar_Pause))
+    // The tick only shows the time left: the link's clock tells when a switching time is over.
+    if (StepSwitchingFrom) {
+        const qint64 remaining = StepSwitchingLeftMs();
+        TTapSwitching::ShowTimeLeft(progressBar_Pause, StepSwitchingMs, remaining, false);
+        if (remaining > 0)
+            return;
+        StepSwitchingFrom.reset();
+        progressBar_Pause->hide();
+        if (Scheduler)
+            Scheduler->LTCStopped();
         return;
-    if (progressBar_Pause->value() < 1 || (progressBar_Pause->value() == 1 && Switching.IsPending()))
+    }
+    // A switching by the position buttons is over once the unit has taken it and its switching
+    // time has passed since its writing. A stop meanwhile hides the bar, not the time: the
+    // changer may be moving, and the start position's page of a run still on waits for it.
+    if (!Switching.HasCountdown())
         return;
-    progressBar_Pause->setValue(progressBar_Pause->value() - 1);
-    progressBar_Pause->show();
-    if (progressBar_Pause->value() != 0)
+    const TTestStep* entry = Scheduler && Scheduler->IsRunning() ? Scheduler->GetCurrentStep() : nullptr;
+    const bool startPage = entry && entry->Kind == TTestStep::StepKind_TapSwitchStart;
+    if (Switching.ShowOn(progressBar_Pause)) {
+        if (startPage && !LinkStop().Holds())
+            progressBar_Pause->show();
         return;
+    }
+    Switching.EndCountdown();
     progressBar_Pause->hide();
-    if (Scheduler)
+    // The start position's page comes back with its controls.
+    if (startPage)
         Scheduler->LTCStopped();
+}
+
+qint64 TResultWin_DRM::StepSwitchingLeftMs() const
+{
+    // Without a link there is no clock, and no unit to wait for.
+    const std::optional<qint64> now = TTapSwitching::LinkNow();
+    if (!StepSwitchingFrom || !now)
+        return 0;
+    return std::max<qint64>(0, *StepSwitchingFrom + StepSwitchingMs - *now);
 }
 
 void TResultWin_DRM::ContinueClicked()
@@ -299,8 +331,7 @@ void TResultWin_DRM::PositionSet(bool entered)
 void TResultWin_DRM::UpdateStartPositionButton(const TTestStep* entry)
 {
     const bool ready = entry && entry->Kind == TTestStep::StepKind_TapSwitchStart && Scheduler
-        && spinBox_OLTCTap->value() == entry->LTCPos && !Scheduler->IsOLTCPositionInDoubt()
-        && !Switching.IsUnderWay(progressBar_Pause);
+        && spinBox_OLTCTap->value() == entry->LTCPos && !Scheduler->IsOLTCPositionInDoubt() && !Switching.IsUnderWay();
     toolButton_Continue->setEnabled(ready);
     TTapSwitching::ShowDoubt(label_OLTCInDoubt, Scheduler, entry && entry->Kind == TTestStep::StepKind_TapSwitchStart);
 }

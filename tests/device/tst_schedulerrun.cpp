@@ -30,6 +30,8 @@ constexpr int LinkTickMs = 5;
 // The tick of the real link: its transfer time-out (700 ms) then runs out within one dispatch step.
 constexpr int RealLinkTickMs = THardwareInterface::DefaultTickIntervalMs;
 constexpr int SchedulerTickMs = 20;
+// A switching time of four page ticks, on the link's clock, which keeps the pace of the link's ticks.
+constexpr int SwitchingMs = 4 * SchedulerTickMs;
 constexpr int RunTimeoutMs = 60000;
 } // namespace
 
@@ -191,7 +193,7 @@ class TestSchedulerRun : public QObject
     }
 
     // The link against the loopback unit, without retries, and an automatic sweep over positions 3
-    // to 1 with a switching time of 2 s.
+    // to 1 with a switching time of a few page ticks.
     bool AutomaticSweepOn(TLoopbackUnit& unit, TMeasurementSettingsStruct* settings)
     {
         AppConfig.EmulateHardware = 0;
@@ -201,7 +203,7 @@ class TestSchedulerRun : public QObject
         Link->NoRetries = true;
         *settings = TurnsRatioSweep(3, 1);
         settings->LTCActive = 1;
-        settings->LTCSwitch = 2000;
+        settings->LTCSwitch = SwitchingMs;
         return true;
     }
 
@@ -270,7 +272,7 @@ private slots:
         // The changer starts at 5; the operator brings it to 3 at the start step.
         TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
         s.LTCPos = 5;
-        s.LTCSwitch = 4000; // four scheduler ticks of switching time
+        s.LTCSwitch = SwitchingMs;
         TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
         int refusedSwitchings = 0;
         if (awayAtFirstSwitching) {
@@ -416,7 +418,7 @@ private slots:
     {
         AppConfig.EmulateHardware = 1;
         TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
-        s.LTCSwitch = 4000;
+        s.LTCSwitch = SwitchingMs;
         TTestsScheduler scheduler(nullptr, &Object, SchedulerTickMs);
         QSignalSpy started(Link.get(), &THardwareInterface::onStartMeasurementHardware);
         QSignalSpy switched(Link.get(), &THardwareInterface::onSendLTCCommand);
@@ -436,7 +438,7 @@ private slots:
         Link->NoRetries = true;
         s = TurnsRatioSweep(3, 1);
         s.LTCPos = 5;
-        s.LTCSwitch = 4000;
+        s.LTCSwitch = SwitchingMs;
         scheduler.BuildProgram(&s);
     }
 

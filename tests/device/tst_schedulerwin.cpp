@@ -75,6 +75,13 @@ class TestSchedulerWin : public QObject
         return entry == Link->Queue.end() ? QJsonObject() : entry->second.object();
     }
 
+    // One tick of the page's timer, the tick's period after the last one on the link's clock.
+    void Tick(TWindowUnderTest& window)
+    {
+        Clock.Advance(TTestsSchedulerWin::DefaultTickIntervalMs);
+        window.Page->TimerTick();
+    }
+
     // The scheduler as a run that is on, at a program index, its page showing that step.
     static void RunAt(TTestsScheduler& scheduler, TWindowUnderTest& window, int index)
     {
@@ -156,7 +163,7 @@ private slots:
         QCOMPARE(window.OLTC()->value(), 31);
         QCOMPARE(scheduler.OLTCPosition, 31);
         for (int tick = 0; tick < 30 && window.Bar()->isVisible(); ++tick)
-            window.Page->TimerTick(); // the switching time
+            Tick(window); // the switching time
         QVERIFY(window.Run()->isEnabled());
         window.Run()->click();
         QVERIFY(window.Accepted());
@@ -184,17 +191,18 @@ private slots:
         QVERIFY(window.Bar()->isVisible());
         QVERIFY(window.Run()->isVisible());
         for (int tick = 1; tick < seconds; ++tick) {
-            window.Page->TimerTick();
+            Tick(window);
             QVERIFY(!window.Accepted());
         }
-        window.Page->TimerTick();
+        Tick(window);
         QVERIFY(window.Accepted());
         QVERIFY(Link->Queue.count(THardwareInterface::Request_Status) == 1);
     }
 
     // The count-down bar says the seconds left, and paints them, from its full value down to 0; a
-    // pause ends the window at 0. The switching time begins when the unit has the command, and
-    // until the unit has answered the switching the bar says that it waits for the unit.
+    // pause ends the window at 0. From the press until the unit has answered the switching the bar
+    // says that it waits for the unit; the switching time runs from the command's writing, a second
+    // a tick here.
     void countdownBarIsReadableToItsEnd_data()
     {
         QTest::addColumn<QString>("kind");
@@ -214,16 +222,14 @@ private slots:
         // Once the unit has the command the switching time counts on, and the bar says that the
         // answer is awaited until it comes.
         QTest::newRow("manual switching of 7 s, confirmed late")
-            << "manual" << 7000 << 0 << 8 << QStringList{"7 сек"} + QStringList(8, waiting) + QStringList{"(hidden)"};
+            << "manual" << 7000 << 0 << 8 << QStringList(9, waiting) + QStringList{"(hidden)"};
         QTest::newRow("automatic switching of 2 s, confirmed late")
-            << "automatic" << 2000 << 0 << 3
-            << QStringList{"2 сек"} + QStringList(3, waiting) + QStringList{"(hidden)"};
+            << "automatic" << 2000 << 0 << 3 << QStringList(4, waiting) + QStringList{"(hidden)"};
         QTest::newRow("manual switching of 3 s, confirmed at once")
-            << "manual" << 3000 << 0 << 0 << seconds(3, 1) + QStringList{"(hidden)"};
-        QTest::newRow("switching below a second") << "manual" << 500 << 0 << 0 << QStringList{"1 сек", "(hidden)"};
+            << "manual" << 3000 << 0 << 0 << QStringList{waiting} + seconds(2, 1) + QStringList{"(hidden)"};
+        QTest::newRow("switching below a second") << "manual" << 500 << 0 << 0 << QStringList{waiting, "(hidden)"};
         QTest::newRow("manual switching of 3 s, the unit away for two ticks")
-            << "manual" << 3000 << 2 << 2
-            << QStringList{"3 сек", waiting, waiting} + seconds(2, 1) + QStringList{"(hidden)"};
+            << "manual" << 3000 << 2 << 2 << QStringList(3, waiting) + seconds(2, 1) + QStringList{"(hidden)"};
     }
 
     void countdownBarIsReadableToItsEnd()
@@ -252,10 +258,10 @@ private slots:
         QStringList seen{BarAsRead(window.Bar())};
         for (int tick = 0; tick < 30 && window.Bar()->isVisible(); ++tick) {
             if (tick == writtenAfterTicks)
-                Link->Queue.erase(THardwareInterface::Request_LTCSwitchDown); // the unit has it
+                WriteSwitching(*Link, Clock.Now());
             if (tick == takenAfterTicks)
                 TakeSwitching(*Link);
-            window.Page->TimerTick();
+            Tick(window);
             seen << BarAsRead(window.Bar());
         }
         QCOMPARE(seen, read);
@@ -300,7 +306,7 @@ private slots:
 
         // The switching time runs out: the controls come back, the window stays for the operator.
         for (int tick = 0; tick < 3; ++tick)
-            window.Page->TimerTick();
+            Tick(window);
         QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
         QVERIFY(!window.Bar()->isVisible());
         QVERIFY(!window.Accepted());
@@ -411,7 +417,7 @@ private slots:
         // A stop asked during the switching's count-down keeps the buttons off after it.
         Link->RequestStop();
         for (int tick = 0; tick < 5; ++tick)
-            window.Page->TimerTick();
+            Tick(window);
         QVERIFY(!buttons->isEnabled());
         AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(buttons->isEnabled());
@@ -448,19 +454,19 @@ private slots:
             size_t(commandKind == 0 ? 0 : 1));
         if (commandKind != 0)
             QCOMPARE(Link->Queue.count(commandKind), size_t(1));
-        Link->Queue.clear(); // the unit has it
+        WriteSwitching(*Link, Clock.Now());
         for (int tick = 1; tick < ticks; ++tick) {
-            window.Page->TimerTick();
+            Tick(window);
             QVERIFY(!window.Accepted());
         }
         if (commandKind != 0) {
             // The switching time is over, but the unit has not confirmed the command yet.
-            window.Page->TimerTick();
+            Tick(window);
             QVERIFY(!window.Accepted());
             QCOMPARE(scheduler.OLTCPosition, believed);
             TakeSwitching(*Link);
         }
-        window.Page->TimerTick();
+        Tick(window);
         QVERIFY(window.Accepted());
         QCOMPARE(scheduler.OLTCPosition, 2);
     }
@@ -481,7 +487,7 @@ private slots:
         Link->RequestStop();
         RunAt(scheduler, window, 4); // to position 2
         for (int tick = 0; tick < 5; ++tick) {
-            window.Page->TimerTick();
+            Tick(window);
             QVERIFY(!window.Accepted());
         }
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
@@ -492,13 +498,13 @@ private slots:
 
         AnswerStopAsTheEmulatedUnit(Link.get());
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
-        Link->Queue.clear(); // the unit has it
+        WriteSwitching(*Link, Clock.Now());
         for (int tick = 0; tick < 5; ++tick) {
-            window.Page->TimerTick();
+            Tick(window);
             QVERIFY(!window.Accepted());
         }
         TakeSwitching(*Link);
-        window.Page->TimerTick();
+        Tick(window);
         QVERIFY(window.Accepted());
         QCOMPARE(scheduler.OLTCPosition, 2);
         QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
@@ -521,7 +527,7 @@ private slots:
             Link->Queue.clear();
             TakeSwitching(*Link);
             QCOMPARE(scheduler.OLTCPosition, position);
-            window.Page->TimerTick();
+            Tick(window);
             QCOMPARE(window.Accepted(), position == 2);
         }
         QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
@@ -572,12 +578,12 @@ private slots:
         QVERIFY(Link->StopState().Holds());
         QCOMPARE(scheduler.IsRunning(), how == QLatin1String("stop"));
         for (int tick = 0; tick < 3; ++tick)
-            window.Page->TimerTick();
+            Tick(window);
         AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(!Link->StopState().Holds());
         QVERIFY(!scheduler.IsRunning());
         for (int tick = 0; tick < 3; ++tick)
-            window.Page->TimerTick();
+            Tick(window);
         window.Page->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
@@ -615,7 +621,7 @@ private slots:
         if (!automatic)
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QVERIFY(Link->IsLTCCommandUnwritten());
-        window.Page->TimerTick();
+        Tick(window);
         QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
         if (inDoubt) {
             AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
@@ -650,7 +656,7 @@ private slots:
         }
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
-        QCOMPARE(window.Bar()->text(), QStringLiteral("1 сек"));
+        QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
     }
 
     // No measurement starts while the changer may be moving: the run button rests while a switching
@@ -685,7 +691,7 @@ private slots:
         if (!automatic)
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QVERIFY(Link->IsLTCCommandUnwritten());
-        window.Page->TimerTick();
+        Tick(window);
         QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
         QVERIFY(!window.Run()->isEnabled());
         TakeSwitching(*Link);
@@ -693,7 +699,7 @@ private slots:
         for (int tick = 0; tick < ticks; ++tick) {
             QVERIFY2(!window.Run()->isEnabled(), qPrintable(window.Bar()->text()));
             QVERIFY(!window.Accepted());
-            window.Page->TimerTick();
+            Tick(window);
         }
         if (automatic) {
             QVERIFY(window.Accepted());
@@ -716,17 +722,97 @@ private slots:
         TWindowUnderTest window(&scheduler);
         RunAt(scheduler, window, 4); // to position 2, by hand
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
-        Link->Queue.clear(); // the unit has the command
+        WriteSwitching(*Link, Clock.Now());
         QVERIFY(!Link->IsLTCCommandUnwritten());
-        window.Page->TimerTick();
+        Tick(window);
         QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
-        window.Page->TimerTick();
+        Tick(window);
         QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
         TakeSwitching(*Link);
         QCOMPARE(window.Bar()->text(), QStringLiteral("1 сек"));
         QVERIFY(!window.Run()->isEnabled());
-        window.Page->TimerTick();
+        Tick(window);
         QVERIFY(window.Run()->isEnabled());
+    }
+
+    // A switching is over once the unit has answered it and its switching time has passed since
+    // its command was written, on the link's clock, whenever the page's ticks come: a tick just
+    // after the writing ends nothing, nor one a millisecond short of the time. From the press until
+    // the answer the bar says that it waits for the unit, then the seconds left, rounded up.
+    void switchingIsOverOnceItsTimeHasPassed_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<int>("switchMs");
+        QTest::addColumn<int>("writtenAtMs"); // from the press, as every time below
+        QTest::addColumn<int>("answeredAtMs");
+        QTest::addColumn<QList<int>>("ticksAtMs");
+        QTest::addColumn<int>("overAtMs");
+        QTest::addColumn<QString>("readOnAnswer"); // empty: not read
+        QList<int> everySecond;
+        for (int ms = 1000; ms < 15000; ms += 1000)
+            everySecond << ms;
+        QTest::newRow("400 ms by hand") << false << 400 << 0 << 1 << QList<int>{1, 399, 400} << 400 << "1 сек";
+        QTest::newRow("400 ms automatic") << true << 400 << 0 << 1 << QList<int>{1, 399, 400} << 400 << "1 сек";
+        QTest::newRow("800 ms by hand") << false << 800 << 0 << 100 << QList<int>{100, 500, 799, 800} << 800 << "1 сек";
+        QTest::newRow("15 s by hand") << false << 15000 << 0 << 200 << everySecond + QList<int>{14900, 15000} << 15000
+                                      << "15 сек";
+        QTest::newRow("written a while after the press")
+            << false << 1000 << 3000 << 3100 << QList<int>{1000, 2000, 3000, 3999, 4000} << 4000 << "1 сек";
+        QTest::newRow("answered after its time, automatic")
+            << true << 400 << 0 << 2500 << QList<int>{1000, 2000, 2500} << 2500 << "";
+    }
+
+    void switchingIsOverOnceItsTimeHasPassed()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(int, switchMs);
+        QFETCH(int, writtenAtMs);
+        QFETCH(int, answeredAtMs);
+        QFETCH(QList<int>, ticksAtMs);
+        QFETCH(int, overAtMs);
+        QFETCH(QString, readOnAnswer);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = automatic ? 1 : 0;
+        s.LTCSwitch = switchMs;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        TWindowUnderTest window(&scheduler);
+        RunAt(scheduler, window, 4); // to position 2, from 3
+        if (!automatic)
+            window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        QVERIFY(Link->LTCSwitching());
+        QCOMPARE(BarAsRead(window.Bar()), QStringLiteral("Ожидание прибора"));
+        const qint64 pressed = Clock.Now();
+        const auto at = [&](int ms) { Clock.Advance(pressed + ms - Clock.Now()); };
+        const auto over = [&] {
+            if (automatic)
+                return window.Accepted();
+            return window.Run()->isEnabled() && window.Child<QFrame>("frame_OLTCPos")->isEnabled()
+                && !window.Bar()->isVisible();
+        };
+        bool written = false;
+        bool answered = false;
+        for (int tickMs : ticksAtMs) {
+            if (!written && writtenAtMs <= tickMs) {
+                at(writtenAtMs);
+                written = WriteSwitching(*Link, Clock.Now());
+            }
+            if (!answered && answeredAtMs <= tickMs) {
+                at(answeredAtMs);
+                answered = TakeSwitching(*Link);
+                if (!readOnAnswer.isEmpty())
+                    QCOMPARE(BarAsRead(window.Bar()), readOnAnswer);
+            }
+            QVERIFY(!over());
+            at(tickMs);
+            window.Page->TimerTick();
+            QVERIFY2(over() == (tickMs >= overAtMs), qPrintable(QStringLiteral("tick at %1 ms").arg(tickMs)));
+            if (tickMs >= overAtMs)
+                break;
+        }
+        QVERIFY(written && answered);
+        QCOMPARE(scheduler.OLTCPosition, 2);
     }
 
     // After a switching in doubt no measurement starts, and no automatic switching goes, until the
@@ -771,7 +857,7 @@ private slots:
         QVERIFY(scheduler.IsOLTCPositionInDoubt());
         QVERIFY(!window.Run()->isEnabled());
         window.Page->RefreshStep();
-        window.Page->TimerTick();
+        Tick(window);
         QVERIFY(!window.Run()->isEnabled());
         QVERIFY(!window.Accepted());
         QCOMPARE(Link->LTCSwitching(), nullptr);
@@ -791,7 +877,7 @@ private slots:
         QCOMPARE(scheduler.OLTCPosition, shown);
         QVERIFY(!notice->isVisible());
         if (page == "automatic") {
-            window.Page->TimerTick();
+            Tick(window);
             if (shown == 2) {
                 // At the step's position the page goes on, and only now.
                 QVERIFY(window.Accepted());
@@ -833,9 +919,9 @@ private slots:
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         scheduler.StopMeasurement(); // as the scheduler does for its rejected window
-        window.Page->TimerTick();
+        Tick(window);
         AnswerStopAsTheEmulatedUnit(Link.get());
-        window.Page->TimerTick();
+        Tick(window);
         QVERIFY(!scheduler.IsRunning());
         QCOMPARE(asked, QStringList());
         QCOMPARE(Link->LTCSwitching(), nullptr);
@@ -1124,10 +1210,10 @@ private slots:
         TWindowUnderTest window(&scheduler);
         scheduler.CurrentStep = 3;
         window.Page->RefreshStep();
-        window.Page->TimerTick();
+        Tick(window);
         QVERIFY(!window.Rejected());
         Link->NoAnswerSince = Clock.Now() - (THardwareInterface::AnswerTimeoutMs + 100);
-        window.Page->TimerTick();
+        Tick(window);
         QVERIFY(window.Rejected());
     }
 

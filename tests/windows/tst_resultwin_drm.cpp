@@ -72,6 +72,8 @@
 namespace {
 using S = TTestsScheduler;
 
+constexpr int CountdownPeriodMs = 1000; // TResultWin_DRM::CountdownTickMs, which the tests set to 0
+
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
@@ -131,10 +133,13 @@ class TestResultWinDrm : public QObject, public TResultWinRig<TResultWin_DRM>
         emit Link->onGetStatusStruct(&status);
     }
 
+    // Ticks of the window's count-down timer, a tick's period apart on the link's clock.
     void Ticks(int count)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            Clock.Advance(CountdownPeriodMs);
             Window->CountdownTick();
+        }
     }
 
     // The running program at a measurement entry whose switching has just been made: the
@@ -561,9 +566,8 @@ private slots:
     }
 
     // The countdown bar says the seconds left, and paints them, from the full switching time to
-    // its end; a switching the unit has not answered yet holds its last second. The switching time
-    // runs from the unit's having the command, and until the unit has answered the switching the
-    // bar says that it waits.
+    // its end. From the press until the unit has answered the switching the bar says that it waits;
+    // the switching time runs from the command's writing, a second a tick here.
     void countdownBarIsReadableToItsEnd_data()
     {
         QTest::addColumn<bool>("byButton");
@@ -575,12 +579,11 @@ private slots:
         QTest::newRow("switching of 15 s being measured")
             << false << 15000 << -1 << -1 << Seconds(15, 1) + QStringList{"(hidden)"};
         QTest::newRow("position button, the unit answering late")
-            << true << 3000 << 0 << 3 << QStringList{"3 сек", waiting, waiting, waiting, "(hidden)"};
+            << true << 3000 << 0 << 3 << QStringList(4, waiting) + QStringList{"(hidden)"};
         QTest::newRow("position button, the unit answering at once")
-            << true << 3000 << 0 << 0 << Seconds(3, 1) + QStringList{"(hidden)"};
+            << true << 3000 << 0 << 0 << QStringList{waiting} + Seconds(2, 1) + QStringList{"(hidden)"};
         QTest::newRow("position button, the unit away for two ticks")
-            << true << 3000 << 2 << 2
-            << QStringList{"3 сек", waiting, waiting} + Seconds(2, 1) + QStringList{"(hidden)"};
+            << true << 3000 << 2 << 2 << QStringList(3, waiting) + Seconds(2, 1) + QStringList{"(hidden)"};
     }
 
     void countdownBarIsReadableToItsEnd()
@@ -609,7 +612,7 @@ private slots:
         QStringList seen{BarAsRead(Window->progressBar_Pause)};
         for (int tick = 0; tick < 30 && !Window->progressBar_Pause->isHidden(); ++tick) {
             if (tick == writtenAfterTicks)
-                Link->Queue.erase(THardwareInterface::Request_LTCSwitchUp); // the unit has it
+                WriteSwitching(*Link, Clock.Now());
             if (tick == takenAfterTicks)
                 TakeSwitching(*Link);
             Ticks(1);
@@ -618,6 +621,108 @@ private slots:
         QCOMPARE(seen, read);
         Program()->Running = false;
         Program()->CurrentStep = -1;
+    }
+
+    // A switching time ends on the link's clock, whenever the window's ticks come: one by the
+    // position buttons once the unit has answered and its time has passed since the command's
+    // writing (the controls come back), a measured step's once its time has passed since the page
+    // entered its wait (the program goes on). A tick just after the start ends neither, nor one a
+    // millisecond short, nor does showing the page afresh meanwhile start the time again.
+    void switchingTimeEndsOnTheClock_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<int>("switchMs");
+        QTest::addColumn<int>("answeredAtMs"); // from the writing, as every time below; -1 none
+        QTest::addColumn<QList<int>>("ticksAtMs");
+        QTest::addColumn<int>("overAtMs");
+        QTest::addColumn<int>("reshownAtMs"); // -1 never
+        QList<int> everySecond;
+        for (int ms = 1000; ms < 15000; ms += 1000)
+            everySecond << ms;
+        const QList<int> to15s = everySecond + QList<int>{14900, 15000};
+        QTest::newRow("position button, 800 ms") << true << 800 << 1 << QList<int>{1, 400, 799, 800} << 800 << -1;
+        QTest::newRow("position button, 15 s, shown afresh") << true << 15000 << 200 << to15s << 15000 << 5500;
+        QTest::newRow("position button, answered after its time")
+            << true << 400 << 2500 << QList<int>{1000, 2000, 2500} << 2500 << -1;
+        QTest::newRow("measured step, 800 ms") << false << 800 << -1 << QList<int>{1, 400, 799, 800} << 800 << -1;
+        QTest::newRow("measured step, 15 s, shown afresh") << false << 15000 << -1 << to15s << 15000 << 5500;
+        QTest::newRow("measured step, 7999 ms") << false << 7999 << -1 << QList<int>{1000, 7998, 7999} << 7999 << -1;
+    }
+
+    void switchingTimeEndsOnTheClock()
+    {
+        QFETCH(bool, byButton);
+        QFETCH(int, switchMs);
+        QFETCH(int, answeredAtMs);
+        QFETCH(QList<int>, ticksAtMs);
+        QFETCH(int, overAtMs);
+        QFETCH(int, reshownAtMs);
+        OpenRun();
+        TTestsScheduler* program = Program();
+        program->Running = true;
+        program->Busy = true;
+        program->CurrentStep = byButton ? 1 : 3;
+        TTestStep* entry = program->GetStep(program->CurrentStep);
+        entry->LTCSwitch = switchMs;
+        program->OLTCPosition = 4; // the start position's is 5
+        const auto show
+            = [&] { Window->ShowStepControls(entry, byButton ? S::StartStopState_None : S::DRMState_WaitStopedLTC); };
+        show();
+        if (byButton) {
+            Window->toolButton_OLTCUp->click();
+            QCOMPARE(Window->progressBar_Pause->text(), QStringLiteral("Ожидание прибора"));
+            QVERIFY(WriteSwitching(*Link, Clock.Now()));
+        }
+        const qint64 from = Clock.Now();
+        const auto at = [&](int ms) { Clock.Advance(from + ms - Clock.Now()); };
+        const auto over = [&] {
+            if (byButton)
+                return Window->frame_OLTCPos->isEnabled() && Window->toolButton_Continue->isEnabled();
+            return program->GetState() == S::DRMState_WaitStopedMeas;
+        };
+        for (int tickMs : ticksAtMs) {
+            if (answeredAtMs >= 0 && answeredAtMs <= tickMs && Link->LTCSwitching()) {
+                at(answeredAtMs);
+                QVERIFY(TakeSwitching(*Link));
+            }
+            if (reshownAtMs >= 0 && reshownAtMs <= tickMs && Clock.Now() < from + reshownAtMs) {
+                at(reshownAtMs);
+                show();
+            }
+            QVERIFY(!over());
+            at(tickMs);
+            Window->CountdownTick();
+            QVERIFY2(over() == (tickMs >= overAtMs), qPrintable(QStringLiteral("tick at %1 ms").arg(tickMs)));
+            if (tickMs >= overAtMs)
+                break;
+        }
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        QCOMPARE(program->OLTCPosition, byButton ? 5 : 4);
+        program->Running = false;
+        program->CurrentStep = -1;
+    }
+
+    // Without a link there is no clock to time a switching on, and no unit to wait for: a measured
+    // step's count-down ends at its first tick, and the position buttons send nothing.
+    void countdownWithoutALinkEndsAtItsTick()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        program->Running = true;
+        program->Busy = true;
+        HardwareInterface = nullptr;
+        program->CurrentStep = 1;
+        Window->ShowStepControls(program->GetStep(1), S::StartStopState_None);
+        Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        program->CurrentStep = 3;
+        Window->ShowStepControls(program->GetStep(3), S::DRMState_WaitStopedLTC);
+        Window->CountdownTick();
+        HardwareInterface = Link.get();
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedMeas);
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        program->Running = false;
+        program->CurrentStep = -1;
     }
 
     // A stop during the countdown is not undone by the countdown's end.
@@ -928,7 +1033,7 @@ private slots:
         QCOMPARE(Window->progressBar_Pause->value(), 7);
         QVERIFY(!Window->frame_OLTCPos->isEnabled());
 
-        Clock.Advance(15000);
+        Clock.Advance(TTapSwitching::SwitchTimeoutMs - 3 * CountdownPeriodMs); // the time-out since the press
         dispatch();
         QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 10000);
         const QString boxName = QStringLiteral("messageBox_TapCommandGivenUp");
@@ -1050,6 +1155,37 @@ private slots:
         program->CurrentStep = -1;
     }
 
+    // A stop ends the run, not the changer's switching: the ended run shows no count-down, and a
+    // run started again within the switching time gets its start position's controls only once
+    // that time has passed since the command's writing.
+    void switchingTimeOutlivesItsRun()
+    {
+        OpenRun();
+        TTestsScheduler* program = Program();
+        program->OLTCPosition = 4;
+        RunTo(1);
+        Window->toolButton_OLTCUp->click();
+        Unit->Pump(); // written and taken: 7 s from here
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        Ticks(1);
+        StopRun();
+        Ticks(2);
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        QVERIFY(Window->frame_OLTCPos->isHidden());
+        RunTo(1);
+        QVERIFY(!Window->frame_OLTCPos->isEnabled());
+        QVERIFY(!Window->toolButton_Continue->isEnabled());
+        Ticks(3);
+        QVERIFY(!Window->progressBar_Pause->isHidden());
+        QCOMPARE(Window->progressBar_Pause->text(), QStringLiteral("1 сек"));
+        QVERIFY(!Window->frame_OLTCPos->isEnabled());
+        Ticks(1);
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        QVERIFY(Window->toolButton_Continue->isEnabled());
+        StopRun();
+    }
+
     // A stop within a switching's measurement leaves the changer's position to the operator: the
     // window says the stop cut the switching, the count stays where the unit last confirmed it,
     // and the next run's start position is taken only once the operator has set the box (the same
@@ -1160,7 +1296,7 @@ private slots:
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         Window->toolButton_OLTCUp->click();
         QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
-        Link->Queue.clear(); // the unit has the command, and answers late
+        WriteSwitching(*Link, Clock.Now()); // the unit has the command, and answers late
         Ticks(1);
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         // The switching's last second lasts until the unit has taken the command.

@@ -162,6 +162,8 @@ public:
     bool SendLTCCommand(const TOLTCParamStruct* command, quint32* id = nullptr);
     // The switching not settled yet, or null.
     const TLTCSwitching* LTCSwitching() const { return Switching ? &*Switching : nullptr; }
+    // The link's clock, on which a switching's times (TLTCSwitching::WrittenAt) are told.
+    qint64 ClockNow() const { return Now(); }
     // A switching waits for the unit: held, or on its way with none of it handed to the network
     // yet (its connection not made).
     bool IsLTCCommandUnwritten() const;

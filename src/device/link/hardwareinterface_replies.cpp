@@ -144,9 +144,10 @@ void THardwareInterface::DeliverReply(int kind, const TFill& fill, QIODevice* gr
         break;
     case Request_LTCSwitchUp:
     case Request_LTCSwitchDown:
-        // The emulated unit takes every switching.
+        // The emulated unit takes every switching, the moment it has it.
         if (Switching) {
             Switching->HandedOver(Now());
+            Switching->BodyWentOut(Now());
             Switching->Answered(200);
         }
         EndSwitching();

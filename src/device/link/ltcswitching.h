@@ -3,6 +3,8 @@
 #include <QMetaType>
 #include <QtGlobal>
 
+#include <optional>
+
 // One tap-changer switching as the link sees it, from the operator's press (or the automatic step)
 // to its one outcome. Plain state: the link tells it what happened, with the time on its own
 // clock, and asks it what is due; nothing else judges a switching.
@@ -62,6 +64,9 @@ public:
     bool IsEnded() const { return Now != State_Held && Now != State_OnItsWay; }
     // The changer may have moved without the unit's word on it: the operator is to check it.
     bool IsInDoubt() const { return Now == State_InDoubt || Now == State_InDoubtAtStop; }
+    // When its body went to the network to be written, on the link's clock: the unit may have it
+    // from then on. Empty while none of it has.
+    std::optional<qint64> WrittenAt() const { return WentOut ? std::optional<qint64>(WentOutAt) : std::nullopt; }
     int TimeoutMs() const { return Timeout; }
     bool GiveUpDue(qint64 now) const { return Now == State_Held && now - AskedAt > Timeout; }
     bool AnswerOverdue(qint64 now) const

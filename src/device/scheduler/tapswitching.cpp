@@ -78,6 +78,9 @@ bool TTapSwitching::Send(
         return false;
     Id = id;
     KeepOutcome(id, run->ChangerRecord(), position);
+    SwitchMs = entry->LTCSwitch;
+    TakenWrittenAt.reset();
+    Counting = true;
     return true;
 }
 
@@ -87,21 +90,61 @@ bool TTapSwitching::IsPending() const
     return Id != 0 && switching && switching->Id() == Id;
 }
 
-bool TTapSwitching::IsUnderWay(const QProgressBar* countdown) const
+qint64 TTapSwitching::RemainingMs(qint64 now) const
 {
-    return IsPending() || countdown->value() > 0;
+    std::optional<qint64> written = TakenWrittenAt;
+    if (IsPending())
+        written = HardwareInterface->LTCSwitching()->WrittenAt();
+    else if (!written)
+        return 0;
+    if (!written)
+        return SwitchMs;
+    return std::max<qint64>(0, *written + SwitchMs - now);
+}
+
+bool TTapSwitching::IsUnderWay() const
+{
+    if (IsPending())
+        return true;
+    // Without a link no switching goes, and there is no clock to time one on.
+    const std::optional<qint64> now = LinkNow();
+    return now && RemainingMs(*now) > 0;
 }
 
 bool TTapSwitching::ShowOn(QProgressBar* bar) const
 {
     const bool pending = IsPending();
-    bar->setFormat(pending ? QStringLiteral("Ожидание прибора") : QStringLiteral("%v сек"));
-    return pending && HardwareInterface->IsLTCCommandUnwritten();
+    const std::optional<qint64> now = LinkNow();
+    const qint64 remaining = now ? RemainingMs(*now) : 0;
+    ShowTimeLeft(bar, SwitchMs, remaining, pending);
+    // Its time is not over before the unit's answer: the bar holds its last second meanwhile.
+    if (pending)
+        bar->setValue(std::max(1, bar->value()));
+    return pending || remaining > 0;
 }
 
 int TTapSwitching::CountdownSeconds(int switchMs)
 {
-    return std::max(1, (switchMs + 999) / 1000);
+    return std::max(1, SecondsLeft(switchMs));
+}
+
+int TTapSwitching::SecondsLeft(qint64 remainingMs)
+{
+    return remainingMs <= 0 ? 0 : int((remainingMs + 999) / 1000);
+}
+
+void TTapSwitching::ShowTimeLeft(QProgressBar* bar, int switchMs, qint64 remainingMs, bool waiting)
+{
+    bar->setFormat(waiting ? QStringLiteral("Ожидание прибора") : QStringLiteral("%v сек"));
+    bar->setMaximum(CountdownSeconds(switchMs));
+    bar->setValue(SecondsLeft(remainingMs));
+}
+
+std::optional<qint64> TTapSwitching::LinkNow()
+{
+    if (!HardwareInterface)
+        return std::nullopt;
+    return HardwareInterface->ClockNow();
 }
 
 void TTapSwitching::OnPositionTyped(QSpinBox* box, QObject* context, const std::function<void()>& typed)
@@ -141,6 +184,17 @@ TTapSwitching::TEnd TTapSwitching::End(
     Id = 0;
     end.Mine = true;
     end.Step = switching.Step();
+    if (end.Step != 0) {
+        // Its switching time runs from its writing; should that have gone unseen, the unit had it
+        // by its answer at the latest.
+        TakenWrittenAt = switching.WrittenAt();
+        if (!TakenWrittenAt)
+            TakenWrittenAt = LinkNow().value_or(0);
+    } else {
+        // Nothing moved, or nobody can tell: there is nothing to count down.
+        TakenWrittenAt.reset();
+        Counting = false;
+    }
     switch (switching.State()) {
     case TLTCSwitching::State_GivenUp:
         Lose(parent, Loss_GivenUp, runStops);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 class QProgressBar;
@@ -36,16 +37,30 @@ public:
         const TTestsScheduler* run, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest);
     // The switching asked here has no outcome yet.
     bool IsPending() const;
-    // The changer may be moving: the switching has no outcome yet, or its switching time still
-    // counts down on the page's bar.
-    bool IsUnderWay(const QProgressBar* countdown) const;
-    // The switching's count-down bar: its seconds, or, while the switching has no outcome, that it
-    // waits for the unit. True while the command has not reached the unit: the switching time
-    // runs from the unit's having it, and the count-down holds meanwhile.
+    // The switching time left at now on the link's clock: all of it while the command has not been
+    // written to the unit, then counted from its writing (the changer moves from the unit's having
+    // it); 0 once it has passed, or when the unit took no switching asked here.
+    qint64 RemainingMs(qint64 now) const;
+    // The changer may be moving: the switching has no outcome yet, or the unit took it and its
+    // switching time has not passed since the writing.
+    bool IsUnderWay() const;
+    // The switching on its count-down bar: while it has no outcome, that it waits for the unit;
+    // then the seconds of its switching time left. True while it is under way.
     bool ShowOn(QProgressBar* bar) const;
+    // A switching asked here has its count-down on the page: from the press until the page has
+    // ended it (EndCountdown) or the switching was lost.
+    bool HasCountdown() const { return Counting; }
+    void EndCountdown() { Counting = false; }
     // The count-down of a switching time in whole seconds, at least one: the page gives the changer
     // its whole switching time before anything measures.
     static int CountdownSeconds(int switchMs);
+    // The whole seconds shown for a time left: rounded up, so at least one while any is left.
+    static int SecondsLeft(qint64 remainingMs);
+    // A count-down bar of switchMs with that much left; waiting says that the unit's answer is
+    // awaited instead of the seconds.
+    static void ShowTimeLeft(QProgressBar* bar, int switchMs, qint64 remainingMs, bool waiting);
+    // The link's clock, which times every switching; empty without a link.
+    static std::optional<qint64> LinkNow();
 
     // What an outcome the link announced means to the window that asked the switching.
     struct TEnd {
@@ -79,5 +94,9 @@ private:
     // operator checks the changer and sets the position box, which is the program's count.
     static void Lose(QWidget* parent, TLoss loss, bool runStopped);
 
-    quint32 Id = 0; // the switching asked last, as the link names it
+    quint32 Id = 0;   // the switching asked last, as the link names it
+    int SwitchMs = 0; // its switching time, the entry's
+    // When the switching the unit took was written to it, on the link's clock.
+    std::optional<qint64> TakenWrittenAt;
+    bool Counting = false;
 };

@@ -371,10 +371,7 @@ void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
     const QSpinBox* position = ui->spinBox_OLTCTap;
     if (!Switching.Send(Scheduler(), aDirection, position->value(), position->minimum(), position->maximum()))
         return;
-    const TTestStep* step = CurrentStep();
-    const int seconds = TTapSwitching::CountdownSeconds(step->LTCSwitch);
-    ui->progressBar_Pause->setMaximum(seconds);
-    ui->progressBar_Pause->setValue(seconds);
+    Switching.ShowOn(ui->progressBar_Pause);
     ui->progressBar_Pause->show();
     UpdateTapControls();
 }
@@ -406,7 +403,7 @@ void TTestsSchedulerWin::SwitchingEnded(const TLTCSwitching& switching)
 
 bool TTestsSchedulerWin::SwitchingUnderWay() const
 {
-    return Switching.IsUnderWay(ui->progressBar_Pause);
+    return Switching.IsUnderWay();
 }
 
 bool TTestsSchedulerWin::IsAutomaticSwitching(const TTestStep* step)
@@ -516,24 +513,22 @@ void TTestsSchedulerWin::TimerTick()
         break;
     case TTestStep::StepKind_TapSwitch:
     case TTestStep::StepKind_TapSwitchStart:
-        // The switching time runs from the unit's having the command.
-        if (Switching.ShowOn(bar))
+        // The tick only shows the time left: the switching is over once the unit has confirmed it
+        // and its switching time has passed since its writing, on the link's clock.
+        if (Switching.ShowOn(bar)) {
+            bar->show();
             break;
-        if (bar->value() > 0)
-            bar->setValue(bar->value() - 1);
-        // The count-down is over once the unit has confirmed the switching too.
-        if (bar->value() <= 0 && !Switching.IsPending()) {
-            if (IsAutomaticSwitching(step)) {
-                // Over only with the changer at the step's position: a switching the link refused
-                // (behind a pending stop) moved nothing, and one position may not be the last.
-                if (ui->spinBox_OLTCTap->value() == step->LTCPos && !OLTCPositionInDoubt())
-                    AcceptFrame();
-                else
-                    SwitchAutomatically();
-            } else {
-                UpdateTapControls();
-                bar->hide();
-            }
+        }
+        if (IsAutomaticSwitching(step)) {
+            // Over only with the changer at the step's position: a switching the link refused
+            // (behind a pending stop) moved nothing, and one position may not be the last.
+            if (ui->spinBox_OLTCTap->value() == step->LTCPos && !OLTCPositionInDoubt())
+                AcceptFrame();
+            else
+                SwitchAutomatically();
+        } else {
+            UpdateTapControls();
+            bar->hide();
         }
         break;
     default:
