@@ -1,3 +1,4 @@
+#include "freshsemaphorekey.h"
 #include "singleinstanceguard.h"
 
 #include <QCoreApplication>
@@ -5,12 +6,15 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSystemSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,6 +288,20 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(temp.path()).constData(), 01777), 0);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TMPDIR", temp.path());
+
+        // A key file left by an earlier holder whose kernel key another semaphore has, out of the
+        // holder's reach: the holder makes a semaphore of its own all the same.
+        const QString keyFile = FreshSemaphoreKey::KeyFile(TSingleInstanceGuard::DeriveKey(key, suffix), temp.path());
+        QFile left(keyFile);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        QCOMPARE(::chown(QFile::encodeName(keyFile).constData(), 65534, 65534), 0);
+        const int taken = ::semget(FreshSemaphoreKey::IpcKey(keyFile), 1, IPC_CREAT | IPC_EXCL | 0600);
+        QVERIFY2(taken != -1 || errno == EEXIST, qPrintable(qt_error_string(errno)));
+        const auto removeTaken = qScopeGuard([taken] {
+            if (taken != -1)
+                ::semctl(taken, 0, IPC_RMID);
+        });
 
         QProcess holder;
         holder.setProcessEnvironment(environment);
