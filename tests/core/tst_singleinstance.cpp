@@ -53,7 +53,7 @@ bool Finished(QProcess& process)
 }
 
 // Holders killed here leave their key's semaphores and key files behind, and every key leaves its
-// turn file: a semaphore opened in create mode owns what it finds and removes it as it goes.
+// lock files: a semaphore opened in create mode owns what it finds and removes it as it goes.
 void RemoveTraces(const QString& key)
 {
     QStringList semaphoreKeys
@@ -61,15 +61,16 @@ void RemoveTraces(const QString& key)
     // A failed run may leave a semaphore taken for good, which the guard below would wait on.
     for (const QString& semaphoreKey : semaphoreKeys)
         QSystemSemaphore(semaphoreKey, 1, QSystemSemaphore::Create);
-    QString turnFile;
+    QStringList lockFiles;
     {
         TSingleInstanceGuard guard(key); // removes a segment nobody holds
         semaphoreKeys = {guard.MemLockKey, guard.SharedMemKey};
-        turnFile = guard.TurnFile;
+        lockFiles = {guard.TurnFile, guard.HoldingFile};
     }
     for (const QString& semaphoreKey : semaphoreKeys)
         QSystemSemaphore(semaphoreKey, 1, QSystemSemaphore::Create);
-    QFile::remove(turnFile);
+    for (const QString& lockFile : lockFiles)
+        QFile::remove(lockFile);
 }
 } // namespace
 
@@ -269,7 +270,8 @@ private slots:
 
     // The toolkit keys its semaphores by files of the temporary folder, where another user can
     // make them first and then hold the semaphore (the toolkit's acquire has no time-out): the
-    // guard's own, or the one of its shared memory. A start goes on all the same.
+    // guard's own, or the one of its shared memory. A start goes on all the same, and only while
+    // no other start of the user runs.
     void startGoesOnWhileAnotherUserHoldsTheToolkitsSemaphore_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -309,12 +311,22 @@ private slots:
             "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", HolderPath(), key, "hold", suffix});
         QCOMPARE(FirstLine(holder, QDeadlineTimer(60000)), QString("holding"));
 
-        QProcess start;
-        start.setProcessEnvironment(environment);
-        start.start(HolderPath(), {key});
-        QCOMPARE(FirstLine(start, QDeadlineTimer(120000)), QString("held"));
-        start.closeWriteChannel();
-        QVERIFY(Finished(start));
+        // Still one start at a time; the lock file of the starts' runtime folder in the temporary one.
+        environment.remove("XDG_RUNTIME_DIR");
+        QProcess first, second, third;
+        for (QProcess* start : {&first, &second, &third})
+            start->setProcessEnvironment(environment);
+        first.start(HolderPath(), {key});
+        QCOMPARE(FirstLine(first, QDeadlineTimer(120000)), QString("held"));
+        second.start(HolderPath(), {key});
+        QCOMPARE(FirstLine(second, QDeadlineTimer(120000)), QString("busy"));
+        QVERIFY(Finished(second));
+        first.closeWriteChannel();
+        QVERIFY(Finished(first));
+        third.start(HolderPath(), {key});
+        QCOMPARE(FirstLine(third, QDeadlineTimer(120000)), QString("held"));
+        third.closeWriteChannel();
+        QVERIFY(Finished(third));
         holder.closeWriteChannel();
         QVERIFY(Finished(holder));
     }
