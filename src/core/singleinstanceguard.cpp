@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -35,6 +36,50 @@ constexpr int TurnWaitMs = 10000;
 constexpr int TurnRetryMs = 10;
 // Each operation on the toolkit's objects takes microseconds but for a holder that never lets go.
 constexpr int ObjectsWaitMs = 10000;
+
+// The keys whose toolkit objects an operation of this process still waits on, past its bound: a
+// guard made meanwhile goes on without them at once rather than leave one more thread waiting.
+class TLateOperations
+{
+public:
+    static bool Of(const QString& key)
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        return Keys().count(key) != 0;
+    }
+
+    // The waiter gives the operation up unless it is done; whether it did.
+    static bool Left(const QString& key, const bool& done, bool& late)
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        if (done)
+            return false;
+        late = true;
+        ++Keys()[key];
+        return true;
+    }
+
+    static void Ended(const QString& key, bool& done, const bool& late)
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        done = true;
+        if (late && --Keys()[key] == 0)
+            Keys().erase(key);
+    }
+
+private:
+    // Never destroyed: a thread left waiting may end while the process exits.
+    static std::mutex& Mutex()
+    {
+        static auto* mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::map<QString, int>& Keys()
+    {
+        static auto* keys = new std::map<QString, int>;
+        return *keys;
+    }
+};
 
 // Only a folder of this user's, writable by nobody else, keeps other users from the lock file.
 bool IsOwnPrivateFolder(int folder)
@@ -242,30 +287,43 @@ bool TSingleInstanceGuard::Within(const char* what, const std::function<bool(TTo
 {
     if (Stuck)
         return whenStuck;
+    const auto goOnWithout = [this, what, whenStuck](const QString& why) {
+        Stuck = true;
+        qWarning().noquote() << QStringLiteral("Single-instance guard: %1 not done%2; the guard goes on without it")
+                                    .arg(QLatin1String(what), why);
+        return whenStuck;
+    };
+    if (TLateOperations::Of(MemLockKey))
+        return goOnWithout(QStringLiteral(", an earlier operation still waits for the key's semaphore"));
+
     // The thread shares the objects and the answer: one left waiting outlives the guard harmlessly.
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> answered = answer->get_future();
-    const auto run = [objects = Objects, work, answer] {
+    struct TOperation {
+        std::promise<bool> Answer;
+        bool Done = false; // both under the late operations' mutex
+        bool Late = false;
+    };
+    auto operation = std::make_shared<TOperation>();
+    std::future<bool> answered = operation->Answer.get_future();
+    const auto run = [objects = Objects, work, operation, key = MemLockKey] {
         const std::lock_guard<std::mutex> one(objects->OneAtATime);
         // Processes work on the key's objects one at a time too.
         objects->Semaphore.acquire();
         const bool result = work(*objects);
         objects->Semaphore.release();
-        answer->set_value(result);
+        TLateOperations::Ended(key, operation->Done, operation->Late);
+        operation->Answer.set_value(result);
     };
     try {
         std::thread(run).detach();
     } catch (const std::system_error&) {
-        run(); // no thread to be had: the caller waits itself
+        // Run here, it could wait for good.
+        return goOnWithout(QStringLiteral(", no thread to be had for it"));
     }
-    if (answered.wait_for(std::chrono::milliseconds(ObjectsWaitMs)) == std::future_status::ready)
+    if (answered.wait_for(std::chrono::milliseconds(ObjectsWaitMs)) == std::future_status::ready
+        || !TLateOperations::Left(MemLockKey, operation->Done, operation->Late))
         return answered.get();
-    Stuck = true;
-    qWarning().noquote() << QStringLiteral("Single-instance guard: %1 not done in %2 s, the key's semaphore is "
-                                           "held by another process; the guard goes on without it")
-                                .arg(QLatin1String(what))
-                                .arg(ObjectsWaitMs / 1000);
-    return whenStuck;
+    return goOnWithout(
+        QStringLiteral(" in %1 s, the key's semaphore is held by another process").arg(ObjectsWaitMs / 1000));
 }
 
 bool TSingleInstanceGuard::IsOtherInstanceRunning()

@@ -72,7 +72,6 @@ private:
         bool Take();
         void Leave();
         bool HeldByOther() const;
-        bool Held() const { return IsHeld; }
 
     private:
         int File = -1;
@@ -83,8 +82,9 @@ private:
     // another user can make or hold the semaphore first: every operation runs beside the caller,
     // which waits for it within a bound; past it the guard goes on without them (Stuck).
     struct TToolkitObjects;
-    // Runs work under the key's semaphore; its answer, or whenStuck when it did not end in time (or
-    // an earlier one did not).
+    // Runs work under the key's semaphore; its answer, or whenStuck when it did not end in time, an
+    // earlier one of the guard did not, or one of the process still waits on the key's objects (no
+    // thread is left waiting on them per guard). Without a thread to run it, it is not run.
     bool Within(const char* what, const std::function<bool(TToolkitObjects&)>& work, bool whenStuck);
     bool OtherHolds();
     void Detach();

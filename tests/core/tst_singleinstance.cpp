@@ -46,6 +46,11 @@ QString FirstLine(QProcess& process, const QDeadlineTimer& deadline)
     return QString::fromLatin1(process.readLine()).trimmed();
 }
 
+qsizetype ThreadCount()
+{
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
 // waitForFinished() is false for a process that has already ended.
 bool Finished(QProcess& process)
 {
@@ -329,6 +334,53 @@ private slots:
         QVERIFY(Finished(third));
         holder.closeWriteChannel();
         QVERIFY(Finished(holder));
+    }
+
+    // A guard made again in a process whose earlier one got no answer from the toolkit's objects
+    // goes on without them at once and leaves no other thread waiting on them; the holding keeps it
+    // out, and still does once the objects answer again.
+    void guardMadeAgainWhileTheToolkitsObjectsDoNotAnswer()
+    {
+        const QString key = Key + "_stuck";
+        const QString semaphoreKey = TSingleInstanceGuard::DeriveKey(key, "_memLockKey");
+        // The toolkit's key files, those moved aside and the runtime folder in a folder of the test's.
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const auto restoreTemp = qScopeGuard([&] {
+            if (hadTemp)
+                qputenv("TMPDIR", oldTemp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        const QString why = FreshSemaphoreKey::Make(semaphoreKey);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QSystemSemaphore semaphore(semaphoreKey, 1, QSystemSemaphore::Open);
+        QVERIFY2(semaphore.acquire(), qPrintable(semaphore.errorString()));
+
+        auto first = std::make_unique<TSingleInstanceGuard>(key); // waits its bound
+        QVERIFY(first->Acquire());
+        const qsizetype threads = ThreadCount();
+        {
+            TSingleInstanceGuard again(key);
+            QVERIFY(again.IsOtherInstanceRunning());
+            QVERIFY(!again.Acquire());
+        }
+        QCOMPARE(ThreadCount(), threads);
+
+        // The first guard's operation ends once the semaphore is let go.
+        QVERIFY(semaphore.release());
+        QTRY_VERIFY_WITH_TIMEOUT(ThreadCount() < threads, 120000);
+        {
+            TSingleInstanceGuard again(key);
+            QVERIFY(again.IsOtherInstanceRunning());
+            QVERIFY(!again.Acquire());
+        }
+        first.reset();
+        TSingleInstanceGuard next(key);
+        QVERIFY(next.Acquire());
     }
 
     void guardInProcessReleasesOnDestruction()
