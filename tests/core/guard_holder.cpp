@@ -2,6 +2,7 @@
 // killed; says "busy" and exits 0 when another process holds the key.
 // With "churn" as second argument it only comes and goes: guards of the key are made, asked and
 // destroyed over and over, as short-lived starts do; it says "churning" after the first.
+// With "nothreads" as second argument it can start no thread (as a user other than root).
 // With "hold" and a key suffix ("_memLockKey", "_sharedmemKey") it takes the toolkit's semaphore
 // of that derived key, as another user may, says "holding" and keeps it until its input closes; it
 // says "cannot hold: " and why when it cannot.
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 void Say(const char* line)
@@ -66,6 +68,15 @@ int main(int argc, char** argv)
         WaitForInputToClose();
         semaphore.release();
         return 0;
+    }
+    if (argc > 2 && qstrcmp(argv[2], "nothreads") == 0) {
+        // No thread to be had from here on (it binds users other than root).
+        struct rlimit limit = {};
+        if (::getrlimit(RLIMIT_NPROC, &limit) != 0)
+            return 4;
+        limit.rlim_cur = 0;
+        if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
+            return 4;
     }
     TSingleInstanceGuard guard(key);
     if (!guard.Acquire()) {

@@ -277,16 +277,21 @@ private slots:
     // make them first and then hold the semaphore (the toolkit's acquire has no time-out): the
     // guard's own, or the one of its shared memory. A start goes on all the same, and only while
     // no other start of the user runs.
+    // Starts that can have no thread to wait beside them go on at once.
     void startGoesOnWhileAnotherUserHoldsTheToolkitsSemaphore_data()
     {
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("the guard's semaphore") << "_memLockKey";
-        QTest::newRow("the shared memory's semaphore") << "_sharedmemKey";
+        QTest::addColumn<bool>("threads");
+        QTest::newRow("the guard's semaphore") << "_memLockKey" << true;
+        QTest::newRow("the shared memory's semaphore") << "_sharedmemKey" << true;
+        QTest::newRow("the guard's semaphore, no threads") << "_memLockKey" << false;
+        QTest::newRow("the shared memory's semaphore, no threads") << "_sharedmemKey" << false;
     }
 
     void startGoesOnWhileAnotherUserHoldsTheToolkitsSemaphore()
     {
         QFETCH(QString, suffix);
+        QFETCH(bool, threads);
         if (::geteuid() != 0)
             QSKIP("needs root to act as another user");
         const QString key = Key + "_held";
@@ -318,17 +323,26 @@ private slots:
 
         // Still one start at a time; the lock file of the starts' runtime folder in the temporary one.
         environment.remove("XDG_RUNTIME_DIR");
+        // The process limit binds users other than root; the sanitizer's leak check needs a thread.
+        if (!threads)
+            environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        const auto start = [&](QProcess& process) {
+            process.setProcessEnvironment(environment);
+            if (threads)
+                process.start(HolderPath(), {key});
+            else
+                process.start(
+                    "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", HolderPath(), key, "nothreads"});
+        };
         QProcess first, second, third;
-        for (QProcess* start : {&first, &second, &third})
-            start->setProcessEnvironment(environment);
-        first.start(HolderPath(), {key});
+        start(first);
         QCOMPARE(FirstLine(first, QDeadlineTimer(120000)), QString("held"));
-        second.start(HolderPath(), {key});
+        start(second);
         QCOMPARE(FirstLine(second, QDeadlineTimer(120000)), QString("busy"));
         QVERIFY(Finished(second));
         first.closeWriteChannel();
         QVERIFY(Finished(first));
-        third.start(HolderPath(), {key});
+        start(third);
         QCOMPARE(FirstLine(third, QDeadlineTimer(120000)), QString("held"));
         third.closeWriteChannel();
         QVERIFY(Finished(third));
