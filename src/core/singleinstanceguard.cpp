@@ -316,7 +316,7 @@ bool TSingleInstanceGuard::Within(const char* what, const std::function<bool(TTo
     try {
         std::thread(run).detach();
     } catch (const std::system_error&) {
-        // Run here, it could wait for good.
+        // Run by the caller, it could wait for good.
         return goOnWithout(QStringLiteral(", no thread to be had for it"));
     }
     if (answered.wait_for(std::chrono::milliseconds(ObjectsWaitMs)) == std::future_status::ready
