@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -36,6 +37,50 @@ constexpr int TurnRetryMs = 10;
 // Each operation on the toolkit's objects takes microseconds but for a holder that never lets go.
 constexpr int ObjectsWaitMs = 10000;
 
+// The keys whose toolkit objects an operation of this process still waits on, past its bound: a
+// guard made meanwhile goes on without them at once rather than leave one more thread waiting.
+class TLateOperations
+{
+public:
+    static bool Of(const QString& key)
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        return Keys().count(key) != 0;
+    }
+
+    // The waiter gives the operation up unless it is done; whether it did.
+    static bool Left(const QString& key, const bool& done, bool& late)
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        if (done)
+            return false;
+        late = true;
+        ++Keys()[key];
+        return true;
+    }
+
+    static void Ended(const QString& key, bool& done, const bool& late)
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        done = true;
+        if (late && --Keys()[key] == 0)
+            Keys().erase(key);
+    }
+
+private:
+    // Never destroyed: a thread left waiting may end while the process exits.
+    static std::mutex& Mutex()
+    {
+        static auto* mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::map<QString, int>& Keys()
+    {
+        static auto* keys = new std::map<QString, int>;
+        return *keys;
+    }
+};
+
 // Only a folder of this user's, writable by nobody else, keeps other users from the lock file.
 bool IsOwnPrivateFolder(int folder)
 {
@@ -44,12 +89,47 @@ bool IsOwnPrivateFolder(int folder)
         && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-QString TurnFilePath(const QString& memLockKey)
+// A lock file of the key in the user's runtime folder (empty without one).
+QString LockFilePath(const QString& memLockKey, const char* extension)
 {
     // The toolkit makes the runtime folder 0700 and refuses one of another user.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? QString()
-                            : QDir(folder).filePath(QStringLiteral("singleinstance_%1.lock").arg(memLockKey));
+    return folder.isEmpty()
+        ? QString()
+        : QDir(folder).filePath(QStringLiteral("singleinstance_%1.%2").arg(memLockKey, QLatin1String(extension)));
+}
+
+// Opens the lock file, made if need be, when it lies in a folder of the user's own; -1 and why not.
+int OpenLockFile(const QString& path, QString& why)
+{
+    const QFileInfo info(path);
+    // Neither the folder nor the file is followed through a link (the updater runs as root).
+    const int folder
+        = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        why = qt_error_string(errno);
+        return -1;
+    }
+    if (!IsOwnPrivateFolder(folder)) {
+        ::close(folder);
+        why = QStringLiteral("the folder is not the user's own");
+        return -1;
+    }
+    const int file = ::openat(
+        folder, QFile::encodeName(info.fileName()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int error = errno;
+    ::close(folder);
+    if (file < 0)
+        why = qt_error_string(error);
+    return file;
+}
+
+struct flock WholeFile(short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
 }
 } // namespace
 
@@ -60,25 +140,10 @@ TSingleInstanceGuard::TTurn::TTurn(const QString& path)
         Abandon(QStringLiteral("no runtime folder"));
         return;
     }
-    const QFileInfo info(path);
-    // Neither the folder nor the file is followed through a link (the updater runs as root).
-    const int folder
-        = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        Abandon(qt_error_string(errno));
-        return;
-    }
-    if (!IsOwnPrivateFolder(folder)) {
-        ::close(folder);
-        Abandon(QStringLiteral("the folder is not the user's own"));
-        return;
-    }
-    File = ::openat(
-        folder, QFile::encodeName(info.fileName()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const int error = errno;
-    ::close(folder);
+    QString why;
+    File = OpenLockFile(path, why);
     if (File < 0)
-        Abandon(qt_error_string(error));
+        Abandon(why);
     else
         Take();
 }
@@ -123,6 +188,61 @@ void TSingleInstanceGuard::TTurn::Abandon(const QString& why)
     File = -1;
 }
 
+TSingleInstanceGuard::THolding::THolding(const QString& path)
+{
+    // Without a runtime folder the turns have said so already.
+    if (path.isEmpty())
+        return;
+    QString why;
+    File = OpenLockFile(path, why);
+    if (File < 0)
+        qWarning().noquote() << "Single-instance guard goes on without its holding file " + path + ": " + why;
+}
+
+TSingleInstanceGuard::THolding::~THolding()
+{
+    if (File >= 0)
+        ::close(File);
+}
+
+bool TSingleInstanceGuard::THolding::Take()
+{
+    if (File < 0 || IsHeld)
+        return true;
+    // A lock of the open description: not shared with the process's other guards, unlike a
+    // process's record lock, and it can be asked about without being taken.
+    struct flock lock = WholeFile(F_WRLCK);
+    int result;
+    do
+        result = ::fcntl(File, F_OFD_SETLK, &lock);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        IsHeld = true;
+        return true;
+    }
+    if (errno == EACCES || errno == EAGAIN)
+        return false;
+    qWarning().noquote() << "Single-instance guard cannot lock its holding file: " + qt_error_string(errno);
+    return true;
+}
+
+void TSingleInstanceGuard::THolding::Leave()
+{
+    if (!IsHeld)
+        return;
+    struct flock lock = WholeFile(F_UNLCK);
+    ::fcntl(File, F_OFD_SETLK, &lock);
+    IsHeld = false;
+}
+
+bool TSingleInstanceGuard::THolding::HeldByOther() const
+{
+    if (File < 0 || IsHeld)
+        return false;
+    struct flock lock = WholeFile(F_WRLCK);
+    return ::fcntl(File, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
 struct TSingleInstanceGuard::TToolkitObjects {
     TToolkitObjects(const QString& memLockKey, const QString& sharedMemKey)
         : Semaphore(memLockKey, 1, QSystemSemaphore::Open)
@@ -137,8 +257,10 @@ TSingleInstanceGuard::TSingleInstanceGuard(const QString& key)
     : Key(key)
     , MemLockKey(DeriveKey(key, QStringLiteral("_memLockKey")))
     , SharedMemKey(DeriveKey(key, QStringLiteral("_sharedmemKey")))
-    , TurnFile(TurnFilePath(MemLockKey))
+    , TurnFile(LockFilePath(MemLockKey, "lock"))
+    , HoldingFile(LockFilePath(MemLockKey, "held"))
     , Turn(TurnFile)
+    , Holding(HoldingFile)
     , Objects(std::make_shared<TToolkitObjects>(MemLockKey, SharedMemKey))
 {
     // A segment left by a killed holder is removed when its last attachment goes away.
@@ -155,7 +277,8 @@ TSingleInstanceGuard::TSingleInstanceGuard(const QString& key)
 
 TSingleInstanceGuard::~TSingleInstanceGuard()
 {
-    // The turn ends when the lock file closes, after the toolkit's objects are let go.
+    // The turn ends when the lock file closes, after the toolkit's objects are let go and then the
+    // holding file.
     Turn.Take();
     Detach();
 }
@@ -164,36 +287,49 @@ bool TSingleInstanceGuard::Within(const char* what, const std::function<bool(TTo
 {
     if (Stuck)
         return whenStuck;
+    const auto goOnWithout = [this, what, whenStuck](const QString& why) {
+        Stuck = true;
+        qWarning().noquote() << QStringLiteral("Single-instance guard: %1 not done%2; the guard goes on without it")
+                                    .arg(QLatin1String(what), why);
+        return whenStuck;
+    };
+    if (TLateOperations::Of(MemLockKey))
+        return goOnWithout(QStringLiteral(", an earlier operation still waits for the key's semaphore"));
+
     // The thread shares the objects and the answer: one left waiting outlives the guard harmlessly.
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> answered = answer->get_future();
-    const auto run = [objects = Objects, work, answer] {
+    struct TOperation {
+        std::promise<bool> Answer;
+        bool Done = false; // both under the late operations' mutex
+        bool Late = false;
+    };
+    auto operation = std::make_shared<TOperation>();
+    std::future<bool> answered = operation->Answer.get_future();
+    const auto run = [objects = Objects, work, operation, key = MemLockKey] {
         const std::lock_guard<std::mutex> one(objects->OneAtATime);
         // Processes work on the key's objects one at a time too.
         objects->Semaphore.acquire();
         const bool result = work(*objects);
         objects->Semaphore.release();
-        answer->set_value(result);
+        TLateOperations::Ended(key, operation->Done, operation->Late);
+        operation->Answer.set_value(result);
     };
     try {
         std::thread(run).detach();
     } catch (const std::system_error&) {
-        run(); // no thread to be had: the caller waits itself
+        // Run by the caller, it could wait for good.
+        return goOnWithout(QStringLiteral(", no thread to be had for it"));
     }
-    if (answered.wait_for(std::chrono::milliseconds(ObjectsWaitMs)) == std::future_status::ready)
+    if (answered.wait_for(std::chrono::milliseconds(ObjectsWaitMs)) == std::future_status::ready
+        || !TLateOperations::Left(MemLockKey, operation->Done, operation->Late))
         return answered.get();
-    Stuck = true;
-    qWarning().noquote() << QStringLiteral("Single-instance guard: %1 not done in %2 s, the key's semaphore is "
-                                           "held by another process; the guard goes on without it")
-                                .arg(QLatin1String(what))
-                                .arg(ObjectsWaitMs / 1000);
-    return whenStuck;
+    return goOnWithout(
+        QStringLiteral(" in %1 s, the key's semaphore is held by another process").arg(ObjectsWaitMs / 1000));
 }
 
 bool TSingleInstanceGuard::IsOtherInstanceRunning()
 {
     Turn.Take();
-    const bool running = OtherHolds();
+    const bool running = Holding.HeldByOther() || OtherHolds();
     Turn.Leave();
     return running;
 }
@@ -201,27 +337,33 @@ bool TSingleInstanceGuard::IsOtherInstanceRunning()
 bool TSingleInstanceGuard::Acquire()
 {
     Turn.Take();
-    bool created = false;
-    if (!OtherHolds()) {
-        // Past the bound the start goes on: nothing but another start may keep it from running.
-        created = Within(
-            "create",
-            [](TToolkitObjects& objects) {
-                const bool made = objects.SharedMemory.create(8, QSharedMemory::ReadWrite);
-                if (!made && objects.SharedMemory.isAttached())
-                    objects.SharedMemory.detach();
-                return made;
-            },
-            true);
+    bool acquired = false;
+    // A start of the user that got in while the toolkit's objects did not answer holds only this.
+    if (Holding.Take()) {
+        // Past the bound the holding alone decides: nothing but another start may keep this one
+        // from running.
+        acquired = !OtherHolds()
+            && Within(
+                "create",
+                [](TToolkitObjects& objects) {
+                    const bool made = objects.SharedMemory.create(8, QSharedMemory::ReadWrite);
+                    if (!made && objects.SharedMemory.isAttached())
+                        objects.SharedMemory.detach();
+                    return made;
+                },
+                true);
+        if (!acquired)
+            Holding.Leave();
     }
     Turn.Leave();
-    return created;
+    return acquired;
 }
 
 void TSingleInstanceGuard::Release()
 {
     Turn.Take();
     Detach();
+    Holding.Leave();
     Turn.Leave();
 }
 

@@ -2,8 +2,11 @@
 // killed; says "busy" and exits 0 when another process holds the key.
 // With "churn" as second argument it only comes and goes: guards of the key are made, asked and
 // destroyed over and over, as short-lived starts do; it says "churning" after the first.
+// With "nothreads" as second argument it can start no thread (as a user other than root).
 // With "hold" and a key suffix ("_memLockKey", "_sharedmemKey") it takes the toolkit's semaphore
-// of that derived key, as another user may, says "holding" and keeps it until its input closes.
+// of that derived key, as another user may, says "holding" and keeps it until its input closes; it
+// says "cannot hold: " and why when it cannot.
+#include "freshsemaphorekey.h"
 #include "singleinstanceguard.h"
 
 #include <QCoreApplication>
@@ -11,12 +14,19 @@
 #include <QThread>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 void Say(const char* line)
 {
     std::puts(line);
     std::fflush(stdout);
+}
+
+int CannotHold(const QString& why)
+{
+    Say(qPrintable("cannot hold: " + why));
+    return 3;
 }
 
 // Bounded: a holder nobody kills ends by itself.
@@ -44,14 +54,29 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc > 3 && qstrcmp(argv[2], "hold") == 0) {
-        QSystemSemaphore semaphore(
-            TSingleInstanceGuard::DeriveKey(key, QString::fromLatin1(argv[3])), 1, QSystemSemaphore::Open);
+        const QString semaphoreKey = TSingleInstanceGuard::DeriveKey(key, QString::fromLatin1(argv[3]));
+        const QString why = FreshSemaphoreKey::Make(semaphoreKey);
+        if (!why.isEmpty())
+            return CannotHold(why);
+        QSystemSemaphore semaphore(semaphoreKey, 1, QSystemSemaphore::Open);
         if (!semaphore.acquire())
-            return 3;
+            return CannotHold(semaphore.errorString());
+        // Made on another file, the semaphore could be anybody's.
+        if (!FreshSemaphoreKey::SemaphoreExists(FreshSemaphoreKey::IpcKey(FreshSemaphoreKey::KeyFile(semaphoreKey))))
+            return CannotHold("the toolkit's key file is not " + FreshSemaphoreKey::KeyFile(semaphoreKey));
         Say("holding");
         WaitForInputToClose();
         semaphore.release();
         return 0;
+    }
+    if (argc > 2 && qstrcmp(argv[2], "nothreads") == 0) {
+        // No thread to be had from here on (it binds users other than root).
+        struct rlimit limit = {};
+        if (::getrlimit(RLIMIT_NPROC, &limit) != 0)
+            return 4;
+        limit.rlim_cur = 0;
+        if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
+            return 4;
     }
     TSingleInstanceGuard guard(key);
     if (!guard.Acquire()) {

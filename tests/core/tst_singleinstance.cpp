@@ -1,3 +1,4 @@
+#include "freshsemaphorekey.h"
 #include "singleinstanceguard.h"
 
 #include <QCoreApplication>
@@ -5,12 +6,15 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSystemSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +46,11 @@ QString FirstLine(QProcess& process, const QDeadlineTimer& deadline)
     return QString::fromLatin1(process.readLine()).trimmed();
 }
 
+qsizetype ThreadCount()
+{
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
 // waitForFinished() is false for a process that has already ended.
 bool Finished(QProcess& process)
 {
@@ -49,7 +58,7 @@ bool Finished(QProcess& process)
 }
 
 // Holders killed here leave their key's semaphores and key files behind, and every key leaves its
-// turn file: a semaphore opened in create mode owns what it finds and removes it as it goes.
+// lock files: a semaphore opened in create mode owns what it finds and removes it as it goes.
 void RemoveTraces(const QString& key)
 {
     QStringList semaphoreKeys
@@ -57,15 +66,16 @@ void RemoveTraces(const QString& key)
     // A failed run may leave a semaphore taken for good, which the guard below would wait on.
     for (const QString& semaphoreKey : semaphoreKeys)
         QSystemSemaphore(semaphoreKey, 1, QSystemSemaphore::Create);
-    QString turnFile;
+    QStringList lockFiles;
     {
         TSingleInstanceGuard guard(key); // removes a segment nobody holds
         semaphoreKeys = {guard.MemLockKey, guard.SharedMemKey};
-        turnFile = guard.TurnFile;
+        lockFiles = {guard.TurnFile, guard.HoldingFile};
     }
     for (const QString& semaphoreKey : semaphoreKeys)
         QSystemSemaphore(semaphoreKey, 1, QSystemSemaphore::Create);
-    QFile::remove(turnFile);
+    for (const QString& lockFile : lockFiles)
+        QFile::remove(lockFile);
 }
 } // namespace
 
@@ -265,17 +275,23 @@ private slots:
 
     // The toolkit keys its semaphores by files of the temporary folder, where another user can
     // make them first and then hold the semaphore (the toolkit's acquire has no time-out): the
-    // guard's own, or the one of its shared memory. A start goes on all the same.
+    // guard's own, or the one of its shared memory. A start goes on all the same, and only while
+    // no other start of the user runs.
+    // Starts that can have no thread to wait beside them go on at once.
     void startGoesOnWhileAnotherUserHoldsTheToolkitsSemaphore_data()
     {
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("the guard's semaphore") << "_memLockKey";
-        QTest::newRow("the shared memory's semaphore") << "_sharedmemKey";
+        QTest::addColumn<bool>("threads");
+        QTest::newRow("the guard's semaphore") << "_memLockKey" << true;
+        QTest::newRow("the shared memory's semaphore") << "_sharedmemKey" << true;
+        QTest::newRow("the guard's semaphore, no threads") << "_memLockKey" << false;
+        QTest::newRow("the shared memory's semaphore, no threads") << "_sharedmemKey" << false;
     }
 
     void startGoesOnWhileAnotherUserHoldsTheToolkitsSemaphore()
     {
         QFETCH(QString, suffix);
+        QFETCH(bool, threads);
         if (::geteuid() != 0)
             QSKIP("needs root to act as another user");
         const QString key = Key + "_held";
@@ -285,20 +301,100 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TMPDIR", temp.path());
 
+        // A key file left by an earlier holder whose kernel key another semaphore has, out of the
+        // holder's reach: the holder makes a semaphore of its own all the same.
+        const QString keyFile = FreshSemaphoreKey::KeyFile(TSingleInstanceGuard::DeriveKey(key, suffix), temp.path());
+        QFile left(keyFile);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        QCOMPARE(::chown(QFile::encodeName(keyFile).constData(), 65534, 65534), 0);
+        const int taken = ::semget(FreshSemaphoreKey::IpcKey(keyFile), 1, IPC_CREAT | IPC_EXCL | 0600);
+        QVERIFY2(taken != -1 || errno == EEXIST, qPrintable(qt_error_string(errno)));
+        const auto removeTaken = qScopeGuard([taken] {
+            if (taken != -1)
+                ::semctl(taken, 0, IPC_RMID);
+        });
+
         QProcess holder;
         holder.setProcessEnvironment(environment);
         holder.start(
             "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", HolderPath(), key, "hold", suffix});
         QCOMPARE(FirstLine(holder, QDeadlineTimer(60000)), QString("holding"));
 
-        QProcess start;
-        start.setProcessEnvironment(environment);
-        start.start(HolderPath(), {key});
-        QCOMPARE(FirstLine(start, QDeadlineTimer(120000)), QString("held"));
-        start.closeWriteChannel();
-        QVERIFY(Finished(start));
+        // Still one start at a time; the lock file of the starts' runtime folder in the temporary one.
+        environment.remove("XDG_RUNTIME_DIR");
+        // The process limit binds users other than root; the sanitizer's leak check needs a thread.
+        if (!threads)
+            environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        const auto start = [&](QProcess& process) {
+            process.setProcessEnvironment(environment);
+            if (threads)
+                process.start(HolderPath(), {key});
+            else
+                process.start(
+                    "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", HolderPath(), key, "nothreads"});
+        };
+        QProcess first, second, third;
+        start(first);
+        QCOMPARE(FirstLine(first, QDeadlineTimer(120000)), QString("held"));
+        start(second);
+        QCOMPARE(FirstLine(second, QDeadlineTimer(120000)), QString("busy"));
+        QVERIFY(Finished(second));
+        first.closeWriteChannel();
+        QVERIFY(Finished(first));
+        start(third);
+        QCOMPARE(FirstLine(third, QDeadlineTimer(120000)), QString("held"));
+        third.closeWriteChannel();
+        QVERIFY(Finished(third));
         holder.closeWriteChannel();
         QVERIFY(Finished(holder));
+    }
+
+    // A guard made again in a process whose earlier one got no answer from the toolkit's objects
+    // goes on without them at once and leaves no other thread waiting on them; the holding keeps it
+    // out, and still does once the objects answer again.
+    void guardMadeAgainWhileTheToolkitsObjectsDoNotAnswer()
+    {
+        const QString key = Key + "_stuck";
+        const QString semaphoreKey = TSingleInstanceGuard::DeriveKey(key, "_memLockKey");
+        // The toolkit's key files, those moved aside and the runtime folder in a folder of the test's.
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const auto restoreTemp = qScopeGuard([&] {
+            if (hadTemp)
+                qputenv("TMPDIR", oldTemp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        const QString why = FreshSemaphoreKey::Make(semaphoreKey);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QSystemSemaphore semaphore(semaphoreKey, 1, QSystemSemaphore::Open);
+        QVERIFY2(semaphore.acquire(), qPrintable(semaphore.errorString()));
+
+        auto first = std::make_unique<TSingleInstanceGuard>(key); // waits its bound
+        QVERIFY(first->Acquire());
+        const qsizetype threads = ThreadCount();
+        {
+            TSingleInstanceGuard again(key);
+            QVERIFY(again.IsOtherInstanceRunning());
+            QVERIFY(!again.Acquire());
+        }
+        QCOMPARE(ThreadCount(), threads);
+
+        // The first guard's operation ends once the semaphore is let go.
+        QVERIFY(semaphore.release());
+        QTRY_VERIFY_WITH_TIMEOUT(ThreadCount() < threads, 120000);
+        {
+            TSingleInstanceGuard again(key);
+            QVERIFY(again.IsOtherInstanceRunning());
+            QVERIFY(!again.Acquire());
+        }
+        first.reset();
+        TSingleInstanceGuard next(key);
+        QVERIFY(next.Acquire());
     }
 
     void guardInProcessReleasesOnDestruction()
