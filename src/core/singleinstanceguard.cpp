@@ -37,6 +37,18 @@ constexpr int TurnRetryMs = 10;
 // Each operation on the toolkit's objects takes microseconds but for a holder that never lets go.
 constexpr int ObjectsWaitMs = 10000;
 
+// An operation on a key's toolkit objects, run beside the guard that waits for its answer. The
+// thread shares it: one left waiting outlives the guard harmlessly.
+struct TOperation {
+    explicit TOperation(const QString& key)
+        : Key(key)
+    { }
+    const QString Key;
+    std::promise<bool> Answer;
+    bool Done = false; // both under the late operations' mutex
+    bool Late = false;
+};
+
 // The keys whose toolkit objects an operation of this process still waits on, past its bound: a
 // guard made meanwhile goes on without them at once rather than leave one more thread waiting.
 class TLateOperations
@@ -49,22 +61,22 @@ public:
     }
 
     // The waiter gives the operation up unless it is done; whether it did.
-    static bool Left(const QString& key, const bool& done, bool& late)
+    static bool Left(TOperation& operation)
     {
         const std::lock_guard<std::mutex> lock(Mutex());
-        if (done)
+        if (operation.Done)
             return false;
-        late = true;
-        ++Keys()[key];
+        operation.Late = true;
+        ++Keys()[operation.Key];
         return true;
     }
 
-    static void Ended(const QString& key, bool& done, const bool& late)
+    static void Ended(TOperation& operation)
     {
         const std::lock_guard<std::mutex> lock(Mutex());
-        done = true;
-        if (late && --Keys()[key] == 0)
-            Keys().erase(key);
+        operation.Done = true;
+        if (operation.Late && --Keys()[operation.Key] == 0)
+            Keys().erase(operation.Key);
     }
 
 private:
@@ -296,21 +308,15 @@ bool TSingleInstanceGuard::Within(const char* what, const std::function<bool(TTo
     if (TLateOperations::Of(MemLockKey))
         return goOnWithout(QStringLiteral(", an earlier operation still waits for the key's semaphore"));
 
-    // The thread shares the objects and the answer: one left waiting outlives the guard harmlessly.
-    struct TOperation {
-        std::promise<bool> Answer;
-        bool Done = false; // both under the late operations' mutex
-        bool Late = false;
-    };
-    auto operation = std::make_shared<TOperation>();
+    auto operation = std::make_shared<TOperation>(MemLockKey);
     std::future<bool> answered = operation->Answer.get_future();
-    const auto run = [objects = Objects, work, operation, key = MemLockKey] {
+    const auto run = [objects = Objects, work, operation] {
         const std::lock_guard<std::mutex> one(objects->OneAtATime);
         // Processes work on the key's objects one at a time too.
         objects->Semaphore.acquire();
         const bool result = work(*objects);
         objects->Semaphore.release();
-        TLateOperations::Ended(key, operation->Done, operation->Late);
+        TLateOperations::Ended(*operation);
         operation->Answer.set_value(result);
     };
     try {
@@ -320,7 +326,7 @@ bool TSingleInstanceGuard::Within(const char* what, const std::function<bool(TTo
         return goOnWithout(QStringLiteral(", no thread to be had for it"));
     }
     if (answered.wait_for(std::chrono::milliseconds(ObjectsWaitMs)) == std::future_status::ready
-        || !TLateOperations::Left(MemLockKey, operation->Done, operation->Late))
+        || !TLateOperations::Left(*operation))
         return answered.get();
     return goOnWithout(
         QStringLiteral(" in %1 s, the key's semaphore is held by another process").arg(ObjectsWaitMs / 1000));

@@ -1,5 +1,6 @@
 #include "objectlevel.h"
 
+#include "changerpositions.h"
 #include "complexreportlevel.h"
 #include "constants.h"
 #include "databaselevel.h"
@@ -178,6 +179,11 @@ bool TObjectLevel::Edit()
         return true;
     ShowSaveFailure(JoinPath(Path, ObjectFileName));
     return false;
+}
+
+QString TObjectLevel::ChangerRecord() const
+{
+    return TChangerPositions::KeyFor(Path);
 }
 
 TDBLevel* TObjectLevel::AddComplexTest()

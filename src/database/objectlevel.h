@@ -34,4 +34,6 @@ public:
 
     // The main menu's complex-test button relies on there being no such test to add.
     TDBLevel* AddComplexTest();
+    // The key of this transformer's record of its changers' positions (TChangerPositions).
+    QString ChangerRecord() const;
 };

@@ -333,7 +333,7 @@ void TTestLevel::KeepEnteredPositions(int shownOnLoad, int shownOffCircuit)
 {
     // A position the operator entered is where the changer stands, whatever the program counted.
     const TObjectLevel* object = Object();
-    const QString record = object ? TChangerPositions::KeyFor(object->Path) : QString();
+    const QString record = object ? object->ChangerRecord() : QString();
     if (LTCPos != shownOnLoad && LTCPos > 0)
         TChangerPositions::Write(record, TChangerPositions::Changer_OnLoad, {LTCPos, false});
     if (PBVPos != shownOffCircuit && PBVPos > 0)

@@ -1,7 +1,6 @@
 #include "resultwin_drm.h"
 #include "resultwin_drm_shared.h"
 
-#include "changerpositions.h"
 #include "chart.h"
 #include "chartview.h"
 #include "constants.h"
@@ -83,11 +82,6 @@ QLabel* TitleLabel(QWidget* parent, const QString& name)
 
 int TResultWin_DRM::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
 int TResultWin_DRM::CountdownTickMs = 1000;
-
-int TResultWin_DRM::SwitchingCountdown(int switchMs)
-{
-    return TTapSwitching::CountdownSeconds(switchMs);
-}
 
 bool TResultWin_DRM::OpenGLCurves()
 {
@@ -422,7 +416,7 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
         connect(HardwareInterface, &THardwareInterface::downloadProgress, this, &TResultWin_DRM::onDownloadProgress,
             Qt::UniqueConnection);
     test->FitToObject(Object);
-    Scheduler->SetChangerRecord(Object ? TChangerPositions::KeyFor(Object->Path) : QString());
+    Scheduler->SetChangerRecord(Object ? Object->ChangerRecord() : QString());
     Scheduler->BuildProgram(test);
     Table->Fill(Object, Scheduler, &Settings);
     FitTapRange();

@@ -54,8 +54,6 @@ public:
     // the caller (tests call TimerTick of the scheduler and CountdownTick).
     static int SchedulerTickMs;
     static int CountdownTickMs;
-    // The countdown in whole seconds of a switching time (TTapSwitching::CountdownSeconds).
-    static int SwitchingCountdown(int switchMs);
     // Whether curves can be drawn with OpenGL here: a screen platform on which a context can be
     // created.
     static bool OpenGLCurves();

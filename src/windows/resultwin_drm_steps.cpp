@@ -295,7 +295,7 @@ qint64 TResultWin_DRM::StepSwitchingLeftMs() const
     const std::optional<qint64> now = TTapSwitching::LinkNow();
     if (!StepSwitchingFrom || !now)
         return 0;
-    return std::max<qint64>(0, *StepSwitchingFrom + StepSwitchingMs - *now);
+    return TTapSwitching::TimeLeft(*StepSwitchingFrom, StepSwitchingMs, *now);
 }
 
 void TResultWin_DRM::ContinueClicked()

@@ -1,6 +1,5 @@
 #include "resultwin_measurement.h"
 
-#include "changerpositions.h"
 #include "chart.h"
 #include "chartview.h"
 #include "constants.h"
@@ -247,7 +246,7 @@ void TResultWin_Measurement::SetTest(TTestLevel* test)
     }
     CreateScheduler(true);
     test->FitToObject(Object);
-    Program->SetChangerRecord(Object ? TChangerPositions::KeyFor(Object->Path) : QString());
+    Program->SetChangerRecord(Object ? Object->ChangerRecord() : QString());
     Program->BuildProgram(test);
     Table->Fill(Object, Program, &Settings);
     ClearResultsGrid(tableWidget_Results);

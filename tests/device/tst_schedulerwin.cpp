@@ -9,6 +9,7 @@
 #include "hardwareinterface.h"
 #include "manualclock.h"
 #include "oltcparamstruct.h"
+#include "positionentry.h"
 #include "schedulertestkit.h"
 #include "seamscope.h"
 #include "startpicturetap.h"
@@ -870,9 +871,7 @@ private slots:
         emit window.OLTC()->editingFinished();
         QVERIFY(scheduler.IsOLTCPositionInDoubt());
         QVERIFY(!window.Run()->isEnabled());
-        window.OLTC()->selectAll();
-        QTest::keyClicks(window.OLTC(), QString::number(shown));
-        QTest::keyClick(window.OLTC(), Qt::Key_Return);
+        EnterPosition(window.OLTC(), shown);
         QVERIFY(!scheduler.IsOLTCPositionInDoubt());
         QCOMPARE(scheduler.OLTCPosition, shown);
         QVERIFY(!notice->isVisible());
@@ -1078,9 +1077,7 @@ private slots:
         QCOMPARE(window.OLTC()->value(), counted);
         QCOMPARE(window.Child<QLabel>("label_OLTCInDoubt")->isVisible(), inDoubt);
         QVERIFY(!window.Run()->isEnabled());
-        window.OLTC()->selectAll();
-        QTest::keyClicks(window.OLTC(), QStringLiteral("3"));
-        QTest::keyClick(window.OLTC(), Qt::Key_Return);
+        EnterPosition(window.OLTC(), 3);
         QVERIFY(window.Run()->isEnabled());
         QVERIFY(!window.Child<QLabel>("label_OLTCInDoubt")->isVisible());
         QCOMPARE(TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad),

@@ -23,6 +23,7 @@
 #include "measurementresultsstruct.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
+#include "positionentry.h"
 #include "resultcharts.h"
 #include "resultsservices.h"
 #include "resultwin_drm.h"
@@ -153,7 +154,7 @@ class TestResultWinDrm : public QObject, public TResultWinRig<TResultWin_DRM>
         TTestStep* entry = program->GetStep(index);
         entry->Settings().M_ID = quint16(40 + index);
         Window->ShowStepControls(entry, S::DRMState_WaitStopedLTC);
-        Ticks(Window->SwitchingCountdown(entry->LTCSwitch));
+        Ticks(TTapSwitching::CountdownSeconds(entry->LTCSwitch));
         QCOMPARE(program->GetState(), S::DRMState_WaitStopedMeas);
         Status(DeviceState_Stopped);
         QCOMPARE(program->GetState(), S::DRMState_WaitResult);
@@ -984,7 +985,7 @@ private slots:
         Unit->Pump();
         QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
         QCOMPARE(program->OLTCPosition, 5);
-        Ticks(Window->SwitchingCountdown(program->GetStep(1)->LTCSwitch));
+        Ticks(TTapSwitching::CountdownSeconds(program->GetStep(1)->LTCSwitch));
         QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
         QVERIFY(Window->toolButton_Continue->isEnabled());
         Window->toolButton_Continue->click();
@@ -1272,9 +1273,7 @@ private slots:
         QTest::keyClick(Window->spinBox_OLTCTap, Qt::Key_Return);
         QCOMPARE(Program()->IsOLTCPositionInDoubt(), inDoubt);
         QVERIFY(!Window->toolButton_Continue->isEnabled());
-        Window->spinBox_OLTCTap->selectAll();
-        QTest::keyClicks(Window->spinBox_OLTCTap, QStringLiteral("5"));
-        QTest::keyClick(Window->spinBox_OLTCTap, Qt::Key_Return);
+        EnterPosition(Window->spinBox_OLTCTap, 5);
         QVERIFY(Window->toolButton_Continue->isEnabled());
         QVERIFY(Window->findChild<QLabel*>(QStringLiteral("label_OLTCInDoubt"))->isHidden());
         StopRun();

@@ -151,13 +151,19 @@ void Moved(const QString& oldDir, const QString& newDir)
         return;
     const QJsonObject records = Load();
     QJsonObject moved;
+    bool touched = false;
     for (auto it = records.begin(); it != records.end(); ++it) {
-        if (!IsWithin(it.key(), from))
+        if (!IsWithin(it.key(), from)) {
             moved.insert(it.key(), it.value());
-        else if (!to.isEmpty())
+            continue;
+        }
+        touched = true;
+        if (!to.isEmpty())
             moved.insert(to + it.key().mid(from.size()), it.value());
     }
-    Save(moved);
+    // Most nodes the tree moves or removes hold no transformer of the record.
+    if (touched)
+        Save(moved);
 }
 
 void Removed(const QString& dir)

@@ -92,14 +92,15 @@ bool TTapSwitching::IsPending() const
 
 qint64 TTapSwitching::RemainingMs(qint64 now) const
 {
-    std::optional<qint64> written = TakenWrittenAt;
-    if (IsPending())
-        written = HardwareInterface->LTCSwitching()->WrittenAt();
-    else if (!written)
-        return 0;
-    if (!written)
-        return SwitchMs;
-    return std::max<qint64>(0, *written + SwitchMs - now);
+    if (!IsPending())
+        return TakenWrittenAt ? TimeLeft(*TakenWrittenAt, SwitchMs, now) : 0;
+    const std::optional<qint64> written = HardwareInterface->LTCSwitching()->WrittenAt();
+    return written ? TimeLeft(*written, SwitchMs, now) : SwitchMs;
+}
+
+qint64 TTapSwitching::TimeLeft(qint64 from, int switchMs, qint64 now)
+{
+    return std::max<qint64>(0, from + switchMs - now);
 }
 
 bool TTapSwitching::IsUnderWay() const

@@ -54,6 +54,8 @@ public:
     // The count-down of a switching time in whole seconds, at least one: the page gives the changer
     // its whole switching time before anything measures.
     static int CountdownSeconds(int switchMs);
+    // What is left at now of a switching time that began at from.
+    static qint64 TimeLeft(qint64 from, int switchMs, qint64 now);
     // The whole seconds shown for a time left: rounded up, so at least one while any is left.
     static int SecondsLeft(qint64 remainingMs);
     // A count-down bar of switchMs with that much left; waiting says that the unit's answer is
