@@ -62,6 +62,34 @@ public:
     TTestsSchedulerWin* Page;
 };
 
+// The scheduler as a run that is on, at a program index, its page showing that step.
+void RunAt(TTestsScheduler& scheduler, TWindowUnderTest& window, int index)
+{
+    scheduler.Running = true;
+    scheduler.CurrentStep = index;
+    window.Page->RefreshStep();
+}
+
+// A turns-ratio sweep from 3 to 1 whose run is at its switching to 2: an automatic page has asked
+// for it by itself, and by hand the operator has pressed -1.
+struct TSwitchingToTwo {
+    TSwitchingToTwo(bool automatic, int switchMs)
+    {
+        Settings.LTCActive = automatic ? 1 : 0;
+        Settings.LTCSwitch = switchMs;
+        Scheduler.BuildProgram(&Settings);
+        Window = std::make_unique<TWindowUnderTest>(&Scheduler);
+        RunAt(Scheduler, *Window, 4);
+        if (!automatic)
+            Window->Child<QToolButton>("toolButton_OLTCDown")->click();
+    }
+
+    TObjectParams Object = MakeTransformer();
+    TMeasurementSettingsStruct Settings = TurnsRatioSweep(3, 1);
+    TTestsScheduler Scheduler{nullptr, &Object, 0};
+    std::unique_ptr<TWindowUnderTest> Window;
+};
+
 class TestSchedulerWin : public QObject
 {
     Q_OBJECT
@@ -81,14 +109,6 @@ class TestSchedulerWin : public QObject
     {
         Clock.Advance(TTestsSchedulerWin::DefaultTickIntervalMs);
         window.Page->TimerTick();
-    }
-
-    // The scheduler as a run that is on, at a program index, its page showing that step.
-    static void RunAt(TTestsScheduler& scheduler, TWindowUnderTest& window, int index)
-    {
-        scheduler.Running = true;
-        scheduler.CurrentStep = index;
-        window.Page->RefreshStep();
     }
 
 private slots:
@@ -681,16 +701,8 @@ private slots:
         QFETCH(bool, automatic);
         QFETCH(int, switchMs);
         QFETCH(int, ticks);
-        TObjectParams object = MakeTransformer();
-        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
-        s.LTCActive = automatic ? 1 : 0;
-        s.LTCSwitch = switchMs;
-        TTestsScheduler scheduler(nullptr, &object, 0);
-        scheduler.BuildProgram(&s);
-        TWindowUnderTest window(&scheduler);
-        RunAt(scheduler, window, 4); // to position 2, from 3
-        if (!automatic)
-            window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        TSwitchingToTwo page(automatic, switchMs);
+        TWindowUnderTest& window = *page.Window;
         QVERIFY(Link->IsLTCCommandUnwritten());
         Tick(window);
         QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
@@ -772,16 +784,9 @@ private slots:
         QFETCH(QList<int>, ticksAtMs);
         QFETCH(int, overAtMs);
         QFETCH(QString, readOnAnswer);
-        TObjectParams object = MakeTransformer();
-        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
-        s.LTCActive = automatic ? 1 : 0;
-        s.LTCSwitch = switchMs;
-        TTestsScheduler scheduler(nullptr, &object, 0);
-        scheduler.BuildProgram(&s);
-        TWindowUnderTest window(&scheduler);
-        RunAt(scheduler, window, 4); // to position 2, from 3
-        if (!automatic)
-            window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        TSwitchingToTwo page(automatic, switchMs);
+        TTestsScheduler& scheduler = page.Scheduler;
+        TWindowUnderTest& window = *page.Window;
         QVERIFY(Link->LTCSwitching());
         QCOMPARE(BarAsRead(window.Bar()), QStringLiteral("Ожидание прибора"));
         const qint64 pressed = Clock.Now();
