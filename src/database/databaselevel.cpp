@@ -1,5 +1,6 @@
 #include "databaselevel.h"
 
+#include "changerpositions.h"
 #include "constants.h"
 #include "databasetreelock.h"
 #include "objectlevel.h"
@@ -193,6 +194,7 @@ void CreateMetrologyBranch()
             delete object;
             return;
         }
+        TChangerPositions::Created(object->Path);
         plant->AppendChild(object);
     }
     object->ExpandAncestors();

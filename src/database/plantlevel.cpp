@@ -1,5 +1,6 @@
 #include "plantlevel.h"
 
+#include "changerpositions.h"
 #include "constants.h"
 #include "databaseseams.h"
 #include "databasetreelock.h"
@@ -49,6 +50,8 @@ TDBLevel* TPlantLevel::Add()
         delete object;
         return nullptr;
     }
+    // A record left at its place by one deleted outside the program is not this transformer's.
+    TChangerPositions::Created(object->Path);
     AppendChild(object);
     return object;
 }

@@ -411,6 +411,9 @@ void TResultWin_DRM::SetTest(TTestLevel* test)
             toolButton_OLTCUp, &QToolButton::clicked, this, [this] { OLTCPressed(TOLTCParamStruct::LTCDirection_Up); });
         connect(toolButton_Continue, &QToolButton::clicked, this, &TResultWin_DRM::ContinueClicked);
         connect(toolButton_StartStop, &QToolButton::clicked, this, &TResultWin_DRM::StartStopButtonClicked);
+        // Another window's switching, or a set-up entry, moved the count this page shows.
+        connect(TChangerPositions::Changes(), &TChangerPositions::TChangeSignal::Changed, this,
+            [this](const QString& key) { ShowRecordedPosition(key); });
     }
     if (HardwareInterface)
         connect(HardwareInterface, &THardwareInterface::downloadProgress, this, &TResultWin_DRM::onDownloadProgress,

@@ -66,6 +66,8 @@ public:
     void UpdateStepGrid();
     void FillResults();
     void UpdateStatus(TStatusStruct* status);
+    // The start position's page shows the record's count again once it has changed.
+    void ShowRecordedPosition(const QString& key);
     void ShowStepControls(TTestStep* entry, TTestsScheduler::TStateMachineStep step);
     void SelectControlPage(int page);
     void ResetViews();

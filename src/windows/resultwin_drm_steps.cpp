@@ -149,7 +149,7 @@ void TResultWin_DRM::ShowStepControls(TTestStep* entry, TTestsScheduler::TStateM
             FitTapRange();
             // The program's count, not an entry of the operator's.
             const QSignalBlocker blocker(spinBox_OLTCTap);
-            spinBox_OLTCTap->setValue(Scheduler->OLTCPosition);
+            spinBox_OLTCTap->setValue(Scheduler->OLTCPosition());
         }
         frame_OLTCPos->show();
         // A switching under way keeps the controls, whatever shows the page afresh meanwhile.
@@ -308,7 +308,7 @@ void TResultWin_DRM::ContinueClicked()
 void TResultWin_DRM::onLTCValueChanged(int value)
 {
     // Enter reports the value again unchanged: that is no entry, typing aside.
-    PositionSet(Scheduler && value != Scheduler->OLTCPosition);
+    PositionSet(Scheduler && value != Scheduler->OLTCPosition());
 }
 
 void TResultWin_DRM::PositionSet(bool entered)
@@ -325,6 +325,20 @@ void TResultWin_DRM::PositionSet(bool entered)
     // it answers a position in doubt.
     if (startPosition && entered)
         Scheduler->ConfirmOLTCPosition(spinBox_OLTCTap->value());
+    UpdateStartPositionButton(entry);
+}
+
+void TResultWin_DRM::ShowRecordedPosition(const QString& key)
+{
+    if (!Scheduler || (!key.isEmpty() && key != Scheduler->ChangerRecord()))
+        return;
+    const TTestStep* entry = Scheduler->GetCurrentStep();
+    if (!entry || entry->Kind != TTestStep::StepKind_TapSwitchStart)
+        return;
+    {
+        const QSignalBlocker blocker(spinBox_OLTCTap);
+        spinBox_OLTCTap->setValue(Scheduler->OLTCPosition());
+    }
     UpdateStartPositionButton(entry);
 }
 

@@ -13,6 +13,7 @@
 #include "testsschedulerwin.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QToolButton>
@@ -20,8 +21,12 @@
 
 #include <memory>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 using namespace TChangerPositions;
 Q_DECLARE_METATYPE(TLTCSwitching::TState)
+Q_DECLARE_METATYPE(TChangerPositions::TPosition)
 
 namespace {
 QJsonObject RecordsOnDisk(const TChangerDatabase& db)
@@ -31,6 +36,44 @@ QJsonObject RecordsOnDisk(const TChangerDatabase& db)
         return {};
     return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("Transformers")).toObject();
 }
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void PutFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// The file size limit of the process while it lives: writes beyond it fail as on a full card.
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        OldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = Saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        signal(SIGXFSZ, OldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit Saved{};
+    void (*OldHandler)(int) = nullptr;
+};
 } // namespace
 
 class TestChangerPositions : public QObject
@@ -39,6 +82,9 @@ class TestChangerPositions : public QObject
 
     std::unique_ptr<THardwareInterface> Link;
     TManualClock Clock;
+    // What the operator was told, by box name.
+    QStringList Told;
+    TNotifier SavedNotifier;
 
     // A scheduler of a turns-ratio sweep from 3 to 1 of the transformer whose record it keeps.
     static std::unique_ptr<TTestsScheduler> Program(TObjectParams* object, const QString& record, int from = 3)
@@ -55,10 +101,16 @@ private slots:
     {
         Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
         HardwareInterface = Link.get();
+        Told.clear();
+        SavedNotifier = SetNotifier([this](const QString& name, const QString& text) {
+            QVERIFY(!text.isEmpty());
+            Told << name;
+        });
     }
 
     void cleanup()
     {
+        SetNotifier(SavedNotifier);
         HardwareInterface = nullptr;
         Link.reset();
     }
@@ -114,7 +166,9 @@ private slots:
         QCOMPARE(KeyFor(path), key);
     }
 
-    void recordOfAGoneTransformerIsDropped()
+    // A folder away for a moment (a remote database not mounted, a rename outside the program)
+    // keeps its record; a transformer the program makes starts without one.
+    void recordOfAFolderAwayIsKept()
     {
         TChangerDatabase db;
         const QString t1 = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
@@ -122,13 +176,18 @@ private slots:
         const QString t2 = KeyFor(t2Dir);
         Write(t1, Changer_OnLoad, {3, false});
         Write(t2, Changer_OnLoad, {5, true});
-        QVERIFY(QDir(t2Dir).removeRecursively());
+        const QString away = db.Dir.filePath(QStringLiteral("away"));
+        QVERIFY(QDir().rename(t2Dir, away));
         QVERIFY(!Read(t2, Changer_OnLoad).Known());
         Write(t1, Changer_OnLoad, {4, false});
+        QCOMPARE(RecordsOnDisk(db).keys(), (QStringList{t1, t2}));
+        TChangerDatabase::Restart();
+        QVERIFY(QDir().rename(away, t2Dir));
+        QCOMPARE(Read(t2, Changer_OnLoad), (TPosition{5, true}));
+
+        Created(t2Dir);
+        QVERIFY(!Read(t2, Changer_OnLoad).Recorded());
         QCOMPARE(RecordsOnDisk(db).keys(), QStringList{t1});
-        // A new transformer of the same name is not the one that went.
-        db.Transformer(QStringLiteral("Plant/T2"));
-        QVERIFY(!Read(t2, Changer_OnLoad).Known());
     }
 
     // The tree renames or removes a directory: the records of the transformers in it follow.
@@ -159,28 +218,126 @@ private slots:
         QCOMPARE(Read(other, Changer_OnLoad).Position, 2);
     }
 
-    void unreadableFileIsNoRecord_data()
+    // Whatever a file that cannot be read held, nobody can say where any changer stands: every
+    // transformer's changers are in doubt until the operator's entry, also after a restart, and
+    // the file is kept aside, never written over.
+    void unreadableFileLeavesEveryChangerInDoubt_data()
     {
-        QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not JSON") << QByteArray("{\"Transformers\": {");
+        QTest::addColumn<QByteArray>("content"); // empty: a directory of that name
+        const QByteArray whole = R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": 3, "InDoubt": true}}}})";
+        QTest::newRow("not JSON") << QByteArray("{");
+        QTest::newRow("cut in half") << whole.left(whole.size() / 2);
         QTest::newRow("not an object") << QByteArray("[1, 2]");
-        QTest::newRow("positions of another kind")
-            << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": "3"}}}})");
-        QTest::newRow("no position") << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": 0}}}})");
+        QTest::newRow("records not an object") << QByteArray(R"({"Transformers": [1]})");
+        QTest::newRow("beyond the size bound") << QByteArray(5 * 1024 * 1024, ' ') + whole;
+        QTest::newRow("a directory") << QByteArray();
     }
 
-    void unreadableFileIsNoRecord()
+    void unreadableFileLeavesEveryChangerInDoubt()
+    {
+        QFETCH(QByteArray, content);
+        TChangerDatabase db;
+        const QString t1 = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
+        const QString t2 = KeyFor(db.Transformer(QStringLiteral("Plant B/T2")));
+        if (content.isEmpty())
+            QVERIFY(QDir().mkpath(db.RecordFile()));
+        else
+            PutFile(db.RecordFile(), content);
+
+        const TPosition unknown{0, true};
+        for (const QString& key : {t1, t2}) {
+            QCOMPARE(Read(key, Changer_OnLoad), unknown);
+            QCOMPARE(Read(key, Changer_OffCircuit), unknown);
+        }
+        QCOMPARE(Told, QStringList{UnreadableName});
+        const QString aside = db.RecordFile() + QStringLiteral(".unreadable");
+        if (content.isEmpty())
+            QVERIFY(QFileInfo(aside).isDir());
+        else
+            QCOMPARE(Bytes(aside), content);
+
+        // A program in doubt of a changer of this transformer shows the set-up position, in doubt.
+        TObjectParams object = MakeTransformer();
+        auto program = Program(&object, t1);
+        QCOMPARE(program->OLTCPosition(), 3);
+        QVERIFY(program->IsOLTCPositionInDoubt());
+
+        QVERIFY(Write(t1, Changer_OnLoad, {2, false}));
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{2, false}));
+        QCOMPARE(Read(t1, Changer_OffCircuit), unknown);
+        QCOMPARE(Read(t2, Changer_OnLoad), unknown);
+        QCOMPARE(Told, QStringList{UnreadableName});
+        if (!content.isEmpty())
+            QCOMPARE(Bytes(aside), content);
+    }
+
+    // One record that cannot be read says only that nobody knows where that changer stands.
+    void unreadableRecordIsInDoubt_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("position of another kind")
+            << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": "3"}}}})");
+        QTest::newRow("no position")
+            << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"InDoubt": false}}}})");
+        QTest::newRow("position 0") << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": 0}}}})");
+        QTest::newRow("not a record") << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": 3}}})");
+    }
+
+    void unreadableRecordIsInDoubt()
     {
         QFETCH(QByteArray, content);
         TChangerDatabase db;
         const QString t1 = KeyFor(db.Transformer());
-        QFile file(db.RecordFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        QVERIFY(!Read(t1, Changer_OnLoad).Known());
+        PutFile(db.RecordFile(), content);
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{0, true}));
+        QVERIFY(!Read(t1, Changer_OffCircuit).Recorded());
+        QVERIFY(Told.isEmpty());
         QVERIFY(Write(t1, Changer_OnLoad, {2, false}));
         QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{2, false}));
+    }
+
+    // A file that cannot be written takes nothing from what the program counted: the count and its
+    // doubt hold while it runs, a run start takes no older one, the operator is told once, the old
+    // file stays whole, and the next change writes everything.
+    void failedWriteKeepsTheProgramsCount_data()
+    {
+        QTest::addColumn<int>("room"); // bytes the file may grow beyond the old one's size; -1: none
+        QTest::newRow("nothing written") << -1;
+        QTest::newRow("cut part-way") << 40;
+    }
+
+    void failedWriteKeepsTheProgramsCount()
+    {
+        QFETCH(int, room);
+        TChangerDatabase db;
+        TObjectParams object = MakeTransformer();
+        const QString t1 = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
+        const QString t2 = KeyFor(db.Transformer(QStringLiteral("Plant/T2")));
+        QVERIFY(Write(t1, Changer_OnLoad, {3, false}));
+        const QByteArray old = Bytes(db.RecordFile());
+        auto program = Program(&object, t1);
+        {
+            const TFileSizeLimit limit(room < 0 ? 0 : rlim_t(old.size() + room));
+            QVERIFY(!Write(t2, Changer_OffCircuit, {4, false}));
+            program->Running = true;
+            program->SetOLTCPosition(2);
+            program->DoubtOLTCPosition();
+            program->Running = false;
+            QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{2, true}));
+            QVERIFY(program->StartMeasurement());
+            QCOMPARE(program->OLTCPosition(), 2);
+            QVERIFY(program->IsOLTCPositionInDoubt());
+            program->StopMeasurement();
+            QCOMPARE(Told, QStringList{NotSavedName});
+            QCOMPARE(Bytes(db.RecordFile()), old);
+        }
+        // The operator's entry on a set-up page.
+        QVERIFY(Write(t1, Changer_OnLoad, {2, false}));
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{2, false}));
+        QCOMPARE(Read(t2, Changer_OffCircuit), (TPosition{4, false}));
+        QCOMPARE(Told, QStringList{NotSavedName});
     }
 
     // A new window's program starts from the record; without one, from the test's set-up positions
@@ -216,12 +373,12 @@ private slots:
         if (offCircuit > 0)
             Write(record, Changer_OffCircuit, {offCircuit, false});
         auto program = Program(&object, record);
-        QCOMPARE(program->OLTCPosition, shownOnLoad);
+        QCOMPARE(program->OLTCPosition(), shownOnLoad);
         QCOMPARE(program->IsOLTCPositionInDoubt(), shownInDoubt);
-        QCOMPARE(program->NLTCPosition, shownOffCircuit);
+        QCOMPARE(program->NLTCPosition(), shownOffCircuit);
         // Without a record of its own a program keeps its count to itself.
         auto alone = Program(&object, QString());
-        QCOMPARE(alone->OLTCPosition, 3);
+        QCOMPARE(alone->OLTCPosition(), 3);
         QVERIFY(!alone->IsOLTCPositionInDoubt());
     }
 
@@ -240,7 +397,7 @@ private slots:
             first->Running = false;
         }
         auto second = Program(&object, record);
-        QCOMPARE(second->OLTCPosition, 5);
+        QCOMPARE(second->OLTCPosition(), 5);
         QVERIFY(second->IsOLTCPositionInDoubt());
         second->Running = true;
         second->ConfirmOLTCPosition(6);
@@ -249,7 +406,7 @@ private slots:
 
         Write(record, Changer_OnLoad, {8, true});
         QVERIFY(second->StartMeasurement());
-        QCOMPARE(second->OLTCPosition, 8);
+        QCOMPARE(second->OLTCPosition(), 8);
         QVERIFY(second->IsOLTCPositionInDoubt());
         second->StopMeasurement();
     }
@@ -303,6 +460,68 @@ private slots:
             QVERIFY(AnnounceSwitchingEnd(*Link, outcome));
         const TPosition expected = position == 0 ? before : TPosition{position, inDoubt};
         QCOMPARE(Read(record, Changer_OnLoad), expected);
+    }
+
+    // From the moment a switching may reach the unit until its outcome, the file has the changer
+    // on its way: a program started meanwhile finds it in doubt, where this one goes on showing
+    // the count it switches from; the outcome writes the count and the mark goes.
+    void switchingOnItsWayIsInTheRecord_data()
+    {
+        QTest::addColumn<TLTCSwitching::TState>("outcome");
+        QTest::addColumn<TPosition>("after");
+        QTest::newRow("taken") << TLTCSwitching::State_Taken << TPosition{4, false};
+        QTest::newRow("in doubt") << TLTCSwitching::State_InDoubt << TPosition{3, true};
+        QTest::newRow("dropped by a stop") << TLTCSwitching::State_Dropped << TPosition{3, false};
+    }
+
+    void switchingOnItsWayIsInTheRecord()
+    {
+        QFETCH(TLTCSwitching::TState, outcome);
+        QFETCH(TPosition, after);
+        TChangerDatabase db;
+        TObjectParams object = MakeTransformer();
+        const QString record = KeyFor(db.Transformer());
+        auto program = Program(&object, record);
+        auto* frame = new TTemplateWin(nullptr);
+        auto* page = new TTestsSchedulerWin(frame->ui.widgetBase, 0);
+        frame->SetContent(page);
+        page->SetScheduler(program.get());
+        program->Running = true;
+        program->CurrentStep = 1; // the start position, 3
+        page->RefreshStep();
+        page->findChild<QToolButton*>(QStringLiteral("toolButton_OLTCUp"))->click();
+        QVERIFY(Link->LTCSwitching());
+
+        const auto onLoadOnDisk = [&] {
+            return RecordsOnDisk(db).value(record).toObject().value(QStringLiteral("OLTC")).toObject();
+        };
+        QCOMPARE(onLoadOnDisk().value(QStringLiteral("Position")).toInt(), 3);
+        QVERIFY(onLoadOnDisk().value(QStringLiteral("Switching")).toBool());
+        QCOMPARE(program->OLTCPosition(), 3);
+        QVERIFY(!program->IsOLTCPositionInDoubt());
+
+        if (outcome == TLTCSwitching::State_Taken)
+            QVERIFY(TakeSwitching(*Link));
+        else
+            QVERIFY(AnnounceSwitchingEnd(*Link, outcome));
+        QCOMPARE(Read(record, Changer_OnLoad), after);
+        QVERIFY(!onLoadOnDisk().contains(QStringLiteral("Switching")));
+        delete frame;
+    }
+
+    // A program killed between the writing of a switching and its answer.
+    void switchingLeftOnItsWayIsInDoubtAtTheNextStart()
+    {
+        TChangerDatabase db;
+        const QString record = KeyFor(db.Transformer());
+        PutFile(db.RecordFile(),
+            R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": 3, "InDoubt": false, "Switching": true}}}})");
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{3, true}));
+        TObjectParams object = MakeTransformer();
+        auto program = Program(&object, record, 1);
+        QCOMPARE(program->OLTCPosition(), 3);
+        QVERIFY(program->IsOLTCPositionInDoubt());
+        QVERIFY(Told.isEmpty());
     }
 };
 

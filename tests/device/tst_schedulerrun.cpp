@@ -189,7 +189,7 @@ class TestSchedulerRun : public QObject
             QVERIFY(step->Results().Averages > 0);
             QVERIFY(step->Add_DateTime.isValid());
         }
-        QCOMPARE(scheduler.OLTCPosition, 1);
+        QCOMPARE(scheduler.OLTCPosition(), 1);
     }
 
     // The link against the loopback unit, without retries, and an automatic sweep over positions 3
@@ -465,7 +465,7 @@ private slots:
         QCOMPARE(unit.StartPositions, (QList<int>{3}));
         QCOMPARE(scheduler.GetResultStepCount(), 1);
         QCOMPARE(scheduler.GetStep(3)->Add_LTC_Pos, 3);
-        QCOMPARE(scheduler.OLTCPosition, unit.Position);
+        QCOMPARE(scheduler.OLTCPosition(), unit.Position);
         QVERIFY(unit.Server.Count("POST", QStringLiteral("stop")) >= 1);
     }
 
@@ -502,7 +502,7 @@ private slots:
             QCOMPARE(step->Add_LTC_Pos, 3 - i);
             QCOMPARE(step->Results().Values[0][0].VALUE, 100.0 + 3 - i);
         }
-        QCOMPARE(scheduler.OLTCPosition, 1);
+        QCOMPARE(scheduler.OLTCPosition(), 1);
     }
 
     // An automatic switching belongs to its run: once the unit refused it (an HTTP error), the
@@ -555,7 +555,7 @@ private slots:
             } else if (how == QLatin1String("stopped")) {
                 // Two positions to go: the operator stops the run once the first switching is taken.
                 unit.Position = 4;
-                scheduler.OLTCPosition = 4;
+                scheduler.PutOLTCPosition(4);
                 connect(Link.get(), &THardwareInterface::onSendLTCCommand, &scheduler, [&] {
                     if (stopPressed)
                         return;
@@ -583,7 +583,7 @@ private slots:
             commands);
         QCOMPARE(unit.StartPositions, (QList<int>{3}));
         QCOMPARE(unit.Position, 3);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
     }
 
     // An automatic switching counts on the unit's answer alone, and goes to the unit once: through
@@ -647,7 +647,7 @@ private slots:
         // The changer is where the unit put it; in doubt, the program's count stayed where the
         // program knew it, and the operator is asked to check.
         QCOMPARE(unit.Position, cut ? 2 : 1);
-        QCOMPARE(scheduler.OLTCPosition, cut ? 3 : 1);
+        QCOMPARE(scheduler.OLTCPosition(), cut ? 3 : 1);
         auto* box = scheduler.WindowFrame()->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
         QCOMPARE(box != nullptr, cut);
         if (box)
@@ -676,7 +676,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stopAsked && !scheduler.IsRunning(), RunTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!Link->StopState().Holds(), RunTimeoutMs);
         QCOMPARE(unit.Position, 2);
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition(), 2);
 
         int shown = 0;
         operatorAtWindow.On(TTestStep::StepKind_TapSwitchStart, [&] {

@@ -299,7 +299,7 @@ private slots:
         // The start entry is set to the first position; the test remembers where the sweep starts.
         QCOMPARE(scheduler.GetStep(1)->LTCPos, 3);
         QCOMPARE(s.Prev_OLTC_Pos, 3);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
         // Fresh steps: no id, no table, the last temperatures entered.
         QCOMPARE(scheduler.GetStep(3)->Settings().M_ID, quint16(0));
         QCOMPARE(scheduler.GetStep(3)->Add_CoolingStartPeriod, 120);

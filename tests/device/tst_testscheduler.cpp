@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(unit.Starts.size(), 6);
         QCOMPARE(unit.Answered.count(THardwareInterface::Request_Stop), 3); // twice between phases, once at the end
         QCOMPARE(stopped.count(), 1);
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition(), 2);
     }
 
     void stopEndsTheRunWhereAsStopAndNextGoesOn()
@@ -735,13 +735,13 @@ private slots:
         Link->HandleStartButton();
         scheduler.TimerTick();
         QCOMPARE(scheduler.CurrentStep, 1);
-        QCOMPARE(scheduler.OLTCPosition, 2);
-        scheduler.OLTCPosition -= 1; // one switching down, as the DRM window counts it
+        QCOMPARE(scheduler.OLTCPosition(), 2);
+        scheduler.PutOLTCPosition(scheduler.OLTCPosition() - 1); // one switching down, as the DRM window counts it
         scheduler.LTCStopped();
         scheduler.Continue();
         scheduler.TimerTick();
         QCOMPARE(scheduler.CurrentStep, 2);
-        QCOMPARE(scheduler.OLTCPosition, 1);
+        QCOMPARE(scheduler.OLTCPosition(), 1);
         Status(DeviceState_Stopped);
         Status(DeviceState_Stopped);
         Status(DeviceState_SourcesOn);
@@ -750,7 +750,7 @@ private slots:
         scheduler.TimerTick();
         QCOMPARE(scheduler.CurrentStep, 3);
         QCOMPARE(scheduler.GetStep(3)->Add_Prev_OLTC_Pos, 1);
-        QCOMPARE(scheduler.OLTCPosition, 1);
+        QCOMPARE(scheduler.OLTCPosition(), 1);
         scheduler.StopMeasurement();
     }
 
@@ -802,7 +802,7 @@ private slots:
         QCOMPARE(scheduler.CurrentStep, 3);
         TTestStep* step = scheduler.GetStep(3);
         QCOMPARE(step->Add_Prev_OLTC_Pos, 1);
-        QCOMPARE(scheduler.OLTCPosition, 1);
+        QCOMPARE(scheduler.OLTCPosition(), 1);
         Link->Queue.clear();
         Status(DeviceState_Standby);
         QCOMPARE(scheduler.GetState(), TState::DRMState_WaitUser);
@@ -828,7 +828,7 @@ private slots:
             scheduler.LTCStopped();
             Status(DeviceState_Stopped);
             QCOMPARE(scheduler.GetState(), TState::DRMState_WaitResult);
-            QCOMPARE(scheduler.OLTCPosition, 1);
+            QCOMPARE(scheduler.OLTCPosition(), 1);
             Results(step->Settings().M_ID, DeviceState_Standby, 1);
             QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
             QCOMPARE(step->Add_Prev_OLTC_Pos, 1);
@@ -842,7 +842,7 @@ private slots:
             scheduler.StopMeasurement();
         }
         QVERIFY(!scheduler.TakesCommands());
-        QCOMPARE(scheduler.OLTCPosition, position);
+        QCOMPARE(scheduler.OLTCPosition(), position);
         QCOMPARE(scheduler.IsOLTCPositionInDoubt(), !told.isEmpty());
         auto* box = scheduler.findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
         QCOMPARE(box != nullptr, !told.isEmpty());
@@ -855,7 +855,7 @@ private slots:
         QVERIFY(!scheduler.IsRunning());
         // The next run starts from the count; only the operator's word ends the doubt.
         scheduler.BuildProgram(&s);
-        QCOMPARE(scheduler.OLTCPosition, position);
+        QCOMPARE(scheduler.OLTCPosition(), position);
         QVERIFY(scheduler.StartMeasurement());
         scheduler.ConfirmOLTCPosition(position);
         QVERIFY(!scheduler.IsOLTCPositionInDoubt());
@@ -928,7 +928,7 @@ private slots:
         QCOMPARE(scheduler.CurrentStep, 3);
         TTestStep* step = scheduler.GetStep(3);
         QCOMPARE(step->Add_Prev_OLTC_Pos, 1);
-        QCOMPARE(scheduler.OLTCPosition, 1); // counted once measured
+        QCOMPARE(scheduler.OLTCPosition(), 1); // counted once measured
         Link->Queue.clear();
         Status(DeviceState_Standby);
         QCOMPARE(scheduler.GetState(), TState::DRMState_WaitUser);
@@ -955,11 +955,11 @@ private slots:
         scheduler.TimerTick();
         QVERIFY(Queued(THardwareInterface::Request_Results));
 
-        QCOMPARE(scheduler.OLTCPosition, 1);
+        QCOMPARE(scheduler.OLTCPosition(), 1);
         Results(id, DeviceState_Standby, 1);
         QCOMPARE(results.count(), 1);
         QCOMPARE(step->Kind, int(TTestStep::StepKind_Measured));
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition(), 2);
         QCOMPARE(scheduler.GetState(), TState::DRMState_WaitGraph);
         QVERIFY(scheduler.IsGraphDownloading());
         QCOMPARE(scheduler.RetryCount, 20);
@@ -1032,7 +1032,7 @@ private slots:
         // stays and the operator is to set the position.
         Status(DeviceState_Standby);
         QVERIFY(scheduler.IsStopping());
-        QCOMPARE(scheduler.OLTCPosition, 1);
+        QCOMPARE(scheduler.OLTCPosition(), 1);
         QVERIFY(scheduler.IsOLTCPositionInDoubt());
         auto* box = scheduler.findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
         QVERIFY(box);

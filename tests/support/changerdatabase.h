@@ -4,6 +4,7 @@
 // directories made on demand: enough for the changers' record, which lives beside the tree.
 
 #include "appconfigstruct.h"
+#include "changerpositions.h"
 #include "constants.h"
 
 #include <QDir>
@@ -19,11 +20,13 @@ public:
     {
         AppConfig.IsRemoteDB = true;
         AppConfig.DBPath = Dir.path();
+        TChangerPositions::Forget();
     }
     ~TChangerDatabase()
     {
         AppConfig.IsRemoteDB = SavedRemote;
         AppConfig.DBPath = SavedPath;
+        TChangerPositions::Forget();
     }
     TChangerDatabase(const TChangerDatabase&) = delete;
     TChangerDatabase& operator=(const TChangerDatabase&) = delete;
@@ -38,6 +41,8 @@ public:
             plate.write("{}");
         return dir;
     }
+    // The program starts again: what it held is gone, the file is what it finds.
+    static void Restart() { TChangerPositions::Forget(); }
     QString RecordFile() const { return QDir(Dir.path()).filePath(QStringLiteral("changer_positions.json")); }
 
     QTemporaryDir Dir;

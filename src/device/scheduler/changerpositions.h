@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 // Where the program last counted each tap changer of a transformer, and whether that count is in
 // doubt. The changers stay where a run left them when its window closes, and when the program
 // ends, so the count belongs to the transformer: "changer_positions.json" in the database folder,
-// a record per transformer under its directory relative to that folder. The file is read at each
-// question and written at each change, so that every window and run sees the same count.
+// a record per transformer under its directory relative to that folder. The record is held here
+// while the program runs and kept in the file at each change: every window, run and page reads
+// the count from here and keeps no copy of its own. A file that cannot be written does not undo
+// what the program counted; one that cannot be read leaves every changer in doubt.
 namespace TChangerPositions {
 enum TChanger {
     Changer_OnLoad,
@@ -14,9 +19,11 @@ enum TChanger {
 };
 
 struct TPosition {
-    int Position = 0; // 0: no record
+    int Position = 0; // 0: no count (in doubt: nobody knows where the changer stands)
     bool InDoubt = false;
     bool Known() const { return Position > 0; }
+    // The record says something: a count, or a doubt without one.
+    bool Recorded() const { return Known() || InDoubt; }
     bool operator==(const TPosition& other) const { return Position == other.Position && InDoubt == other.InDoubt; }
     bool operator!=(const TPosition& other) const { return !(*this == other); }
 };
@@ -27,13 +34,44 @@ extern const QString FileName;
 // empty where it lies outside the folder's "base" tree (no record is kept for it).
 QString KeyFor(const QString& transformerDir);
 
-// The changer's record; none for an empty key or a transformer whose directory has gone.
+// The changer's record; none for an empty key or a transformer whose directory is not there.
 TPosition Read(const QString& key, TChanger changer);
-// Replaces the changer's record (nothing for an empty key, nor where it stays the same). Records of
-// transformers that have gone are dropped with the write. False when the file could not be written.
+// Replaces the changer's record (nothing for an empty key, nor where it stays the same); a
+// switching on its way is over with it. The record holds it whatever the file does; false when the
+// file could not be written (the operator is told, and the next change tries again).
 bool Write(const QString& key, TChanger changer, const TPosition& position);
+
+// The on-load changer may move from now on (a switching, a DRM step's start, is about to go to
+// the unit) until its outcome is written, or EndSwitching says it did not move. The file has it
+// before it goes: a program started meanwhile finds the changer in doubt, where this one goes on
+// showing the count it switches from. from: the count the switching starts from, where the record
+// has none yet.
+bool StartSwitching(const QString& key, const TPosition& from);
+void EndSwitching(const QString& key);
 
 // The database tree moved or removed a directory: the records of the transformers in it follow.
 void Moved(const QString& oldDir, const QString& newDir);
 void Removed(const QString& dir);
+// The tree made a transformer there: it starts with no record, whatever one was left at its key.
+void Created(const QString& transformerDir);
+
+// What the operator is told, once, of a record that could not be read or written: a box's object
+// name and its text. The default shows a box on the active window without blocking.
+using TNotifier = std::function<void(const QString& name, const QString& text)>;
+TNotifier SetNotifier(TNotifier notifier);
+extern const QString UnreadableName; // "messageBox_ChangerRecordUnreadable"
+extern const QString NotSavedName;   // "messageBox_ChangerRecordNotSaved"
+
+// Tells of every change of a transformer's record, whoever made it: a page that shows the count
+// shows it again.
+class TChangeSignal : public QObject
+{
+    Q_OBJECT
+signals:
+    void Changed(const QString& key);
+};
+TChangeSignal* Changes();
+
+// Forgets what is held: the next question reads the file again, as a new start of the program does.
+void Forget();
 } // namespace TChangerPositions

@@ -39,6 +39,8 @@ void KeepOutcome(quint32 id, const QString& record, int from)
                     kept.Position = from;
                 kept.InDoubt = true;
             } else {
+                // It never moved the changer.
+                TChangerPositions::EndSwitching(record);
                 return;
             }
             TChangerPositions::Write(record, TChangerPositions::Changer_OnLoad, kept);
@@ -73,11 +75,16 @@ bool TTapSwitching::Send(
     command.FMS = entry->LTCSwitch;
     command.SwitchTimeout = SwitchTimeoutMs;
     command.Direction = direction;
+    // The record has the changer on its way before the command may reach the unit.
+    const QString record = run->ChangerRecord();
+    TChangerPositions::StartSwitching(record, {position, run->IsOLTCPositionInDoubt()});
     quint32 id = 0;
-    if (!HardwareInterface->SendLTCCommand(&command, &id))
+    if (!HardwareInterface->SendLTCCommand(&command, &id)) {
+        TChangerPositions::EndSwitching(record);
         return false;
+    }
     Id = id;
-    KeepOutcome(id, run->ChangerRecord(), position);
+    KeepOutcome(id, record, position);
     SwitchMs = entry->LTCSwitch;
     TakenWrittenAt.reset();
     Counting = true;

@@ -1,6 +1,5 @@
 #include "testsscheduler.h"
 
-#include "changerpositions.h"
 #include "deviceseams.h"
 #include "hardwareinterface.h"
 #include "objectparams.h"
@@ -54,6 +53,9 @@ TTestsScheduler::~TTestsScheduler()
 {
     if (TimerId != 0)
         killTimer(TimerId);
+    // Nobody will see the outcome of a step's switching on its way.
+    if (StepSwitchingUnderWay)
+        DoubtOLTCPosition();
     // The control window shows this program; it does not outlive it.
     delete Frame.data();
 }
@@ -169,27 +171,28 @@ void TTestsScheduler::LTCStopped()
         Busy = false;
 }
 
+void TTestsScheduler::PutOLTCPosition(int position)
+{
+    KeepOLTCPosition({position, IsOLTCPositionInDoubt()});
+}
+
 void TTestsScheduler::SetOLTCPosition(int position)
 {
     if (!TakesCommands())
         return;
-    OLTCPosition = position;
-    KeepOLTCPosition();
+    KeepOLTCPosition({position, IsOLTCPositionInDoubt()});
 }
 
 void TTestsScheduler::ConfirmOLTCPosition(int position)
 {
     if (!TakesCommands())
         return;
-    OLTCPosition = position;
-    OLTCPositionInDoubt = false;
-    KeepOLTCPosition();
+    KeepOLTCPosition({position, false});
 }
 
 void TTestsScheduler::DoubtOLTCPosition()
 {
-    OLTCPositionInDoubt = true;
-    KeepOLTCPosition();
+    KeepOLTCPosition({OLTCPosition(), true});
 }
 
 void TTestsScheduler::SetChangerRecord(const QString& key)
@@ -197,35 +200,47 @@ void TTestsScheduler::SetChangerRecord(const QString& key)
     ChangerKey = key;
 }
 
-void TTestsScheduler::TakeRecordedPositions()
+TChangerPositions::TPosition TTestsScheduler::OnLoad() const
+{
+    const TChangerPositions::TPosition own{OwnOLTCPosition, OwnOLTCInDoubt};
+    if (ChangerKey.isEmpty())
+        return own;
+    const TChangerPositions::TPosition recorded = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OnLoad);
+    // Nobody knows where it stands: the set-up position is shown, for the operator to answer.
+    if (!recorded.Known())
+        return {OwnOLTCPosition, OwnOLTCInDoubt || recorded.InDoubt};
+    // A count the boxes cannot show is no count the operator can trust.
+    if (OLTCMaximum > 0 && recorded.Position > OLTCMaximum)
+        return {OLTCMaximum, true};
+    return recorded;
+}
+
+int TTestsScheduler::NLTCPosition() const
 {
     if (ChangerKey.isEmpty())
-        return;
-    int oltcMaximum = 0;
-    int nltcMaximum = 0;
-    TTestsSchedulerWin::ProgramMaxima(this, &oltcMaximum, &nltcMaximum);
-    const TChangerPositions::TPosition oltc = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OnLoad);
-    if (oltc.Known()) {
-        // A count the boxes cannot show is no count the operator can trust.
-        OLTCPosition = std::min(oltc.Position, oltcMaximum);
-        OLTCPositionInDoubt = oltc.InDoubt || oltc.Position > oltcMaximum;
-    }
-    const TChangerPositions::TPosition nltc
+        return OwnNLTCPosition;
+    const TChangerPositions::TPosition recorded
         = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OffCircuit);
-    if (nltc.Known() && nltc.Position <= nltcMaximum)
-        NLTCPosition = nltc.Position;
+    return recorded.Known() && (NLTCMaximum <= 0 || recorded.Position <= NLTCMaximum) ? recorded.Position
+                                                                                      : OwnNLTCPosition;
 }
 
-void TTestsScheduler::KeepOLTCPosition()
+void TTestsScheduler::KeepOLTCPosition(const TChangerPositions::TPosition& position)
 {
-    if (OLTCPosition > 0)
-        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OnLoad, {OLTCPosition, OLTCPositionInDoubt});
+    if (ChangerKey.isEmpty()) {
+        OwnOLTCPosition = position.Position;
+        OwnOLTCInDoubt = position.InDoubt;
+        return;
+    }
+    TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OnLoad, position);
 }
 
-void TTestsScheduler::KeepNLTCPosition()
+void TTestsScheduler::KeepNLTCPosition(int position)
 {
-    if (NLTCPosition > 0)
-        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OffCircuit, {NLTCPosition, false});
+    if (ChangerKey.isEmpty())
+        OwnNLTCPosition = position;
+    else if (position > 0)
+        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OffCircuit, {position, false});
 }
 
 void TTestsScheduler::StepStartSent()
@@ -238,6 +253,8 @@ void TTestsScheduler::StepStartSent()
     if (StepSwitchingUnderWay && HardwareInterface && HardwareInterface->IsStartHandedOver())
         StepStartReached = true;
     StepSwitchingUnderWay = true;
+    // The record has the changer on its way before the start may reach the unit.
+    TChangerPositions::StartSwitching(ChangerKey, OnLoad());
 }
 
 void TTestsScheduler::StepMeasured(TTestStep* step)
@@ -245,8 +262,7 @@ void TTestsScheduler::StepMeasured(TTestStep* step)
     if (!DrmTest || !StepSwitchingUnderWay)
         return;
     StepSwitchingUnderWay = false;
-    OLTCPosition = step->LTCPos;
-    KeepOLTCPosition();
+    KeepOLTCPosition({step->LTCPos, IsOLTCPositionInDoubt()});
 }
 
 void TTestsScheduler::LeaveUnmeasuredStep(bool cutByStop)
@@ -258,8 +274,10 @@ void TTestsScheduler::LeaveUnmeasuredStep(bool cutByStop)
     // the unit answered, or measured on, or that went to the network, may have moved it.
     const bool reached = (HardwareInterface && HardwareInterface->IsStartHandedOver()) || StepStartReached
         || State != DRMState_WaitStarted;
-    if (!reached)
+    if (!reached) {
+        TChangerPositions::EndSwitching(ChangerKey);
         return;
+    }
     DoubtOLTCPosition();
     TTapSwitching::TellStepSwitchingInDoubt(this, cutByStop);
 }
@@ -272,10 +290,11 @@ TTestStep* TTestsScheduler::GetCurrentStep()
 void TTestsScheduler::StartScheduler()
 {
     Fault.clear();
-    // A switching that ended after the last run, or a set-up entry meanwhile, moved the record.
-    TakeRecordedPositions();
     Running = false;
     MeasurementInProcess = false;
+    // A step's switching whose outcome nobody saw may have moved the changer.
+    if (StepSwitchingUnderWay)
+        DoubtOLTCPosition();
     StepSwitchingUnderWay = false;
     Busy = false;
     // A sequence left over from a run that lost the unit must not act on the new run.
@@ -518,7 +537,7 @@ bool TTestsScheduler::Tick()
         StepSwitchingUnderWay = false;
         StepStartReached = false;
         if (DrmTest)
-            step->Add_Prev_OLTC_Pos = OLTCPosition;
+            step->Add_Prev_OLTC_Pos = OLTCPosition();
         if (HardwareInterface)
             HardwareInterface->RequestStatus();
         return true;
@@ -565,14 +584,10 @@ bool TTestsScheduler::Tick()
             WindowPage->GetPositions(&oltc, &nltc);
         // Every changer the page set stands where it says.
         const int changers = step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
-        if (Changer == 1 || (changers & 1)) {
-            OLTCPosition = oltc;
-            KeepOLTCPosition();
-        }
-        if (Changer == 2 || (changers & 2)) {
-            NLTCPosition = nltc;
-            KeepNLTCPosition();
-        }
+        if (Changer == 1 || (changers & 1))
+            KeepOLTCPosition({oltc, IsOLTCPositionInDoubt()});
+        if (Changer == 2 || (changers & 2))
+            KeepNLTCPosition(nltc);
         Busy = false;
         return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changerpositions.h"
 #include "teststep.h"
 
 #include <QDateTime>
@@ -122,12 +123,20 @@ public:
     // switching, Continue, the end of a count-down): the run is on and no stop of it is under way.
     // An ended run takes none, whatever page it ended at.
     bool TakesCommands() const { return Running && !IsStopping(); }
+    // The changers' positions as the program counts them: the transformer's record where it has
+    // one (a count beyond the program's range shows at its top, in doubt), else the program's own,
+    // which start from the test's set-up positions.
+    int OLTCPosition() const { return OnLoad().Position; }
+    int NLTCPosition() const;
+    // The count as it stands, whatever the run (the program's own start, or a caller's fixture).
+    void PutOLTCPosition(int position);
     // The on-load changer's position as a window counts it (a switching the unit took, the
     // operator's correction); the count of a run that takes no command does not move.
     void SetOLTCPosition(int position);
     // Nobody can tell where the on-load changer stands (a switching cut on its way, a DRM step's
-    // switching cut by a stop): no measurement starts until the operator has set its position.
-    bool IsOLTCPositionInDoubt() const { return OLTCPositionInDoubt; }
+    // switching cut by a stop, a record that could not be read): no measurement starts until the
+    // operator has set its position.
+    bool IsOLTCPositionInDoubt() const { return OnLoad().InDoubt; }
     void DoubtOLTCPosition();
     // The operator set the position box: the count, and the answer to a position in doubt, even
     // where the value stays the same.
@@ -159,8 +168,6 @@ public:
     int WaitTicks = 5;
     int CurrentStateMachineWaitTimeout = 0;
     int CurrentStep = -1;
-    int OLTCPosition = 0;
-    int NLTCPosition = 0;
 
 signals:
     void onStartScheduler();
@@ -224,12 +231,10 @@ private:
     void StepMeasured(TTestStep* step);
     // cutByStop: a stop ends the step; else the step ended without its results, and the run ends.
     void LeaveUnmeasuredStep(bool cutByStop);
-    // The counts start from the transformer's record where it has one; a count beyond the
-    // program's range is in doubt.
-    void TakeRecordedPositions();
-    // The counts as they stand go to the transformer's record.
-    void KeepOLTCPosition();
-    void KeepNLTCPosition();
+    TChangerPositions::TPosition OnLoad() const;
+    // The count goes to the transformer's record where it has one, else it is the program's own.
+    void KeepOLTCPosition(const TChangerPositions::TPosition& position);
+    void KeepNLTCPosition(int position);
 
     std::vector<std::unique_ptr<TTestStep>> Steps;
     TTestStep RunModeEntry;
@@ -244,7 +249,13 @@ private:
     int TickMs = DefaultTickIntervalMs;
     int TimerId = 0;
     QString Fault;
-    bool OLTCPositionInDoubt = false;
+    // The program's own counts, for a transformer without a record.
+    int OwnOLTCPosition = 0;
+    int OwnNLTCPosition = 0;
+    bool OwnOLTCInDoubt = false;
+    // The positions the program's boxes can show.
+    int OLTCMaximum = 0;
+    int NLTCMaximum = 0;
     // The current DRM step's start may have reached the unit, and its results have not come yet.
     bool StepSwitchingUnderWay = false;
     // An earlier attempt of the current DRM step's start reached the unit, or may have.

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "deviceseams.h"
 #include "objectparams.h"
+#include "testsschedulerwin.h"
 
 #include <QDebug>
 
@@ -41,10 +42,10 @@ void TTestsScheduler::BuildProgram(TMeasurementSettingsStruct* test)
     if (test) {
         Changer = test->LTCChange;
         DrmTest = test->TestMode == TDevice::Test_DRM;
-        if (OLTCPosition == 0)
-            OLTCPosition = test->LTCPos;
-        if (NLTCPosition == 0)
-            NLTCPosition = test->PBVPos;
+        if (OwnOLTCPosition == 0)
+            OwnOLTCPosition = test->LTCPos;
+        if (OwnNLTCPosition == 0)
+            OwnNLTCPosition = test->PBVPos;
         Steps[0]->Kind = TTestStep::StepKind_StartConfirm;
         SetTapSwitchStart(test);
         SetPreliminary(*test);
@@ -78,7 +79,7 @@ void TTestsScheduler::BuildProgram(TMeasurementSettingsStruct* test)
         }
         AddStep(TTestStep::StepKind_FinalStop);
         NumberSteps();
-        TakeRecordedPositions();
+        TTestsSchedulerWin::ProgramMaxima(this, &OLTCMaximum, &NLTCMaximum);
     }
     RestartTimer();
 }

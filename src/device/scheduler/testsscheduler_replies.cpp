@@ -241,13 +241,13 @@ void TTestsScheduler::StoreResults(const TMeasurementResultsStruct* results)
     StepMeasured(step);
     step->Add_DateTime = QDateTime::currentDateTime();
     if (Changer == 2)
-        step->Add_LTC_Pos = NLTCPosition;
+        step->Add_LTC_Pos = NLTCPosition();
     else if (Changer == 1)
-        step->Add_LTC_Pos = OLTCPosition;
+        step->Add_LTC_Pos = OLTCPosition();
     else if (step->LTCAdjust == 2)
-        step->Add_LTC_Pos = NLTCPosition;
+        step->Add_LTC_Pos = NLTCPosition();
     else if (step->LTCAdjust == 1)
-        step->Add_LTC_Pos = OLTCPosition;
+        step->Add_LTC_Pos = OLTCPosition();
 }
 
 void TTestsScheduler::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)

@@ -16,6 +16,18 @@
 
 #include <algorithm>
 
+namespace {
+bool IsTapPage(const TTestStep* step)
+{
+    return step && (step->Kind == TTestStep::StepKind_TapSwitch || step->Kind == TTestStep::StepKind_TapSwitchStart);
+}
+
+int PageChangers(const TTestStep* step)
+{
+    return step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
+}
+} // namespace
+
 TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TTestsSchedulerWin>())
@@ -73,12 +85,20 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, [this](int value) {
         // Enter reports the value again unchanged: that is no entry, typing aside.
         const TTestsScheduler* scheduler = Scheduler();
-        if (!ShowingCount && scheduler && value != scheduler->OLTCPosition)
+        if (!ShowingCount && scheduler && value != scheduler->OLTCPosition())
             OLTCPositionSet();
     });
     TTapSwitching::OnPositionTyped(ui->spinBox_OLTCTap, this, [this] { OLTCPositionSet(); });
     connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
     connect(ui->spinBox_NLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
+    // Another window's switching, or a set-up entry, moved the count a tap page shows.
+    connect(TChangerPositions::Changes(), &TChangerPositions::TChangeSignal::Changed, this, [this](const QString& key) {
+        const TTestsScheduler* scheduler = Scheduler();
+        if (!scheduler || (!key.isEmpty() && key != scheduler->ChangerRecord()) || !IsTapPage(CurrentStep()))
+            return;
+        ShowProgramPosition(scheduler);
+        UpdateRunButton();
+    });
     if (tickIntervalMs > 0)
         TimerId = startTimer(tickIntervalMs);
 }
@@ -134,8 +154,8 @@ void TTestsSchedulerWin::ShowRun()
 void TTestsSchedulerWin::PositionMaxima(const TTestsScheduler* scheduler, int* oltc, int* nltc)
 {
     ProgramMaxima(scheduler, oltc, nltc);
-    *oltc = std::min(std::max(*oltc, scheduler->OLTCPosition), int(TObjectParams::MaxTaps));
-    *nltc = std::min(std::max(*nltc, scheduler->NLTCPosition), int(TObjectParams::MaxTaps));
+    *oltc = std::min(std::max(*oltc, scheduler->OLTCPosition()), int(TObjectParams::MaxTaps));
+    *nltc = std::min(std::max(*nltc, scheduler->NLTCPosition()), int(TObjectParams::MaxTaps));
 }
 
 void TTestsSchedulerWin::ProgramMaxima(const TTestsScheduler* scheduler, int* oltc, int* nltc)
@@ -193,8 +213,8 @@ void TTestsSchedulerWin::SetScheduler(TTestsScheduler* scheduler)
         row->setData(Qt::UserRole, index);
         if (step->Kind == TTestStep::StepKind_TapSwitchStart) {
             const QScopedValueRollback<bool> showing(ShowingCount, true);
-            ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition);
-            ui->spinBox_NLTCTap->setValue(scheduler->NLTCPosition);
+            ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition());
+            ui->spinBox_NLTCTap->setValue(scheduler->NLTCPosition());
         }
     }
     RefreshStep();
@@ -309,20 +329,9 @@ void TTestsSchedulerWin::ShowStartWarning(TMeasurementSettingsStruct* settings)
 void TTestsSchedulerWin::ShowProgramPosition(const TTestsScheduler* scheduler)
 {
     const QScopedValueRollback<bool> showing(ShowingCount, true);
-    ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition);
+    ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition());
 }
 
-namespace {
-bool IsTapPage(const TTestStep* step)
-{
-    return step && (step->Kind == TTestStep::StepKind_TapSwitch || step->Kind == TTestStep::StepKind_TapSwitchStart);
-}
-
-int PageChangers(const TTestStep* step)
-{
-    return step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
-}
-} // namespace
 
 void TTestsSchedulerWin::onLTCPosChanged(int value)
 {
