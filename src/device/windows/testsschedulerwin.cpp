@@ -94,7 +94,9 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     // Another window's switching, or a set-up entry, moved the count a tap page shows.
     connect(TChangerPositions::Changes(), &TChangerPositions::TChangeSignal::Changed, this, [this](const QString& key) {
         const TTestsScheduler* scheduler = Scheduler();
-        if (!scheduler || (!key.isEmpty() && key != scheduler->ChangerRecord()) || !IsTapPage(CurrentStep()))
+        // This page's own switching shows its count itself, and its controls come back at its end.
+        if (!scheduler || (!key.isEmpty() && key != scheduler->ChangerRecord()) || !IsTapPage(CurrentStep())
+            || Switching.HasCountdown())
             return;
         ShowProgramPosition(scheduler);
         UpdateRunButton();
