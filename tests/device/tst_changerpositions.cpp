@@ -96,6 +96,22 @@ class TestChangerPositions : public QObject
         return scheduler;
     }
 
+    // The program's window at its start position, 3, where the operator pressed a position
+    // button; the caller owns the frame.
+    static TTemplateWin* AskSwitching(TTestsScheduler* program, bool up)
+    {
+        auto* frame = new TTemplateWin(nullptr);
+        auto* page = new TTestsSchedulerWin(frame->ui.widgetBase, 0);
+        frame->SetContent(page);
+        page->SetScheduler(program);
+        program->Running = true;
+        program->CurrentStep = 1;
+        page->RefreshStep();
+        page->findChild<QToolButton*>(up ? QStringLiteral("toolButton_OLTCUp") : QStringLiteral("toolButton_OLTCDown"))
+            ->click();
+        return frame;
+    }
+
 private slots:
     void init()
     {
@@ -439,18 +455,8 @@ private slots:
         const QString record = KeyFor(db.Transformer());
         {
             auto program = Program(&object, record);
-            auto* frame = new TTemplateWin(nullptr);
-            auto* page = new TTestsSchedulerWin(frame->ui.widgetBase, 0);
-            frame->SetContent(page);
-            page->SetScheduler(program.get());
-            program->Running = true;
-            program->CurrentStep = 1; // the start position, 3
-            page->RefreshStep();
-            page->findChild<QToolButton*>(
-                    up ? QStringLiteral("toolButton_OLTCUp") : QStringLiteral("toolButton_OLTCDown"))
-                ->click();
+            delete AskSwitching(program.get(), up);
             QVERIFY(Link->LTCSwitching());
-            delete frame;
         }
         const TPosition before = Read(record, Changer_OnLoad);
         QVERIFY(!before.InDoubt);
@@ -482,14 +488,7 @@ private slots:
         TObjectParams object = MakeTransformer();
         const QString record = KeyFor(db.Transformer());
         auto program = Program(&object, record);
-        auto* frame = new TTemplateWin(nullptr);
-        auto* page = new TTestsSchedulerWin(frame->ui.widgetBase, 0);
-        frame->SetContent(page);
-        page->SetScheduler(program.get());
-        program->Running = true;
-        program->CurrentStep = 1; // the start position, 3
-        page->RefreshStep();
-        page->findChild<QToolButton*>(QStringLiteral("toolButton_OLTCUp"))->click();
+        const std::unique_ptr<TTemplateWin> frame(AskSwitching(program.get(), true));
         QVERIFY(Link->LTCSwitching());
 
         const auto onLoadOnDisk = [&] {
@@ -506,7 +505,6 @@ private slots:
             QVERIFY(AnnounceSwitchingEnd(*Link, outcome));
         QCOMPARE(Read(record, Changer_OnLoad), after);
         QVERIFY(!onLoadOnDisk().contains(QStringLiteral("Switching")));
-        delete frame;
     }
 
     // A program killed between the writing of a switching and its answer.
