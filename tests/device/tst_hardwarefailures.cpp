@@ -314,6 +314,33 @@ private slots:
         }
     }
 
+    // What the switching's own connection is for: to a unit gone behind the connection the reads
+    // kept, the command written there would go into nothing and be in doubt, where a connection
+    // that cannot be made holds it, unwritten, until the unit is back; it then arrives once and
+    // is taken.
+    void switchingToAUnitGoneBehindAKeptConnectionIsHeld()
+    {
+        Unit->SetKeepAlive(true);
+        HearTheUnit();
+        QCOMPARE(Unit->OpenConnections(), 1);
+        QVERIFY(Unit->SetUnreachable(true));
+        QSignalSpy ended(Link.get(), &THardwareInterface::onLTCCommandEnded);
+        TOLTCParamStruct down;
+        down.Direction = TOLTCParamStruct::LTCDirection_Down;
+        down.SwitchTimeout = 15000;
+        const qint64 sent = Clock.Now();
+        QVERIFY(Link->SendLTCCommand(&down));
+        QTRY_VERIFY_WITH_TIMEOUT(Clock.Now() >= sent + 3000, 60000);
+        QVERIFY(ended.isEmpty());
+        QVERIFY(Link->IsLTCCommandUnwritten());
+        QVERIFY(Unit->SetUnreachable(false));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        QCOMPARE(int(ended.at(0).at(0).value<TLTCSwitching>().State()), int(TLTCSwitching::State_Taken));
+        WaitTicks(3 * THardwareInterface::TicksPerDispatch);
+        QCOMPARE(Unit->Count("POST", "ltcswitchdn"), 1);
+        QCOMPARE(ended.count(), 1);
+    }
+
     // Only the unit's answer counts a switching, and it is awaited as long as the switching is
     // allowed: a late answer counts, a late refusal refuses, and a command written and then left
     // unanswered or cut off is in doubt. Each ends in one outcome, with one command at the unit.

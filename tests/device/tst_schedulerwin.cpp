@@ -18,6 +18,9 @@
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -27,6 +30,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // The control window in its own frame, showing a scheduler's program.
@@ -68,6 +72,47 @@ void RunAt(TTestsScheduler& scheduler, TWindowUnderTest& window, int index)
     scheduler.Running = true;
     scheduler.CurrentStep = index;
     window.Page->RefreshStep();
+}
+
+// The on-load changer's record of a transformer as the file has it.
+QJsonObject OnLoadOnDisk(const TChangerDatabase& db, const QString& record)
+{
+    QFile file(db.RecordFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll())
+        .object()
+        .value(QStringLiteral("Transformers"))
+        .toObject()
+        .value(record)
+        .toObject()
+        .value(QStringLiteral("OLTC"))
+        .toObject();
+}
+
+// A run of the scheduler in its own window, through the start confirmation to the start
+// position's page, where atPage acts as the operator; the page is then accepted where its Run is
+// on, else refused (which ends the run). True when it was accepted.
+bool RunToTheStartPosition(TTestsScheduler& scheduler, const std::function<void(TTestsSchedulerWin*)>& atPage)
+{
+    if (!scheduler.StartMeasurement())
+        return false;
+    bool accepted = false;
+    TModalScript script(
+        {ExpectModalOf<TTestsSchedulerWin>([](TTestsSchedulerWin*) { HardwareInterface->HandleStartButton(); }),
+            ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin* page) {
+                atPage(page);
+                auto* run = page->findChild<QToolButton*>(QStringLiteral("toolButton_Run"));
+                accepted = run->isEnabled();
+                if (accepted)
+                    run->click();
+                else
+                    scheduler.WindowFrame()->ui.toolButton_Stop->click();
+            })});
+    scheduler.TimerTick(); // the start confirmation
+    scheduler.TimerTick(); // the start position
+    script.Finish();
+    return accepted && scheduler.CurrentStep == 1 && !scheduler.Busy;
 }
 
 // A turns-ratio sweep from 3 to 1 whose run is at its switching to 2: an automatic page has asked
@@ -182,7 +227,7 @@ private slots:
         QCOMPARE(window.OLTC()->value(), 30); // until the unit confirms
         TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 31);
-        QCOMPARE(scheduler.OLTCPosition, 31);
+        QCOMPARE(scheduler.OLTCPosition(), 31);
         for (int tick = 0; tick < 30 && window.Bar()->isVisible(); ++tick)
             Tick(window); // the switching time
         QVERIFY(window.Run()->isEnabled());
@@ -272,7 +317,7 @@ private slots:
             scheduler.BuildProgram(&s);
         }
         TWindowUnderTest window(&scheduler);
-        scheduler.OLTCPosition = 3;
+        scheduler.PutOLTCPosition(3);
         RunAt(scheduler, window, kind == QLatin1String("pause") ? 3 : 4); // the pause, the switching to 2
         if (kind == QLatin1String("manual"))
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
@@ -308,7 +353,7 @@ private slots:
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
         // The position moves when the unit confirms the switching, not when it is asked for.
         QCOMPARE(window.OLTC()->value(), 3);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
         QVERIFY(!window.Run()->isEnabled());
         const QJsonObject control = QueuedLtcCommand(THardwareInterface::Request_LTCSwitchDown)
                                         .value("SETTINGS")
@@ -319,7 +364,7 @@ private slots:
         QCOMPARE(control.value("FMS").toInt(), 3000);
         TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 2);
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition(), 2);
         QCOMPARE(window.Bar()->value(), 3);
         QVERIFY(!window.Child<QFrame>("frame_OLTCPos")->isEnabled());
         // The changer is still switching: no measurement starts.
@@ -374,7 +419,7 @@ private slots:
         QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
         TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), from);
-        QCOMPARE(scheduler.OLTCPosition, from);
+        QCOMPARE(scheduler.OLTCPosition(), from);
     }
 
     // One switching at a time: a press while one is on its way sends nothing, and the position
@@ -404,7 +449,7 @@ private slots:
         TakeSwitching(*Link);
         TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 4);
-        QCOMPARE(scheduler.OLTCPosition, 4);
+        QCOMPARE(scheduler.OLTCPosition(), 4);
     }
 
     // While the link holds a stop (an earlier run's, the unit away) the position buttons are off,
@@ -466,7 +511,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.OLTCPosition = believed;
+        scheduler.PutOLTCPosition(believed);
         RunAt(scheduler, window, 4); // to position 2
         QVERIFY(!window.Child<QToolButton>("toolButton_OLTCDown")->isVisible());
         QVERIFY(!window.Child<QToolButton>("toolButton_OLTCUp")->isVisible());
@@ -484,12 +529,12 @@ private slots:
             // The switching time is over, but the unit has not confirmed the command yet.
             Tick(window);
             QVERIFY(!window.Accepted());
-            QCOMPARE(scheduler.OLTCPosition, believed);
+            QCOMPARE(scheduler.OLTCPosition(), believed);
             TakeSwitching(*Link);
         }
         Tick(window);
         QVERIFY(window.Accepted());
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition(), 2);
     }
 
     // An automatic switching reached while the link holds a stop (a run begun behind an earlier
@@ -512,7 +557,7 @@ private slots:
             QVERIFY(!window.Accepted());
         }
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
         int oltc = 0;
         window.Page->GetPositions(&oltc, nullptr);
         QCOMPARE(oltc, 3);
@@ -527,7 +572,7 @@ private slots:
         TakeSwitching(*Link);
         Tick(window);
         QVERIFY(window.Accepted());
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition(), 2);
         QVERIFY(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown) == 0);
     }
 
@@ -541,13 +586,13 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.OLTCPosition = 4;
+        scheduler.PutOLTCPosition(4);
         RunAt(scheduler, window, 4); // to position 2
         for (int position : {3, 2}) {
             QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
             Link->Queue.clear();
             TakeSwitching(*Link);
-            QCOMPARE(scheduler.OLTCPosition, position);
+            QCOMPARE(scheduler.OLTCPosition(), position);
             Tick(window);
             QCOMPARE(window.Accepted(), position == 2);
         }
@@ -576,12 +621,12 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
-        scheduler.OLTCPosition = 4;
+        scheduler.PutOLTCPosition(4);
         RunAt(scheduler, window, 4); // to position 2: two switchings
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
         Link->Queue.clear(); // the unit has it
         TakeSwitching(*Link);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
         Link->HardwareState = THardwareInterface::HardwareState_Started;
         if (how == QLatin1String("no answer")) {
             Link->NoAnswerSince = Clock.Now() - THardwareInterface::AnswerTimeoutMs - 1;
@@ -610,7 +655,7 @@ private slots:
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
         TakeSwitching(*Link);
         window.OLTC()->setValue(5);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
     }
 
     // A switching lost to the link: given up, the unit not having received it within its time-out,
@@ -664,7 +709,7 @@ private slots:
         QCOMPARE(window.Rejected(), automatic);
         TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 3);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
         if (automatic)
             return;
         QVERIFY(!window.Bar()->isVisible());
@@ -672,7 +717,7 @@ private slots:
         if (inDoubt) {
             // The operator found the changer at 2: the box is the program's count.
             window.OLTC()->setValue(2);
-            QCOMPARE(scheduler.OLTCPosition, 2);
+            QCOMPARE(scheduler.OLTCPosition(), 2);
             return;
         }
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
@@ -818,7 +863,7 @@ private slots:
                 break;
         }
         QVERIFY(written && answered);
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition(), 2);
     }
 
     // After a switching in doubt no measurement starts, and no automatic switching goes, until the
@@ -845,7 +890,7 @@ private slots:
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
         const int shown = position;
-        scheduler.OLTCPosition = shown;
+        scheduler.PutOLTCPosition(shown);
         if (page == "by hand") {
             RunAt(scheduler, window, 4); // to position 2
             QVERIFY(window.Run()->isEnabled());
@@ -878,7 +923,7 @@ private slots:
         QVERIFY(!window.Run()->isEnabled());
         EnterPosition(window.OLTC(), shown);
         QVERIFY(!scheduler.IsOLTCPositionInDoubt());
-        QCOMPARE(scheduler.OLTCPosition, shown);
+        QCOMPARE(scheduler.OLTCPosition(), shown);
         QVERIFY(!notice->isVisible());
         if (page == "automatic") {
             Tick(window);
@@ -929,7 +974,7 @@ private slots:
         QVERIFY(!scheduler.IsRunning());
         QCOMPARE(asked, QStringList());
         QCOMPARE(Link->LTCSwitching(), nullptr);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
         for (auto* box : window.Frame->findChildren<QMessageBox*>())
             box->close();
     }
@@ -974,7 +1019,7 @@ private slots:
         QVERIFY(!window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp")));
         QVERIFY(!window.Bar()->isVisible());
         QCOMPARE(window.OLTC()->value(), 3);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
         QCOMPARE(scheduler.IsOLTCPositionInDoubt(), cut);
         AnswerStopAsTheEmulatedUnit(Link.get());
     }
@@ -984,18 +1029,32 @@ private slots:
     void anotherSwitchingsOutcomeIsNotThisWindows_data()
     {
         QTest::addColumn<int>("outcome");
-        QTest::newRow("taken") << int(TLTCSwitching::State_Taken);
-        QTest::newRow("in doubt") << int(TLTCSwitching::State_InDoubt);
-        QTest::newRow("cut by a stop") << int(TLTCSwitching::State_InDoubtAtStop);
-        QTest::newRow("given up") << int(TLTCSwitching::State_GivenUp);
+        QTest::addColumn<bool>("recorded"); // the count is the transformer's record
+        for (const bool recorded : {false, true}) {
+            const char* kept = recorded ? ", the count recorded" : "";
+            QTest::addRow("taken%s", kept) << int(TLTCSwitching::State_Taken) << recorded;
+            QTest::addRow("in doubt%s", kept) << int(TLTCSwitching::State_InDoubt) << recorded;
+            QTest::addRow("cut by a stop%s", kept) << int(TLTCSwitching::State_InDoubtAtStop) << recorded;
+            QTest::addRow("given up%s", kept) << int(TLTCSwitching::State_GivenUp) << recorded;
+        }
     }
 
     void anotherSwitchingsOutcomeIsNotThisWindows()
     {
         QFETCH(int, outcome);
+        QFETCH(bool, recorded);
+        using TChangerPositions::TPosition;
+        std::unique_ptr<TChangerDatabase> db;
+        QString record;
+        if (recorded) {
+            db = std::make_unique<TChangerDatabase>();
+            record = TChangerPositions::KeyFor(db->Transformer());
+        }
+        const auto recordedCount = [&] { return TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad); };
         TObjectParams object = MakeTransformer();
         TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
         TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.SetChangerRecord(record);
         scheduler.BuildProgram(&s);
         TWindowUnderTest window(&scheduler);
         RunAt(scheduler, window, 4); // to position 2, by hand
@@ -1026,15 +1085,24 @@ private slots:
         QCOMPARE(int(other.State()), outcome);
         emit Link->onLTCCommandEnded(other);
         QCOMPARE(window.OLTC()->value(), 3);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
         QVERIFY(!scheduler.IsOLTCPositionInDoubt());
         QVERIFY(window.Frame->findChildren<QMessageBox*>().isEmpty());
         QCOMPARE(window.Bar()->text(), waiting);
         QVERIFY(!window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+        if (recorded) {
+            QCOMPARE(recordedCount(), (TPosition{3, false}));
+            // Its own switching is still on its way.
+            QVERIFY(OnLoadOnDisk(*db, record).value(QStringLiteral("Switching")).toBool());
+        }
         // Its own still counts.
         TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 2);
-        QCOMPARE(scheduler.OLTCPosition, 2);
+        QCOMPARE(scheduler.OLTCPosition(), 2);
+        if (recorded) {
+            QCOMPARE(recordedCount(), (TPosition{2, false}));
+            QVERIFY(!OnLoadOnDisk(*db, record).contains(QStringLiteral("Switching")));
+        }
     }
 
     // The changer stays where the program left it when the window closes: a window opened anew,
@@ -1075,7 +1143,7 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.SetChangerRecord(record);
         scheduler.BuildProgram(&s);
-        QCOMPARE(scheduler.OLTCPosition, counted);
+        QCOMPARE(scheduler.OLTCPosition(), counted);
         QCOMPARE(scheduler.IsOLTCPositionInDoubt(), inDoubt);
         TWindowUnderTest window(&scheduler);
         RunAt(scheduler, window, 1); // the start position, 3
@@ -1091,6 +1159,90 @@ private slots:
             box->close();
     }
 
+    // An accepted tap page leaves in the transformer's record the positions it set, of both
+    // changers, where an earlier program's count (in doubt here) stood before.
+    void acceptedTapPageKeepsItsPositionsInTheRecord()
+    {
+        using namespace TChangerPositions;
+        TChangerDatabase db;
+        const QString record = KeyFor(db.Transformer());
+        Write(record, Changer_OnLoad, {5, true});
+        Write(record, Changer_OffCircuit, {4, false});
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s; // a short-circuit test with both changers on its windings
+        s.TestMode = 4;
+        s.Phase = 0;
+        s.LTCAdjust = 3;
+        s.LTCPos = 1;
+        s.PBVPos = 2;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.SetChangerRecord(record);
+        scheduler.BuildProgram(&s);
+        QList<int> shown;
+        const bool accepted = RunToTheStartPosition(scheduler, [&](TTestsSchedulerWin* page) {
+            auto* oltc = page->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCTap"));
+            auto* nltc = page->findChild<QSpinBox*>(QStringLiteral("spinBox_NLTCTap"));
+            shown << oltc->value() << nltc->value();
+            EnterPosition(oltc, 1);
+            nltc->setValue(2);
+        });
+        QVERIFY(accepted);
+        QCOMPARE(shown, (QList<int>{5, 4}));
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{1, false}));
+        QCOMPARE(Read(record, Changer_OffCircuit), (TPosition{2, false}));
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{1, false}));
+        QCOMPARE(Read(record, Changer_OffCircuit), (TPosition{2, false}));
+        scheduler.Running = false;
+    }
+
+    // A window opened while another window's switching is on its way (that window closed
+    // meanwhile) shows the count the switching started from, and the unit's answer moves it: its
+    // page goes on from the new count and, accepted or not, never writes the old one back.
+    void windowOpenedDuringAnotherWindowsSwitchingTakesItsOutcome_data()
+    {
+        QTest::addColumn<int>("startPosition"); // of the second window's program
+        QTest::newRow("at the new count") << 4;
+        QTest::newRow("at the old count") << 3;
+    }
+
+    void windowOpenedDuringAnotherWindowsSwitchingTakesItsOutcome()
+    {
+        QFETCH(int, startPosition);
+        using namespace TChangerPositions;
+        TChangerDatabase db;
+        const QString record = KeyFor(db.Transformer());
+        TObjectParams object = MakeTransformer();
+        {
+            TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+            TTestsScheduler first(nullptr, &object, 0);
+            first.SetChangerRecord(record);
+            first.BuildProgram(&s);
+            TWindowUnderTest window(&first);
+            RunAt(first, window, 1); // the start position, 3
+            window.Child<QToolButton>("toolButton_OLTCUp")->click();
+            QVERIFY(Link->LTCSwitching());
+            first.Running = false;
+        }
+        TMeasurementSettingsStruct s = TurnsRatioSweep(startPosition, 1);
+        TTestsScheduler second(nullptr, &object, 0);
+        second.SetChangerRecord(record);
+        second.BuildProgram(&s);
+        QList<int> shown;
+        const bool accepted = RunToTheStartPosition(second, [&](TTestsSchedulerWin* page) {
+            auto* box = page->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCTap"));
+            shown << box->value();
+            QVERIFY(TakeSwitching(*Link));
+            shown << box->value();
+        });
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{4, false}));
+        QCOMPARE(shown, (QList<int>{3, 4}));
+        QCOMPARE(accepted, startPosition == 4);
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{4, false}));
+        second.Running = false;
+    }
+
     // A position typed into the box corrects the program's count: a switching moves on from it.
     void typedPositionIsTheProgramsCount()
     {
@@ -1101,11 +1253,11 @@ private slots:
         TWindowUnderTest window(&scheduler);
         RunAt(scheduler, window, 4); // switch to position 2, by hand
         window.OLTC()->setValue(4);
-        QCOMPARE(scheduler.OLTCPosition, 4);
+        QCOMPARE(scheduler.OLTCPosition(), 4);
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
         TakeSwitching(*Link);
         QCOMPARE(window.OLTC()->value(), 3);
-        QCOMPARE(scheduler.OLTCPosition, 3);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
     }
 
     void startConfirmationWarnsBeforeTheNoLoadTest_data()

@@ -3,6 +3,8 @@
 
 #include "appconfigstruct.h"
 #include "barreading.h"
+#include "changerdatabase.h"
+#include "changerpositions.h"
 #include "chart.h"
 #include "chartview.h"
 #include "constants.h"
@@ -43,6 +45,7 @@
 #include <QBuffer>
 #include <QCategoryAxis>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGraphicsScene>
@@ -604,7 +607,7 @@ private slots:
         TTestStep* entry = Program()->GetStep(index);
         entry->LTCSwitch = switchMs;
         if (byButton) {
-            Program()->OLTCPosition = 4;
+            Program()->PutOLTCPosition(4);
             Window->ShowStepControls(entry, S::StartStopState_None);
             Window->toolButton_OLTCUp->click();
         } else {
@@ -665,7 +668,7 @@ private slots:
         program->CurrentStep = byButton ? 1 : 3;
         TTestStep* entry = program->GetStep(program->CurrentStep);
         entry->LTCSwitch = switchMs;
-        program->OLTCPosition = 4; // the start position's is 5
+        program->PutOLTCPosition(4); // the start position's is 5
         const auto show
             = [&] { Window->ShowStepControls(entry, byButton ? S::StartStopState_None : S::DRMState_WaitStopedLTC); };
         show();
@@ -698,7 +701,7 @@ private slots:
                 break;
         }
         QVERIFY(Window->progressBar_Pause->isHidden());
-        QCOMPARE(program->OLTCPosition, byButton ? 5 : 4);
+        QCOMPARE(program->OLTCPosition(), byButton ? 5 : 4);
         program->Running = false;
         program->CurrentStep = -1;
     }
@@ -772,13 +775,13 @@ private slots:
         QFETCH(int, commands);
         OpenRun();
         Program()->Running = true;
-        Program()->OLTCPosition = from;
+        Program()->PutOLTCPosition(from);
         Window->ShowStepControls(Program()->GetStep(1), S::StartStopState_None);
         Program()->CurrentStep = current;
         QCOMPARE(Window->spinBox_OLTCTap->value(), from);
         (up ? Window->toolButton_OLTCUp : Window->toolButton_OLTCDown)->click();
         QCOMPARE(Window->spinBox_OLTCTap->value(), from);
-        QCOMPARE(Program()->OLTCPosition, from);
+        QCOMPARE(Program()->OLTCPosition(), from);
         QCOMPARE(int(Link->Queue.size()), commands < 0 ? 0 : 1);
         if (taken) {
             Unit->Pump();
@@ -786,7 +789,7 @@ private slots:
             AnnounceSwitchingEnd(*Link, TLTCSwitching::State_Refused);
         }
         QCOMPARE(Window->spinBox_OLTCTap->value(), to);
-        QCOMPARE(Program()->OLTCPosition, to);
+        QCOMPARE(Program()->OLTCPosition(), to);
         QCOMPARE(Unit->LtcCommands, commands >= 0 && taken ? 1 : 0);
         if (commands >= 0 && taken)
             QCOMPARE(Unit->Answered, QList<int>{commands});
@@ -814,7 +817,7 @@ private slots:
         Program()->Running = true;
         Program()->Busy = true;
         Program()->CurrentStep = 1;
-        Program()->OLTCPosition = 4;
+        Program()->PutOLTCPosition(4);
         Window->ShowStepControls(Program()->GetStep(1), S::StartStopState_None);
         QVERIFY(Window->frame_OLTCPos->isEnabled());
         if (panelButton) {
@@ -829,7 +832,7 @@ private slots:
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
         QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
-        QCOMPARE(Program()->OLTCPosition, 4);
+        QCOMPARE(Program()->OLTCPosition(), 4);
         QCOMPARE(int(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp)), 0);
         QVERIFY(Window->progressBar_Pause->isHidden());
         Program()->Running = false;
@@ -921,9 +924,9 @@ private slots:
         Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Up);
         Window->OLTCPressed(TOLTCParamStruct::LTCDirection_Down);
         Window->ContinueClicked();
-        const int count = program->OLTCPosition;
+        const int count = program->OLTCPosition();
         Window->spinBox_OLTCTap->setValue(count + 1);
-        QCOMPARE(program->OLTCPosition, count);
+        QCOMPARE(program->OLTCPosition(), count);
         Status(DeviceState_Stopped);
         program->TimerTick();
         Status(DeviceState_Stopped);
@@ -976,15 +979,15 @@ private slots:
     {
         OpenRun();
         TTestsScheduler* program = Program();
-        program->OLTCPosition = 7; // an earlier run's count
+        program->PutOLTCPosition(7); // an earlier run's count
         RunTo(1);
         QCOMPARE(Window->spinBox_OLTCTap->value(), 7);
         Window->spinBox_OLTCTap->setValue(4); // where the changer really is
-        QCOMPARE(program->OLTCPosition, 4);
+        QCOMPARE(program->OLTCPosition(), 4);
         Window->toolButton_OLTCUp->click();
         Unit->Pump();
         QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
-        QCOMPARE(program->OLTCPosition, 5);
+        QCOMPARE(program->OLTCPosition(), 5);
         Ticks(TTapSwitching::CountdownSeconds(program->GetStep(1)->LTCSwitch));
         QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
         QVERIFY(Window->toolButton_Continue->isEnabled());
@@ -1023,7 +1026,7 @@ private slots:
             Link->SendNextRequest();
         };
         TTestsScheduler* program = Program();
-        program->OLTCPosition = 4;
+        program->PutOLTCPosition(4);
         RunTo(1);
         Window->toolButton_OLTCUp->click();
         QCOMPARE(Window->progressBar_Pause->value(), 7);
@@ -1048,7 +1051,7 @@ private slots:
         QVERIFY(Window->progressBar_Pause->isHidden());
         QVERIFY(Window->frame_OLTCPos->isEnabled());
         QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
-        QCOMPARE(program->OLTCPosition, 4);
+        QCOMPARE(program->OLTCPosition(), 4);
 
         // The unit is back: three dispatch steps go out, none of them the switching.
         QVERIFY(unit.SetRefusing(false));
@@ -1071,7 +1074,7 @@ private slots:
     {
         OpenRun();
         TTestsScheduler* program = Program();
-        program->OLTCPosition = 4;
+        program->PutOLTCPosition(4);
         RunTo(1);
         Window->toolButton_OLTCUp->click();
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(1));
@@ -1084,10 +1087,10 @@ private slots:
         QVERIFY(Window->frame_OLTCPos->isEnabled());
         TakeSwitching(*Link);
         QCOMPARE(Window->spinBox_OLTCTap->value(), 4);
-        QCOMPARE(program->OLTCPosition, 4);
+        QCOMPARE(program->OLTCPosition(), 4);
         // The operator found the changer at 5: the box is the program's count.
         Window->spinBox_OLTCTap->setValue(5);
-        QCOMPARE(program->OLTCPosition, 5);
+        QCOMPARE(program->OLTCPosition(), 5);
         box->close();
         StopRun();
     }
@@ -1131,7 +1134,7 @@ private slots:
         program->Running = true;
         program->Busy = true;
         program->CurrentStep = 1;
-        program->OLTCPosition = 4;
+        program->PutOLTCPosition(4);
         TTestStep* entry = program->GetStep(1);
         QCOMPARE(entry->LTCPos, 5);
         entry->LTCSwitch = 2000;
@@ -1163,7 +1166,7 @@ private slots:
     {
         OpenRun();
         TTestsScheduler* program = Program();
-        program->OLTCPosition = 4;
+        program->PutOLTCPosition(4);
         RunTo(1);
         Window->toolButton_OLTCUp->click();
         Unit->Pump(); // written and taken: 7 s from here
@@ -1204,7 +1207,7 @@ private slots:
         OpenRun();
         TTestsScheduler* program = Program();
         RunTo(3); // from 5 to 6
-        QCOMPARE(program->OLTCPosition, 5);
+        QCOMPARE(program->OLTCPosition(), 5);
         if (started) {
             Window->toolButton_Continue->click();
             Status(DeviceState_Standby);
@@ -1214,7 +1217,7 @@ private slots:
             Ticks(2);
         }
         StopRun();
-        QCOMPARE(program->OLTCPosition, 5);
+        QCOMPARE(program->OLTCPosition(), 5);
         auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
         QCOMPARE(box != nullptr, started);
         if (box) {
@@ -1279,6 +1282,91 @@ private slots:
         StopRun();
     }
 
+    // A DRM step's switching goes to the transformer's record: the file has the changer on its way
+    // before the step's start may reach the unit, so that a program started meanwhile finds it in
+    // doubt, and the step's end settles it: measured, at the step's position; cut by a stop once
+    // the start went out, in doubt; stopped before the start went out, where it was.
+    void stepsSwitchingIsInTheRecord_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("position"); // the record at the next start of the program
+        QTest::addColumn<bool>("inDoubt");
+        QTest::newRow("measured") << "measured" << 6 << false;
+        QTest::newRow("cut by a stop after the start reached the unit") << "cut" << 5 << true;
+        QTest::newRow("stopped before the start went out") << "stopped" << 5 << false;
+        QTest::newRow("program ended with the start on its way") << "on its way" << 5 << true;
+    }
+
+    void stepsSwitchingIsInTheRecord()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, position);
+        QFETCH(bool, inDoubt);
+        using TChangerPositions::TPosition;
+        OpenRun();
+        const QString record = TestObject()->ChangerRecord();
+        QVERIFY(!record.isEmpty());
+        const auto read = [&] { return TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad); };
+        const auto onLoadOnDisk = [&] {
+            const QJsonObject file
+                = QJsonDocument::fromJson(FileBytes(QDir(Env->DatabaseDir()).filePath(TChangerPositions::FileName)))
+                      .object();
+            return file.value(QStringLiteral("Transformers"))
+                .toObject()
+                .value(record)
+                .toObject()
+                .value(QStringLiteral("OLTC"))
+                .toObject();
+        };
+        TTestsScheduler* program = Program();
+        RunTo(3); // from 5 to 6
+        Window->toolButton_Continue->click();
+        Status(DeviceState_Standby);
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_Start), size_t(1));
+        QCOMPARE(onLoadOnDisk().value(QStringLiteral("Switching")), QJsonValue(true));
+        QCOMPARE(onLoadOnDisk().value(QStringLiteral("Position")).toInt(), 5);
+        if (end == QLatin1String("stopped")) {
+            StopRun();
+            QCOMPARE(Unit->Starts.size(), 1); // the preliminary step's only
+        } else {
+            Unit->Pump();
+            QCOMPARE(Unit->Starts.size(), 2);
+            Status(DeviceState_Measuring);
+            QCOMPARE(program->GetState(), S::DRMState_WaitStopedLTC);
+        }
+        if (end == QLatin1String("measured")) {
+            Ticks(TTapSwitching::CountdownSeconds(program->GetStep(3)->LTCSwitch));
+            Status(DeviceState_Standby);
+            TMeasurementResultsStruct results;
+            results.M_ID = program->GetStep(3)->Settings().M_ID;
+            SetResults(results, 10);
+            emit Link->onGetMeasurementResultsStruct(&results);
+            QCOMPARE(program->GetStep(3)->Kind, int(TTestStep::StepKind_Measured));
+        } else if (end == QLatin1String("cut")) {
+            Ticks(2);
+            StopRun();
+            auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+            QVERIFY(box);
+            box->close();
+        }
+        if (end == QLatin1String("on its way")) {
+            // This program goes on from the count it switches from until the step's end.
+            QCOMPARE(read(), (TPosition{5, false}));
+            QVERIFY(onLoadOnDisk().value(QStringLiteral("Switching")).toBool());
+        } else {
+            QCOMPARE(read(), (TPosition{position, inDoubt}));
+            QVERIFY(!onLoadOnDisk().contains(QStringLiteral("Switching")));
+            QCOMPARE(onLoadOnDisk().value(QStringLiteral("Position")).toInt(), position);
+            QCOMPARE(onLoadOnDisk().value(QStringLiteral("InDoubt")).toBool(), inDoubt);
+        }
+        TChangerDatabase::Restart();
+        QCOMPARE(read(), (TPosition{position, inDoubt}));
+        if (program->IsRunning())
+            StopRun();
+        for (auto* box : Frame->findChildren<QMessageBox*>())
+            box->close();
+    }
+
     // "Положение установлено" is offered only at the entry's position, and not while a switching
     // counts down; it then lets the program go on.
     void continueAtTheStartPosition()
@@ -1287,7 +1375,7 @@ private slots:
         Program()->Running = true;
         Program()->Busy = true;
         Program()->CurrentStep = 1;
-        Program()->OLTCPosition = 4;
+        Program()->PutOLTCPosition(4);
         TTestStep* entry = Program()->GetStep(1);
         QCOMPARE(entry->LTCPos, 5);
         entry->LTCSwitch = 2000;
@@ -1303,7 +1391,7 @@ private slots:
         QCOMPARE(Window->progressBar_Pause->value(), 1);
         TakeSwitching(*Link);
         QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
-        QCOMPARE(Program()->OLTCPosition, 5);
+        QCOMPARE(Program()->OLTCPosition(), 5);
         QVERIFY(!Window->toolButton_Continue->isEnabled());
         Ticks(1);
         // The changer has switched: the controls are back, at the entry's position.
