@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changerpositions.h"
 #include "frameseams.h"
 #include "seam.h"
 #include "testtypes.h"
@@ -67,6 +68,9 @@ public:
     virtual void SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings) = 0;
     // Writes the form into out; false when the form is refused.
     virtual bool FormToSettings(TMeasurementSettingsStruct* out, QString* name, QString* comment) = 0;
+    // The operator entered the changer's present position on the page (typed or stepped, even
+    // the one it showed): the position written into the settings is where the changer stands.
+    virtual bool PositionEntered(TChangerPositions::TChanger) const { return false; }
 };
 
 class TSetupPageFactory

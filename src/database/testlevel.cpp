@@ -316,28 +316,29 @@ bool TTestLevel::Edit()
         if (!RenameNode(this, name))
             return false;
         fresh.FitToObject(object);
-        const int shownOnLoad = LTCPos;
-        const int shownOffCircuit = PBVPos;
         fresh.CopyTo(this);
         DateTime = QDateTime::currentDateTime();
         DateTime.setTime(QTime(DateTime.time().hour(), DateTime.time().minute(), DateTime.time().second()));
         Comment = comment;
         if (!SaveToDisk())
             return false;
-        KeepEnteredPositions(shownOnLoad, shownOffCircuit);
+        KeepEnteredPositions(*page);
         return true;
     }
 }
 
-void TTestLevel::KeepEnteredPositions(int shownOnLoad, int shownOffCircuit)
+void TTestLevel::KeepEnteredPositions(const TSetupPage& page)
 {
-    // A position the operator entered is where the changer stands, whatever the program counted.
+    // An entered position is where the changer stands, whatever the program counted or the page
+    // showed; a box left untouched says nothing new, so a count in doubt stays in doubt.
     const TObjectLevel* object = Object();
     const QString record = object ? object->ChangerRecord() : QString();
-    if (LTCPos != shownOnLoad && LTCPos > 0)
-        TChangerPositions::Write(record, TChangerPositions::Changer_OnLoad, {LTCPos, false});
-    if (PBVPos != shownOffCircuit && PBVPos > 0)
-        TChangerPositions::Write(record, TChangerPositions::Changer_OffCircuit, {PBVPos, false});
+    const auto keep = [&](TChangerPositions::TChanger changer, int position) {
+        if (page.PositionEntered(changer) && position > 0)
+            TChangerPositions::Write(record, changer, {position, false});
+    };
+    keep(TChangerPositions::Changer_OnLoad, LTCPos);
+    keep(TChangerPositions::Changer_OffCircuit, PBVPos);
 }
 
 bool TTestLevel::RenameOnDisk(const QString& name)

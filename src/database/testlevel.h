@@ -35,7 +35,7 @@ public:
 
 private:
     bool StartUserTest();
-    // The current positions the operator changed on the set-up page replace the transformer's
-    // record of its changers.
-    void KeepEnteredPositions(int shownOnLoad, int shownOffCircuit);
+    // The current positions the operator entered on the accepted set-up page replace the
+    // transformer's record of its changers; the others leave it as it is.
+    void KeepEnteredPositions(const TSetupPage& page);
 };

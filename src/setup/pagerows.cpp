@@ -82,7 +82,8 @@ void TPageNorms::MarkUserDefined() const
 void TPageTapRows::Show(const TObjectParams& nameplate, const TMeasurementSettingsStruct& settings, int oltcWinding,
     int nltcWinding, TOLTCParamStruct* params) const
 {
-    // Hidden or not, the position boxes hold the positions the test came with: they are written back.
+    // Hidden or not, the position boxes hold the positions the test came with (the page shows the
+    // transformer's record over them at the end of its fill): they are written back.
     SetTapBox(OLTCTap, nameplate, nameplate.OLTC, settings.LTCPos);
     SetTapBox(NLTCTap, nameplate, nameplate.NLTC, settings.PBVPos);
     if (oltcWinding >= 0) {

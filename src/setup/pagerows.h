@@ -57,8 +57,9 @@ struct TPageTapRows {
             form.spinBox_OLTCStart, form.spinBox_OLTCEnd, form.spinBox_NLTCStart, form.spinBox_NLTCEnd};
     }
 
-    // Shows the stored positions, and the range and automation of a changer that sits on a tested
-    // winding (oltcWinding, nltcWinding; -1 none); the on-load changer's timing goes to params.
+    // Shows the stored positions (the page's fill puts the record's counts over them), and the
+    // range and automation of a changer that sits on a tested winding (oltcWinding, nltcWinding;
+    // -1 none); the on-load changer's timing goes to params.
     void Show(const TObjectParams& nameplate, const TMeasurementSettingsStruct& settings, int oltcWinding,
         int nltcWinding, TOLTCParamStruct* params) const;
     // Writes the range of the changer being stepped (the on-load one first) with its "LTCChange";

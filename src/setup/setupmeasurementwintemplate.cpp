@@ -71,13 +71,29 @@ bool TSetupMeasurementWinTemplate::FormToSettings(TMeasurementSettingsStruct* ou
     return false;
 }
 
+TSetupMeasurementWinTemplate::TFormFill::TFormFill(TSetupMeasurementWinTemplate* page)
+    : Page(page)
+{
+    Page->Positions.BeginFill(Page);
+}
+
+TSetupMeasurementWinTemplate::TFormFill::~TFormFill()
+{
+    // Only a page that edits a test asks where the changers stand now; settings shown on their own
+    // (a run's or a saved measurement's, read-only) keep the positions they hold. The fill itself
+    // may have named the transformer (SettingsToForm keeps it).
+    const bool editing = Page->Object && Page->Test;
+    Page->Positions.EndFill(editing ? Page->Object->ChangerRecord() : QString());
+}
+
 bool TSetupMeasurementWinTemplate::InitCommon(
     TObjectLevel* object, TTestLevel* test, const QString& name, const QString& comment)
 {
     if (!object || !test)
         return false;
-    SettingsToForm(object, test);
+    // Before the form: the page fills it as one that edits this test.
     Test = test;
+    SettingsToForm(object, test);
     if (QLineEdit* edit = NameEdit()) {
         edit->setMaxLength(NameMaxLength);
         edit->setText(name.isEmpty() ? TestTypeCaption(test->TestMode) : name);

@@ -2,6 +2,7 @@
 
 #include "databaseseams.h"
 #include "measurementsettingsstruct.h"
+#include "pagepositions.h"
 
 #include <QWidget>
 
@@ -29,6 +30,7 @@ public:
     void SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings) override;
     // Writes the form into out; name and comment may be null. The base writes nothing.
     bool FormToSettings(TMeasurementSettingsStruct* out, QString* name, QString* comment) override;
+    bool PositionEntered(TChangerPositions::TChanger changer) const override { return Positions.Entered(changer); }
 
     // The test-name check behind the frame's OK: accepts the frame or says why not.
     void CheckNameAndAccept(const QString& name);
@@ -42,6 +44,22 @@ public:
     TMeasurementSettingsStruct Settings;
 
 protected:
+    // Held by a page over each filling of its form (InitSetupWin, SettingsToForm, an archived
+    // test's settings, a refill): the position boxes' changes meanwhile are the page's own, and at
+    // its end the boxes of a page that edits a test show the transformer's record of its changers
+    // (TPagePositions).
+    class TFormFill
+    {
+    public:
+        explicit TFormFill(TSetupMeasurementWinTemplate* page);
+        ~TFormFill();
+        TFormFill(const TFormFill&) = delete;
+        TFormFill& operator=(const TFormFill&) = delete;
+
+    private:
+        TSetupMeasurementWinTemplate* Page;
+    };
+
     // The steps every page's InitSetupWin starts with; false (nothing done) without an object or
     // a test.
     bool InitCommon(TObjectLevel* object, TTestLevel* test, const QString& name, const QString& comment);
@@ -58,6 +76,9 @@ protected:
     TTemplateWin* FrameWin() const;
     QLineEdit* NameEdit() const;
     QPlainTextEdit* CommentEdit() const;
+
+private:
+    TPagePositions Positions;
 };
 
 // The nameplate data a page falls back to without a transformer.

@@ -45,6 +45,7 @@ void TSetupWin_Cooling::InitSetupWin(
 
 void TSetupWin_Cooling::SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings)
 {
+    const TFormFill fill(this);
     TSetupMeasurementWinTemplate::SettingsToForm(object, settings);
     const TMeasurementSettingsStruct& s = Settings;
     const TObjectParams& nameplate = Nameplate();

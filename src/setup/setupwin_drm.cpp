@@ -46,6 +46,7 @@ void TSetupWin_DRM::InitSetupWin(TObjectLevel* object, TTestLevel* test, const Q
 
 void TSetupWin_DRM::SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings)
 {
+    const TFormFill fill(this);
     TSetupMeasurementWinTemplate::SettingsToForm(object, settings);
     const TMeasurementSettingsStruct& s = Settings;
     const TObjectParams& nameplate = Nameplate();

@@ -68,6 +68,7 @@ void TSetupWin_LossesAndNoLoadCurrent::ConnectForm()
 
 void TSetupWin_LossesAndNoLoadCurrent::SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings)
 {
+    const TFormFill fill(this);
     TSetupMeasurementWinTemplate::SettingsToForm(object, settings);
     const TObjectParams& plate = Nameplate();
     const TMeasurementSettingsStruct& s = Settings;
@@ -113,7 +114,8 @@ void TSetupWin_LossesAndNoLoadCurrent::SettingsToForm(TObjectLevel* object, cons
     ui->frame_OLTCPos->setVisible(oltc);
     ui->spinBox_OLTCTap->setEnabled(oltc);
     ui->toolButton_OLTCParams->setEnabled(oltc);
-    // Hidden or not, the position boxes hold the positions the test came with: they are written back.
+    // Hidden or not, the position boxes hold the positions the test came with (the page shows the
+    // transformer's record over them at the end of its fill): they are written back.
     SetTapBox(ui->spinBox_OLTCTap, plate, plate.OLTC, s.LTCPos);
     SetTapBox(ui->spinBox_NLTCTap, plate, plate.NLTC, s.PBVPos);
     if (oltc)

@@ -90,6 +90,7 @@ void TSetupWin_ShortCircuitVoltage::ArchivedSettingsToForm(const TMeasurementSet
 
 void TSetupWin_ShortCircuitVoltage::ShowSettings(const TMeasurementSettingsStruct* settings, bool nameplateVoltages)
 {
+    const TFormFill fill(this);
     if (settings != &Settings)
         TSetupMeasurementWinTemplate::SettingsToForm(Object, settings);
     const TMeasurementSettingsStruct& s = Settings;

@@ -105,6 +105,7 @@ void TSetupWin_TurnsRatio::ConnectForm()
 
 void TSetupWin_TurnsRatio::SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings)
 {
+    const TFormFill fill(this);
     TSetupMeasurementWinTemplate::SettingsToForm(object, settings);
     const TObjectParams& plate = Nameplate();
     const TMeasurementSettingsStruct& s = Settings;

@@ -91,6 +91,7 @@ void TSetupWin_WindingResistance::ConnectForm()
 
 void TSetupWin_WindingResistance::SettingsToForm(TObjectLevel* object, const TMeasurementSettingsStruct* settings)
 {
+    const TFormFill fill(this);
     TSetupMeasurementWinTemplate::SettingsToForm(object, settings);
     const TObjectParams& plate = Nameplate();
     const TMeasurementSettingsStruct& s = Settings;

@@ -37,6 +37,29 @@ QDateTime At(const char* iso)
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
 
+// Stand-in set-up pages on which the operator entered the present position of these changers.
+class TEnteringPages : public TSetupPageFactory
+{
+public:
+    QList<TChangerPositions::TChanger> Entered;
+
+    TSetupPage* CreateSetupWin(int, QWidget* host) override { return new TPage(host, Entered); }
+
+private:
+    class TPage : public TNamePage
+    {
+    public:
+        TPage(QWidget* host, const QList<TChangerPositions::TChanger>& entered)
+            : TNamePage(host)
+            , Entered(entered)
+        { }
+        bool PositionEntered(TChangerPositions::TChanger changer) const override { return Entered.contains(changer); }
+
+    private:
+        QList<TChangerPositions::TChanger> Entered;
+    };
+};
+
 QStringList ChildNames(TDBLevel* node)
 {
     QStringList names;
@@ -779,12 +802,23 @@ private slots:
         QCOMPARE(KeyFor(t1->Path), QStringLiteral("base/Plant C/T1 new"));
         QCOMPARE(Read(KeyFor(t1->Path), Changer_OnLoad), (TPosition{4, true}));
 
-        // The operator sets the on-load changer's current position: it replaces the count and its doubt.
-        const int entered = ratio->LTCPos == 2 ? 3 : 2;
-        PageLog.SetupEntry = [entered](TMeasurementSettingsStruct* settings) { settings->LTCPos = entered; };
+        // A page may hand back another position than the test stored (it shows the record's
+        // count); unless the operator entered it, the record stays as it is.
+        const int other = ratio->LTCPos == 2 ? 3 : 2;
+        PageLog.SetupEntry = [other](TMeasurementSettingsStruct* settings) { settings->LTCPos = other; };
         RunModalSteps({TypeAndOk("lineEdit_Name", "Ratio")});
         QVERIFY(ratio->Edit());
-        QCOMPARE(Read(KeyFor(t1->Path), Changer_OnLoad), (TPosition{entered, false}));
+        QCOMPARE(Read(KeyFor(t1->Path), Changer_OnLoad), (TPosition{4, true}));
+
+        // The operator enters the on-load changer's current position, the very one the test holds:
+        // it replaces the count and its doubt; the off-circuit changer's record is left alone.
+        PageLog.SetupEntry = nullptr;
+        TEnteringPages entering;
+        entering.Entered = {Changer_OnLoad};
+        Seams->Fill<TSetupPageFactory>(TDatabaseSeams::SetupPages, &entering);
+        RunModalSteps({TypeAndOk("lineEdit_Name", "Ratio")});
+        QVERIFY(ratio->Edit());
+        QCOMPARE(Read(KeyFor(t1->Path), Changer_OnLoad), (TPosition{other, false}));
         QCOMPARE(Read(KeyFor(t1->Path), Changer_OffCircuit), (TPosition{2, false}));
 
         const QString record = KeyFor(t1->Path);
