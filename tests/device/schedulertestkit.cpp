@@ -42,6 +42,12 @@ TObjectParams MakeOnLoadChangerTransformer()
     return object;
 }
 
+void BuildRecorded(TTestsScheduler& scheduler, const QString& record, TMeasurementSettingsStruct* settings)
+{
+    scheduler.SetChangerRecord(record);
+    scheduler.BuildProgram(settings);
+}
+
 TMeasurementSettingsStruct TurnsRatioSweep(int from, int to, int phase)
 {
     TMeasurementSettingsStruct s;

@@ -29,6 +29,10 @@ TObjectParams MakeOnLoadChangerTransformer();
 // A turns-ratio test stepping the on-load changer from one position to another.
 TMeasurementSettingsStruct TurnsRatioSweep(int from, int to, int phase = 1);
 
+// The scheduler builds the settings' program for the transformer whose changers' record it keeps
+// (empty: none).
+void BuildRecorded(TTestsScheduler& scheduler, const QString& record, TMeasurementSettingsStruct* settings);
+
 // Answers the control window whenever its frame is open: by default the start button at the start
 // confirmation and Run otherwise; at tap-changer steps it first brings the position box to the
 // step's position, with the position buttons (one press at a time, waiting while a switching counts

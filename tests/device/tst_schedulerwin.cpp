@@ -1054,8 +1054,7 @@ private slots:
         TObjectParams object = MakeTransformer();
         TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
         TTestsScheduler scheduler(nullptr, &object, 0);
-        scheduler.SetChangerRecord(record);
-        scheduler.BuildProgram(&s);
+        BuildRecorded(scheduler, record, &s);
         TWindowUnderTest window(&scheduler);
         RunAt(scheduler, window, 4); // to position 2, by hand
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
@@ -1125,8 +1124,7 @@ private slots:
         s.LTCActive = 1; // automatic: the page switches 3 to 2 by itself
         {
             TTestsScheduler scheduler(nullptr, &object, 0);
-            scheduler.SetChangerRecord(record);
-            scheduler.BuildProgram(&s);
+            BuildRecorded(scheduler, record, &s);
             TWindowUnderTest window(&scheduler);
             RunAt(scheduler, window, 4);
             QVERIFY(Link->LTCSwitching());
@@ -1141,8 +1139,7 @@ private slots:
             TakeSwitching(*Link); // the link's own, left by the announcement above
         const int counted = inDoubt ? 3 : 2;
         TTestsScheduler scheduler(nullptr, &object, 0);
-        scheduler.SetChangerRecord(record);
-        scheduler.BuildProgram(&s);
+        BuildRecorded(scheduler, record, &s);
         QCOMPARE(scheduler.OLTCPosition(), counted);
         QCOMPARE(scheduler.IsOLTCPositionInDoubt(), inDoubt);
         TWindowUnderTest window(&scheduler);
@@ -1176,8 +1173,7 @@ private slots:
         s.LTCPos = 1;
         s.PBVPos = 2;
         TTestsScheduler scheduler(nullptr, &object, 0);
-        scheduler.SetChangerRecord(record);
-        scheduler.BuildProgram(&s);
+        BuildRecorded(scheduler, record, &s);
         QList<int> shown;
         const bool accepted = RunToTheStartPosition(scheduler, [&](TTestsSchedulerWin* page) {
             auto* oltc = page->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCTap"));
@@ -1216,8 +1212,7 @@ private slots:
         {
             TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
             TTestsScheduler first(nullptr, &object, 0);
-            first.SetChangerRecord(record);
-            first.BuildProgram(&s);
+            BuildRecorded(first, record, &s);
             TWindowUnderTest window(&first);
             RunAt(first, window, 1); // the start position, 3
             window.Child<QToolButton>("toolButton_OLTCUp")->click();
@@ -1226,8 +1221,7 @@ private slots:
         }
         TMeasurementSettingsStruct s = TurnsRatioSweep(startPosition, 1);
         TTestsScheduler second(nullptr, &object, 0);
-        second.SetChangerRecord(record);
-        second.BuildProgram(&s);
+        BuildRecorded(second, record, &s);
         QList<int> shown;
         const bool accepted = RunToTheStartPosition(second, [&](TTestsSchedulerWin* page) {
             auto* box = page->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCTap"));
