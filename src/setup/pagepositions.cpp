@@ -43,13 +43,15 @@ void TPagePositions::Attach(QWidget* page)
         if (!b.Box)
             continue;
         b.Notice = new QLabel(
-            c == TChangerPositions::Changer_OnLoad ? TTapSwitching::InDoubtNotice : OffCircuitInDoubtNotice,
-            b.Box->parentWidget());
+            c == TChangerPositions::Changer_OnLoad ? TTapSwitching::InDoubtNotice : OffCircuitInDoubtNotice);
         b.Notice->setObjectName(QLatin1String(NoticeNames[c]));
-        b.Notice->setStyleSheet(QStringLiteral("color: red;"));
         b.Notice->setWordWrap(true);
         b.Notice->hide();
         PlaceUnder(b.Box, b.Notice);
+        if (!b.Notice->parentWidget())
+            b.Notice->setParent(b.Box->parentWidget());
+        // Styled where it stands: it takes the font of the form's captions, not of the box's frame.
+        b.Notice->setStyleSheet(QStringLiteral("color: red;"));
         TBox* box = &b;
         if (auto* edit = b.Box->findChild<QLineEdit*>())
             QObject::connect(edit, &QLineEdit::textEdited, page, [this, box] { OnEntry(box); });
