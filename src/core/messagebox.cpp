@@ -76,3 +76,12 @@ bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes)
 {
     return AskQuestion(title, text, MessageBoxFlags, yes) == QMessageBox::Yes;
 }
+
+void OpenWarning(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    StyleMessageBox(box);
+    box->open();
+}

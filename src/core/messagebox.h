@@ -26,6 +26,10 @@ bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes);
 // QMessageBox::Yes or QMessageBox::No.
 int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags, TYesAnswer yes);
 
+// A warning "Ошибка" that does not block its caller (a run's loop, a count-down go on behind it):
+// opened on parent under that object name, gone once closed.
+void OpenWarning(QWidget* parent, const QString& name, const QString& text);
+
 // Font and touch sizes shared by every box of the program.
 void StyleMessageBox(QMessageBox* box);
 void StyleMessageBoxButton(QAbstractButton* button, const QString& text, const QString& iconPath);

@@ -100,6 +100,7 @@ void TPagePositions::EndFill(const QString& record)
         }
         ShowNotice(b);
     }
+    // Only now: the boxes' own showing above is part of the fill.
     Fills = 0;
 }
 

@@ -331,7 +331,7 @@ void TResultWin_DRM::PositionSet(bool entered)
 void TResultWin_DRM::ShowRecordedPosition(const QString& key)
 {
     // This page's own switching shows its count itself, and its controls come back at its end.
-    if (!Scheduler || (!key.isEmpty() && key != Scheduler->ChangerRecord()) || Switching.HasCountdown())
+    if (!Scheduler || !Scheduler->CountsOn(key) || Switching.HasCountdown())
         return;
     const TTestStep* entry = Scheduler->GetCurrentStep();
     if (!entry || entry->Kind != TTestStep::StepKind_TapSwitchStart)

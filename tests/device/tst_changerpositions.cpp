@@ -294,8 +294,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("position of another kind")
             << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": "3"}}}})");
-        QTest::newRow("no position")
-            << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"InDoubt": false}}}})");
+        QTest::newRow("no position") << QByteArray(
+            R"({"Transformers": {"base/Plant/T1": {"OLTC": {"InDoubt": false}}}})");
         QTest::newRow("position 0") << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": 0}}}})");
         QTest::newRow("not a record") << QByteArray(R"({"Transformers": {"base/Plant/T1": {"OLTC": 3}}})");
     }
@@ -491,9 +491,8 @@ private slots:
         const std::unique_ptr<TTemplateWin> frame(AskSwitching(program.get(), true));
         QVERIFY(Link->LTCSwitching());
 
-        const auto onLoadOnDisk = [&] {
-            return RecordsOnDisk(db).value(record).toObject().value(QStringLiteral("OLTC")).toObject();
-        };
+        const auto onLoadOnDisk
+            = [&] { return RecordsOnDisk(db).value(record).toObject().value(QStringLiteral("OLTC")).toObject(); };
         QCOMPARE(onLoadOnDisk().value(QStringLiteral("Position")).toInt(), 3);
         QVERIFY(onLoadOnDisk().value(QStringLiteral("Switching")).toBool());
         QCOMPARE(program->OLTCPosition(), 3);

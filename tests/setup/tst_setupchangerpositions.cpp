@@ -149,7 +149,8 @@ void AddPageRows()
     QTest::newRow("turns ratio, on-load") << int(TDevice::Test_TurnsRatio) << 0 << 2 << 0 << on << true;
     QTest::newRow("turns ratio, off-circuit") << int(TDevice::Test_TurnsRatio) << 0 << 2 << 0 << off << true;
     QTest::newRow("winding resistance, on-load") << int(TDevice::Test_WindingResistance) << 0 << 2 << 0 << on << true;
-    QTest::newRow("winding resistance, off-circuit") << int(TDevice::Test_WindingResistance) << 0 << 2 << 2 << off << true;
+    QTest::newRow("winding resistance, off-circuit")
+        << int(TDevice::Test_WindingResistance) << 0 << 2 << 2 << off << true;
     QTest::newRow("short circuit, on-load") << int(TDevice::Test_ShortCircuitVoltage) << 0 << 2 << 0 << on << true;
     QTest::newRow("short circuit, off-circuit") << int(TDevice::Test_ShortCircuitVoltage) << 0 << 2 << 0 << off << true;
     QTest::newRow("no-load, on-load") << int(TDevice::Test_LossesAndNoLoadCurrent) << 2 << 0 << 2 << on << true;

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 
 namespace TChangerPositions {
 
@@ -24,6 +23,8 @@ const QString NotSavedName = QStringLiteral("messageBox_ChangerRecordNotSaved");
 namespace {
 // Larger than any honest file of records: a damaged one is not read whole into memory.
 constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+// Beyond any changer's positions: a record past it is no count.
+constexpr int MaxPosition = 1000;
 
 const QString TransformersKey = QStringLiteral("Transformers");
 const QString PositionKey = QStringLiteral("Position");
@@ -67,11 +68,7 @@ void Tell(const QString& name, const QString& text)
     if (!parent)
         return;
     // Without blocking: it may come from a switching's outcome in the middle of a run.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
-    box->setObjectName(name);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    StyleMessageBox(box);
-    box->open();
+    OpenWarning(parent, name, text);
 }
 
 QDir DatabaseDir()
@@ -171,8 +168,8 @@ void Load()
         // Told here, not again by every write that the file refuses.
         held.Locked = true;
         held.SaveFailed = true;
-        where = QStringLiteral("Файл «%1» оставлен как есть, и положения до перезапуска не сохраняются.")
-                    .arg(held.Path);
+        where
+            = QStringLiteral("Файл «%1» оставлен как есть, и положения до перезапуска не сохраняются.").arg(held.Path);
     }
     Tell(UnreadableName,
         QStringLiteral("Сохранённые положения переключателей отпаек не удалось прочитать. %1 Положения РПН и ПБВ "
@@ -184,7 +181,7 @@ void Load()
 THeld& Records()
 {
     THeld& held = Held();
-    if (held.Path.isEmpty() || held.Path != FilePath())
+    if (held.Path != FilePath())
         Load();
     return held;
 }
@@ -229,7 +226,7 @@ TPosition FromRecord(const QJsonObject& transformer, TChanger changer)
     const QJsonValue position = record.value(PositionKey);
     const double number = position.toDouble(-1);
     // A record that cannot be read says only that nobody knows where the changer stands.
-    if (!value.isObject() || !position.isDouble() || number < 0 || number > 1000 || number != int(number))
+    if (!value.isObject() || !position.isDouble() || number < 0 || number > MaxPosition || number != int(number))
         return {0, true};
     return {int(number), record.value(InDoubtKey).toBool() || number == 0};
 }

@@ -8,7 +8,6 @@
 #include "teststep.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QSpinBox>
 
@@ -249,10 +248,8 @@ void TTapSwitching::Lose(QWidget* parent, TLoss loss, bool runStopped)
     if (runStopped)
         text += QStringLiteral("\nИспытание остановлено.");
     // Without blocking: the window's count-down and the run's loop go on behind it.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
-    box->setObjectName(loss == Loss_GivenUp ? QStringLiteral("messageBox_TapCommandGivenUp")
-                                            : QStringLiteral("messageBox_TapPositionUncertain"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    StyleMessageBox(box);
-    box->open();
+    OpenWarning(parent,
+        loss == Loss_GivenUp ? QStringLiteral("messageBox_TapCommandGivenUp")
+                             : QStringLiteral("messageBox_TapPositionUncertain"),
+        text);
 }

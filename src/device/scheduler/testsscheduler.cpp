@@ -178,9 +178,8 @@ void TTestsScheduler::PutOLTCPosition(int position)
 
 void TTestsScheduler::SetOLTCPosition(int position)
 {
-    if (!TakesCommands())
-        return;
-    KeepOLTCPosition({position, IsOLTCPositionInDoubt()});
+    if (TakesCommands())
+        PutOLTCPosition(position);
 }
 
 void TTestsScheduler::ConfirmOLTCPosition(int position)
@@ -205,7 +204,8 @@ TChangerPositions::TPosition TTestsScheduler::OnLoad() const
     const TChangerPositions::TPosition own{OwnOLTCPosition, OwnOLTCInDoubt};
     if (ChangerKey.isEmpty())
         return own;
-    const TChangerPositions::TPosition recorded = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OnLoad);
+    const TChangerPositions::TPosition recorded
+        = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OnLoad);
     // Nobody knows where it stands: the set-up position is shown, for the operator to answer.
     if (!recorded.Known())
         return {OwnOLTCPosition, OwnOLTCInDoubt || recorded.InDoubt};

@@ -88,6 +88,9 @@ public:
     // counts start from and are kept in; empty keeps them in this scheduler alone.
     void SetChangerRecord(const QString& key);
     QString ChangerRecord() const { return ChangerKey; }
+    // A change of that record (empty: records moved with the tree) may have moved this program's
+    // counts, which its windows show.
+    bool CountsOn(const QString& changedRecord) const { return changedRecord.isEmpty() || changedRecord == ChangerKey; }
 
     // ---- builders ----
     void SetTapSwitchStart(TMeasurementSettingsStruct* settings);

@@ -172,11 +172,7 @@ void TTestsScheduler::StopForFault(const QString& text)
     qDebug().noquote() << "TTestsScheduler: run stopped:" << text;
     StopRun();
     emit onRunFault(text);
-    auto box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("messageBox_RunFault"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    StyleMessageBox(box);
-    box->open();
+    OpenWarning(this, QStringLiteral("messageBox_RunFault"), text);
 }
 
 void TTestsScheduler::RetryRule()

@@ -95,8 +95,7 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     connect(TChangerPositions::Changes(), &TChangerPositions::TChangeSignal::Changed, this, [this](const QString& key) {
         const TTestsScheduler* scheduler = Scheduler();
         // This page's own switching shows its count itself, and its controls come back at its end.
-        if (!scheduler || (!key.isEmpty() && key != scheduler->ChangerRecord()) || !IsTapPage(CurrentStep())
-            || Switching.HasCountdown())
+        if (!scheduler || !scheduler->CountsOn(key) || !IsTapPage(CurrentStep()) || Switching.HasCountdown())
             return;
         ShowProgramPosition(scheduler);
         UpdateRunButton();
@@ -333,7 +332,6 @@ void TTestsSchedulerWin::ShowProgramPosition(const TTestsScheduler* scheduler)
     const QScopedValueRollback<bool> showing(ShowingCount, true);
     ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition());
 }
-
 
 void TTestsSchedulerWin::onLTCPosChanged(int value)
 {
