@@ -1,3 +1,4 @@
+#include "changerpositions.h"
 #include "constants.h"
 #include "mainmenuwin.h"
 #include "programseams.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
     frame->SetContent(menu);
     frame->show();
     const int exitCode = QApplication::exec();
+    // A changer's count the database folder refused while the program ran gets its last chance.
+    TChangerPositions::Flush();
 
     delete frame;
     scrollerProperties.reset();

@@ -335,7 +335,7 @@ void TTestLevel::KeepEnteredPositions(const TSetupPage& page)
     const QString record = object ? object->ChangerRecord() : QString();
     const auto keep = [&](TChangerPositions::TChanger changer, int position) {
         if (page.PositionEntered(changer) && position > 0)
-            TChangerPositions::Write(record, changer, {position, false});
+            TChangerPositions::Enter(record, changer, position);
     };
     keep(TChangerPositions::Changer_OnLoad, LTCPos);
     keep(TChangerPositions::Changer_OffCircuit, PBVPos);

@@ -216,8 +216,11 @@ void TResultWin_DRM::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
     // Neither an ended run nor one behind a pending stop switches, and a switching under way is
     // awaited.
-    if (!Switching.Send(
-            Scheduler, aDirection, spinBox_OLTCTap->value(), spinBox_OLTCTap->minimum(), spinBox_OLTCTap->maximum()))
+    const TTapSwitching::TSent sent = Switching.Send(
+        Scheduler, aDirection, spinBox_OLTCTap->value(), spinBox_OLTCTap->minimum(), spinBox_OLTCTap->maximum());
+    if (sent == TTapSwitching::Sent_NotSaved)
+        TTapSwitching::TellNotSaved(Host ? static_cast<QWidget*>(Host) : this, Scheduler, false);
+    if (sent != TTapSwitching::Sent_Yes)
         return;
     Switching.ShowOn(progressBar_Pause);
     progressBar_Pause->show();

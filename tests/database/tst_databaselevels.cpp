@@ -828,6 +828,51 @@ private slots:
         QVERIFY(!Read(record, Changer_OnLoad).Known());
     }
 
+    // A transformer that comes to a name through the program (made, or renamed onto it) starts
+    // with no record, whatever one a transformer deleted outside the program left at that name.
+    void transformerComingToANameBringsItsOwnRecord_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("added to a plant") << "added";
+        QTest::newRow("the metrology branch") << "metrology";
+        QTest::newRow("renamed onto the name") << "renamed";
+    }
+
+    void transformerComingToANameBringsItsOwnRecord()
+    {
+        using namespace TChangerPositions;
+        QFETCH(QString, how);
+        RegisterObjectPage();
+        TDatabaseEnv env;
+        const bool metrology = how == QLatin1String("metrology");
+        const QString plantName = metrology ? QStringLiteral("Острел") : QStringLiteral("P");
+        const QString name = metrology ? QStringLiteral("Метрология") : QStringLiteral("T9");
+        if (metrology)
+            QDir(env.Base()).removeRecursively();
+        else
+            env.WritePlant(plantName);
+        if (how == QLatin1String("renamed"))
+            env.WriteObject(plantName + QStringLiteral("/T1"), QStringLiteral("T1"));
+        QVERIFY(env.Open());
+        const QString stale = KeyFor(env.Path(plantName + QLatin1Char('/') + name));
+        QCOMPARE(stale, QStringLiteral("base/") + plantName + QLatin1Char('/') + name);
+        QVERIFY(Write(stale, Changer_OnLoad, {7, false}));
+        QVERIFY(Write(stale, Changer_OffCircuit, {3, false}));
+
+        if (how == QLatin1String("added")) {
+            RunModalSteps({TypeAndOk("lineEdit_Name", name)});
+            QVERIFY(dynamic_cast<TPlantLevel*>(Node(Sep + plantName))->Add());
+        } else if (metrology) {
+            CreateMetrologyBranch();
+        } else {
+            RunModalSteps({TypeAndOk("lineEdit_Name", name)});
+            QVERIFY(Node(Sep + plantName + Sep + "T1")->Edit());
+        }
+        QVERIFY(QFileInfo::exists(env.Path(plantName + QLatin1Char('/') + name + QStringLiteral("/object.json"))));
+        QVERIFY(!Read(stale, Changer_OnLoad).Recorded());
+        QVERIFY(!Read(stale, Changer_OffCircuit).Recorded());
+    }
+
     void deletingSelectedNodesClearsTheSelection()
     {
         TDatabaseEnv env;

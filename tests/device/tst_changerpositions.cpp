@@ -1,6 +1,7 @@
 // The changers' positions as the program counted them belong to the transformer: they are kept in
 // the database folder and outlive the window, the run and the program that counted them.
 
+#include "appconfigstruct.h"
 #include "changerdatabase.h"
 #include "changerpositions.h"
 #include "gpiomemory.h"
@@ -12,10 +13,13 @@
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -194,7 +198,7 @@ private slots:
         Write(t2, Changer_OnLoad, {5, true});
         const QString away = db.Dir.filePath(QStringLiteral("away"));
         QVERIFY(QDir().rename(t2Dir, away));
-        QVERIFY(!Read(t2, Changer_OnLoad).Known());
+        QCOMPARE(Read(t2, Changer_OnLoad), (TPosition{5, true}));
         Write(t1, Changer_OnLoad, {4, false});
         QCOMPARE(RecordsOnDisk(db).keys(), (QStringList{t1, t2}));
         TChangerDatabase::Restart();
@@ -504,6 +508,151 @@ private slots:
             QVERIFY(AnnounceSwitchingEnd(*Link, outcome));
         QCOMPARE(Read(record, Changer_OnLoad), after);
         QVERIFY(!onLoadOnDisk().contains(QStringLiteral("Switching")));
+    }
+
+    // The changer moves under a record that says where it stands whether or not its folder is
+    // there: an outcome that builds on a count in doubt stays in doubt.
+    void outcomeWhileTheFolderIsAwayKeepsTheDoubt()
+    {
+        TChangerDatabase db;
+        TObjectParams object = MakeTransformer();
+        const QString dir = db.Transformer();
+        const QString record = KeyFor(dir);
+        QVERIFY(Write(record, Changer_OnLoad, {3, true}));
+        auto program = Program(&object, record);
+        delete AskSwitching(program.get(), true);
+        QVERIFY(Link->LTCSwitching());
+        const QString away = db.Dir.filePath(QStringLiteral("away"));
+        QVERIFY(QDir().rename(dir, away));
+        QCOMPARE(program->OLTCPosition(), 3);
+        QVERIFY(program->IsOLTCPositionInDoubt());
+        QVERIFY(TakeSwitching(*Link));
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{4, true}));
+        QVERIFY(program->IsOLTCPositionInDoubt());
+        QVERIFY(QDir().rename(away, dir));
+        QCOMPARE(program->OLTCPosition(), 4);
+        QVERIFY(program->IsOLTCPositionInDoubt());
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{4, true}));
+    }
+
+    // The operator's entry while a switching is on its way (its window closed): nobody can tell
+    // whether it came before or after the changer moved, so the outcome leaves the changer in
+    // doubt, and a program that dies before the outcome finds the switching's mark.
+    void entryDuringASwitchingLeavesItInDoubt_data()
+    {
+        QTest::addColumn<TLTCSwitching::TState>("outcome"); // State_Held: the program dies first
+        QTest::addColumn<TPosition>("after");
+        QTest::newRow("taken") << TLTCSwitching::State_Taken << TPosition{4, true};
+        QTest::newRow("in doubt") << TLTCSwitching::State_InDoubt << TPosition{5, true};
+        // The changer did not move: the operator's word stands.
+        QTest::newRow("dropped by a stop") << TLTCSwitching::State_Dropped << TPosition{5, false};
+        QTest::newRow("program killed before the answer") << TLTCSwitching::State_Held << TPosition{5, true};
+    }
+
+    void entryDuringASwitchingLeavesItInDoubt()
+    {
+        QFETCH(TLTCSwitching::TState, outcome);
+        QFETCH(TPosition, after);
+        TChangerDatabase db;
+        TObjectParams object = MakeTransformer();
+        const QString record = KeyFor(db.Transformer());
+        QVERIFY(Write(record, Changer_OnLoad, {3, false}));
+        {
+            auto program = Program(&object, record);
+            delete AskSwitching(program.get(), true);
+        }
+        QVERIFY(Link->LTCSwitching());
+        QVERIFY(Enter(record, Changer_OnLoad, 5));
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{5, false}));
+        QVERIFY(IsSwitching(record));
+        if (outcome == TLTCSwitching::State_Held)
+            TChangerDatabase::Restart();
+        else if (outcome == TLTCSwitching::State_Taken)
+            QVERIFY(TakeSwitching(*Link));
+        else
+            QVERIFY(AnnounceSwitchingEnd(*Link, outcome));
+        QCOMPARE(Read(record, Changer_OnLoad), after);
+        QVERIFY(!IsSwitching(record));
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(record, Changer_OnLoad), after);
+    }
+
+    // A switching the link refuses never went: its mark goes. One that meets another switching
+    // of the changer on its way leaves that one's mark alone.
+    void refusedSwitchingLeavesNoMarkOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("anotherOnItsWay");
+        QTest::newRow("behind a pending stop") << false;
+        QTest::newRow("another switching on its way") << true;
+    }
+
+    void refusedSwitchingLeavesNoMarkOfItsOwn()
+    {
+        QFETCH(bool, anotherOnItsWay);
+        TChangerDatabase db;
+        TObjectParams object = MakeTransformer();
+        const QString record = KeyFor(db.Transformer());
+        QVERIFY(Write(record, Changer_OnLoad, {3, false}));
+        auto first = Program(&object, record);
+        if (anotherOnItsWay) {
+            delete AskSwitching(first.get(), true);
+            QVERIFY(Link->LTCSwitching());
+        } else {
+            Link->HardwareState = THardwareInterface::HardwareState_Started;
+            Link->RequestStop();
+        }
+        auto second = Program(&object, record);
+        delete AskSwitching(second.get(), false);
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        QCOMPARE(IsSwitching(record), anotherOnItsWay);
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{3, anotherOnItsWay}));
+    }
+
+    // What the program could not save is its own while it runs, whatever database folder the
+    // operator opens meanwhile, and is saved once more when the program ends.
+    void heldCountsOutliveAnotherFolderAndAreSavedAtTheEnd()
+    {
+        TChangerDatabase db;
+        const QString t1 = KeyFor(db.Transformer());
+        QVERIFY(Write(t1, Changer_OnLoad, {3, false}));
+        {
+            const TFileSizeLimit full(0);
+            QVERIFY(!Write(t1, Changer_OnLoad, {7, true}));
+            QTemporaryDir other;
+            AppConfig.DBPath = other.path();
+            QVERIFY(!Read(t1, Changer_OnLoad).Recorded());
+            AppConfig.DBPath = db.Dir.path();
+            QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{7, true}));
+            QVERIFY(!Flush());
+        }
+        QCOMPARE(Told, QStringList{NotSavedName});
+        // Away in another folder when the program ends.
+        QTemporaryDir other;
+        AppConfig.DBPath = other.path();
+        QVERIFY(!Read(t1, Changer_OnLoad).Recorded());
+        QVERIFY(Flush());
+        AppConfig.DBPath = db.Dir.path();
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{7, true}));
+    }
+
+    // A notice that finds no window is not lost: the first window that becomes active shows it.
+    void noticeWithoutAWindowWaitsForOne()
+    {
+        SetNotifier({});
+        TChangerDatabase db;
+        const QString t1 = KeyFor(db.Transformer());
+        PutFile(db.RecordFile(), "{");
+        QVERIFY(!QApplication::activeWindow());
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{0, true}));
+        QWidget window;
+        window.show();
+        window.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QMessageBox*>(UnreadableName), 30000);
+        QVERIFY(
+            window.findChild<QMessageBox*>(UnreadableName)->text().contains(QStringLiteral("не удалось прочитать")));
     }
 
     // A program killed between the writing of a switching and its answer.

@@ -5,6 +5,7 @@
 #include "devicelocker.h"
 #include "deviceseams.h"
 #include "emulatedstop.h"
+#include "filesizelimit.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "manualclock.h"
@@ -14,6 +15,7 @@
 #include "seamscope.h"
 #include "startpicturetap.h"
 #include "switchingoutcome.h"
+#include "tapswitching.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
@@ -1154,6 +1156,71 @@ private slots:
             (TChangerPositions::TPosition{3, false}));
         for (auto* box : window.Frame->findChildren<QMessageBox*>())
             box->close();
+    }
+
+    // A switching goes to the unit only once the record holds it on its way: where the database
+    // folder refuses that (a full card), nothing is sent, the count and the controls stay, and the
+    // page says why; an automatic run stops for it as for a refused switching.
+    void switchingDoesNotGoWithoutItsRecord_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("asked by the operator") << false;
+        QTest::newRow("automatic") << true;
+    }
+
+    void switchingDoesNotGoWithoutItsRecord()
+    {
+        QFETCH(bool, automatic);
+        using namespace TChangerPositions;
+        TChangerDatabase db;
+        const QString record = KeyFor(db.Transformer());
+        QVERIFY(Write(record, Changer_OnLoad, {3, false}));
+        const auto bytes = [&] {
+            QFile file(db.RecordFile());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        s.LTCActive = automatic ? 1 : 0;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        BuildRecorded(scheduler, record, &s);
+        TWindowUnderTest window(&scheduler);
+        QSignalSpy faults(&scheduler, &TTestsScheduler::onRunFault);
+        {
+            const TFileSizeLimit full(0);
+            QVERIFY(full.IsSet());
+            RunAt(scheduler, window, 4); // to position 2
+            if (!automatic)
+                window.Child<QToolButton>("toolButton_OLTCDown")->click();
+        }
+        QVERIFY(!Link->LTCSwitching());
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{3, false}));
+        QCOMPARE(bytes(), before);
+        QCOMPARE(scheduler.OLTCPosition(), 3);
+        QCOMPARE(window.OLTC()->value(), 3);
+        if (automatic) {
+            QCOMPARE(faults.size(), 1);
+            QVERIFY(faults.at(0).at(0).toString().startsWith(TTapSwitching::NotSavedText));
+            QVERIFY(!scheduler.TakesCommands());
+        } else {
+            QVERIFY(faults.isEmpty());
+            auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionNotSaved"));
+            QVERIFY(box);
+            QCOMPARE(box->text(), TTapSwitching::NotSavedText);
+            QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());
+            QVERIFY(scheduler.IsRunning());
+            // With room again, the same press goes.
+            window.Child<QToolButton>("toolButton_OLTCDown")->click();
+            QVERIFY(Link->LTCSwitching());
+            QVERIFY(OnLoadOnDisk(db, record).value(QStringLiteral("Switching")).toBool());
+        }
+        for (auto* box : window.Frame->findChildren<QMessageBox*>())
+            box->close();
+        for (auto* box : scheduler.findChildren<QMessageBox*>())
+            box->close();
+        scheduler.Running = false;
     }
 
     // An accepted tap page leaves in the transformer's record the positions it set, of both

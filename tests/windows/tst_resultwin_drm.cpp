@@ -15,6 +15,7 @@
 #include "drmwindowfixture.h"
 #include "emulatedstop.h"
 #include "fakeunitserver.h"
+#include "filesizelimit.h"
 #include "gpiomemory.h"
 #include "graphfile.h"
 #include "graphfilewriter.h"
@@ -1295,6 +1296,9 @@ private slots:
         QTest::newRow("cut by a stop after the start reached the unit") << "cut" << 5 << true;
         QTest::newRow("stopped before the start went out") << "stopped" << 5 << false;
         QTest::newRow("program ended with the start on its way") << "on its way" << 5 << true;
+        // Nobody sees that step's outcome: the doubt is there at once, not only after a restart.
+        QTest::newRow("window closed with the start on its way") << "closed" << 5 << true;
+        QTest::newRow("next run started over the start on its way") << "started again" << 5 << true;
     }
 
     void stepsSwitchingIsInTheRecord()
@@ -1348,6 +1352,14 @@ private slots:
             auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
             QVERIFY(box);
             box->close();
+        } else if (end == QLatin1String("closed")) {
+            Frame.reset();
+            program = nullptr;
+        } else if (end == QLatin1String("started again")) {
+            // A run ended by a way that did not wait for the step's outcome.
+            program->Running = false;
+            program->Busy = false;
+            QVERIFY(program->StartMeasurement());
         }
         if (end == QLatin1String("on its way")) {
             // This program goes on from the count it switches from until the step's end.
@@ -1361,6 +1373,43 @@ private slots:
         }
         TChangerDatabase::Restart();
         QCOMPARE(read(), (TPosition{position, inDoubt}));
+        if (!program)
+            return;
+        if (program->IsRunning())
+            StopRun();
+        for (auto* box : Frame->findChildren<QMessageBox*>())
+            box->close();
+    }
+
+    // The step's start moves the changer: where the record cannot hold it on its way (a full
+    // card), the start does not go, the run stops and says why, and the record stays as it was.
+    void stepsStartDoesNotGoWithoutItsRecord()
+    {
+        using TChangerPositions::TPosition;
+        OpenRun();
+        const QString record = TestObject()->ChangerRecord();
+        const QString file = QDir(Env->DatabaseDir()).filePath(TChangerPositions::FileName);
+        TTestsScheduler* program = Program();
+        RunTo(3); // from 5 to 6
+        const QByteArray before = FileBytes(file);
+        const TPosition recorded = TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad);
+        QSignalSpy faults(program, &TTestsScheduler::onRunFault);
+        {
+            const TFileSizeLimit full(0);
+            QVERIFY(full.IsSet());
+            Window->toolButton_Continue->click();
+            Status(DeviceState_Standby);
+        }
+        Unit->Pump();
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_Start), size_t(0));
+        QCOMPARE(Unit->Starts.size(), 1); // the preliminary step's only
+        QCOMPARE(faults.size(), 1);
+        QVERIFY(faults.at(0).at(0).toString().startsWith(TTapSwitching::NotSavedText));
+        QCOMPARE(TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad), recorded);
+        QVERIFY(!TChangerPositions::IsSwitching(record));
+        QCOMPARE(program->OLTCPosition(), 5);
+        QVERIFY(!program->IsOLTCPositionInDoubt());
+        QCOMPARE(FileBytes(file), before);
         if (program->IsRunning())
             StopRun();
         for (auto* box : Frame->findChildren<QMessageBox*>())

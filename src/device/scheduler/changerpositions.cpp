@@ -11,8 +11,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <QWindow>
+
+#include <optional>
+#include <utility>
 
 namespace TChangerPositions {
 
@@ -41,6 +47,8 @@ struct THeld {
     bool Locked = false;
     // The last write failed: the operator has been told, and the next change tries again.
     bool SaveFailed = false;
+    // Transformers whose switching on its way has had the operator's entry since it went.
+    QSet<QString> EnteredMeanwhile;
 };
 
 THeld& Held()
@@ -49,10 +57,46 @@ THeld& Held()
     return held;
 }
 
+// What the program holds of other database folders and could not save there: the operator may
+// come back to one, and its file's older counts are not to be believed meanwhile.
+QHash<QString, THeld>& Unsaved()
+{
+    static QHash<QString, THeld> unsaved;
+    return unsaved;
+}
+
 TNotifier& Notifier()
 {
     static TNotifier notifier;
     return notifier;
+}
+
+struct TNotice {
+    QString Name;
+    QString Text;
+};
+
+// Notices that found no window to stand on: the first window that becomes active shows them.
+QList<TNotice>& Waiting()
+{
+    static QList<TNotice> waiting;
+    return waiting;
+}
+
+QWidget* NoticeParent()
+{
+    QWidget* parent = QApplication::activeModalWidget();
+    return parent ? parent : QApplication::activeWindow();
+}
+
+void ShowWaiting()
+{
+    QWidget* parent = NoticeParent();
+    if (!parent)
+        return;
+    // Without blocking: it may come from a switching's outcome in the middle of a run.
+    for (const TNotice& notice : std::exchange(Waiting(), {}))
+        OpenWarning(parent, notice.Name, notice.Text);
 }
 
 void Tell(const QString& name, const QString& text)
@@ -62,13 +106,16 @@ void Tell(const QString& name, const QString& text)
         Notifier()(name, text);
         return;
     }
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent)
-        parent = QApplication::activeWindow();
-    if (!parent)
-        return;
-    // Without blocking: it may come from a switching's outcome in the middle of a run.
-    OpenWarning(parent, name, text);
+    Waiting().append({name, text});
+    static bool watching = false;
+    if (!watching && qApp) {
+        watching = true;
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* window) {
+            if (window)
+                ShowWaiting();
+        });
+    }
+    ShowWaiting();
 }
 
 QDir DatabaseDir()
@@ -84,11 +131,6 @@ QString FilePath()
 QString ChangerKey(TChanger changer)
 {
     return changer == Changer_OnLoad ? QStringLiteral("OLTC") : QStringLiteral("NLTC");
-}
-
-bool TransformerExists(const QString& key)
-{
-    return QFileInfo::exists(QDir(DatabaseDir().filePath(key)).filePath(ObjectFileName));
 }
 
 // Every transformer of the tree, by its key: what an unreadable file may have held a record of.
@@ -136,13 +178,21 @@ bool ReadFile(const QString& path, QJsonObject* records)
     return true;
 }
 
-bool Save();
+bool Save(THeld& held, bool tell = true);
 
 void Load()
 {
     THeld& held = Held();
+    // Counts it could not save there are the program's, not the file's, while it runs.
+    if (held.SaveFailed && !held.Path.isEmpty())
+        Unsaved().insert(held.Path, held);
     held = THeld();
     held.Path = FilePath();
+    if (Unsaved().contains(held.Path)) {
+        held = Unsaved().take(held.Path);
+        Save(held);
+        return;
+    }
     if (ReadFile(held.Path, &held.Records)) {
         // A switching of a program that ended before its answer may have moved the changer.
         for (auto it = held.Records.begin(); it != held.Records.end(); ++it) {
@@ -175,7 +225,7 @@ void Load()
         QStringLiteral("Сохранённые положения переключателей отпаек не удалось прочитать. %1 Положения РПН и ПБВ "
                        "всех трансформаторов не подтверждены: проверьте их и установите в поле положения.")
             .arg(where));
-    Save();
+    Save(held);
 }
 
 THeld& Records()
@@ -186,9 +236,9 @@ THeld& Records()
     return held;
 }
 
-bool Save()
+// Writes the whole record; a failure is told once (tell), until a write succeeds again.
+bool Save(THeld& held, bool tell)
 {
-    THeld& held = Held();
     if (!held.Locked) {
         const QJsonObject root{{TransformersKey, held.Records}};
         if ((held.Records.isEmpty() && !QFileInfo::exists(held.Path))
@@ -197,7 +247,7 @@ bool Save()
             return true;
         }
     }
-    if (!held.SaveFailed) {
+    if (tell && !held.SaveFailed) {
         held.SaveFailed = true;
         Tell(NotSavedName,
             QStringLiteral("Не удалось сохранить положение переключателя отпаек. Программа помнит его до "
@@ -247,12 +297,12 @@ bool Replace(const QString& key, const QJsonObject& transformer)
 {
     THeld& held = Records();
     if (held.Records.value(key).toObject() == transformer)
-        return held.SaveFailed ? Save() : true;
+        return held.SaveFailed ? Save(held) : true;
     if (transformer.isEmpty())
         held.Records.remove(key);
     else
         held.Records.insert(key, transformer);
-    const bool saved = Save();
+    const bool saved = Save(held);
     emit Changes()->Changed(key);
     return saved;
 }
@@ -260,6 +310,31 @@ bool Replace(const QString& key, const QJsonObject& transformer)
 QJsonObject TransformerRecord(const QString& key)
 {
     return Records().Records.value(key).toObject();
+}
+
+// The on-load changer's record with its switching mark, or without one.
+QJsonObject WithMark(const TPosition& position, bool switching)
+{
+    QJsonObject record = ToRecord(switching && !position.Recorded() ? TPosition{0, true} : position);
+    if (switching)
+        record.insert(SwitchingKey, true);
+    return record;
+}
+
+bool Put(const QString& key, TChanger changer, const TPosition& position, bool entered)
+{
+    if (key.isEmpty())
+        return true;
+    QJsonObject transformer = TransformerRecord(key);
+    const bool switching
+        = changer == Changer_OnLoad && transformer.value(ChangerKey(changer)).toObject().value(SwitchingKey).toBool();
+    if (entered && switching)
+        Held().EnteredMeanwhile.insert(key);
+    if (position.Recorded() || switching)
+        transformer.insert(ChangerKey(changer), WithMark(position, switching));
+    else
+        transformer.remove(ChangerKey(changer));
+    return Replace(key, transformer);
 }
 } // namespace
 
@@ -271,48 +346,78 @@ QString KeyFor(const QString& transformerDir)
 
 TPosition Read(const QString& key, TChanger changer)
 {
-    if (key.isEmpty() || !TransformerExists(key))
+    if (key.isEmpty())
         return {};
     return FromRecord(TransformerRecord(key), changer);
 }
 
 bool Write(const QString& key, TChanger changer, const TPosition& position)
 {
-    if (key.isEmpty())
-        return true;
-    QJsonObject transformer = TransformerRecord(key);
-    if (position.Recorded())
-        transformer.insert(ChangerKey(changer), ToRecord(position));
-    else
-        transformer.remove(ChangerKey(changer));
-    return Replace(key, transformer);
+    return Put(key, changer, position, false);
+}
+
+bool Enter(const QString& key, TChanger changer, int position)
+{
+    return Put(key, changer, {position, false}, true);
 }
 
 bool StartSwitching(const QString& key, const TPosition& from)
 {
-    if (key.isEmpty())
+    if (key.isEmpty() || IsSwitching(key))
         return true;
+    THeld& held = Records();
+    const auto before = held.Records.constFind(key);
+    const std::optional<QJsonValue> old
+        = before == held.Records.constEnd() ? std::nullopt : std::optional<QJsonValue>(*before);
     QJsonObject transformer = TransformerRecord(key);
     TPosition kept = FromRecord(transformer, Changer_OnLoad);
     if (!kept.Known())
         kept = {from.Position, from.InDoubt || kept.InDoubt};
-    QJsonObject record = ToRecord(kept);
-    record.insert(SwitchingKey, true);
-    transformer.insert(ChangerKey(Changer_OnLoad), record);
-    return Replace(key, transformer);
+    transformer.insert(ChangerKey(Changer_OnLoad), WithMark(kept, true));
+    held.Records.insert(key, transformer);
+    held.EnteredMeanwhile.remove(key);
+    // Told by the caller, who does not send: what the program held before is as it was.
+    if (!Save(held, false)) {
+        if (old)
+            held.Records.insert(key, *old);
+        else
+            held.Records.remove(key);
+        return false;
+    }
+    emit Changes()->Changed(key);
+    return true;
+}
+
+void SwitchingOver(const QString& key, const TPosition& at)
+{
+    if (key.isEmpty())
+        return;
+    const bool entered = Records().EnteredMeanwhile.remove(key);
+    QJsonObject transformer = TransformerRecord(key);
+    const TPosition kept{at.Position, at.InDoubt || entered};
+    if (kept.Recorded())
+        transformer.insert(ChangerKey(Changer_OnLoad), ToRecord(kept));
+    else
+        transformer.remove(ChangerKey(Changer_OnLoad));
+    Replace(key, transformer);
 }
 
 void EndSwitching(const QString& key)
 {
-    if (key.isEmpty())
+    if (!IsSwitching(key))
         return;
+    Records().EnteredMeanwhile.remove(key);
     QJsonObject transformer = TransformerRecord(key);
     QJsonObject record = transformer.value(ChangerKey(Changer_OnLoad)).toObject();
-    if (!record.contains(SwitchingKey))
-        return;
     record.remove(SwitchingKey);
     transformer.insert(ChangerKey(Changer_OnLoad), record);
     Replace(key, transformer);
+}
+
+bool IsSwitching(const QString& key)
+{
+    return !key.isEmpty()
+        && TransformerRecord(key).value(ChangerKey(Changer_OnLoad)).toObject().value(SwitchingKey).toBool();
 }
 
 void Moved(const QString& oldDir, const QString& newDir)
@@ -325,20 +430,23 @@ void Moved(const QString& oldDir, const QString& newDir)
     QJsonObject moved;
     bool touched = false;
     for (auto it = held.Records.begin(); it != held.Records.end(); ++it) {
-        if (!IsWithin(it.key(), from)) {
-            if (!moved.contains(it.key()))
-                moved.insert(it.key(), it.value());
-            continue;
+        if (IsWithin(it.key(), from)) {
+            touched = true;
+            if (!to.isEmpty())
+                moved.insert(to + it.key().mid(from.size()), it.value());
+        } else if (!to.isEmpty() && IsWithin(it.key(), to)) {
+            // Left by a transformer that went outside the program: what comes to its name brings
+            // its own record, or none.
+            touched = true;
+        } else if (!moved.contains(it.key())) {
+            moved.insert(it.key(), it.value());
         }
-        touched = true;
-        if (!to.isEmpty())
-            moved.insert(to + it.key().mid(from.size()), it.value());
     }
     // Most nodes the tree moves or removes hold no transformer of the record.
     if (!touched)
         return;
     held.Records = moved;
-    Save();
+    Save(held);
     emit Changes()->Changed(QString());
 }
 
@@ -366,9 +474,28 @@ TChangeSignal* Changes()
     return &changes;
 }
 
+bool Flush()
+{
+    bool saved = true;
+    THeld& held = Held();
+    if (held.SaveFailed && !held.Path.isEmpty())
+        saved = Save(held, false);
+    for (auto it = Unsaved().begin(); it != Unsaved().end();) {
+        if (Save(it.value(), false)) {
+            it = Unsaved().erase(it);
+        } else {
+            saved = false;
+            ++it;
+        }
+    }
+    return saved;
+}
+
 void Forget()
 {
     Held() = THeld();
+    Unsaved().clear();
+    Waiting().clear();
 }
 
 } // namespace TChangerPositions

@@ -34,29 +34,44 @@ extern const QString FileName;
 // empty where it lies outside the folder's "base" tree (no record is kept for it).
 QString KeyFor(const QString& transformerDir);
 
-// The changer's record; none for an empty key or a transformer whose directory is not there.
+// The changer's record; none for an empty key. A transformer's folder away for a moment (a card
+// not mounted, a rename outside the program) does not change what its record says.
 TPosition Read(const QString& key, TChanger changer);
-// Replaces the changer's record (nothing for an empty key, nor where it stays the same); a
-// switching on its way is over with it. The record holds it whatever the file does; false when the
-// file could not be written (the operator is told, and the next change tries again).
+// Replaces the changer's record with the program's count (nothing for an empty key, nor where it
+// stays the same); a switching on its way stays on its way until its outcome. The record holds it
+// whatever the file does; false when the file could not be written (the operator is told, and the
+// next change tries again).
 bool Write(const QString& key, TChanger changer, const TPosition& position);
+// The operator's word on where the changer stands, as Write. Entered while a switching is on its
+// way, it leaves that switching's mark, and its outcome lands in doubt: nobody can tell whether
+// the entry came before or after the changer moved.
+bool Enter(const QString& key, TChanger changer, int position);
 
 // The on-load changer may move from now on (a switching, a DRM step's start, is about to go to
-// the unit) until its outcome is written, or EndSwitching says it did not move. The file has it
-// before it goes: a program started meanwhile finds the changer in doubt, where this one goes on
-// showing the count it switches from. from: the count the switching starts from, where the record
-// has none yet.
+// the unit) until its outcome is kept (SwitchingOver), or EndSwitching says it did not move. The
+// file has it before it goes: a program started meanwhile finds the changer in doubt, where this
+// one goes on showing the count it switches from. from: the count the switching starts from,
+// where the record has none yet. False, with the record as it was, where the file could not take
+// it: then the switching must not go, for nobody could tell afterwards that the changer may have
+// moved.
 bool StartSwitching(const QString& key, const TPosition& from);
+// The switching's outcome: the changer stands at (or, in doubt, about) that position; in doubt
+// too where the operator entered a position meanwhile.
+void SwitchingOver(const QString& key, const TPosition& at);
 void EndSwitching(const QString& key);
+// Does the record have the on-load changer on its way?
+bool IsSwitching(const QString& key);
 
 // The database tree moved or removed a directory: the records of the transformers in it follow.
 void Moved(const QString& oldDir, const QString& newDir);
 void Removed(const QString& dir);
 // The tree made a transformer there: it starts with no record, whatever one was left at its key.
+// A transformer moved onto a name likewise brings its own record or none.
 void Created(const QString& transformerDir);
 
 // What the operator is told, once, of a record that could not be read or written: a box's object
-// name and its text. The default shows a box on the active window without blocking.
+// name and its text. The default shows a box on the active window without blocking, or on the
+// first window that becomes active where none is.
 using TNotifier = std::function<void(const QString& name, const QString& text)>;
 TNotifier SetNotifier(TNotifier notifier);
 extern const QString UnreadableName; // "messageBox_ChangerRecordUnreadable"
@@ -71,6 +86,10 @@ signals:
     void Changed(const QString& key);
 };
 TChangeSignal* Changes();
+
+// Tries once more to save what the program holds and could not save, in every database folder it
+// used: the program is ending. False where some of it is still not saved.
+bool Flush();
 
 // Forgets what is held: the next question reads the file again, as a new start of the program does.
 void Forget();

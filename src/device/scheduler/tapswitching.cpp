@@ -30,19 +30,15 @@ void KeepOutcome(quint32 id, const QString& record, int from)
                 return;
             QObject::disconnect(link, nullptr, watch, nullptr);
             watch->deleteLater();
-            TChangerPositions::TPosition kept = TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad);
-            if (switching.Step() != 0) {
-                kept.Position = from + switching.Step();
-            } else if (switching.IsInDoubt()) {
-                if (!kept.Known())
-                    kept.Position = from;
-                kept.InDoubt = true;
-            } else {
-                // It never moved the changer.
-                TChangerPositions::EndSwitching(record);
-                return;
-            }
-            TChangerPositions::Write(record, TChangerPositions::Changer_OnLoad, kept);
+            const TChangerPositions::TPosition kept
+                = TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad);
+            // A count in doubt before the switching is no better after it.
+            if (switching.Step() != 0)
+                TChangerPositions::SwitchingOver(record, {from + switching.Step(), kept.InDoubt});
+            else if (switching.IsInDoubt())
+                TChangerPositions::SwitchingOver(record, {kept.Known() ? kept.Position : from, true});
+            else
+                TChangerPositions::EndSwitching(record); // it never moved the changer
         });
 }
 } // namespace
@@ -52,23 +48,23 @@ bool TTapSwitching::Allowed()
     return HardwareInterface && !HardwareInterface->StopState().Holds();
 }
 
-bool TTapSwitching::Send(
+TTapSwitching::TSent TTapSwitching::Send(
     const TTestsScheduler* run, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest)
 {
     // The one place every window's switching passes: an ended run, or one being stopped, sends none.
     if (!run || !run->TakesCommands())
-        return false;
+        return Sent_None;
     const TTestStep* entry = run->GetStep(run->CurrentStep);
     if (!entry)
-        return false;
+        return Sent_None;
     // At an end of the range there is no position to switch to: neither the unit nor the count is
     // told of one.
     const bool up = direction == TOLTCParamStruct::LTCDirection_Up;
     if (up ? position >= highest : position <= lowest)
-        return false;
+        return Sent_None;
     // Behind a pending stop the link refuses it: nothing goes, nothing is counted.
     if (IsPending() || !HardwareInterface)
-        return false;
+        return Sent_None;
     TOLTCParamStruct command;
     command.NMS = entry->LTCPulse;
     command.FMS = entry->LTCSwitch;
@@ -76,18 +72,35 @@ bool TTapSwitching::Send(
     command.Direction = direction;
     // The record has the changer on its way before the command may reach the unit.
     const QString record = run->ChangerRecord();
-    TChangerPositions::StartSwitching(record, {position, run->IsOLTCPositionInDoubt()});
+    // Another window's switching of this changer may be on its way: its mark is its own.
+    const bool marked = !TChangerPositions::IsSwitching(record);
+    if (!TChangerPositions::StartSwitching(record, {position, run->IsOLTCPositionInDoubt()}))
+        return Sent_NotSaved;
     quint32 id = 0;
     if (!HardwareInterface->SendLTCCommand(&command, &id)) {
-        TChangerPositions::EndSwitching(record);
-        return false;
+        if (marked)
+            TChangerPositions::EndSwitching(record);
+        return Sent_None;
     }
     Id = id;
     KeepOutcome(id, record, position);
     SwitchMs = entry->LTCSwitch;
     TakenWrittenAt.reset();
     Counting = true;
-    return true;
+    return Sent_Yes;
+}
+
+const QString TTapSwitching::NotSavedText = QStringLiteral(
+    "РПН не переключён: его положение не удаётся сохранить. Проверьте, что папка базы данных доступна для записи.");
+
+void TTapSwitching::TellNotSaved(QWidget* parent, TTestsScheduler* run, bool runStops)
+{
+    // As for a switching the changer refused: without it the run cannot go on.
+    if (runStops && run && run->IsRunning()) {
+        run->StopForFault(NotSavedText + QStringLiteral("\nИспытание остановлено."));
+        return;
+    }
+    OpenWarning(parent, QStringLiteral("messageBox_TapPositionNotSaved"), NotSavedText);
 }
 
 bool TTapSwitching::IsPending() const

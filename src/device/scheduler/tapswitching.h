@@ -29,12 +29,22 @@ public:
 
     // Whether a switching may go out now: there is a link and it holds no stop.
     static bool Allowed();
+    enum TSent {
+        Sent_Yes,
+        // Nothing went out: the run takes no command, the position is at that end of the range,
+        // one is still on its way, or the link refused it behind a pending stop.
+        Sent_None,
+        // Nothing went out: the changers' record could not hold the switching on its way.
+        Sent_NotSaved,
+    };
     // Sends the switching of the run's current entry in that direction from the position shown,
-    // within the changer's positions lowest to highest; false when nothing went out (the run takes
-    // no command, the position is at that end of the range, one is still on its way, or the link
-    // refused it behind a pending stop).
-    bool Send(
+    // within the changer's positions lowest to highest.
+    TSent Send(
         const TTestsScheduler* run, TOLTCParamStruct::TLTCDirection direction, int position, int lowest, int highest);
+    // What the operator is told of a switching that did not go for its record.
+    static const QString NotSavedText;
+    // Tells it on the page; runStops: an automatic run stops for it, as for a refused switching.
+    static void TellNotSaved(QWidget* parent, TTestsScheduler* run, bool runStops);
     // The switching asked here has no outcome yet.
     bool IsPending() const;
     // The switching time left at now on the link's clock: all of it while the command has not been

@@ -55,7 +55,7 @@ TTestsScheduler::~TTestsScheduler()
         killTimer(TimerId);
     // Nobody will see the outcome of a step's switching on its way.
     if (StepSwitchingUnderWay)
-        DoubtOLTCPosition();
+        StepSwitchingOver({OLTCPosition(), true});
     // The control window shows this program; it does not outlive it.
     delete Frame.data();
 }
@@ -186,7 +186,10 @@ void TTestsScheduler::ConfirmOLTCPosition(int position)
 {
     if (!TakesCommands())
         return;
-    KeepOLTCPosition({position, false});
+    if (ChangerKey.isEmpty())
+        KeepOLTCPosition({position, false});
+    else
+        TChangerPositions::Enter(ChangerKey, TChangerPositions::Changer_OnLoad, position);
 }
 
 void TTestsScheduler::DoubtOLTCPosition()
@@ -243,26 +246,36 @@ void TTestsScheduler::KeepNLTCPosition(int position)
         TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OffCircuit, {position, false});
 }
 
-void TTestsScheduler::StepStartSent()
+bool TTestsScheduler::StepStartSent()
 {
     const TTestStep* step = GetCurrentStep();
     if (!DrmTest || !step || step->Kind == TTestStep::StepKind_Preliminary || !step->IsMeasurement())
-        return;
+        return true;
+    // The record has the changer on its way before the start may reach the unit.
+    if (!TChangerPositions::StartSwitching(ChangerKey, OnLoad()))
+        return false;
     // The link knows of its last start only: an earlier attempt of this step's start that went
     // out is kept here.
     if (StepSwitchingUnderWay && HardwareInterface && HardwareInterface->IsStartHandedOver())
         StepStartReached = true;
     StepSwitchingUnderWay = true;
-    // The record has the changer on its way before the start may reach the unit.
-    TChangerPositions::StartSwitching(ChangerKey, OnLoad());
+    return true;
 }
 
 void TTestsScheduler::StepMeasured(TTestStep* step)
 {
     if (!DrmTest || !StepSwitchingUnderWay)
         return;
+    StepSwitchingOver({step->LTCPos, IsOLTCPositionInDoubt()});
+}
+
+void TTestsScheduler::StepSwitchingOver(const TChangerPositions::TPosition& at)
+{
     StepSwitchingUnderWay = false;
-    KeepOLTCPosition({step->LTCPos, IsOLTCPositionInDoubt()});
+    if (ChangerKey.isEmpty())
+        KeepOLTCPosition(at);
+    else
+        TChangerPositions::SwitchingOver(ChangerKey, at);
 }
 
 void TTestsScheduler::LeaveUnmeasuredStep(bool cutByStop)
@@ -278,7 +291,7 @@ void TTestsScheduler::LeaveUnmeasuredStep(bool cutByStop)
         TChangerPositions::EndSwitching(ChangerKey);
         return;
     }
-    DoubtOLTCPosition();
+    StepSwitchingOver({OLTCPosition(), true});
     TTapSwitching::TellStepSwitchingInDoubt(this, cutByStop);
 }
 
@@ -294,8 +307,7 @@ void TTestsScheduler::StartScheduler()
     MeasurementInProcess = false;
     // A step's switching whose outcome nobody saw may have moved the changer.
     if (StepSwitchingUnderWay)
-        DoubtOLTCPosition();
-    StepSwitchingUnderWay = false;
+        StepSwitchingOver({OLTCPosition(), true});
     Busy = false;
     // A sequence left over from a run that lost the unit must not act on the new run.
     if (State != StartStopState_None)

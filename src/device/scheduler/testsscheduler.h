@@ -119,6 +119,8 @@ public:
     void Continue();
     void LTCStopped();
     bool IsRunning() const { return Running; }
+    // Stops the run for a fault and tells the operator why, without blocking the run's loop.
+    void StopForFault(const QString& text);
     // A stop is under way (one that ends the run, or one that goes on after it) and the link has
     // not announced its end yet: nothing of the run goes on meanwhile.
     bool IsStopping() const { return State == StopState_WaitStoped; }
@@ -225,15 +227,16 @@ private:
     void RestartTimer();
     // Sends the current step's start; a start the link refuses stops the run.
     void SendStart();
-    // Stops the run for a fault and tells the operator why, without blocking the run's loop.
-    void StopForFault(const QString& text);
     // A DRM step's switching is made by the unit within the step's measurement: the count moves to
     // the step's position only when the step is measured. A step left before that whose start may
-    // have reached the unit leaves the position in doubt, which the operator is told.
-    void StepStartSent();
+    // have reached the unit leaves the position in doubt, which the operator is told. False where
+    // the changers' record could not take the step's switching: its start must not go.
+    bool StepStartSent();
     void StepMeasured(TTestStep* step);
     // cutByStop: a stop ends the step; else the step ended without its results, and the run ends.
     void LeaveUnmeasuredStep(bool cutByStop);
+    // The step's switching is over with the changer at (or, in doubt, about) that position.
+    void StepSwitchingOver(const TChangerPositions::TPosition& at);
     TChangerPositions::TPosition OnLoad() const;
     // The count goes to the transformer's record where it has one, else it is the program's own.
     void KeepOLTCPosition(const TChangerPositions::TPosition& position);

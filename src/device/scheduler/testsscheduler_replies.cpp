@@ -4,6 +4,7 @@
 #include "hardwareinterface.h"
 #include "messagebox.h"
 #include "statusstruct.h"
+#include "tapswitching.h"
 
 #include <QDebug>
 
@@ -158,8 +159,11 @@ void TTestsScheduler::HandleStatusDrm(const TStatusStruct* status)
 
 void TTestsScheduler::SendStart()
 {
+    if (!StepStartSent()) {
+        TTapSwitching::TellNotSaved(this, this, true);
+        return;
+    }
     // A refusal arrives by the link's signal, which stops the run.
-    StepStartSent();
     if (HardwareInterface)
         HardwareInterface->StartMeasurementHardware(GetCurrentStep());
 }

@@ -378,7 +378,11 @@ void TTestsSchedulerWin::UpdateRunButton()
 void TTestsSchedulerWin::OLTCPressed(TOLTCParamStruct::TLTCDirection aDirection)
 {
     const QSpinBox* position = ui->spinBox_OLTCTap;
-    if (!Switching.Send(Scheduler(), aDirection, position->value(), position->minimum(), position->maximum()))
+    const TTapSwitching::TSent sent
+        = Switching.Send(Scheduler(), aDirection, position->value(), position->minimum(), position->maximum());
+    if (sent == TTapSwitching::Sent_NotSaved)
+        TTapSwitching::TellNotSaved(this, Scheduler(), IsAutomaticSwitching(CurrentStep()));
+    if (sent != TTapSwitching::Sent_Yes)
         return;
     Switching.ShowOn(ui->progressBar_Pause);
     ui->progressBar_Pause->show();
