@@ -9,6 +9,7 @@
 #include "manualclock.h"
 #include "schedulertestkit.h"
 #include "switchingoutcome.h"
+#include "tapswitching.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
@@ -602,8 +603,13 @@ private slots:
             Link->HardwareState = THardwareInterface::HardwareState_Started;
             Link->RequestStop();
         }
+        // Asked of the link itself: a page behind a pending stop offers no position button.
         auto second = Program(&object, record);
-        delete AskSwitching(second.get(), false);
+        second->Running = true;
+        second->CurrentStep = 1;
+        TTapSwitching switching;
+        QCOMPARE(switching.Send(second.get(), TOLTCParamStruct::LTCDirection_Down, 3, 1, 19), TTapSwitching::Sent_None);
+        second->Running = false;
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
         QCOMPARE(IsSwitching(record), anotherOnItsWay);
         TChangerDatabase::Restart();
