@@ -92,14 +92,17 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<TDoubt>("doubt");
         QTest::addColumn<QString>("entry"); // "typed": the value shown; "stepped": away and back
+        QTest::addColumn<int>("changers");  // on the tested windings: 2 the off-circuit one, 3 both
         QTest::newRow("start position, record in doubt, typed")
-            << StartPage << Doubt_Recorded << QStringLiteral("typed");
+            << StartPage << Doubt_Recorded << QStringLiteral("typed") << 2;
         QTest::newRow("start position, record in doubt, stepped")
-            << StartPage << Doubt_Recorded << QStringLiteral("stepped");
+            << StartPage << Doubt_Recorded << QStringLiteral("stepped") << 2;
         QTest::newRow("start position, unreadable record, typed")
-            << StartPage << Doubt_Unreadable << QStringLiteral("typed");
+            << StartPage << Doubt_Unreadable << QStringLiteral("typed") << 2;
+        QTest::newRow("start position of both changers, record in doubt, typed")
+            << StartPage << Doubt_Recorded << QStringLiteral("typed") << 3;
         QTest::newRow("switching by hand, record in doubt at its position, typed")
-            << SwitchingPage << Doubt_Recorded << QStringLiteral("typed");
+            << SwitchingPage << Doubt_Recorded << QStringLiteral("typed") << 2;
     }
 
     void pageWaitsForTheOperatorsEntry()
@@ -107,10 +110,12 @@ private slots:
         QFETCH(int, page);
         QFETCH(TDoubt, doubt);
         QFETCH(QString, entry);
+        QFETCH(int, changers);
         TChangerDatabase db;
         const QString record = KeyFor(db.Transformer());
         TObjectParams object = MakeTransformer();
         TMeasurementSettingsStruct s = OffCircuitSweep();
+        s.LTCAdjust = changers;                         // the on-load changer stands at the test's position, 2
         const int position = page == StartPage ? 2 : 3; // the page's, and the count shown
         QVERIFY(Doubt(db, record, doubt, position));
         TTestsScheduler scheduler(nullptr, &object, 0);
@@ -125,9 +130,15 @@ private slots:
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->text(), QStringLiteral("Положение ПБВ не подтверждено: установите его в поле положения"));
         QVERIFY(!window.Child<QLabel>("label_OLTCInDoubt")->isVisible());
-        // A row of its own under the box, with the lines its text takes.
+        QCOMPARE(window.Child<QFrame>("frame_OLTCPos")->isVisible(), changers == 3);
+        // A row of its own under the box, with the lines its text takes, and the page's rows keep
+        // theirs.
         QTRY_VERIFY(notice->geometry().top() > window.NLTC()->geometry().bottom());
         QVERIFY(notice->height() >= notice->heightForWidth(notice->width()));
+        for (const QWidget* row : window.Page->findChildren<QWidget*>()) {
+            if (row->isVisible() && row->parentWidget() == window.Child<QFrame>("frame_Controls"))
+                QVERIFY2(row->height() >= row->minimumSizeHint().height(), qPrintable(row->objectName()));
+        }
 
         // Finishing with the box untouched, by Enter or by leaving it, is no entry.
         window.NLTC()->setFocus();
