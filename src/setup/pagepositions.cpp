@@ -1,6 +1,7 @@
 #include "pagepositions.h"
 
 #include "tapswitching.h"
+#include "testsschedulerwin.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -31,9 +32,6 @@ void PlaceUnder(QWidget* box, QLabel* notice)
 }
 } // namespace
 
-const QString TPagePositions::OffCircuitInDoubtNotice
-    = QStringLiteral("Положение ПБВ не подтверждено: установите его в поле положения");
-
 void TPagePositions::Attach(QWidget* page)
 {
     Page = page;
@@ -42,8 +40,8 @@ void TPagePositions::Attach(QWidget* page)
         b.Box = page->findChild<QSpinBox*>(QLatin1String(BoxNames[c]));
         if (!b.Box)
             continue;
-        b.Notice = new QLabel(
-            c == TChangerPositions::Changer_OnLoad ? TTapSwitching::InDoubtNotice : OffCircuitInDoubtNotice);
+        b.Notice = new QLabel(c == TChangerPositions::Changer_OnLoad ? TTapSwitching::InDoubtNotice
+                                                                     : TTestsSchedulerWin::NLTCInDoubtNotice);
         b.Notice->setObjectName(QLatin1String(NoticeNames[c]));
         b.Notice->setWordWrap(true);
         b.Notice->hide();

@@ -29,8 +29,6 @@ public:
     // The operator entered a position in the changer's box since the page was made.
     bool Entered(TChangerPositions::TChanger changer) const;
 
-    static const QString OffCircuitInDoubtNotice;
-
 private:
     struct TBox {
         QSpinBox* Box = nullptr;

@@ -282,6 +282,8 @@ private slots:
         auto program = Program(&object, t1);
         QCOMPARE(program->OLTCPosition(), 3);
         QVERIFY(program->IsOLTCPositionInDoubt());
+        QCOMPARE(program->NLTCPosition(), 1);
+        QVERIFY(program->IsNLTCPositionInDoubt());
 
         QVERIFY(Write(t1, Changer_OnLoad, {2, false}));
         TChangerDatabase::Restart();
@@ -368,14 +370,17 @@ private slots:
         QTest::addColumn<int>("onLoad"); // the record; 0 none
         QTest::addColumn<bool>("onLoadInDoubt");
         QTest::addColumn<int>("offCircuit");
+        QTest::addColumn<bool>("offCircuitInDoubt");
         QTest::addColumn<int>("shownOnLoad");
         QTest::addColumn<bool>("shownInDoubt");
         QTest::addColumn<int>("shownOffCircuit");
-        QTest::newRow("no record") << 0 << false << 0 << 3 << false << 1;
-        QTest::newRow("counted") << 7 << false << 2 << 7 << false << 2;
-        QTest::newRow("in doubt") << 7 << true << 0 << 7 << true << 1;
-        QTest::newRow("beyond the range") << 25 << false << 0 << 19 << true << 1;
-        QTest::newRow("off-circuit beyond its range") << 0 << false << 9 << 3 << false << 1;
+        QTest::addColumn<bool>("shownOffCircuitInDoubt");
+        QTest::newRow("no record") << 0 << false << 0 << false << 3 << false << 1 << false;
+        QTest::newRow("counted") << 7 << false << 2 << false << 7 << false << 2 << false;
+        QTest::newRow("in doubt") << 7 << true << 0 << false << 7 << true << 1 << false;
+        QTest::newRow("beyond the range") << 25 << false << 0 << false << 19 << true << 1 << false;
+        QTest::newRow("off-circuit in doubt") << 0 << false << 4 << true << 3 << false << 4 << true;
+        QTest::newRow("off-circuit beyond its range") << 0 << false << 9 << false << 3 << false << 1 << true;
     }
 
     void programStartsFromTheRecord()
@@ -383,20 +388,23 @@ private slots:
         QFETCH(int, onLoad);
         QFETCH(bool, onLoadInDoubt);
         QFETCH(int, offCircuit);
+        QFETCH(bool, offCircuitInDoubt);
         QFETCH(int, shownOnLoad);
         QFETCH(bool, shownInDoubt);
         QFETCH(int, shownOffCircuit);
+        QFETCH(bool, shownOffCircuitInDoubt);
         TChangerDatabase db;
         TObjectParams object = MakeTransformer();
         const QString record = KeyFor(db.Transformer());
         if (onLoad > 0)
             Write(record, Changer_OnLoad, {onLoad, onLoadInDoubt});
         if (offCircuit > 0)
-            Write(record, Changer_OffCircuit, {offCircuit, false});
+            Write(record, Changer_OffCircuit, {offCircuit, offCircuitInDoubt});
         auto program = Program(&object, record);
         QCOMPARE(program->OLTCPosition(), shownOnLoad);
         QCOMPARE(program->IsOLTCPositionInDoubt(), shownInDoubt);
         QCOMPARE(program->NLTCPosition(), shownOffCircuit);
+        QCOMPARE(program->IsNLTCPositionInDoubt(), shownOffCircuitInDoubt);
         // Without a record of its own a program keeps its count to itself.
         auto alone = Program(&object, QString());
         QCOMPARE(alone->OLTCPosition(), 3);

@@ -12,6 +12,7 @@
 #include "oltcparamstruct.h"
 #include "positionentry.h"
 #include "schedulertestkit.h"
+#include "schedulerwindow.h"
 #include "seamscope.h"
 #include "startpicturetap.h"
 #include "switchingoutcome.h"
@@ -35,47 +36,6 @@
 #include <functional>
 #include <memory>
 
-// The control window in its own frame, showing a scheduler's program.
-class TWindowUnderTest
-{
-public:
-    explicit TWindowUnderTest(TTestsScheduler* scheduler)
-        : Frame(new TTemplateWin(nullptr))
-        , Page(new TTestsSchedulerWin(Frame->ui.widgetBase, 0))
-    {
-        Frame->SetContent(Page);
-        Page->SetScheduler(scheduler);
-        // The frame shows a page added to it once events run.
-        QCoreApplication::processEvents();
-    }
-    ~TWindowUnderTest() { delete Frame; }
-
-    template <typename T> T* Child(const char* name) const
-    {
-        T* child = Page->findChild<T*>(QLatin1String(name));
-        if (!child)
-            qFatal("no widget %s", name);
-        return child;
-    }
-    QSpinBox* OLTC() const { return Child<QSpinBox>("spinBox_OLTCTap"); }
-    QSpinBox* NLTC() const { return Child<QSpinBox>("spinBox_NLTCTap"); }
-    QToolButton* Run() const { return Child<QToolButton>("toolButton_Run"); }
-    QProgressBar* Bar() const { return Child<QProgressBar>("progressBar_Pause"); }
-    bool Accepted() const { return Frame->isHidden() && Frame->result() == QDialog::Accepted; }
-    bool Rejected() const { return Frame->isHidden() && Frame->result() == QDialog::Rejected; }
-
-    TTemplateWin* Frame;
-    TTestsSchedulerWin* Page;
-};
-
-// The scheduler as a run that is on, at a program index, its page showing that step.
-void RunAt(TTestsScheduler& scheduler, TWindowUnderTest& window, int index)
-{
-    scheduler.Running = true;
-    scheduler.CurrentStep = index;
-    window.Page->RefreshStep();
-}
-
 // The on-load changer's record of a transformer as the file has it.
 QJsonObject OnLoadOnDisk(const TChangerDatabase& db, const QString& record)
 {
@@ -90,31 +50,6 @@ QJsonObject OnLoadOnDisk(const TChangerDatabase& db, const QString& record)
         .toObject()
         .value(QStringLiteral("OLTC"))
         .toObject();
-}
-
-// A run of the scheduler in its own window, through the start confirmation to the start
-// position's page, where atPage acts as the operator; the page is then accepted where its Run is
-// on, else refused (which ends the run). True when it was accepted.
-bool RunToTheStartPosition(TTestsScheduler& scheduler, const std::function<void(TTestsSchedulerWin*)>& atPage)
-{
-    if (!scheduler.StartMeasurement())
-        return false;
-    bool accepted = false;
-    TModalScript script(
-        {ExpectModalOf<TTestsSchedulerWin>([](TTestsSchedulerWin*) { HardwareInterface->HandleStartButton(); }),
-            ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin* page) {
-                atPage(page);
-                auto* run = page->findChild<QToolButton*>(QStringLiteral("toolButton_Run"));
-                accepted = run->isEnabled();
-                if (accepted)
-                    run->click();
-                else
-                    scheduler.WindowFrame()->ui.toolButton_Stop->click();
-            })});
-    scheduler.TimerTick(); // the start confirmation
-    scheduler.TimerTick(); // the start position
-    script.Finish();
-    return accepted && scheduler.CurrentStep == 1 && !scheduler.Busy;
 }
 
 // A turns-ratio sweep from 3 to 1 whose run is at its switching to 2: an automatic page has asked

@@ -218,14 +218,25 @@ TChangerPositions::TPosition TTestsScheduler::OnLoad() const
     return recorded;
 }
 
-int TTestsScheduler::NLTCPosition() const
+TChangerPositions::TPosition TTestsScheduler::OffCircuit() const
 {
     if (ChangerKey.isEmpty())
-        return OwnNLTCPosition;
+        return {OwnNLTCPosition, OwnNLTCInDoubt};
     const TChangerPositions::TPosition recorded
         = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OffCircuit);
-    return recorded.Known() && (NLTCMaximum <= 0 || recorded.Position <= NLTCMaximum) ? recorded.Position
-                                                                                      : OwnNLTCPosition;
+    // Nobody knows where it stands: the set-up position is shown, for the operator to answer.
+    if (!recorded.Known())
+        return {OwnNLTCPosition, OwnNLTCInDoubt || recorded.InDoubt};
+    // A count the box cannot show is no count the operator can trust.
+    if (NLTCMaximum > 0 && recorded.Position > NLTCMaximum)
+        return {OwnNLTCPosition, true};
+    return recorded;
+}
+
+void TTestsScheduler::ConfirmNLTCPosition(int position)
+{
+    if (TakesCommands())
+        KeepNLTCPosition({position, false});
 }
 
 void TTestsScheduler::KeepOLTCPosition(const TChangerPositions::TPosition& position)
@@ -238,12 +249,14 @@ void TTestsScheduler::KeepOLTCPosition(const TChangerPositions::TPosition& posit
     TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OnLoad, position);
 }
 
-void TTestsScheduler::KeepNLTCPosition(int position)
+void TTestsScheduler::KeepNLTCPosition(const TChangerPositions::TPosition& position)
 {
-    if (ChangerKey.isEmpty())
-        OwnNLTCPosition = position;
-    else if (position > 0)
-        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OffCircuit, {position, false});
+    if (ChangerKey.isEmpty()) {
+        OwnNLTCPosition = position.Position;
+        OwnNLTCInDoubt = position.InDoubt;
+    } else if (position.Position > 0) {
+        TChangerPositions::Write(ChangerKey, TChangerPositions::Changer_OffCircuit, position);
+    }
 }
 
 bool TTestsScheduler::StepStartSent()
@@ -594,12 +607,13 @@ bool TTestsScheduler::Tick()
         int nltc = 0;
         if (WindowPage)
             WindowPage->GetPositions(&oltc, &nltc);
-        // Every changer the page set stands where it says.
+        // Every changer the page set stands where it says; a doubt the operator has not answered
+        // there stays.
         const int changers = step->Kind == TTestStep::StepKind_TapSwitch ? step->LTCChange : step->LTCAdjust;
         if (Changer == 1 || (changers & 1))
             KeepOLTCPosition({oltc, IsOLTCPositionInDoubt()});
         if (Changer == 2 || (changers & 2))
-            KeepNLTCPosition(nltc);
+            KeepNLTCPosition({nltc, IsNLTCPositionInDoubt()});
         Busy = false;
         return true;
     }

@@ -132,7 +132,7 @@ public:
     // one (a count beyond the program's range shows at its top, in doubt), else the program's own,
     // which start from the test's set-up positions.
     int OLTCPosition() const { return OnLoad().Position; }
-    int NLTCPosition() const;
+    int NLTCPosition() const { return OffCircuit().Position; }
     // The count as it stands, whatever the run (the program's own start, or a caller's fixture).
     void PutOLTCPosition(int position);
     // The on-load changer's position as a window counts it (a switching the unit took, the
@@ -146,6 +146,11 @@ public:
     // The operator set the position box: the count, and the answer to a position in doubt, even
     // where the value stays the same.
     void ConfirmOLTCPosition(int position);
+    // Nobody can tell where the off-circuit changer stands (a record that could not be read, or a
+    // count beyond its positions): no measurement starts until the operator has set its position.
+    bool IsNLTCPositionInDoubt() const { return OffCircuit().InDoubt; }
+    // The operator set the off-circuit changer's box: the count, and the answer to its doubt.
+    void ConfirmNLTCPosition(int position);
     bool IsGraphDownloading() const { return State == DRMState_WaitGraph; }
     TTestStep* GetCurrentStep();
     TStateMachineStep GetState() const { return State; }
@@ -240,7 +245,8 @@ private:
     TChangerPositions::TPosition OnLoad() const;
     // The count goes to the transformer's record where it has one, else it is the program's own.
     void KeepOLTCPosition(const TChangerPositions::TPosition& position);
-    void KeepNLTCPosition(int position);
+    TChangerPositions::TPosition OffCircuit() const;
+    void KeepNLTCPosition(const TChangerPositions::TPosition& position);
 
     std::vector<std::unique_ptr<TTestStep>> Steps;
     TTestStep RunModeEntry;
@@ -259,6 +265,7 @@ private:
     int OwnOLTCPosition = 0;
     int OwnNLTCPosition = 0;
     bool OwnOLTCInDoubt = false;
+    bool OwnNLTCInDoubt = false;
     // The positions the program's boxes can show.
     int OLTCMaximum = 0;
     int NLTCMaximum = 0;

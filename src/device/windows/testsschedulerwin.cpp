@@ -28,6 +28,9 @@ int PageChangers(const TTestStep* step)
 }
 } // namespace
 
+const QString TTestsSchedulerWin::NLTCInDoubtNotice
+    = QStringLiteral("Положение ПБВ не подтверждено: установите его в поле положения");
+
 TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TTestsSchedulerWin>())
@@ -71,6 +74,7 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     }
 
     ui->label_OLTCInDoubt->setText(TTapSwitching::InDoubtNotice);
+    ui->label_NLTCInDoubt->setText(NLTCInDoubtNotice);
     ShowTapFrames(false, false);
     ui->widget_Button->hide();
     ui->label_Warning->hide();
@@ -89,6 +93,12 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
             OLTCPositionSet();
     });
     TTapSwitching::OnPositionTyped(ui->spinBox_OLTCTap, this, [this] { OLTCPositionSet(); });
+    connect(ui->spinBox_NLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, [this](int value) {
+        const TTestsScheduler* scheduler = Scheduler();
+        if (!ShowingCount && scheduler && value != scheduler->NLTCPosition())
+            NLTCPositionSet();
+    });
+    TTapSwitching::OnPositionTyped(ui->spinBox_NLTCTap, this, [this] { NLTCPositionSet(); });
     connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
     connect(ui->spinBox_NLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
     // Another window's switching, or a set-up entry, moved the count a tap page shows.
@@ -331,6 +341,7 @@ void TTestsSchedulerWin::ShowProgramPosition(const TTestsScheduler* scheduler)
 {
     const QScopedValueRollback<bool> showing(ShowingCount, true);
     ui->spinBox_OLTCTap->setValue(scheduler->OLTCPosition());
+    ui->spinBox_NLTCTap->setValue(scheduler->NLTCPosition());
 }
 
 void TTestsSchedulerWin::onLTCPosChanged(int value)
@@ -359,6 +370,26 @@ bool TTestsSchedulerWin::OLTCPositionInDoubt() const
     return scheduler && scheduler->IsOLTCPositionInDoubt();
 }
 
+bool TTestsSchedulerWin::PageSetsNLTC() const
+{
+    const TTestStep* step = CurrentStep();
+    return IsTapPage(step) && NLTCFrameShown && (PageChangers(step) & 2);
+}
+
+void TTestsSchedulerWin::NLTCPositionSet()
+{
+    if (!PageSetsNLTC())
+        return;
+    Scheduler()->ConfirmNLTCPosition(ui->spinBox_NLTCTap->value());
+    UpdateRunButton();
+}
+
+bool TTestsSchedulerWin::NLTCPositionInDoubt() const
+{
+    const TTestsScheduler* scheduler = Scheduler();
+    return scheduler && scheduler->IsNLTCPositionInDoubt();
+}
+
 void TTestsSchedulerWin::UpdateRunButton()
 {
     const TTestStep* step = CurrentStep();
@@ -367,11 +398,13 @@ void TTestsSchedulerWin::UpdateRunButton()
         const int changers = PageChangers(step);
         const bool oltcReady = !OLTCFrameShown || !(changers & 1)
             || (ui->spinBox_OLTCTap->value() == step->LTCPos && !OLTCPositionInDoubt());
-        const bool nltcReady = !NLTCFrameShown || !(changers & 2) || ui->spinBox_NLTCTap->value() == step->PBVPos;
+        const bool nltcReady
+            = !PageSetsNLTC() || (ui->spinBox_NLTCTap->value() == step->PBVPos && !NLTCPositionInDoubt());
         enabled = oltcReady && nltcReady && !SwitchingUnderWay();
     }
     TTapSwitching::ShowDoubt(
         ui->label_OLTCInDoubt, Scheduler(), IsTapPage(step) && OLTCFrameShown && (PageChangers(step) & 1));
+    ui->label_NLTCInDoubt->setVisible(PageSetsNLTC() && NLTCPositionInDoubt());
     ui->toolButton_Run->setEnabled(enabled);
 }
 

@@ -30,6 +30,8 @@ public:
     // Position ranges shown when the transformer names no tap count.
     static constexpr int DefaultOLTCMaximum = 21;
     static constexpr int DefaultNLTCMaximum = 5;
+    // What a page that asks for the off-circuit changer's position says while it is in doubt.
+    static const QString NLTCInDoubtNotice;
 
     // tickIntervalMs: the count-down and poll period; 0 starts no timer (the owner calls TimerTick).
     explicit TTestsSchedulerWin(QWidget* parent, int tickIntervalMs = DefaultTickIntervalMs);
@@ -82,8 +84,14 @@ private:
     // The operator set the on-load changer's box: the program's count, even where its value stays.
     void OLTCPositionSet();
     bool OLTCPositionInDoubt() const;
+    // The page asks for the off-circuit changer's position: its box is shown, and the page sets it.
+    bool PageSetsNLTC() const;
+    // The operator set the off-circuit changer's box: the program's count, even where its value
+    // stays.
+    void NLTCPositionSet();
+    bool NLTCPositionInDoubt() const;
     // No measurement starts before the changers stand at the step's positions, nor while nobody
-    // can tell where the on-load changer stands.
+    // can tell where a changer the page sets stands.
     void UpdateRunButton();
     // A switching the unit makes without the operator: the page ends once the changer is there.
     static bool IsAutomaticSwitching(const TTestStep* step);
