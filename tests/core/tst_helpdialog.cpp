@@ -306,7 +306,9 @@ private slots:
         // A page without topic opens where the last visit ended.
         int pageWithoutTopic = -1;
         WhenModal([&](QWidget*) {
+            // No jump is on its way; the view settles at its page once shown again.
             QVERIFY(!HelpDialog->TopicTimer()->isActive());
+            QTRY_COMPARE_WITH_TIMEOUT(HelpDialog->ui.pdfView_Help->pageNavigator()->currentPage(), 1, 30000);
             pageWithoutTopic = HelpDialog->ui.pdfView_Help->pageNavigator()->currentPage();
             HelpFrame->reject();
         });
