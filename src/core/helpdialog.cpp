@@ -27,6 +27,11 @@ THelpDialog::THelpDialog(QWidget* parent, const QString& manualPath)
 {
     PdfDocument = new QPdfDocument(this);
     Bookmarks = new QPdfBookmarkModel(this);
+    TopicJump = new QTimer(this);
+    TopicJump->setSingleShot(true);
+    TopicJump->setInterval(TopicDelayMs);
+    connect(TopicJump, &QTimer::timeout, this,
+        [this]() { bookmarkSelected(FindBookmark(Bookmarks, PendingTopic, QModelIndex())); });
     ScrollFraction = -1;
 
     ui.setupUi(this);
@@ -150,7 +155,8 @@ void THelpDialog::ToggleContents()
 void THelpDialog::JumpToTopic(const QString& topic)
 {
     // The frame opens meanwhile, so the view has its size when it scrolls.
-    QTimer::singleShot(500, this, [this, topic]() { bookmarkSelected(FindBookmark(Bookmarks, topic, QModelIndex())); });
+    PendingTopic = topic;
+    TopicJump->start();
 }
 
 QModelIndex THelpDialog::FindBookmark(

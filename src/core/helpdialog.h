@@ -10,6 +10,7 @@
 class QAbstractItemModel;
 class QPdfBookmarkModel;
 class QPdfDocument;
+class QTimer;
 class QUrl;
 class TTemplateWin;
 
@@ -27,8 +28,14 @@ public:
     THelpDialog(QWidget* parent, const QString& manualPath);
     ~THelpDialog() override;
 
+    static constexpr int TopicDelayMs = 500;
+
     void OpenDocument(const QUrl& url);
+    // Shows the first bookmark matching the topic TopicDelayMs later, once the frame has opened
+    // and the view has its size; a later topic within that time replaces it.
     void JumpToTopic(const QString& topic);
+    // The timer of that wait, single-shot; its timeout makes the jump.
+    QTimer* TopicTimer() const { return TopicJump; }
     // Depth first, each entry before its children; the first title containing the topic
     // (case-sensitive) wins. Invalid when nothing matches.
     QModelIndex FindBookmark(const QAbstractItemModel* model, const QString& topic, const QModelIndex& parent) const;
@@ -56,6 +63,8 @@ private:
     QPointer<TTemplateWin> Frame;
     QPdfDocument* PdfDocument;
     QPdfBookmarkModel* Bookmarks;
+    QTimer* TopicJump;
+    QString PendingTopic;
 };
 
 // Created by the first help request and kept for the rest of the run.

@@ -1,8 +1,13 @@
 #include "messagebox.h"
 
+#include "templatewin.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFont>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -77,11 +82,128 @@ bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes)
     return AskQuestion(title, text, MessageBoxFlags, yes) == QMessageBox::Yes;
 }
 
+namespace {
+
+// While notices stand, the windows below them take no input, as under a modal box, except the
+// Stop of their frame: a notice informs, and one tap on Stop still stops the run. Input is refused
+// where it first reaches a window, so that neither the window's controls nor their gestures see it.
+class TNoticeGuard : public QObject
+{
+public:
+    explicit TNoticeGuard(QObject* parent)
+        : QObject(parent)
+    { }
+
+    void Hold(QMessageBox* notice)
+    {
+        if (Notices.isEmpty())
+            qApp->installEventFilter(this);
+        Notices.append(notice);
+        connect(notice, &QObject::destroyed, this, [this, notice] {
+            Notices.removeOne(notice);
+            if (Notices.isEmpty()) {
+                qApp->removeEventFilter(this);
+                StopPressedIn = nullptr;
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Shortcut)
+            return RefusesShortcut(watched);
+        if (!event->isInputEvent() || !watched->isWindowType())
+            return false;
+        QWidget* window = WindowWidget(static_cast<QWindow*>(watched));
+        if (!window || !Holds(window) || ReachesStop(window, event))
+            return false;
+        // A touch left unanswered comes again as a mouse press, which meets the same test.
+        if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate
+            || event->type() == QEvent::TouchEnd)
+            event->ignore();
+        else
+            event->accept();
+        return true;
+    }
+
+private:
+    static QWidget* WindowWidget(const QWindow* handle)
+    {
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            if (window->windowHandle() == handle)
+                return window;
+        }
+        return nullptr;
+    }
+
+    // As a window-modal box would: the window the notice stands on and the windows it was opened from.
+    bool Holds(const QWidget* window) const
+    {
+        for (const QMessageBox* notice : Notices) {
+            if (!notice->isVisible())
+                continue;
+            for (const QWidget* below = notice->parentWidget(); below; below = below->window()->parentWidget()) {
+                if (below->window() == window)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // A press on the frame's Stop, and the moves and the release of that press.
+    bool ReachesStop(QWidget* window, QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* frame = qobject_cast<TTemplateWin*>(window);
+            const QWidget* stop = frame ? frame->Buttons[TemplateButton_Stop] : nullptr;
+            const QWidget* target = window->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (!stop || !target || (target != stop && !stop->isAncestorOf(target)))
+                return false;
+            StopPressedIn = window;
+            return true;
+        }
+        case QEvent::MouseMove:
+            return StopPressedIn == window;
+        case QEvent::MouseButtonRelease: {
+            const bool pressed = StopPressedIn == window;
+            StopPressedIn = nullptr;
+            return pressed;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // Key shortcuts go to their actions without passing the window.
+    bool RefusesShortcut(QObject* receiver) const
+    {
+        QObject* owner = receiver;
+        while (owner && !owner->isWidgetType())
+            owner = owner->parent();
+        return owner && Holds(static_cast<QWidget*>(owner)->window());
+    }
+
+    QList<const QMessageBox*> Notices;
+    QPointer<QWidget> StopPressedIn;
+};
+
+} // namespace
+
 void OpenWarning(QWidget* parent, const QString& name, const QString& text)
 {
+    static QPointer<TNoticeGuard> guard;
+    if (!guard)
+        guard = new TNoticeGuard(qApp);
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);
     StyleMessageBox(box);
-    box->open();
+    // Not modal: a modal box would take the Stop too. The guard refuses the rest.
+    box->setWindowModality(Qt::NonModal);
+    guard->Hold(box);
+    box->show();
 }

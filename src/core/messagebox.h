@@ -27,7 +27,8 @@ bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes);
 int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags, TYesAnswer yes);
 
 // A warning "Ошибка" that does not block its caller (a run's loop, a count-down go on behind it):
-// opened on parent under that object name, gone once closed.
+// opened on parent under that object name, gone once closed. While it stands, parent's window and
+// the windows it was opened from take no input, but for their frame's Stop, which answers at once.
 void OpenWarning(QWidget* parent, const QString& name, const QString& text);
 
 // Font and touch sizes shared by every box of the program.

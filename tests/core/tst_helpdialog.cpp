@@ -10,6 +10,8 @@
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -51,6 +53,17 @@ struct TViewer {
     }
     QPdfPageNavigator* Navigator() const { return Help->ui.pdfView_Help->pageNavigator(); }
 };
+
+// Waits for the viewer's topic jump, made when the timer of its wait runs out; true once it has
+// been made (also when it had been before this call).
+bool WaitForTopicJump(THelpDialog* help)
+{
+    QTimer* timer = help->TopicTimer();
+    if (!timer->isActive())
+        return true;
+    QSignalSpy jumped(timer, &QTimer::timeout);
+    return jumped.wait(30000);
+}
 
 QString Title(const QModelIndex& index)
 {
@@ -124,14 +137,19 @@ private slots:
     {
         TViewer viewer(WithBookmarks);
         viewer.Help->JumpToTopic("обмоток");
-        QTest::qWait(200);
+        const QTimer* timer = viewer.Help->TopicTimer();
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), 500);
         QCOMPARE(viewer.Navigator()->currentPage(), 0);
-        QTRY_COMPARE(viewer.Navigator()->currentPage(), 3);
+        QVERIFY(WaitForTopicJump(viewer.Help));
+        QCOMPARE(viewer.Navigator()->currentPage(), 3);
         QCOMPARE(Title(viewer.Help->ui.treeView_Bookmarks->currentIndex()),
             QStringLiteral("2.1 Измерение сопротивления обмоток"));
         // A topic that matches nothing leaves the viewer where it was.
         viewer.Help->JumpToTopic("главное меню");
-        QTest::qWait(700);
+        QVERIFY(timer->isActive());
+        QVERIFY(WaitForTopicJump(viewer.Help));
         QCOMPARE(viewer.Navigator()->currentPage(), 3);
     }
 
@@ -189,7 +207,7 @@ private slots:
         help->ToggleContents();
         QVERIFY(help->ui.treeView_Bookmarks->isHidden());
         help->JumpToTopic("меню");
-        QTest::qWait(700);
+        QVERIFY(WaitForTopicJump(help));
         QCOMPARE(viewer.Navigator()->currentPage(), 0);
     }
 
@@ -275,8 +293,8 @@ private slots:
         int firstPage = -1;
         WhenModal([&](QWidget* modal) {
             QCOMPARE(modal, static_cast<QWidget*>(HelpFrame.data()));
-            QTRY_COMPARE(HelpDialog->ui.pdfView_Help->pageNavigator()->currentPage(), 1);
-            firstPage = 1;
+            QVERIFY(WaitForTopicJump(HelpDialog));
+            firstPage = HelpDialog->ui.pdfView_Help->pageNavigator()->currentPage();
             HelpFrame->ui.toolButton_Cancel->click();
         });
         QCOMPARE(OpenHelpDialog("Главное меню", WithBookmarks, nullptr, THelpDialog::THD_bm_mode_default),
@@ -288,7 +306,9 @@ private slots:
         // A page without topic opens where the last visit ended.
         int pageWithoutTopic = -1;
         WhenModal([&](QWidget*) {
-            QTest::qWait(700);
+            // No jump is on its way; the view settles at its page once shown again.
+            QVERIFY(!HelpDialog->TopicTimer()->isActive());
+            QTRY_COMPARE_WITH_TIMEOUT(HelpDialog->ui.pdfView_Help->pageNavigator()->currentPage(), 1, 30000);
             pageWithoutTopic = HelpDialog->ui.pdfView_Help->pageNavigator()->currentPage();
             HelpFrame->reject();
         });
@@ -305,8 +325,8 @@ private slots:
         WhenModal(
             [&](QWidget* modal) {
                 QCOMPARE(modal, static_cast<QWidget*>(HelpFrame.data()));
-                QTRY_COMPARE(HelpDialog->ui.pdfView_Help->pageNavigator()->currentPage(), 4);
-                pageFromButton = 4;
+                QVERIFY(WaitForTopicJump(HelpDialog));
+                pageFromButton = HelpDialog->ui.pdfView_Help->pageNavigator()->currentPage();
                 QTest::keyClick(modal, Qt::Key_Escape);
             },
             5000, &frame);

@@ -1,7 +1,10 @@
 #include "devicelocker.h"
 #include "messagebox.h"
 #include "modaldriver.h"
+#include "templatewin.h"
+#include "windowpress.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -63,6 +66,63 @@ private slots:
         ShowMessage(QMessageBox::Information, "outer", "outer", "OK");
         QVERIFY(restoredOuter);
         QVERIFY(CurrentMessageBox.isNull());
+    }
+
+    // A notice over a frame (on the frame itself, as the changers' record opens one, or on its
+    // page, as a lost switching does) does not stand between the operator and the frame's Stop:
+    // one tap on it answers and the notice stays to be read. Every other control of the frame and
+    // of its page, and the keys, wait until the notice is dismissed.
+    void noticeLeavesTheStopFree_data()
+    {
+        QTest::addColumn<bool>("onPage");
+        QTest::newRow("on the frame") << false;
+        QTest::newRow("on its page") << true;
+    }
+
+    void noticeLeavesTheStopFree()
+    {
+        QFETCH(bool, onPage);
+        TTemplateWin frame;
+        auto* page = new QWidget(frame.ui.widgetBase);
+        auto* pageButton = new QPushButton(QStringLiteral("Продолжить"), page);
+        frame.SetContent(page);
+        frame.EnableButtons({TemplateButton_Start, TemplateButton_Stop});
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QToolButton* stop = frame.Buttons[TemplateButton_Stop];
+        QToolButton* start = frame.Buttons[TemplateButton_Start];
+        QSignalSpy stops(stop, &QToolButton::clicked);
+        QSignalSpy starts(start, &QToolButton::clicked);
+        QSignalSpy pageClicks(pageButton, &QPushButton::clicked);
+        QSignalSpy rejected(&frame, &QDialog::rejected);
+
+        OpenWarning(onPage ? page : static_cast<QWidget*>(&frame), QStringLiteral("messageBox_Notice"),
+            QStringLiteral("Не удалось сохранить положение переключателя отпаек."));
+        QPointer<QMessageBox> box = frame.findChild<QMessageBox*>(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+        QVERIFY(!box->frameGeometry().intersects(QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size())));
+
+        PressThroughWindow(start);
+        PressThroughWindow(pageButton);
+        QTest::keyClick(frame.windowHandle(), Qt::Key_Escape);
+        QCOMPARE(starts.count(), 0);
+        QCOMPARE(pageClicks.count(), 0);
+        QCOMPARE(rejected.count(), 0);
+
+        PressThroughWindow(stop);
+        QCOMPARE(stops.count(), 1);
+        QVERIFY(!stop->isDown());
+        QVERIFY(box && box->isVisible());
+        PressThroughWindow(stop);
+        QCOMPARE(stops.count(), 2);
+
+        // Dismissed, the notice gives the frame back.
+        PressThroughWindow(box->button(QMessageBox::Ok));
+        QTRY_VERIFY(!box);
+        PressThroughWindow(start);
+        PressThroughWindow(pageButton);
+        QCOMPARE(starts.count(), 1);
+        QCOMPARE(pageClicks.count(), 1);
     }
 
     void lockerSignals()

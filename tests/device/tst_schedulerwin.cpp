@@ -9,6 +9,7 @@
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "manualclock.h"
+#include "messagebox.h"
 #include "oltcparamstruct.h"
 #include "positionentry.h"
 #include "schedulertestkit.h"
@@ -20,6 +21,7 @@
 #include "templatewin.h"
 #include "testsscheduler.h"
 #include "testsschedulerwin.h"
+#include "windowpress.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -660,6 +663,49 @@ private slots:
         window.Child<QToolButton>("toolButton_OLTCDown")->click();
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(1));
         QCOMPARE(window.Bar()->text(), QStringLiteral("Ожидание прибора"));
+    }
+
+    // A notice over the tap page (a -1 the unit never received) takes nothing from the frame's
+    // Stop: one tap ends the run and hands the link its stop, and the notice stays to be read; the
+    // page's position buttons wait for it.
+    void stopAnswersUnderANotice()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&s);
+        QVERIFY(scheduler.StartMeasurement());
+        QPointer<QMessageBox> box;
+        TModalScript script(
+            {ExpectModalOf<TTestsSchedulerWin>([](TTestsSchedulerWin*) { HardwareInterface->HandleStartButton(); }),
+                ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin* page) {
+                    TTemplateWin* frame = page->Frame();
+                    QVERIFY(QTest::qWaitForWindowExposed(frame));
+                    auto* down = page->findChild<QToolButton*>(QStringLiteral("toolButton_OLTCDown"));
+                    down->click();
+                    // The unit stays away past the switching's time-out.
+                    Link->DispatchDivider = 1000000;
+                    Clock.Advance(TTapSwitching::SwitchTimeoutMs + 1);
+                    Link->SendNextRequest();
+                    box = frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
+                    QVERIFY(box && box->isVisible());
+                    QVERIFY(down->isEnabled() && down->isVisible());
+                    PressThroughWindow(down);
+                    QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+                    PressThroughWindow(frame->Buttons[TemplateButton_Stop]);
+                    const bool taken = frame->isHidden();
+                    // A refused tap fails the test instead of holding it in the page's loop.
+                    if (!taken)
+                        frame->reject();
+                    QVERIFY(taken);
+                })});
+        scheduler.TimerTick(); // the start confirmation
+        scheduler.TimerTick(); // the start position
+        script.Finish();
+        QVERIFY(scheduler.IsStopping());
+        QVERIFY(Link->StopState().Holds());
+        QVERIFY(box && box->isVisible());
+        box->close();
     }
 
     // No measurement starts while the changer may be moving: the run button rests while a switching

@@ -24,6 +24,7 @@
 #include "measurementfiles.h"
 #include "measurementlevel.h"
 #include "measurementresultsstruct.h"
+#include "messagebox.h"
 #include "modaldriver.h"
 #include "objectlevel.h"
 #include "positionentry.h"
@@ -42,6 +43,7 @@
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsscheduler.h"
+#include "windowpress.h"
 
 #include <QBuffer>
 #include <QCategoryAxis>
@@ -61,6 +63,7 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -1092,6 +1095,52 @@ private slots:
         // The operator found the changer at 5: the box is the program's count.
         Window->spinBox_OLTCTap->setValue(5);
         QCOMPARE(program->OLTCPosition(), 5);
+        box->close();
+        StopRun();
+    }
+
+    // A notice over the running window (the changers' record's, a lost switching's, the run's
+    // fault's) takes nothing from the frame's Stop: one tap sends the unit the stop at once and
+    // the notice stays to be read; the page's controls and the keys wait for the notice.
+    void stopAnswersUnderANotice_data()
+    {
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("the changers' record") << "messageBox_ChangerRecordNotSaved";
+        QTest::newRow("a lost switching") << "messageBox_TapPositionUncertain";
+        QTest::newRow("the run's fault") << "messageBox_RunFault";
+    }
+
+    void stopAnswersUnderANotice()
+    {
+        QFETCH(QString, notice);
+        OpenRun();
+        RunTo(1);
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        if (notice == QLatin1String("messageBox_TapPositionUncertain")) {
+            Window->toolButton_OLTCDown->click();
+            AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
+            TakeSwitching(*Link);
+        } else {
+            // Where the record's notice and the run's fault open theirs.
+            QWidget* parent = notice == QLatin1String("messageBox_RunFault") ? static_cast<QWidget*>(Program())
+                                                                             : static_cast<QWidget*>(Frame.get());
+            OpenWarning(parent, notice, QStringLiteral("Не удалось сохранить положение переключателя отпаек."));
+        }
+        QPointer<QMessageBox> box = Frame->findChild<QMessageBox*>(notice);
+        QVERIFY(box && box->isVisible());
+        Unit->Answered.clear();
+
+        // The page's +1 and Escape, which would close the window and so stop the run, wait.
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        PressThroughWindow(Window->toolButton_OLTCUp);
+        QTest::keyClick(Frame->windowHandle(), Qt::Key_Escape);
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
+        QVERIFY(!Program()->IsStopping());
+        PressThroughWindow(Frame->Buttons[TemplateButton_Stop]);
+        QVERIFY(Program()->IsStopping());
+        Unit->Pump();
+        QCOMPARE(Unit->Answered.count(THardwareInterface::Request_Stop), 1);
+        QVERIFY(box && box->isVisible());
         box->close();
         StopRun();
     }

@@ -19,6 +19,7 @@
 #include "selectreportwin.h"
 #include "templatewin.h"
 #include "testlevel.h"
+#include "windowpress.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,15 +70,6 @@ TMeasurementLevel* MeasurementOfType(int type)
     return nullptr;
 }
 
-// The operator's click: through the window system, so that a window blocked by another modal
-// one does not get it, as a finger on the screen would not reach it.
-void Press(QAbstractButton* button)
-{
-    QWidget* window = button->window();
-    QTest::mouseClick(
-        window->windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(window, button->rect().center()));
-}
-
 // A window shown modally while another one stays the active modal window takes no input at all;
 // it is failed and ended here, so that the test reports instead of hanging in its loop.
 class TBlockedWindowGuard : public QObject
@@ -121,7 +113,7 @@ template <typename T> TModalExpectation ClosedByItsOwnButton(const std::function
         QVERIFY(frame);
         TEndFrameOnFailure endOnFailure(frame);
         QVERIFY(frame->windowHandle());
-        Press(frame->Buttons[TemplateButton_Cancel]);
+        PressThroughWindow(frame->Buttons[TemplateButton_Cancel]);
         QVERIFY2(!frame->isVisible(), "the result window did not take the click on its close button");
         QCOMPARE(QApplication::activeModalWidget(), opener());
     });
@@ -226,12 +218,13 @@ private slots:
                                  Tap(offered, offeredRow, Offered_Caption);
                                  QVERIFY(!methods->item(row, Method_Chosen)->text().isEmpty());
 
-                                 Press(qobject_cast<QToolButton*>(methods->cellWidget(row, Method_View)));
+                                 PressThroughWindow(qobject_cast<QToolButton*>(methods->cellWidget(row, Method_View)));
                                  QVERIFY(!QTest::currentTestFailed());
-                                 Press(qobject_cast<QToolButton*>(offered->cellWidget(offeredRow, Offered_View)));
+                                 PressThroughWindow(
+                                     qobject_cast<QToolButton*>(offered->cellWidget(offeredRow, Offered_View)));
                                  QVERIFY(!QTest::currentTestFailed());
                                  // The pick is not saved: the composer asks before it goes.
-                                 Press(page->Frame->ui.toolButton_Cancel);
+                                 PressThroughWindow(page->Frame->ui.toolButton_Cancel);
                                  QVERIFY(!page->Frame->isVisible());
                              }),
             ClosedByItsOwnButton(kind, opener), ClosedByItsOwnButton(kind, opener),

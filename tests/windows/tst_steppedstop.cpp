@@ -3,6 +3,7 @@
 
 #include "appconfigstruct.h"
 #include "loopbackunit.h"
+#include "messagebox.h"
 #include "modaldriver.h"
 #include "resultwin_measurement.h"
 #include "resultwinrig.h"
@@ -12,8 +13,11 @@
 #include "testsscheduler.h"
 #include "teststep.h"
 #include "testtypes.h"
+#include "windowpress.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -56,6 +60,47 @@ private slots:
         TearDownRig();
         TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
         AppConfig.Url.clear();
+    }
+
+    // A notice over the measuring window (the changers' record's on its frame, the run's fault's on
+    // its program) takes nothing from its Stop: one tap reaches the unit, which stops, and the
+    // notice stays to be read; the keys wait for the notice.
+    void stopAnswersUnderANotice_data()
+    {
+        QTest::addColumn<bool>("onProgram");
+        QTest::newRow("on the frame") << false;
+        QTest::newRow("on the program") << true;
+    }
+
+    void stopAnswersUnderANotice()
+    {
+        QFETCH(bool, onProgram);
+        OpenFrame()->SetTest(Test);
+        Frame->show();
+        TLoopbackUnit unit(Link.get(), &Clock, [this] {
+            if (Window)
+                Program()->TimerTick();
+        });
+        QSignalSpy stopped(Program(), &TTestsScheduler::onStopScheduler);
+        const std::unique_ptr<TSchedulerOperator> operatorAtWindow = StartRunOn(unit);
+        QVERIFY(operatorAtWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        const QString name = QStringLiteral("messageBox_Notice");
+        OpenWarning(onProgram ? static_cast<QWidget*>(Program()) : static_cast<QWidget*>(Frame.get()), name,
+            QStringLiteral("Не удалось сохранить положение переключателя отпаек."));
+        QPointer<QMessageBox> box = Frame->findChild<QMessageBox*>(name);
+        QVERIFY(box && box->isVisible());
+
+        // Escape, which would close the window and so stop the run, waits.
+        QTest::keyClick(Frame->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!Link->StopState().Holds());
+        PressThroughWindow(Frame->Buttons[TemplateButton_Stop]);
+        QVERIFY(Link->StopState().Holds());
+        QTRY_VERIFY_WITH_TIMEOUT(!unit.Measuring, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 20000);
+        QCOMPARE(unit.Stops, 1);
+        QVERIFY(box && box->isVisible());
+        box->close();
     }
 
     // The unit answers every stop and keeps reporting a state other than stopped: past the
