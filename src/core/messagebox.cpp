@@ -49,18 +49,31 @@ int ExecTrackedMessageBox(QMessageBox* box)
     return result;
 }
 
-int ShowMessageResult(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText)
+static int RunMessage(
+    const QString& name, QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText)
 {
     auto box = std::make_unique<QMessageBox>(
         icon, title, text, QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box->setObjectName(name);
     StyleMessageBox(box.get());
     StyleMessageBoxButton(box->button(QMessageBox::Ok), buttonText, QStringLiteral(":/icons/onebit_34_ok.png"));
     return ExecTrackedMessageBox(box.get());
 }
 
+int ShowMessageResult(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText)
+{
+    return RunMessage(QString(), icon, title, text, buttonText);
+}
+
 void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText)
 {
-    ShowMessageResult(icon, title, text, buttonText);
+    RunMessage(QString(), icon, title, text, buttonText);
+}
+
+void ShowNamedMessage(
+    const QString& name, QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText)
+{
+    RunMessage(name, icon, title, text, buttonText);
 }
 
 int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags, TYesAnswer yes)

@@ -10,6 +10,9 @@ extern QPointer<QMessageBox> CurrentMessageBox;
 // (QMessageBox::Ok when pressed, 0 when closed from elsewhere with result 0).
 void ShowMessage(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText);
 int ShowMessageResult(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText);
+// The same notice under an object name, by which it is told apart from the others.
+void ShowNamedMessage(
+    const QString& name, QMessageBox::Icon icon, const QString& title, const QString& text, const QString& buttonText);
 
 // Runs a box built by the caller (a question box) as CurrentMessageBox, restoring the box it
 // replaced when it returns, and gives its result.

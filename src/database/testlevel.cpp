@@ -6,6 +6,7 @@
 #include "databaseseams.h"
 #include "databasetreelock.h"
 #include "hardwareinterface.h"
+#include "messagebox.h"
 #include "nodeframe.h"
 #include "objectlevel.h"
 #include "templatewin.h"
@@ -312,6 +313,11 @@ bool TTestLevel::Edit()
         name = name.trimmed();
         if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), TestNameTakenText))
             continue;
+        // What the test holds until its file holds the new settings.
+        const TMeasurementSettingsStruct held = *this;
+        const QString heldName = LevelName;
+        const QDateTime heldDate = DateTime;
+        const QString heldComment = Comment;
         // The directory could not take the new name: nothing is written or changed.
         if (!RenameNode(this, name))
             return false;
@@ -320,10 +326,22 @@ bool TTestLevel::Edit()
         DateTime = QDateTime::currentDateTime();
         DateTime.setTime(QTime(DateTime.time().hour(), DateTime.time().minute(), DateTime.time().second()));
         Comment = comment;
-        if (!SaveToDisk())
-            return false;
+        const bool saved = SaveToDisk();
+        // The operator's word on the changers stands whatever the test's file does.
         KeepEnteredPositions(*page);
-        return true;
+        if (saved)
+            return true;
+        // The test stays as its file has it, and the page with what was entered, for another try
+        // or a cancel.
+        const QString file = QDir::toNativeSeparators(JoinPath(Path, SettingsFileName));
+        static_cast<TMeasurementSettingsStruct&>(*this) = held;
+        SetName(heldName);
+        DateTime = heldDate;
+        Comment = heldComment;
+        ShowNamedMessage(QStringLiteral("messageBox_TestSettingsNotSaved"), QMessageBox::Critical,
+            QStringLiteral("Ошибка"),
+            QStringLiteral("Настройки испытания не сохранены: не удалось записать файл\n%1").arg(file),
+            QStringLiteral("OK"));
     }
 }
 

@@ -85,9 +85,13 @@ bool TTestLevelBase::SaveToDisk()
 {
     if (!Writable || Path.isEmpty())
         return false;
-    if (!QFileInfo(Path).isDir())
-        QDir().mkpath(Path);
-    return SaveToFile(JoinPath(Path, SettingsFileName));
+    // A directory made for a file that could not be written is not left as an empty test.
+    const bool made = !QFileInfo(Path).isDir() && QDir().mkpath(Path);
+    if (SaveToFile(JoinPath(Path, SettingsFileName)))
+        return true;
+    if (made)
+        QDir().rmdir(Path);
+    return false;
 }
 
 void TTestLevelBase::LoadChildren()

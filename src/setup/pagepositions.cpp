@@ -3,17 +3,52 @@
 #include "tapswitching.h"
 #include "testsschedulerwin.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <QtGlobal>
 
 namespace {
 const char* const BoxNames[] = {"spinBox_OLTCTap", "spinBox_NLTCTap"};
 const char* const NoticeNames[] = {"label_OLTCInDoubt", "label_NLTCInDoubt"};
 
-// The notice takes a row of its own under the box's row of the page's form.
+// Holds a row's field of the page's form with the notice under it: the notice takes a place of
+// its own inside the box's row, so that the row's caption and the rows after it keep theirs. The
+// page hides and shows the field, not knowing of the holder, which follows it.
+class TNoticeHolder : public QWidget
+{
+public:
+    // Takes the place of the field in the form, then holds the field and the notice.
+    TNoticeHolder(QFormLayout* form, QWidget* field, QLabel* notice)
+        : QWidget(field->parentWidget())
+        , Field(field)
+    {
+        const bool hidden = field->isHidden();
+        delete form->replaceWidget(field, this);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(field);
+        column->addWidget(notice);
+        field->setHidden(hidden);
+        setHidden(hidden);
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == Field && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+            setHidden(Field->isHidden());
+        return false;
+    }
+
+private:
+    QWidget* Field;
+};
+
 void PlaceUnder(QWidget* box, QLabel* notice)
 {
     for (QWidget* w = box; w->parentWidget(); w = w->parentWidget()) {
@@ -23,7 +58,7 @@ void PlaceUnder(QWidget* box, QLabel* notice)
         if (form)
             form->getWidgetPosition(w, &row, &role);
         if (row >= 0) {
-            form->insertRow(row + 1, notice);
+            new TNoticeHolder(form, w, notice);
             return;
         }
     }

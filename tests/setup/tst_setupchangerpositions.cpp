@@ -2,109 +2,26 @@
 // of its changers over the test's stored position, and says when a position is in doubt; the
 // position the operator enters there, typed or stepped, replaces the record when the page is
 // accepted, and nothing else does.
-#include "changerpositions.h"
-#include "constants.h"
-#include "dbtestkit.h"
+#include "changerpagekit.h"
+#include "filesizelimit.h"
 #include "modaldriver.h"
-#include "objectlevel.h"
-#include "setupmeasurementwintemplate.h"
-#include "setuppages.h"
 #include "setupservices.h"
-#include "setuptestkit.h"
 #include "tapswitching.h"
-#include "templatewin.h"
-#include "testlevel.h"
 
-#include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-using namespace TChangerPositions;
+using namespace ChangerPageKit;
 
 namespace {
-const char* BoxName(TChanger changer)
-{
-    return changer == Changer_OnLoad ? "spinBox_OLTCTap" : "spinBox_NLTCTap";
-}
-
-const char* NoticeName(TChanger changer)
-{
-    return changer == Changer_OnLoad ? "label_OLTCInDoubt" : "label_NLTCInDoubt";
-}
-
-// A two-winding transformer with its changers on these windings (-1 none): 19 taps on HV, 5 on LV.
-TObjectParams Plate(int oltc, int nltc)
-{
-    TObjectParams p = Nameplate(2, 0, 0, 1, 0, 0, oltc);
-    p.NLTC = nltc;
-    p.Frequency = 50.0;
-    return p;
-}
-
-// The database "P/T" with a test "Run" of a type, whose settings are the type's defaults for the
-// transformer with the tested winding (pair) given and the positions 3 (on-load) and 2
-// (off-circuit) stored; the changers are not stepped, so any position passes the page's checks.
-struct TChangerDb {
-    TDatabaseEnv Env;
-    TTestLevel* Test = nullptr;
-
-    bool Open(const TObjectParams& plate, int type, int windings)
-    {
-        Forget();
-        Env.WriteObject(QStringLiteral("P/T"), QStringLiteral("T"), QString(), NameplateJson(plate));
-        Env.WriteTest(QStringLiteral("P/T/Run"), QStringLiteral("Run"), type);
-        if (!Env.Open())
-            return false;
-        Test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Run"}));
-        if (!Test || !Object())
-            return false;
-        Test->ApplyTypeDefaults(type);
-        Test->Windings = windings;
-        Test->LTCPos = 3;
-        Test->PBVPos = 2;
-        Test->LTCChange = 0;
-        Test->OLTC0 = 1;
-        Test->OLTC1 = 19;
-        return true;
-    }
-    ~TChangerDb() { Forget(); }
-    TObjectLevel* Object() const { return dynamic_cast<TObjectLevel*>(DbNode({"P", "T"})); }
-    QString Record() const { return Object()->ChangerRecord(); }
-};
-
-// A page of the test's type opened on it in a frame, as the test node opens it.
-struct TOpenPage {
-    TTemplateWin Frame;
-    TSetupMeasurementWinTemplate* Page;
-    TOpenPage(TObjectLevel* object, TTestLevel* test)
-        : Page(CreateSetupPage(test->TestMode, Frame.ui.widgetBase))
-    {
-        Frame.SetContent(Page);
-        Page->InitSetupWin(object, test, test->LevelName, QString());
-    }
-    QSpinBox* Box(TChanger changer) const { return Find<QSpinBox>(Page, QLatin1String(BoxName(changer))); }
-    QLabel* Notice(TChanger changer) const { return Find<QLabel>(Page, QLatin1String(NoticeName(changer))); }
-    bool NoticeShown(TChanger changer) const { return Notice(changer) && Notice(changer)->isVisibleTo(Page); }
-};
-
-QLineEdit* EditorOf(QSpinBox* box)
-{
-    return box->findChild<QLineEdit*>();
-}
-
-// The operator types a position over the box's text.
-void TypeInto(QSpinBox* box, const QString& text)
-{
-    box->setFocus();
-    EditorOf(box)->selectAll();
-    QTest::keyClicks(EditorOf(box), text);
-}
-
 // Runs the test's set-up page as the database does: act on it, then OK. True when accepted.
 bool EditWith(TTestLevel* test, const std::function<void(QWidget* frame)>& act)
 {
@@ -117,20 +34,6 @@ bool EditWith(TTestLevel* test, const std::function<void(QWidget* frame)>& act)
     const bool accepted = test->Edit();
     script.Finish();
     return accepted;
-}
-
-QSpinBox* BoxIn(QWidget* frame, TChanger changer)
-{
-    return Find<QSpinBox>(frame, QLatin1String(BoxName(changer)));
-}
-
-// Whether the frame's page shows the changer's notice (the page itself may be shown a moment
-// after its frame).
-bool NoticeShownIn(QWidget* frame, TChanger changer)
-{
-    const auto* page = frame->findChild<TSetupMeasurementWinTemplate*>();
-    const auto* notice = Find<QLabel>(page, QLatin1String(NoticeName(changer)));
-    return notice && notice->isVisibleTo(page);
 }
 
 // The pages and the changers they show: the test type, where the changers sit, the tested
@@ -291,6 +194,111 @@ private slots:
         TOpenPage page(db.Object(), db.Test);
         QCOMPARE(page.Box(entered)->value(), typed);
         QVERIFY(!page.NoticeShown(entered));
+    }
+
+    // The test's file cannot take the accepted settings: the operator is told once, the page
+    // stays open with what was entered and the test as its file has it, and the position entered
+    // is the changers' record all the same. Accepted again once the file can be written, the
+    // entry is saved; cancelled, the test stays as it was.
+    void settingsThatCannotBeSavedKeepThePage_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("oltc");
+        QTest::addColumn<int>("windings");
+        QTest::addColumn<bool>("position");
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("DRM") << int(TDevice::Test_DRM) << 0 << 0 << true << false;
+        QTest::newRow("turns ratio") << int(TDevice::Test_TurnsRatio) << 0 << 0 << true << false;
+        QTest::newRow("winding resistance") << int(TDevice::Test_WindingResistance) << 0 << 0 << true << false;
+        QTest::newRow("short circuit") << int(TDevice::Test_ShortCircuitVoltage) << 0 << 0 << true << false;
+        QTest::newRow("no-load") << int(TDevice::Test_LossesAndNoLoadCurrent) << 2 << 2 << true << false;
+        QTest::newRow("cooling") << int(TDevice::Test_Cooling) << 0 << 0 << true << false;
+        QTest::newRow("demagnetization") << int(TDevice::Test_Demagnetization) << 0 << 0 << false << false;
+        QTest::newRow("user") << int(TDevice::Test_User) << 0 << 0 << false << false;
+        QTest::newRow("DRM, accepted again") << int(TDevice::Test_DRM) << 0 << 0 << true << true;
+        QTest::newRow("user, accepted again") << int(TDevice::Test_User) << 0 << 0 << false << true;
+    }
+
+    void settingsThatCannotBeSavedKeepThePage()
+    {
+        QFETCH(int, type);
+        QFETCH(int, oltc);
+        QFETCH(int, windings);
+        QFETCH(bool, position);
+        QFETCH(bool, retry);
+        TChangerDb db;
+        QVERIFY(db.Open(Plate(oltc, 2), type, windings));
+        QVERIFY(db.Test->SaveToDisk());
+        QVERIFY(Write(db.Record(), Changer_OnLoad, {2, false}));
+        const QString file = QStringLiteral("P/T/Run/") + SettingsFileName;
+        const QByteArray before = db.Env.ReadFile(file);
+        const QDateTime savedAt = db.Test->DateTime;
+        // Room for the changers' record, none for the test's settings.
+        constexpr rlim_t Room = 1024;
+        QVERIFY(before.size() > qint64(Room));
+        auto fullDisk = std::make_unique<TFileSizeLimit>(Room);
+        QVERIFY(fullDisk->IsSet());
+
+        QStringList told;
+        QString nameShown;
+        QString commentShown;
+        int positionShown = 0;
+        TModalScript script({ExpectModal(
+                                 [&](QWidget* frame) {
+                                     Find<QLineEdit>(frame, QStringLiteral("lineEdit_Name"))->setText("Run 2");
+                                     Find<QPlainTextEdit>(frame, QStringLiteral("plainTextEdit_Comment"))
+                                         ->setPlainText(QStringLiteral("checked"));
+                                     if (position)
+                                         TypeInto(BoxIn(frame, Changer_OnLoad), QStringLiteral("4"));
+                                     qobject_cast<TTemplateWin*>(frame)->ui.toolButton_Ok->click();
+                                 },
+                                 QStringLiteral("set-up page")),
+            {QStringLiteral("messageBox_TestSettingsNotSaved"),
+                [](QWidget* box) { return box->objectName() == QLatin1String("messageBox_TestSettingsNotSaved"); },
+                AnswerMessage(&told)},
+            ExpectModal(
+                [&](QWidget* frame) {
+                    nameShown = Find<QLineEdit>(frame, QStringLiteral("lineEdit_Name"))->text();
+                    commentShown = Find<QPlainTextEdit>(frame, QStringLiteral("plainTextEdit_Comment"))->toPlainText();
+                    if (position)
+                        positionShown = BoxIn(frame, Changer_OnLoad)->value();
+                    auto* buttons = &qobject_cast<TTemplateWin*>(frame)->ui;
+                    if (!retry)
+                        return buttons->toolButton_Cancel->click();
+                    fullDisk.reset();
+                    buttons->toolButton_Ok->click();
+                },
+                QStringLiteral("the same page again"))});
+        const bool accepted = db.Test->Edit();
+        script.Finish();
+        fullDisk.reset();
+
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("Настройки испытания не сохранены")), qPrintable(told.first()));
+        QCOMPARE(nameShown, QStringLiteral("Run 2"));
+        QCOMPARE(commentShown, QStringLiteral("checked"));
+        QCOMPARE(positionShown, position ? 4 : 0);
+        QCOMPARE(Read(db.Record(), Changer_OnLoad), (TPosition{position ? 4 : 2, false}));
+        QCOMPARE(accepted, retry);
+        if (retry) {
+            QCOMPARE(db.Test->LevelName, QStringLiteral("Run 2"));
+            QCOMPARE(db.Test->Comment, QStringLiteral("checked"));
+            QCOMPARE(db.Test->Path, db.Env.Path(QStringLiteral("P/T/") + SanitizeName(QStringLiteral("Run 2"))));
+            QVERIFY(db.Env.ReadFile(file).isEmpty());
+            QVERIFY(db.Env
+                        .ReadFile(QStringLiteral("P/T/") + SanitizeName(QStringLiteral("Run 2")) + QLatin1Char('/')
+                            + SettingsFileName)
+                        .contains("checked"));
+            return;
+        }
+        // Nothing held claims what the file does not have.
+        QCOMPARE(db.Env.ReadFile(file), before);
+        QCOMPARE(db.Test->LevelName, QStringLiteral("Run"));
+        QCOMPARE(db.Test->Path, db.Env.Path(QStringLiteral("P/T/Run")));
+        QCOMPARE(db.Test->Comment, QString());
+        QCOMPARE(db.Test->DateTime, savedAt);
+        QCOMPARE(db.Test->LTCPos, 3);
+        QVERIFY(!QFileInfo::exists(db.Env.Path(QStringLiteral("P/T/") + SanitizeName(QStringLiteral("Run 2")))));
     }
 
     // Stepped up and back down to the position shown: the operator has said where it stands.
