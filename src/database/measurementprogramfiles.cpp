@@ -146,7 +146,7 @@ bool SaveMultiResultMeasurementFile(const QString& fileName, TMeasurementSetting
     const bool drm = settings && settings->TestMode == TDevice::Test_DRM;
     for (int i = 3; program && i < program->GetStepCount(); ++i) {
         TTestStep* step = program->GetStep(i);
-        if (!step || step->Kind != TTestStep::StepKind_Measured || step->Results().Averages == 0)
+        if (!step || !step->IsMeasured())
             continue;
         ++count;
         QJsonObject result;

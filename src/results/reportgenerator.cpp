@@ -387,9 +387,7 @@ const TTestStep* TResultsTable::StepOf(int row) const
 const TTestStep* TResultsTable::MeasuredStep(int row) const
 {
     const TTestStep* step = StepOf(row);
-    if (!step || !Settings || step->Kind != TTestStep::StepKind_Measured)
-        return nullptr;
-    if (step->Results().Averages == 0 || step->TestMode != Settings->TestMode)
+    if (!step || !Settings || !step->IsMeasured() || step->TestMode != Settings->TestMode)
         return nullptr;
     return step;
 }

@@ -10,7 +10,7 @@
 namespace {
 bool IsMeasuredFrslEntry(const TTestStep* step)
 {
-    return step && step->Kind == TTestStep::StepKind_Measured && step->Results().Averages != 0 && step->TestMode == 9;
+    return step && step->IsMeasured() && step->TestMode == 9;
 }
 } // namespace
 

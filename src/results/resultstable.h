@@ -104,6 +104,8 @@ public:
     QString ChannelName[ChannelCount];
     TResultParamHeader Params[ParamCount];
     int RowCount = 0;
+    // The row shows values: its entry's own, its nominal values, or those of the entry of its step
+    // number copied in. Whether the entry itself is measured is the entry's (TTestStep::IsMeasured).
     bool RowHasData[MaxRows];
     int RowTestMode[MaxRows];
     int RowGroup[MaxRows];

@@ -157,9 +157,9 @@ bool FillStepGrid(QTableWidget* grid, TTestsScheduler* scheduler, bool follow, i
         QTableWidgetItem* item = ItemAt(grid, row, 0);
         item->setText(TestStepText(step));
         const bool running = scheduler->IsRunning() && index == scheduler->CurrentStep;
-        item->setIcon(QIcon(running                          ? QStringLiteral(":/icons/onebit_20_lighting_red.png")
-                : step->Kind == TTestStep::StepKind_Measured ? QStringLiteral(":/icons/onebit_34_ok.png")
-                                                             : QStringLiteral(":/icons/onebit_empty.png")));
+        item->setIcon(QIcon(running  ? QStringLiteral(":/icons/onebit_20_lighting_red.png")
+                : step->IsMeasured() ? QStringLiteral(":/icons/onebit_34_ok.png")
+                                     : QStringLiteral(":/icons/onebit_empty.png")));
         item->setData(GridIdRole, index);
         if (follow && running && pendingRow)
             *pendingRow = row;
@@ -168,6 +168,19 @@ bool FillStepGrid(QTableWidget* grid, TTestsScheduler* scheduler, bool follow, i
     if (grid->currentRow() < 0 && grid->rowCount() > 0)
         grid->setCurrentCell(0, 0);
     return scheduler->GetMeasurementStepCount() > 1;
+}
+
+bool SelectFirstUnmeasuredStep(QTableWidget* grid, const TTestsScheduler* scheduler)
+{
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QTableWidgetItem* item = grid->item(row, 0);
+        const TTestStep* step = item ? scheduler->GetStep(item->data(GridIdRole).toInt()) : nullptr;
+        if (step && step->IsMeasurement() && !step->IsMeasured()) {
+            grid->setCurrentCell(row, 0);
+            return true;
+        }
+    }
+    return false;
 }
 
 void SetResultPriorities(int testMode, int priorities[ResultPriorityCount])

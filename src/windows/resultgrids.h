@@ -19,6 +19,10 @@ constexpr int GridIdRole = Qt::UserRole;
 // grid is worth showing only then). With follow set the running step's row goes into
 // *pendingRow, to be made current once its result arrives.
 bool FillStepGrid(QTableWidget* grid, TTestsScheduler* scheduler, bool follow, int* pendingRow);
+// Makes the row of the first step the unit has not measured itself the current one, so that a
+// run continued from the current row measures every step still to do; false, and the grid left
+// as it is, when every step is measured.
+bool SelectFirstUnmeasuredStep(QTableWidget* grid, const TTestsScheduler* scheduler);
 
 // The display priorities (0 to 8, higher first) of a test type's result parameters.
 void SetResultPriorities(int testMode, int priorities[ResultPriorityCount]);

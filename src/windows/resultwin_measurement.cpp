@@ -514,6 +514,10 @@ void TResultWin_Measurement::onStopScheduler()
             Host->EnableButtons({TemplateButton_Report});
     }
     UpdateStepGrid();
+    // A run the grid followed leaves it on the first step still to measure, where StartDown goes
+    // on; a row the operator picked stays.
+    if (Program && Follow && OffersStepStarts())
+        SelectFirstUnmeasuredStep(tableWidget_LTC, Program);
 }
 
 void TResultWin_Measurement::onStepChanged(int current_step)

@@ -144,6 +144,10 @@ QTableWidget* NewDataTable(QWidget* parent)
 void ShowStepData(QTableWidget* table, const TTestStep* step)
 {
     DecorateDataTable(table, step);
+    if (!step->IsMeasured()) {
+        ClearDataTable(table);
+        return;
+    }
     FillDataTable(table, step->Results().METHODID, step);
 }
 

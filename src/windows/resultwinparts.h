@@ -62,7 +62,9 @@ void AddStatusLabels(QWidget* window, QBoxLayout* layout, QLabel** status, QLabe
 // The live data table of a result window, "tableWidget_Data": at least 230 high, one row
 // selected at a time.
 QTableWidget* NewDataTable(QWidget* parent);
-// A measured step's readings in the data table, marked for its settings.
+// A measured step's readings in the data table, marked for its settings. A step not measured
+// itself has none, even where its row shows the measurement of its step number: the table is
+// emptied.
 void ShowStepData(QTableWidget* table, const TTestStep* step);
 // The frame's Ok as the save of a measurement: its icon and tip.
 void ShowOkAsSave(QToolButton* ok);
@@ -234,7 +236,8 @@ template <typename TWindow> void OfferSavedViewButtons(TTemplateWin* host, TWind
     host->EnableButtons({TemplateButton_Scheme, TemplateButton_TestConfig, TemplateButton_Report});
 }
 
-// Whether the program's entry at index is a measurement whose row of the table has results.
+// Whether the program's entry at index is a measurement whose row of the table shows results: its
+// own or, the entry not measured itself, those of its step number (TTestStep::IsMeasured tells).
 bool StepRowHasData(TTestsScheduler* program, const TResultsTable& table, int index);
 // A result of the running entry's measurement stored in its row, passed on to the rows that
 // share it and the derived values calculated.

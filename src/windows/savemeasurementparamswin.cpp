@@ -170,7 +170,7 @@ std::vector<TTestStep*> TSaveMeasurementParamsWin::MeasuredSteps(TTestsScheduler
     std::vector<TTestStep*> steps;
     for (int index = FirstProgramStep; index < program->GetStepCount(); ++index) {
         TTestStep* step = program->GetStep(index);
-        if (step && step->Kind == TTestStep::StepKind_Measured && step->Results().Averages != 0)
+        if (step && step->IsMeasured())
             steps.push_back(step);
     }
     return steps;

@@ -133,7 +133,7 @@ int TTestsScheduler::GetResultStepCount() const
     int count = 0;
     for (size_t i = 3; i < Steps.size(); ++i) {
         const TTestStep& step = *Steps[i];
-        if (step.Kind == TTestStep::StepKind_Measured && step.Results().Averages != 0)
+        if (step.IsMeasured())
             ++count;
     }
     return count;
@@ -143,7 +143,7 @@ int TTestsScheduler::GetFirstResultStep() const
 {
     for (size_t i = 3; i < Steps.size(); ++i) {
         const TTestStep& step = *Steps[i];
-        if (step.Kind == TTestStep::StepKind_Measured && step.Results().Averages != 0)
+        if (step.IsMeasured())
             return int(i);
     }
     return -1;
@@ -154,7 +154,7 @@ QDateTime TTestsScheduler::GetFirstMeasurementTime() const
     QDateTime first;
     for (size_t i = 3; i < Steps.size(); ++i) {
         const TTestStep& step = *Steps[i];
-        if (step.Kind != TTestStep::StepKind_Measured || step.Results().Averages == 0 || !step.Add_DateTime.isValid())
+        if (!step.IsMeasured() || !step.Add_DateTime.isValid())
             continue;
         if (!first.isValid() || step.Add_DateTime < first)
             first = step.Add_DateTime;

@@ -37,6 +37,9 @@ public:
     // Kinds 1 and 6: the entries that become result rows.
     bool IsMeasurement() const { return Kind == StepKind_Measurement || Kind == StepKind_Measured; }
     static bool IsMeasurementKind(int kind) { return kind == StepKind_Measurement || kind == StepKind_Measured; }
+    // The unit has measured this entry itself and its results are stored. An entry whose row shows
+    // the measurement of another entry of the same step number is not measured for that.
+    bool IsMeasured() const { return Kind == StepKind_Measured && Results().Averages != 0; }
 
     // The settings part alone (the step has several records named alike).
     TMeasurementSettingsStruct& Settings() { return *this; }
