@@ -11,8 +11,11 @@
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "manualclock.h"
+#include "measurementlevel.h"
+#include "modaldriver.h"
 #include "objectlevel.h"
 #include "resultwinparts.h"
+#include "savemeasurementparamswin.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testlevel.h"
@@ -110,6 +113,17 @@ protected:
         QVERIFY(!error->isHidden());
         QCOMPARE(status->text(), StopUnconfirmedText());
         AppConfig.Url = url;
+    }
+
+    // Saves through the frame's Ok button, answering the save dialog with Ok; the new measurement.
+    TMeasurementLevel* SaveWithOk()
+    {
+        const int before = Test->Children.size();
+        TModalScript script({ExpectModalOf<TSaveMeasurementParamsWin>(
+            [](TSaveMeasurementParamsWin* page) { page->FrameWin->ui.toolButton_Ok->click(); })});
+        Frame->Buttons[TemplateButton_Ok]->click();
+        script.Finish();
+        return Test->Children.size() == before + 1 ? dynamic_cast<TMeasurementLevel*>(Test->Children.last()) : nullptr;
     }
 
     TManualClock Clock; // the link's

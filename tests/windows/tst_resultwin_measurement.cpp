@@ -82,17 +82,6 @@ class TestResultWinMeasurement : public QObject, public TResultWinRig<TResultWin
         (button ? button : Frame->Buttons[TemplateButton_Start])->click();
     }
 
-    // Saves through the frame's Ok button, answering the save dialog with Ok.
-    TMeasurementLevel* SaveWithOk()
-    {
-        const int before = Test->Children.size();
-        TModalScript script({ExpectModalOf<TSaveMeasurementParamsWin>(
-            [](TSaveMeasurementParamsWin* page) { page->FrameWin->ui.toolButton_Ok->click(); })});
-        Frame->Buttons[TemplateButton_Ok]->click();
-        script.Finish();
-        return Test->Children.size() == before + 1 ? dynamic_cast<TMeasurementLevel*>(Test->Children.last()) : nullptr;
-    }
-
     // Clicks the results-grid row of a parameter, as the operator picks what the charts draw.
     bool PickParam(int id)
     {

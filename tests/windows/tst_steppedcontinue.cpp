@@ -63,17 +63,6 @@ class TestSteppedContinue : public QObject, public TResultWinRig<TResultWin_Meas
         return -1;
     }
 
-    // Saves through the frame's Ok button, answering the save dialog with Ok.
-    TMeasurementLevel* SaveWithOk()
-    {
-        const int before = Test->Children.size();
-        TModalScript script({ExpectModalOf<TSaveMeasurementParamsWin>(
-            [](TSaveMeasurementParamsWin* page) { page->FrameWin->ui.toolButton_Ok->click(); })});
-        Frame->Buttons[TemplateButton_Ok]->click();
-        script.Finish();
-        return Test->Children.size() == before + 1 ? dynamic_cast<TMeasurementLevel*>(Test->Children.last()) : nullptr;
-    }
-
     // The data table's current reading of HV A.
     QString DataTableCurrent() const
     {
