@@ -1,7 +1,6 @@
 #include "pagepositions.h"
 
 #include "tapswitching.h"
-#include "testsschedulerwin.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -76,7 +75,7 @@ void TPagePositions::Attach(QWidget* page)
         if (!b.Box)
             continue;
         b.Notice = new QLabel(c == TChangerPositions::Changer_OnLoad ? TTapSwitching::InDoubtNotice
-                                                                     : TTestsSchedulerWin::NLTCInDoubtNotice);
+                                                                     : TTapSwitching::OffCircuitInDoubtNotice);
         b.Notice->setObjectName(QLatin1String(NoticeNames[c]));
         b.Notice->setWordWrap(true);
         b.Notice->hide();

@@ -184,6 +184,8 @@ void TTapSwitching::OnPositionTyped(QSpinBox* box, QObject* context, const std::
 
 const QString TTapSwitching::InDoubtNotice
     = QStringLiteral("Положение РПН не подтверждено: установите его в поле положения");
+const QString TTapSwitching::OffCircuitInDoubtNotice
+    = QStringLiteral("Положение ПБВ не подтверждено: установите его в поле положения");
 
 void TTapSwitching::ShowDoubt(QWidget* notice, const TTestsScheduler* run, bool pageSetsThePosition)
 {

@@ -87,8 +87,9 @@ public:
     // Calls typed whenever the operator finishes typing into a position box (Enter, or leaving the
     // box), even with the value it had: the operator's answer to a position in doubt.
     static void OnPositionTyped(QSpinBox* box, QObject* context, const std::function<void()>& typed);
-    // What a start page says while the run's on-load changer position is in doubt.
+    // What a page says while the on-load changer's position is in doubt, and the off-circuit one's.
     static const QString InDoubtNotice;
+    static const QString OffCircuitInDoubtNotice;
     // Shows the notice on a page's label while the run's position is in doubt.
     static void ShowDoubt(QWidget* notice, const TTestsScheduler* run, bool pageSetsThePosition);
     // A DRM step's switching, which the unit makes within the step's measurement, was cut: by a

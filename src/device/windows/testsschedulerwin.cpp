@@ -28,9 +28,6 @@ int PageChangers(const TTestStep* step)
 }
 } // namespace
 
-const QString TTestsSchedulerWin::NLTCInDoubtNotice
-    = QStringLiteral("Положение ПБВ не подтверждено: установите его в поле положения");
-
 TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TTestsSchedulerWin>())
@@ -74,7 +71,7 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
     }
 
     ui->label_OLTCInDoubt->setText(TTapSwitching::InDoubtNotice);
-    ui->label_NLTCInDoubt->setText(NLTCInDoubtNotice);
+    ui->label_NLTCInDoubt->setText(TTapSwitching::OffCircuitInDoubtNotice);
     ShowTapFrames(false, false);
     ui->widget_Button->hide();
     ui->label_Warning->hide();

@@ -30,8 +30,6 @@ public:
     // Position ranges shown when the transformer names no tap count.
     static constexpr int DefaultOLTCMaximum = 21;
     static constexpr int DefaultNLTCMaximum = 5;
-    // What a page that asks for the off-circuit changer's position says while it is in doubt.
-    static const QString NLTCInDoubtNotice;
 
     // tickIntervalMs: the count-down and poll period; 0 starts no timer (the owner calls TimerTick).
     explicit TTestsSchedulerWin(QWidget* parent, int tickIntervalMs = DefaultTickIntervalMs);
