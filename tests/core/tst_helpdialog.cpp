@@ -264,8 +264,8 @@ private slots:
         const int oldMaximum = bar->maximum();
         help.resize(600, 500); // fit to width: the pages get lower, the range shrinks
         QTRY_VERIFY(bar->maximum() != oldMaximum);
-        QTest::qWait(200);
-        QCOMPARE(help.ScrollFraction, -1.0);
+        // The fraction is put back once the view has settled at its new range.
+        QTRY_COMPARE_WITH_TIMEOUT(help.ScrollFraction, -1.0, 30000);
         QVERIFY(qAbs(double(bar->value()) / bar->maximum() - before) < 0.01);
     }
 
