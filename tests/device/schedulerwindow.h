@@ -57,27 +57,34 @@ inline void RunAt(TTestsScheduler& scheduler, TWindowUnderTest& window, int inde
     window.Page->RefreshStep();
 }
 
-// A run of the scheduler in its own window, through the start confirmation to the start
-// position's page, where atPage acts as the operator; the page is then accepted where its Run is
-// on, else refused (which ends the run). True when it was accepted.
+// A started run of the scheduler in its own window, through the start confirmation to the start
+// position's page, where atPage acts as the operator and ends the page.
+inline void ThroughTheStartPosition(TTestsScheduler& scheduler, const std::function<void(TTestsSchedulerWin*)>& atPage)
+{
+    TModalScript script(
+        {ExpectModalOf<TTestsSchedulerWin>([](TTestsSchedulerWin*) { HardwareInterface->HandleStartButton(); }),
+            ExpectModalOf<TTestsSchedulerWin>(atPage)});
+    scheduler.TimerTick(); // the start confirmation
+    scheduler.TimerTick(); // the start position
+    script.Finish();
+}
+
+// A run of the scheduler through its start position's page, where atPage acts as the operator;
+// the page is then accepted where its Run is on, else refused (which ends the run). True when it
+// was accepted.
 inline bool RunToTheStartPosition(TTestsScheduler& scheduler, const std::function<void(TTestsSchedulerWin*)>& atPage)
 {
     if (!scheduler.StartMeasurement())
         return false;
     bool accepted = false;
-    TModalScript script(
-        {ExpectModalOf<TTestsSchedulerWin>([](TTestsSchedulerWin*) { HardwareInterface->HandleStartButton(); }),
-            ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin* page) {
-                atPage(page);
-                auto* run = page->findChild<QToolButton*>(QStringLiteral("toolButton_Run"));
-                accepted = run->isEnabled();
-                if (accepted)
-                    run->click();
-                else
-                    scheduler.WindowFrame()->ui.toolButton_Stop->click();
-            })});
-    scheduler.TimerTick(); // the start confirmation
-    scheduler.TimerTick(); // the start position
-    script.Finish();
+    ThroughTheStartPosition(scheduler, [&](TTestsSchedulerWin* page) {
+        atPage(page);
+        auto* run = page->findChild<QToolButton*>(QStringLiteral("toolButton_Run"));
+        accepted = run->isEnabled();
+        if (accepted)
+            run->click();
+        else
+            scheduler.WindowFrame()->ui.toolButton_Stop->click();
+    });
     return accepted && scheduler.CurrentStep == 1 && !scheduler.Busy;
 }

@@ -188,22 +188,17 @@ private slots:
         QVERIFY(scheduler.StartMeasurement());
         bool runEnabled = true;
         int shown = 0;
-        TModalScript script(
-            {ExpectModalOf<TTestsSchedulerWin>([](TTestsSchedulerWin*) { HardwareInterface->HandleStartButton(); }),
-                ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin* page) {
-                    shown = page->findChild<QSpinBox*>(QStringLiteral("spinBox_NLTCTap"))->value();
-                    auto* run = page->findChild<QToolButton*>(QStringLiteral("toolButton_Run"));
-                    runEnabled = run->isEnabled();
-                    if (frameAccepts)
-                        scheduler.WindowFrame()->accept();
-                    else if (runEnabled)
-                        run->click();
-                    else
-                        scheduler.WindowFrame()->ui.toolButton_Stop->click();
-                })});
-        scheduler.TimerTick(); // the start confirmation
-        scheduler.TimerTick(); // the start position
-        script.Finish();
+        ThroughTheStartPosition(scheduler, [&](TTestsSchedulerWin* page) {
+            shown = page->findChild<QSpinBox*>(QStringLiteral("spinBox_NLTCTap"))->value();
+            auto* run = page->findChild<QToolButton*>(QStringLiteral("toolButton_Run"));
+            runEnabled = run->isEnabled();
+            if (frameAccepts)
+                scheduler.WindowFrame()->accept();
+            else if (runEnabled)
+                run->click();
+            else
+                scheduler.WindowFrame()->ui.toolButton_Stop->click();
+        });
         QCOMPARE(shown, 2);
         QVERIFY(InDoubt(record));
         QVERIFY(!runEnabled);
