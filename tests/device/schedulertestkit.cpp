@@ -209,3 +209,12 @@ bool TSignalUnit::Pump()
         }
     });
 }
+
+bool TickUntil(TTestsScheduler* program, TSignalUnit& unit, const std::function<bool()>& done, int maxTicks)
+{
+    for (int tick = 0; tick < maxTicks && !done(); ++tick) {
+        program->TimerTick();
+        for (int round = 0; round < 20 && unit.Pump(); ++round) { }
+    }
+    return done();
+}

@@ -103,3 +103,7 @@ private:
     quint16 Id = 0;
     int Averages = 0;
 };
+
+// What the program's timer does, with the unit answering everything queued in between, tick by
+// tick until done holds, at most maxTicks; whether it holds.
+bool TickUntil(TTestsScheduler* program, TSignalUnit& unit, const std::function<bool()>& done, int maxTicks = 400);

@@ -4,6 +4,7 @@
 #include "appconfigstruct.h"
 #include "changerdatabase.h"
 #include "changerpositions.h"
+#include "filesizelimit.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "manualclock.h"
@@ -15,9 +16,7 @@
 #include "testsschedulerwin.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -26,60 +25,9 @@
 
 #include <memory>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 using namespace TChangerPositions;
 Q_DECLARE_METATYPE(TLTCSwitching::TState)
 Q_DECLARE_METATYPE(TChangerPositions::TPosition)
-
-namespace {
-QJsonObject RecordsOnDisk(const TChangerDatabase& db)
-{
-    QFile file(db.RecordFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("Transformers")).toObject();
-}
-
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void PutFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-// The file size limit of the process while it lives: writes beyond it fail as on a full card.
-class TFileSizeLimit
-{
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &Saved);
-        OldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = Saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &Saved);
-        signal(SIGXFSZ, OldHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit Saved{};
-    void (*OldHandler)(int) = nullptr;
-};
-} // namespace
 
 class TestChangerPositions : public QObject
 {
@@ -201,14 +149,14 @@ private slots:
         QVERIFY(QDir().rename(t2Dir, away));
         QCOMPARE(Read(t2, Changer_OnLoad), (TPosition{5, true}));
         Write(t1, Changer_OnLoad, {4, false});
-        QCOMPARE(RecordsOnDisk(db).keys(), (QStringList{t1, t2}));
+        QCOMPARE(RecordsIn(db.RecordFile()).keys(), (QStringList{t1, t2}));
         TChangerDatabase::Restart();
         QVERIFY(QDir().rename(away, t2Dir));
         QCOMPARE(Read(t2, Changer_OnLoad), (TPosition{5, true}));
 
         Created(t2Dir);
         QVERIFY(!Read(t2, Changer_OnLoad).Recorded());
-        QCOMPARE(RecordsOnDisk(db).keys(), QStringList{t1});
+        QCOMPARE(RecordsIn(db.RecordFile()).keys(), QStringList{t1});
     }
 
     // The tree renames or removes a directory: the records of the transformers in it follow.
@@ -235,7 +183,7 @@ private slots:
 
         QVERIFY(QDir(base.filePath(QStringLiteral("Plant C"))).removeRecursively());
         Removed(base.filePath(QStringLiteral("Plant C")));
-        QCOMPARE(RecordsOnDisk(db).keys(), QStringList{other});
+        QCOMPARE(RecordsIn(db.RecordFile()).keys(), QStringList{other});
         QCOMPARE(Read(other, Changer_OnLoad).Position, 2);
     }
 
@@ -263,7 +211,7 @@ private slots:
         if (content.isEmpty())
             QVERIFY(QDir().mkpath(db.RecordFile()));
         else
-            PutFile(db.RecordFile(), content);
+            QVERIFY(PutFile(db.RecordFile(), content));
 
         const TPosition unknown{0, true};
         for (const QString& key : {t1, t2}) {
@@ -275,7 +223,7 @@ private slots:
         if (content.isEmpty())
             QVERIFY(QFileInfo(aside).isDir());
         else
-            QCOMPARE(Bytes(aside), content);
+            QCOMPARE(FileBytes(aside), content);
 
         // A program in doubt of a changer of this transformer shows the set-up position, in doubt.
         TObjectParams object = MakeTransformer();
@@ -292,7 +240,7 @@ private slots:
         QCOMPARE(Read(t2, Changer_OnLoad), unknown);
         QCOMPARE(Told, QStringList{UnreadableName});
         if (!content.isEmpty())
-            QCOMPARE(Bytes(aside), content);
+            QCOMPARE(FileBytes(aside), content);
     }
 
     // One record that cannot be read says only that nobody knows where that changer stands.
@@ -312,7 +260,7 @@ private slots:
         QFETCH(QByteArray, content);
         TChangerDatabase db;
         const QString t1 = KeyFor(db.Transformer());
-        PutFile(db.RecordFile(), content);
+        QVERIFY(PutFile(db.RecordFile(), content));
         QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{0, true}));
         QVERIFY(!Read(t1, Changer_OffCircuit).Recorded());
         QVERIFY(Told.isEmpty());
@@ -338,7 +286,7 @@ private slots:
         const QString t1 = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
         const QString t2 = KeyFor(db.Transformer(QStringLiteral("Plant/T2")));
         QVERIFY(Write(t1, Changer_OnLoad, {3, false}));
-        const QByteArray old = Bytes(db.RecordFile());
+        const QByteArray old = FileBytes(db.RecordFile());
         auto program = Program(&object, t1);
         {
             const TFileSizeLimit limit(room < 0 ? 0 : rlim_t(old.size() + room));
@@ -353,7 +301,7 @@ private slots:
             QVERIFY(program->IsOLTCPositionInDoubt());
             program->StopMeasurement();
             QCOMPARE(Told, QStringList{NotSavedName});
-            QCOMPARE(Bytes(db.RecordFile()), old);
+            QCOMPARE(FileBytes(db.RecordFile()), old);
         }
         // The operator's entry on a set-up page.
         QVERIFY(Write(t1, Changer_OnLoad, {2, false}));
@@ -504,8 +452,7 @@ private slots:
         const std::unique_ptr<TTemplateWin> frame(AskSwitching(program.get(), true));
         QVERIFY(Link->LTCSwitching());
 
-        const auto onLoadOnDisk
-            = [&] { return RecordsOnDisk(db).value(record).toObject().value(QStringLiteral("OLTC")).toObject(); };
+        const auto onLoadOnDisk = [&] { return OnLoadIn(db.RecordFile(), record); };
         QCOMPARE(onLoadOnDisk().value(QStringLiteral("Position")).toInt(), 3);
         QVERIFY(onLoadOnDisk().value(QStringLiteral("Switching")).toBool());
         QCOMPARE(program->OLTCPosition(), 3);
@@ -658,7 +605,7 @@ private slots:
         SetNotifier({});
         TChangerDatabase db;
         const QString t1 = KeyFor(db.Transformer());
-        PutFile(db.RecordFile(), "{");
+        QVERIFY(PutFile(db.RecordFile(), "{"));
         QVERIFY(!QApplication::activeWindow());
         QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{0, true}));
         QWidget window;
@@ -674,8 +621,8 @@ private slots:
     {
         TChangerDatabase db;
         const QString record = KeyFor(db.Transformer());
-        PutFile(db.RecordFile(),
-            R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": 3, "InDoubt": false, "Switching": true}}}})");
+        QVERIFY(PutFile(db.RecordFile(),
+            R"({"Transformers": {"base/Plant/T1": {"OLTC": {"Position": 3, "InDoubt": false, "Switching": true}}}})"));
         QCOMPARE(Read(record, Changer_OnLoad), (TPosition{3, true}));
         TObjectParams object = MakeTransformer();
         auto program = Program(&object, record, 1);

@@ -23,8 +23,6 @@
 #include "testsschedulerwin.h"
 #include "windowpress.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
@@ -38,22 +36,6 @@
 
 #include <functional>
 #include <memory>
-
-// The on-load changer's record of a transformer as the file has it.
-QJsonObject OnLoadOnDisk(const TChangerDatabase& db, const QString& record)
-{
-    QFile file(db.RecordFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll())
-        .object()
-        .value(QStringLiteral("Transformers"))
-        .toObject()
-        .value(record)
-        .toObject()
-        .value(QStringLiteral("OLTC"))
-        .toObject();
-}
 
 // A turns-ratio sweep from 3 to 1 whose run is at its switching to 2: an automatic page has asked
 // for it by itself, and by hand the operator has pressed -1.
@@ -676,32 +658,27 @@ private slots:
         scheduler.BuildProgram(&s);
         QVERIFY(scheduler.StartMeasurement());
         QPointer<QMessageBox> box;
-        TModalScript script(
-            {ExpectModalOf<TTestsSchedulerWin>([](TTestsSchedulerWin*) { HardwareInterface->HandleStartButton(); }),
-                ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin* page) {
-                    TTemplateWin* frame = page->Frame();
-                    QVERIFY(QTest::qWaitForWindowExposed(frame));
-                    auto* down = page->findChild<QToolButton*>(QStringLiteral("toolButton_OLTCDown"));
-                    down->click();
-                    // The unit stays away past the switching's time-out.
-                    Link->DispatchDivider = 1000000;
-                    Clock.Advance(TTapSwitching::SwitchTimeoutMs + 1);
-                    Link->SendNextRequest();
-                    box = frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
-                    QVERIFY(box && box->isVisible());
-                    QVERIFY(down->isEnabled() && down->isVisible());
-                    PressThroughWindow(down);
-                    QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
-                    PressThroughWindow(frame->Buttons[TemplateButton_Stop]);
-                    const bool taken = frame->isHidden();
-                    // A refused tap fails the test instead of holding it in the page's loop.
-                    if (!taken)
-                        frame->reject();
-                    QVERIFY(taken);
-                })});
-        scheduler.TimerTick(); // the start confirmation
-        scheduler.TimerTick(); // the start position
-        script.Finish();
+        ThroughTheStartPosition(scheduler, [&](TTestsSchedulerWin* page) {
+            TTemplateWin* frame = page->Frame();
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            auto* down = page->findChild<QToolButton*>(QStringLiteral("toolButton_OLTCDown"));
+            down->click();
+            // The unit stays away past the switching's time-out.
+            Link->DispatchDivider = 1000000;
+            Clock.Advance(TTapSwitching::SwitchTimeoutMs + 1);
+            Link->SendNextRequest();
+            box = frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
+            QVERIFY(box && box->isVisible());
+            QVERIFY(down->isEnabled() && down->isVisible());
+            PressThroughWindow(down);
+            QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+            PressThroughWindow(frame->Buttons[TemplateButton_Stop]);
+            const bool taken = frame->isHidden();
+            // A refused tap fails the test instead of holding it in the page's loop.
+            if (!taken)
+                frame->reject();
+            QVERIFY(taken);
+        });
         QVERIFY(scheduler.IsStopping());
         QVERIFY(Link->StopState().Holds());
         QVERIFY(box && box->isVisible());
@@ -1075,7 +1052,7 @@ private slots:
         if (recorded) {
             QCOMPARE(recordedCount(), (TPosition{3, false}));
             // Its own switching is still on its way.
-            QVERIFY(OnLoadOnDisk(*db, record).value(QStringLiteral("Switching")).toBool());
+            QVERIFY(OnLoadIn(db->RecordFile(), record).value(QStringLiteral("Switching")).toBool());
         }
         // Its own still counts.
         TakeSwitching(*Link);
@@ -1083,7 +1060,7 @@ private slots:
         QCOMPARE(scheduler.OLTCPosition(), 2);
         if (recorded) {
             QCOMPARE(recordedCount(), (TPosition{2, false}));
-            QVERIFY(!OnLoadOnDisk(*db, record).contains(QStringLiteral("Switching")));
+            QVERIFY(!OnLoadIn(db->RecordFile(), record).contains(QStringLiteral("Switching")));
         }
     }
 
@@ -1156,11 +1133,7 @@ private slots:
         TChangerDatabase db;
         const QString record = KeyFor(db.Transformer());
         QVERIFY(Write(record, Changer_OnLoad, {3, false}));
-        const auto bytes = [&] {
-            QFile file(db.RecordFile());
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        };
-        const QByteArray before = bytes();
+        const QByteArray before = FileBytes(db.RecordFile());
         TObjectParams object = MakeTransformer();
         TMeasurementSettingsStruct s = TurnsRatioSweep(3, 1);
         s.LTCActive = automatic ? 1 : 0;
@@ -1178,7 +1151,7 @@ private slots:
         QVERIFY(!Link->LTCSwitching());
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
         QCOMPARE(Read(record, Changer_OnLoad), (TPosition{3, false}));
-        QCOMPARE(bytes(), before);
+        QCOMPARE(FileBytes(db.RecordFile()), before);
         QCOMPARE(scheduler.OLTCPosition(), 3);
         QCOMPARE(window.OLTC()->value(), 3);
         if (automatic) {
@@ -1195,7 +1168,7 @@ private slots:
             // With room again, the same press goes.
             window.Child<QToolButton>("toolButton_OLTCDown")->click();
             QVERIFY(Link->LTCSwitching());
-            QVERIFY(OnLoadOnDisk(db, record).value(QStringLiteral("Switching")).toBool());
+            QVERIFY(OnLoadIn(db.RecordFile(), record).value(QStringLiteral("Switching")).toBool());
         }
         for (auto* box : window.Frame->findChildren<QMessageBox*>())
             box->close();

@@ -8,7 +8,6 @@
 #include "schedulertestkit.h"
 #include "schedulerwindow.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QtTest>
 
@@ -43,10 +42,8 @@ bool Doubt(const TChangerDatabase& db, const QString& record, TDoubt doubt, int 
 {
     if (doubt == Doubt_Recorded)
         return Write(record, Changer_OffCircuit, {position, true});
-    QFile file(db.RecordFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write("{") != 1)
+    if (!PutFile(db.RecordFile(), "{"))
         return false;
-    file.close();
     TChangerDatabase::Restart();
     return true;
 }

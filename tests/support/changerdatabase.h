@@ -9,7 +9,34 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// True once the file holds exactly the content.
+inline bool PutFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The transformers' records in a changers' record file as it stands on disk.
+inline QJsonObject RecordsIn(const QString& file)
+{
+    return QJsonDocument::fromJson(FileBytes(file)).object().value(QStringLiteral("Transformers")).toObject();
+}
+
+// A transformer's on-load changer record in that file.
+inline QJsonObject OnLoadIn(const QString& file, const QString& key)
+{
+    return RecordsIn(file).value(key).toObject().value(QStringLiteral("OLTC")).toObject();
+}
 
 class TChangerDatabase
 {

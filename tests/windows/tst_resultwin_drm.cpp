@@ -82,12 +82,6 @@ using S = TTestsScheduler;
 
 constexpr int CountdownPeriodMs = 1000; // TResultWin_DRM::CountdownTickMs, which the tests set to 0
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 double SavedMark(const QString& path, int result, int index)
 {
     const QJsonObject json = QJsonDocument::fromJson(FileBytes(path)).object();
@@ -1360,17 +1354,8 @@ private slots:
         const QString record = TestObject()->ChangerRecord();
         QVERIFY(!record.isEmpty());
         const auto read = [&] { return TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad); };
-        const auto onLoadOnDisk = [&] {
-            const QJsonObject file
-                = QJsonDocument::fromJson(FileBytes(QDir(Env->DatabaseDir()).filePath(TChangerPositions::FileName)))
-                      .object();
-            return file.value(QStringLiteral("Transformers"))
-                .toObject()
-                .value(record)
-                .toObject()
-                .value(QStringLiteral("OLTC"))
-                .toObject();
-        };
+        const auto onLoadOnDisk
+            = [&] { return OnLoadIn(QDir(Env->DatabaseDir()).filePath(TChangerPositions::FileName), record); };
         TTestsScheduler* program = Program();
         RunTo(3); // from 5 to 6
         Window->toolButton_Continue->click();

@@ -107,14 +107,7 @@ class TestResultWinMeasurement : public QObject, public TResultWinRig<TResultWin
 
     // What the scheduler's timer does, with the unit answering everything queued in between,
     // until the condition holds; the operator answers the control window meanwhile.
-    bool TickUntil(const std::function<bool()>& done, int maxTicks = 400)
-    {
-        for (int tick = 0; tick < maxTicks && !done(); ++tick) {
-            Window->Scheduler()->TimerTick();
-            for (int round = 0; round < 20 && Unit->Pump(); ++round) { }
-        }
-        return done();
-    }
+    bool TickUntil(const std::function<bool()>& done) { return ::TickUntil(Window->Scheduler(), *Unit, done); }
 
     void SendStatus(int state)
     {

@@ -32,15 +32,7 @@ class TestSteppedContinue : public QObject, public TResultWinRig<TResultWin_Meas
     TTestsScheduler* Program() const { return Window->Scheduler(); }
     bool Running() const { return Program()->IsRunning(); }
 
-    // What the scheduler's timer does, with the unit answering everything queued in between.
-    bool TickUntil(const std::function<bool()>& done, int maxTicks = 1000)
-    {
-        for (int tick = 0; tick < maxTicks && !done(); ++tick) {
-            Program()->TimerTick();
-            for (int round = 0; round < 20 && Unit->Pump(); ++round) { }
-        }
-        return done();
-    }
+    bool TickUntil(const std::function<bool()>& done) { return ::TickUntil(Program(), *Unit, done, 1000); }
 
     // The program entry of a phase (1 A, 2 B, 3 C) at a tap position.
     int EntryOf(int phase, int position) const

@@ -17,7 +17,6 @@
 #include <QSet>
 #include <QWindow>
 
-#include <optional>
 #include <utility>
 
 namespace TChangerPositions {
@@ -133,10 +132,49 @@ QString ChangerKey(TChanger changer)
     return changer == Changer_OnLoad ? QStringLiteral("OLTC") : QStringLiteral("NLTC");
 }
 
+TPosition FromRecord(const QJsonObject& transformer, TChanger changer)
+{
+    const QJsonValue value = transformer.value(ChangerKey(changer));
+    if (value.isUndefined())
+        return {};
+    const QJsonObject record = value.toObject();
+    const QJsonValue position = record.value(PositionKey);
+    const double number = position.toDouble(-1);
+    // A record that cannot be read says only that nobody knows where the changer stands.
+    if (!value.isObject() || !position.isDouble() || number < 0 || number > MaxPosition || number != int(number))
+        return {0, true};
+    return {int(number), record.value(InDoubtKey).toBool() || number == 0};
+}
+
+QJsonObject ToRecord(const TPosition& position)
+{
+    return {{PositionKey, position.Position}, {InDoubtKey, position.InDoubt}};
+}
+
+// Does the transformer's record have its on-load changer on its way?
+bool Marked(const QJsonObject& transformer)
+{
+    return transformer.value(ChangerKey(Changer_OnLoad)).toObject().value(SwitchingKey).toBool();
+}
+
+// Puts the changer's record in the transformer's: the position, with the mark of a switching on
+// its way where switching; none where it records nothing and no switching is on its way.
+void SetChanger(QJsonObject& transformer, TChanger changer, const TPosition& position, bool switching)
+{
+    if (!position.Recorded() && !switching) {
+        transformer.remove(ChangerKey(changer));
+        return;
+    }
+    QJsonObject record = ToRecord(position.Recorded() ? position : TPosition{0, true});
+    if (switching)
+        record.insert(SwitchingKey, true);
+    transformer.insert(ChangerKey(changer), record);
+}
+
 // Every transformer of the tree, by its key: what an unreadable file may have held a record of.
 QJsonObject AllInDoubt()
 {
-    const QJsonObject doubt{{PositionKey, 0}, {InDoubtKey, true}};
+    const QJsonObject doubt = ToRecord({0, true});
     QJsonObject records;
     const QDir dir = DatabaseDir();
     QDirIterator it(dir.filePath(QStringLiteral("base")), {ObjectFileName}, QDir::Files | QDir::Hidden,
@@ -197,12 +235,9 @@ void Load()
         // A switching of a program that ended before its answer may have moved the changer.
         for (auto it = held.Records.begin(); it != held.Records.end(); ++it) {
             QJsonObject transformer = it.value().toObject();
-            QJsonObject onLoad = transformer.value(ChangerKey(Changer_OnLoad)).toObject();
-            if (!onLoad.value(SwitchingKey).toBool())
+            if (!Marked(transformer))
                 continue;
-            onLoad.remove(SwitchingKey);
-            onLoad.insert(InDoubtKey, true);
-            transformer.insert(ChangerKey(Changer_OnLoad), onLoad);
+            SetChanger(transformer, Changer_OnLoad, {FromRecord(transformer, Changer_OnLoad).Position, true}, false);
             it.value() = transformer;
         }
         return;
@@ -267,25 +302,6 @@ QString RelativeKey(const QString& dir)
     return relative;
 }
 
-TPosition FromRecord(const QJsonObject& transformer, TChanger changer)
-{
-    const QJsonValue value = transformer.value(ChangerKey(changer));
-    if (value.isUndefined())
-        return {};
-    const QJsonObject record = value.toObject();
-    const QJsonValue position = record.value(PositionKey);
-    const double number = position.toDouble(-1);
-    // A record that cannot be read says only that nobody knows where the changer stands.
-    if (!value.isObject() || !position.isDouble() || number < 0 || number > MaxPosition || number != int(number))
-        return {0, true};
-    return {int(number), record.value(InDoubtKey).toBool() || number == 0};
-}
-
-QJsonObject ToRecord(const TPosition& position)
-{
-    return {{PositionKey, position.Position}, {InDoubtKey, position.InDoubt}};
-}
-
 bool IsWithin(const QString& key, const QString& dirKey)
 {
     return key == dirKey || key.startsWith(dirKey + QLatin1Char('/'));
@@ -312,28 +328,15 @@ QJsonObject TransformerRecord(const QString& key)
     return Records().Records.value(key).toObject();
 }
 
-// The on-load changer's record with its switching mark, or without one.
-QJsonObject WithMark(const TPosition& position, bool switching)
-{
-    QJsonObject record = ToRecord(switching && !position.Recorded() ? TPosition{0, true} : position);
-    if (switching)
-        record.insert(SwitchingKey, true);
-    return record;
-}
-
 bool Put(const QString& key, TChanger changer, const TPosition& position, bool entered)
 {
     if (key.isEmpty())
         return true;
     QJsonObject transformer = TransformerRecord(key);
-    const bool switching
-        = changer == Changer_OnLoad && transformer.value(ChangerKey(changer)).toObject().value(SwitchingKey).toBool();
+    const bool switching = changer == Changer_OnLoad && Marked(transformer);
     if (entered && switching)
         Held().EnteredMeanwhile.insert(key);
-    if (position.Recorded() || switching)
-        transformer.insert(ChangerKey(changer), WithMark(position, switching));
-    else
-        transformer.remove(ChangerKey(changer));
+    SetChanger(transformer, changer, position, switching);
     return Replace(key, transformer);
 }
 } // namespace
@@ -366,24 +369,19 @@ bool StartSwitching(const QString& key, const TPosition& from)
     if (key.isEmpty() || IsSwitching(key))
         return true;
     THeld& held = Records();
-    const auto before = held.Records.constFind(key);
-    const std::optional<QJsonValue> old
-        = before == held.Records.constEnd() ? std::nullopt : std::optional<QJsonValue>(*before);
+    const QJsonObject before = held.Records;
     QJsonObject transformer = TransformerRecord(key);
     TPosition kept = FromRecord(transformer, Changer_OnLoad);
     if (!kept.Known())
         kept = {from.Position, from.InDoubt || kept.InDoubt};
-    transformer.insert(ChangerKey(Changer_OnLoad), WithMark(kept, true));
+    SetChanger(transformer, Changer_OnLoad, kept, true);
     held.Records.insert(key, transformer);
-    held.EnteredMeanwhile.remove(key);
     // Told by the caller, who does not send: what the program held before is as it was.
     if (!Save(held, false)) {
-        if (old)
-            held.Records.insert(key, *old);
-        else
-            held.Records.remove(key);
+        held.Records = before;
         return false;
     }
+    held.EnteredMeanwhile.remove(key);
     emit Changes()->Changed(key);
     return true;
 }
@@ -394,11 +392,7 @@ void SwitchingOver(const QString& key, const TPosition& at)
         return;
     const bool entered = Records().EnteredMeanwhile.remove(key);
     QJsonObject transformer = TransformerRecord(key);
-    const TPosition kept{at.Position, at.InDoubt || entered};
-    if (kept.Recorded())
-        transformer.insert(ChangerKey(Changer_OnLoad), ToRecord(kept));
-    else
-        transformer.remove(ChangerKey(Changer_OnLoad));
+    SetChanger(transformer, Changer_OnLoad, {at.Position, at.InDoubt || entered}, false);
     Replace(key, transformer);
 }
 
@@ -408,16 +402,13 @@ void EndSwitching(const QString& key)
         return;
     Records().EnteredMeanwhile.remove(key);
     QJsonObject transformer = TransformerRecord(key);
-    QJsonObject record = transformer.value(ChangerKey(Changer_OnLoad)).toObject();
-    record.remove(SwitchingKey);
-    transformer.insert(ChangerKey(Changer_OnLoad), record);
+    SetChanger(transformer, Changer_OnLoad, FromRecord(transformer, Changer_OnLoad), false);
     Replace(key, transformer);
 }
 
 bool IsSwitching(const QString& key)
 {
-    return !key.isEmpty()
-        && TransformerRecord(key).value(ChangerKey(Changer_OnLoad)).toObject().value(SwitchingKey).toBool();
+    return !key.isEmpty() && Marked(TransformerRecord(key));
 }
 
 void Moved(const QString& oldDir, const QString& newDir)

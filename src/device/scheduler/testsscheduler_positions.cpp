@@ -37,35 +37,35 @@ void TTestsScheduler::SetChangerRecord(const QString& key)
     ChangerKey = key;
 }
 
+namespace {
+// A changer as a box up to maximum shows it: the program's own count where there is no record;
+// the record's count, or where it has none, the program's (the test's set-up position) for the
+// operator to answer; a count the box cannot show is no count the operator can trust, shown at
+// beyond in doubt.
+TChangerPositions::TPosition AsShown(const QString& key, TChangerPositions::TChanger changer,
+    const TChangerPositions::TPosition& own, int maximum, int beyond)
+{
+    if (key.isEmpty())
+        return own;
+    const TChangerPositions::TPosition recorded = TChangerPositions::Read(key, changer);
+    if (!recorded.Known())
+        return {own.Position, own.InDoubt || recorded.InDoubt};
+    if (maximum > 0 && recorded.Position > maximum)
+        return {beyond, true};
+    return recorded;
+}
+} // namespace
+
 TChangerPositions::TPosition TTestsScheduler::OnLoad() const
 {
-    const TChangerPositions::TPosition own{OwnOLTCPosition, OwnOLTCInDoubt};
-    if (ChangerKey.isEmpty())
-        return own;
-    const TChangerPositions::TPosition recorded
-        = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OnLoad);
-    // Nobody knows where it stands: the set-up position is shown, for the operator to answer.
-    if (!recorded.Known())
-        return {OwnOLTCPosition, OwnOLTCInDoubt || recorded.InDoubt};
-    // A count the boxes cannot show is no count the operator can trust.
-    if (OLTCMaximum > 0 && recorded.Position > OLTCMaximum)
-        return {OLTCMaximum, true};
-    return recorded;
+    return AsShown(
+        ChangerKey, TChangerPositions::Changer_OnLoad, {OwnOLTCPosition, OwnOLTCInDoubt}, OLTCMaximum, OLTCMaximum);
 }
 
 TChangerPositions::TPosition TTestsScheduler::OffCircuit() const
 {
-    if (ChangerKey.isEmpty())
-        return {OwnNLTCPosition, OwnNLTCInDoubt};
-    const TChangerPositions::TPosition recorded
-        = TChangerPositions::Read(ChangerKey, TChangerPositions::Changer_OffCircuit);
-    // Nobody knows where it stands: the set-up position is shown, for the operator to answer.
-    if (!recorded.Known())
-        return {OwnNLTCPosition, OwnNLTCInDoubt || recorded.InDoubt};
-    // A count the box cannot show is no count the operator can trust.
-    if (NLTCMaximum > 0 && recorded.Position > NLTCMaximum)
-        return {OwnNLTCPosition, true};
-    return recorded;
+    return AsShown(ChangerKey, TChangerPositions::Changer_OffCircuit, {OwnNLTCPosition, OwnNLTCInDoubt}, NLTCMaximum,
+        OwnNLTCPosition);
 }
 
 void TTestsScheduler::ConfirmNLTCPosition(int position)

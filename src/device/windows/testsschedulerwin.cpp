@@ -344,17 +344,15 @@ void TTestsSchedulerWin::ShowProgramPosition(const TTestsScheduler* scheduler)
 void TTestsSchedulerWin::onLTCPosChanged(int value)
 {
     Q_UNUSED(value)
-    const TTestStep* step = CurrentStep();
     // The position the operator sets is where the changer stands: the program counts on from it.
-    if (IsTapPage(step) && OLTCFrameShown && (PageChangers(step) & 1))
+    if (PageSets(TChangerPositions::Changer_OnLoad))
         Scheduler()->SetOLTCPosition(ui->spinBox_OLTCTap->value());
     UpdateRunButton();
 }
 
 void TTestsSchedulerWin::OLTCPositionSet()
 {
-    const TTestStep* step = CurrentStep();
-    if (!IsTapPage(step) || !OLTCFrameShown || !(PageChangers(step) & 1))
+    if (!PageSets(TChangerPositions::Changer_OnLoad))
         return;
     // An automatic switching waits for this answer to a position in doubt; the next tick goes on.
     Scheduler()->ConfirmOLTCPosition(ui->spinBox_OLTCTap->value());
@@ -367,15 +365,16 @@ bool TTestsSchedulerWin::OLTCPositionInDoubt() const
     return scheduler && scheduler->IsOLTCPositionInDoubt();
 }
 
-bool TTestsSchedulerWin::PageSetsNLTC() const
+bool TTestsSchedulerWin::PageSets(TChangerPositions::TChanger changer) const
 {
     const TTestStep* step = CurrentStep();
-    return IsTapPage(step) && NLTCFrameShown && (PageChangers(step) & 2);
+    const bool onLoad = changer == TChangerPositions::Changer_OnLoad;
+    return IsTapPage(step) && (onLoad ? OLTCFrameShown : NLTCFrameShown) && (PageChangers(step) & (onLoad ? 1 : 2));
 }
 
 void TTestsSchedulerWin::NLTCPositionSet()
 {
-    if (!PageSetsNLTC())
+    if (!PageSets(TChangerPositions::Changer_OffCircuit))
         return;
     Scheduler()->ConfirmNLTCPosition(ui->spinBox_NLTCTap->value());
     UpdateRunButton();
@@ -392,16 +391,14 @@ void TTestsSchedulerWin::UpdateRunButton()
     const TTestStep* step = CurrentStep();
     bool enabled = true;
     if (IsTapPage(step)) {
-        const int changers = PageChangers(step);
-        const bool oltcReady = !OLTCFrameShown || !(changers & 1)
+        const bool oltcReady = !PageSets(TChangerPositions::Changer_OnLoad)
             || (ui->spinBox_OLTCTap->value() == step->LTCPos && !OLTCPositionInDoubt());
-        const bool nltcReady
-            = !PageSetsNLTC() || (ui->spinBox_NLTCTap->value() == step->PBVPos && !NLTCPositionInDoubt());
+        const bool nltcReady = !PageSets(TChangerPositions::Changer_OffCircuit)
+            || (ui->spinBox_NLTCTap->value() == step->PBVPos && !NLTCPositionInDoubt());
         enabled = oltcReady && nltcReady && !SwitchingUnderWay();
     }
-    TTapSwitching::ShowDoubt(
-        ui->label_OLTCInDoubt, Scheduler(), IsTapPage(step) && OLTCFrameShown && (PageChangers(step) & 1));
-    ui->label_NLTCInDoubt->setVisible(PageSetsNLTC() && NLTCPositionInDoubt());
+    TTapSwitching::ShowDoubt(ui->label_OLTCInDoubt, Scheduler(), PageSets(TChangerPositions::Changer_OnLoad));
+    ui->label_NLTCInDoubt->setVisible(PageSets(TChangerPositions::Changer_OffCircuit) && NLTCPositionInDoubt());
     ui->toolButton_Run->setEnabled(enabled);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changerpositions.h"
 #include "oltcparamstruct.h"
 #include "tapswitching.h"
 
@@ -82,8 +83,8 @@ private:
     // The operator set the on-load changer's box: the program's count, even where its value stays.
     void OLTCPositionSet();
     bool OLTCPositionInDoubt() const;
-    // The page asks for the off-circuit changer's position: its box is shown, and the page sets it.
-    bool PageSetsNLTC() const;
+    // The page asks for the changer's position: its box is shown, and the page sets it.
+    bool PageSets(TChangerPositions::TChanger changer) const;
     // The operator set the off-circuit changer's box: the program's count, even where its value
     // stays.
     void NLTCPositionSet();
