@@ -151,6 +151,13 @@ public:
     bool IsNLTCPositionInDoubt() const { return OffCircuit().InDoubt; }
     // The operator set the off-circuit changer's box: the count, and the answer to its doubt.
     void ConfirmNLTCPosition(int position);
+    // Either changer's count and its doubt, as told above.
+    TChangerPositions::TPosition Position(TChangerPositions::TChanger changer) const
+    {
+        return changer == TChangerPositions::Changer_OnLoad ? OnLoad() : OffCircuit();
+    }
+    // The operator set either changer's box: ConfirmOLTCPosition or ConfirmNLTCPosition.
+    void ConfirmPosition(TChangerPositions::TChanger changer, int position);
     bool IsGraphDownloading() const { return State == DRMState_WaitGraph; }
     TTestStep* GetCurrentStep();
     TStateMachineStep GetState() const { return State; }

@@ -74,6 +74,14 @@ void TTestsScheduler::ConfirmNLTCPosition(int position)
         KeepNLTCPosition({position, false});
 }
 
+void TTestsScheduler::ConfirmPosition(TChangerPositions::TChanger changer, int position)
+{
+    if (changer == TChangerPositions::Changer_OnLoad)
+        ConfirmOLTCPosition(position);
+    else
+        ConfirmNLTCPosition(position);
+}
+
 void TTestsScheduler::KeepOLTCPosition(const TChangerPositions::TPosition& position)
 {
     if (ChangerKey.isEmpty()) {

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+using TChangerPositions::Changer_OffCircuit;
+using TChangerPositions::Changer_OnLoad;
+
 namespace {
 bool IsTapPage(const TTestStep* step)
 {
@@ -83,19 +86,15 @@ TTestsSchedulerWin::TTestsSchedulerWin(QWidget* parent, int tickIntervalMs)
             HardwareInterface->HandleStartButton();
     });
 
-    connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, [this](int value) {
-        // Enter reports the value again unchanged: that is no entry, typing aside.
-        const TTestsScheduler* scheduler = Scheduler();
-        if (!ShowingCount && scheduler && value != scheduler->OLTCPosition())
-            OLTCPositionSet();
-    });
-    TTapSwitching::OnPositionTyped(ui->spinBox_OLTCTap, this, [this] { OLTCPositionSet(); });
-    connect(ui->spinBox_NLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, [this](int value) {
-        const TTestsScheduler* scheduler = Scheduler();
-        if (!ShowingCount && scheduler && value != scheduler->NLTCPosition())
-            NLTCPositionSet();
-    });
-    TTapSwitching::OnPositionTyped(ui->spinBox_NLTCTap, this, [this] { NLTCPositionSet(); });
+    for (const auto changer : {Changer_OnLoad, Changer_OffCircuit}) {
+        connect(PositionBox(changer), qOverload<int>(&QSpinBox::valueChanged), this, [this, changer](int value) {
+            // Enter reports the value again unchanged: that is no entry, typing aside.
+            const TTestsScheduler* scheduler = Scheduler();
+            if (!ShowingCount && scheduler && value != scheduler->Position(changer).Position)
+                PositionSet(changer);
+        });
+        TTapSwitching::OnPositionTyped(PositionBox(changer), this, [this, changer] { PositionSet(changer); });
+    }
     connect(ui->spinBox_OLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
     connect(ui->spinBox_NLTCTap, qOverload<int>(&QSpinBox::valueChanged), this, &TTestsSchedulerWin::onLTCPosChanged);
     // Another window's switching, or a set-up entry, moved the count a tap page shows.
@@ -345,45 +344,36 @@ void TTestsSchedulerWin::onLTCPosChanged(int value)
 {
     Q_UNUSED(value)
     // The position the operator sets is where the changer stands: the program counts on from it.
-    if (PageSets(TChangerPositions::Changer_OnLoad))
+    if (PageSets(Changer_OnLoad))
         Scheduler()->SetOLTCPosition(ui->spinBox_OLTCTap->value());
     UpdateRunButton();
 }
 
-void TTestsSchedulerWin::OLTCPositionSet()
+QSpinBox* TTestsSchedulerWin::PositionBox(TChangerPositions::TChanger changer) const
 {
-    if (!PageSets(TChangerPositions::Changer_OnLoad))
-        return;
-    // An automatic switching waits for this answer to a position in doubt; the next tick goes on.
-    Scheduler()->ConfirmOLTCPosition(ui->spinBox_OLTCTap->value());
-    UpdateRunButton();
-}
-
-bool TTestsSchedulerWin::OLTCPositionInDoubt() const
-{
-    const TTestsScheduler* scheduler = Scheduler();
-    return scheduler && scheduler->IsOLTCPositionInDoubt();
+    return changer == Changer_OnLoad ? ui->spinBox_OLTCTap : ui->spinBox_NLTCTap;
 }
 
 bool TTestsSchedulerWin::PageSets(TChangerPositions::TChanger changer) const
 {
     const TTestStep* step = CurrentStep();
-    const bool onLoad = changer == TChangerPositions::Changer_OnLoad;
+    const bool onLoad = changer == Changer_OnLoad;
     return IsTapPage(step) && (onLoad ? OLTCFrameShown : NLTCFrameShown) && (PageChangers(step) & (onLoad ? 1 : 2));
 }
 
-void TTestsSchedulerWin::NLTCPositionSet()
+void TTestsSchedulerWin::PositionSet(TChangerPositions::TChanger changer)
 {
-    if (!PageSets(TChangerPositions::Changer_OffCircuit))
+    if (!PageSets(changer))
         return;
-    Scheduler()->ConfirmNLTCPosition(ui->spinBox_NLTCTap->value());
+    // An automatic switching waits for this answer to a position in doubt; the next tick goes on.
+    Scheduler()->ConfirmPosition(changer, PositionBox(changer)->value());
     UpdateRunButton();
 }
 
-bool TTestsSchedulerWin::NLTCPositionInDoubt() const
+bool TTestsSchedulerWin::PositionInDoubt(TChangerPositions::TChanger changer) const
 {
     const TTestsScheduler* scheduler = Scheduler();
-    return scheduler && scheduler->IsNLTCPositionInDoubt();
+    return scheduler && scheduler->Position(changer).InDoubt;
 }
 
 void TTestsSchedulerWin::UpdateRunButton()
@@ -391,14 +381,14 @@ void TTestsSchedulerWin::UpdateRunButton()
     const TTestStep* step = CurrentStep();
     bool enabled = true;
     if (IsTapPage(step)) {
-        const bool oltcReady = !PageSets(TChangerPositions::Changer_OnLoad)
-            || (ui->spinBox_OLTCTap->value() == step->LTCPos && !OLTCPositionInDoubt());
-        const bool nltcReady = !PageSets(TChangerPositions::Changer_OffCircuit)
-            || (ui->spinBox_NLTCTap->value() == step->PBVPos && !NLTCPositionInDoubt());
+        const bool oltcReady = !PageSets(Changer_OnLoad)
+            || (ui->spinBox_OLTCTap->value() == step->LTCPos && !PositionInDoubt(Changer_OnLoad));
+        const bool nltcReady = !PageSets(Changer_OffCircuit)
+            || (ui->spinBox_NLTCTap->value() == step->PBVPos && !PositionInDoubt(Changer_OffCircuit));
         enabled = oltcReady && nltcReady && !SwitchingUnderWay();
     }
-    TTapSwitching::ShowDoubt(ui->label_OLTCInDoubt, Scheduler(), PageSets(TChangerPositions::Changer_OnLoad));
-    ui->label_NLTCInDoubt->setVisible(PageSets(TChangerPositions::Changer_OffCircuit) && NLTCPositionInDoubt());
+    TTapSwitching::ShowDoubt(ui->label_OLTCInDoubt, Scheduler(), PageSets(Changer_OnLoad));
+    ui->label_NLTCInDoubt->setVisible(PageSets(Changer_OffCircuit) && PositionInDoubt(Changer_OffCircuit));
     ui->toolButton_Run->setEnabled(enabled);
 }
 
@@ -456,7 +446,7 @@ void TTestsSchedulerWin::SwitchAutomatically()
     const TTestStep* step = CurrentStep();
     // The next switching waits for the changer to have finished this one, and for the operator
     // where nobody can tell where it stands.
-    if (!IsAutomaticSwitching(step) || SwitchingUnderWay() || OLTCPositionInDoubt())
+    if (!IsAutomaticSwitching(step) || SwitchingUnderWay() || PositionInDoubt(Changer_OnLoad))
         return;
     const int position = ui->spinBox_OLTCTap->value();
     if (position != step->LTCPos)
@@ -562,7 +552,7 @@ void TTestsSchedulerWin::TimerTick()
         if (IsAutomaticSwitching(step)) {
             // Over only with the changer at the step's position: a switching the link refused
             // (behind a pending stop) moved nothing, and one position may not be the last.
-            if (ui->spinBox_OLTCTap->value() == step->LTCPos && !OLTCPositionInDoubt())
+            if (ui->spinBox_OLTCTap->value() == step->LTCPos && !PositionInDoubt(Changer_OnLoad))
                 AcceptFrame();
             else
                 SwitchAutomatically();

@@ -12,6 +12,7 @@
 namespace Ui {
 class TTestsSchedulerWin;
 }
+class QSpinBox;
 class TMeasurementResultsStruct;
 class TMeasurementSettingsStruct;
 class TStatusStruct;
@@ -80,15 +81,12 @@ private:
     bool SwitchingUnderWay() const;
     // The position buttons follow the switching under way and the link's stop.
     void UpdateTapControls();
-    // The operator set the on-load changer's box: the program's count, even where its value stays.
-    void OLTCPositionSet();
-    bool OLTCPositionInDoubt() const;
+    QSpinBox* PositionBox(TChangerPositions::TChanger changer) const;
     // The page asks for the changer's position: its box is shown, and the page sets it.
     bool PageSets(TChangerPositions::TChanger changer) const;
-    // The operator set the off-circuit changer's box: the program's count, even where its value
-    // stays.
-    void NLTCPositionSet();
-    bool NLTCPositionInDoubt() const;
+    // The operator set the changer's box: the program's count, even where its value stays.
+    void PositionSet(TChangerPositions::TChanger changer);
+    bool PositionInDoubt(TChangerPositions::TChanger changer) const;
     // No measurement starts before the changers stand at the step's positions, nor while nobody
     // can tell where a changer the page sets stands.
     void UpdateRunButton();
