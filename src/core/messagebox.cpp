@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <utility>
 
 QPointer<QMessageBox> CurrentMessageBox;
 
@@ -97,9 +98,13 @@ bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes)
 
 namespace {
 
-// While notices stand, the windows below them take no input, as under a modal box, except the
-// Stop of their frame: a notice informs, and one tap on Stop still stops the run. Input is refused
-// where it first reaches a window, so that neither the window's controls nor their gestures see it.
+// While notices stand, every window of the program takes no input, as under a modal box, except
+// the Stop of a frame: a notice informs, and one tap on Stop still stops the run. Input is refused
+// where it first reaches a window, so that neither the window's controls nor their gestures see
+// it. A box that asks (an application-modal one) blocks the notices below it, so it is answered
+// first and stands above them. Nothing else may cover a notice: the instrument has no window
+// manager to keep it on top, so whatever raises, opens or shows a window behind it raises the
+// notices again.
 class TNoticeGuard : public QObject
 {
 public:
@@ -124,8 +129,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Shortcut)
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ZOrderChange:
+            if (!Restacking && CoversNotices(watched, event->type()))
+                RestackSoon();
+            return false;
+        case QEvent::Shortcut:
             return RefusesShortcut(watched);
+        default:
+            break;
+        }
         if (!event->isInputEvent() || !watched->isWindowType())
             return false;
         QWidget* window = WindowWidget(static_cast<QWindow*>(watched));
@@ -151,18 +165,81 @@ private:
         return nullptr;
     }
 
-    // As a window-modal box would: the window the notice stands on and the windows it was opened from.
-    bool Holds(const QWidget* window) const
+    bool IsNotice(const QObject* window) const
     {
         for (const QMessageBox* notice : Notices) {
-            if (!notice->isVisible())
-                continue;
-            for (const QWidget* below = notice->parentWidget(); below; below = below->window()->parentWidget()) {
-                if (below->window() == window)
-                    return true;
-            }
+            if (window == notice || window == notice->windowHandle())
+                return true;
         }
         return false;
+    }
+
+    // Popups and tool tips come and go with a gesture of their own; a box that asks blocks the
+    // notices and must be answered first.
+    static bool IsExempt(const QWidget* window)
+    {
+        const Qt::WindowType type = window->windowType();
+        return type == Qt::Popup || type == Qt::ToolTip || window->windowModality() == Qt::ApplicationModal;
+    }
+
+    bool Standing() const
+    {
+        for (const QMessageBox* notice : Notices) {
+            if (notice->isVisible())
+                return true;
+        }
+        return false;
+    }
+
+    bool Holds(const QWidget* window) const { return Standing() && !IsNotice(window) && !IsExempt(window); }
+
+    // A window of the program raised or shown (a frame raising itself, a window opened or shown
+    // again, a native window made anew for OpenGL content) goes above the notices; so does a notice
+    // opened over a box that asks.
+    bool CoversNotices(QObject* watched, QEvent::Type type) const
+    {
+        if (!Standing())
+            return false;
+        if (IsNotice(watched))
+            return type == QEvent::Show;
+        const QWidget* window = nullptr;
+        if (watched->isWindowType()) {
+            const auto* handle = static_cast<QWindow*>(watched);
+            if (!handle->isTopLevel() || handle->type() == Qt::Popup || handle->type() == Qt::ToolTip)
+                return false;
+            window = WindowWidget(handle);
+        } else if (watched->isWidgetType()) {
+            window = static_cast<QWidget*>(watched);
+            if (!window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+                return false;
+        } else {
+            return false;
+        }
+        return !window || !IsExempt(window) || type == QEvent::Show;
+    }
+
+    // A window is shown on the screen after its show event, so the notices go up once it is there.
+    void RestackSoon()
+    {
+        if (RestackDue)
+            return;
+        RestackDue = true;
+        QMetaObject::invokeMethod(
+            this, [this] { Restack(); }, Qt::QueuedConnection);
+    }
+
+    void Restack()
+    {
+        RestackDue = false;
+        Restacking = true;
+        for (QMessageBox* notice : std::as_const(Notices)) {
+            if (notice->isVisible())
+                notice->raise();
+        }
+        QWidget* asking = QApplication::activeModalWidget();
+        if (asking && asking->windowModality() == Qt::ApplicationModal && !IsNotice(asking))
+            asking->raise();
+        Restacking = false;
     }
 
     // A press on the frame's Stop, and the moves and the release of that press.
@@ -200,8 +277,10 @@ private:
         return owner && Holds(static_cast<QWidget*>(owner)->window());
     }
 
-    QList<const QMessageBox*> Notices;
+    QList<QMessageBox*> Notices;
     QPointer<QWidget> StopPressedIn;
+    bool RestackDue = false;
+    bool Restacking = false;
 };
 
 } // namespace
@@ -217,6 +296,10 @@ void OpenWarning(QWidget* parent, const QString& name, const QString& text)
     StyleMessageBox(box);
     // Not modal: a modal box would take the Stop too. The guard refuses the rest.
     box->setWindowModality(Qt::NonModal);
+    // Nor is it its window's transient: a window opened over that one later (a run's control
+    // window) would block it, and its OK would take no tap.
+    box->winId();
+    box->windowHandle()->setTransientParent(nullptr);
     guard->Hold(box);
     box->show();
 }

@@ -30,8 +30,9 @@ bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes);
 int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags, TYesAnswer yes);
 
 // A warning "Ошибка" that does not block its caller (a run's loop, a count-down go on behind it):
-// opened on parent under that object name, gone once closed. While it stands, parent's window and
-// the windows it was opened from take no input, but for their frame's Stop, which answers at once.
+// opened on parent under that object name, gone with parent or once closed. While it stands it is
+// the top-most window, and every window of the program takes no input but for its frame's Stop,
+// which answers at once; a box that asks, opened meanwhile, is answered first.
 void OpenWarning(QWidget* parent, const QString& name, const QString& text);
 
 // Font and touch sizes shared by every box of the program.

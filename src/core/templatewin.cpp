@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -85,6 +86,9 @@ TTemplateWin::TTemplateWin(QWidget* parent)
     Buttons[TemplateButton_StartSingle] = ui.toolButton_StartSingle;
     Buttons[TemplateButton_StartDown] = ui.toolButton_StartDown;
     Buttons[TemplateButton_StopAndNext] = ui.toolButton_StopAndNext;
+    // Stop answers the touch itself, not the finger's lift: whatever the run does in between (its
+    // next page, a window opened over this one, a notice) cannot take the tap.
+    ui.toolButton_Stop->installEventFilter(this);
 
     if (parent) {
         const QRect outer = parent->frameGeometry();
@@ -311,6 +315,13 @@ void TTemplateWin::KeepWrappedLines(QLabel* label)
 
 bool TTemplateWin::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui.toolButton_Stop
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !ui.toolButton_Stop->isEnabled())
+            return false;
+        ui.toolButton_Stop->click();
+        return true;
+    }
     if (event->type() == QEvent::Resize) {
         auto label = qobject_cast<QLabel*>(watched);
         if (label && label->wordWrap() && label->hasHeightForWidth())

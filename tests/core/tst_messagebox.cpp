@@ -4,11 +4,14 @@
 #include "templatewin.h"
 #include "windowpress.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 class TestMessageBox : public QObject
 {
@@ -123,6 +126,146 @@ private slots:
         PressThroughWindow(pageButton);
         QCOMPARE(starts.count(), 1);
         QCOMPARE(pageClicks.count(), 1);
+    }
+
+    // A notice holds every window of the program, not only the one it was opened on: a window
+    // opened later over that one (a run's control window) and one that stood beside it take no
+    // tap, by mouse or finger, no key and no shortcut, but for their Stop; and the notice, which
+    // no window's modality blocks, is answered by a tap on its OK at any time.
+    void noticeHoldsEveryWindow_data()
+    {
+        QTest::addColumn<bool>("opensOverIt");
+        QTest::addColumn<int>("by");
+        for (const bool over : {true, false}) {
+            for (const int by : {TTap::ByMouse, TTap::ByFinger}) {
+                QTest::addRow("%s, by %s", over ? "a window opened over the notice's" : "a window beside it",
+                    by == TTap::ByMouse ? "mouse" : "finger")
+                    << over << by;
+            }
+        }
+    }
+
+    void noticeHoldsEveryWindow()
+    {
+        QFETCH(bool, opensOverIt);
+        QFETCH(int, by);
+        const auto tap = [by](QWidget* target) { TTap(target, TTap::TBy(by)).Tap(); };
+        TTemplateWin first;
+        first.SetContent(new QWidget(first.ui.widgetBase));
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        std::unique_ptr<TTemplateWin> other;
+        if (!opensOverIt)
+            other = std::make_unique<TTemplateWin>();
+        OpenWarning(&first, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+        QPointer<QMessageBox> box = first.findChild<QMessageBox*>(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box);
+        if (opensOverIt)
+            other = std::make_unique<TTemplateWin>(&first);
+        auto* page = new QWidget(other->ui.widgetBase);
+        auto* pageButton = new QPushButton(QStringLiteral("Продолжить"), page);
+        other->SetContent(page);
+        other->EnableButtons({TemplateButton_Start, TemplateButton_Stop});
+        auto* shortcut = new QAction(other.get());
+        shortcut->setShortcut(Qt::Key_F5);
+        shortcut->setShortcutContext(Qt::ApplicationShortcut);
+        other->addAction(shortcut);
+        QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+        QSignalSpy stops(other->Buttons[TemplateButton_Stop], &QToolButton::clicked);
+        QSignalSpy starts(other->Buttons[TemplateButton_Start], &QToolButton::clicked);
+        QSignalSpy pageClicks(pageButton, &QPushButton::clicked);
+        QSignalSpy triggered(shortcut, &QAction::triggered);
+        QSignalSpy rejected(other.get(), &QDialog::rejected);
+
+        tap(other->Buttons[TemplateButton_Start]);
+        tap(pageButton);
+        QTest::keyClick(other->windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(other->windowHandle(), Qt::Key_F5);
+        // Nor from the notice, where the keyboard stands while it is the active window.
+        QTest::keyClick(box->windowHandle(), Qt::Key_F5);
+        QCOMPARE(starts.count(), 0);
+        QCOMPARE(pageClicks.count(), 0);
+        QCOMPARE(triggered.count(), 0);
+        QCOMPARE(rejected.count(), 0);
+        tap(other->Buttons[TemplateButton_Stop]);
+        QCOMPARE(stops.count(), 1);
+        QVERIFY(box && box->isVisible());
+
+        tap(box->button(QMessageBox::Ok));
+        QTRY_VERIFY(!box);
+        tap(other->Buttons[TemplateButton_Start]);
+        tap(pageButton);
+        QCOMPARE(starts.count(), 1);
+        QCOMPARE(pageClicks.count(), 1);
+    }
+
+    // One tap on a running frame's Stop stops, whatever happens between the finger's touch and its
+    // lift: the frame raises itself or changes its page, a notice comes or goes, a control window
+    // opens over the frame. The Stop answers the touch itself, so nothing in between can take it.
+    void oneTapOnStopWhateverHappensMeanwhile_data()
+    {
+        QTest::addColumn<int>("by");
+        QTest::addColumn<bool>("noticeStands");
+        QTest::addColumn<QString>("meanwhile");
+        for (const int by : {TTap::ByMouse, TTap::ByFinger}) {
+            for (const bool stands : {false, true}) {
+                QStringList changes = {QStringLiteral("the frame raises itself"), QStringLiteral("its page changes"),
+                    QStringLiteral("a notice comes"), QStringLiteral("a control window opens over it")};
+                if (stands)
+                    changes << QStringLiteral("the notice goes");
+                for (const QString& change : changes) {
+                    QTest::addRow("by %s, %s, %s", by == TTap::ByMouse ? "mouse" : "finger",
+                        stands ? "under a notice" : "no notice", qPrintable(change))
+                        << by << stands << change;
+                }
+            }
+        }
+    }
+
+    void oneTapOnStopWhateverHappensMeanwhile()
+    {
+        QFETCH(int, by);
+        QFETCH(bool, noticeStands);
+        QFETCH(QString, meanwhile);
+        TTemplateWin frame;
+        auto* page = new QWidget(frame.ui.widgetBase);
+        auto* pageButton = new QPushButton(QStringLiteral("Продолжить"), page);
+        frame.SetContent(page);
+        frame.EnableButtons({TemplateButton_Stop});
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        pageButton->setFocus();
+        QPointer<QMessageBox> box;
+        if (noticeStands) {
+            OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+            box = frame.findChild<QMessageBox*>(QStringLiteral("messageBox_Notice"));
+            QVERIFY(box && box->isVisible());
+        }
+        QToolButton* stop = frame.Buttons[TemplateButton_Stop];
+        QSignalSpy stops(stop, &QToolButton::clicked);
+
+        TTap tap(stop, TTap::TBy(by));
+        tap.Press();
+        std::unique_ptr<TTemplateWin> control;
+        if (meanwhile == QLatin1String("the frame raises itself")) {
+            frame.SetContent(nullptr);
+        } else if (meanwhile == QLatin1String("its page changes")) {
+            auto* next = new QWidget(frame.ui.widgetBase);
+            auto* nextButton = new QPushButton(QStringLiteral("Начать измерение"), next);
+            page->hide();
+            frame.SetContent(next);
+            nextButton->setFocus();
+        } else if (meanwhile == QLatin1String("a notice comes")) {
+            OpenWarning(&frame, QStringLiteral("messageBox_Later"), QStringLiteral("Не удалось сохранить положение."));
+        } else if (meanwhile == QLatin1String("the notice goes")) {
+            box->close();
+        } else {
+            control = std::make_unique<TTemplateWin>(&frame);
+            control->EnableButtons({TemplateButton_Stop});
+        }
+        QCoreApplication::processEvents();
+        tap.Release();
+        QCOMPARE(stops.count(), 1);
+        QVERIFY(!stop->isDown());
     }
 
     void lockerSignals()

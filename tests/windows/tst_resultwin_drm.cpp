@@ -1139,6 +1139,61 @@ private slots:
         StopRun();
     }
 
+    // One tap on Stop as a measured step ends and the run goes on, its touch before and its lift
+    // after: the step's outcome cannot be kept in the changers' record, whose notice would come up
+    // meanwhile were the run not stopped yet. By mouse or finger, under an earlier notice or none,
+    // the tap stops the run.
+    void stopTappedAsTheStepEnds_data()
+    {
+        QTest::addColumn<int>("by");
+        QTest::addColumn<bool>("noticeStands");
+        for (const int by : {TTap::ByMouse, TTap::ByFinger}) {
+            for (const bool stands : {false, true}) {
+                QTest::addRow("by %s, %s", by == TTap::ByMouse ? "mouse" : "finger",
+                    stands ? "under a notice" : "no notice before")
+                    << by << stands;
+            }
+        }
+    }
+
+    void stopTappedAsTheStepEnds()
+    {
+        QFETCH(int, by);
+        QFETCH(bool, noticeStands);
+        OpenRun();
+        TTestsScheduler* program = Program();
+        RunTo(3); // from 5 to 6
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        Window->toolButton_Continue->click();
+        Status(DeviceState_Standby);
+        Unit->Pump();
+        Status(DeviceState_Measuring);
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedLTC);
+        Ticks(TTapSwitching::CountdownSeconds(program->GetStep(3)->LTCSwitch));
+        Status(DeviceState_Standby);
+        if (noticeStands)
+            OpenWarning(Frame.get(), QStringLiteral("messageBox_RunFault"), QStringLiteral("Ошибка измерения."));
+        Unit->Answered.clear();
+
+        TTap tap(Frame->Buttons[TemplateButton_Stop], TTap::TBy(by));
+        tap.Press();
+        {
+            const TFileSizeLimit full(0);
+            QVERIFY(full.IsSet());
+            TMeasurementResultsStruct results;
+            results.M_ID = program->GetStep(3)->Settings().M_ID;
+            SetResults(results, 10);
+            emit Link->onGetMeasurementResultsStruct(&results);
+        }
+        tap.Release();
+        QVERIFY(program->IsStopping());
+        Unit->Pump();
+        QCOMPARE(Unit->Answered.count(THardwareInterface::Request_Stop), 1);
+        for (auto* box : Frame->findChildren<QMessageBox*>())
+            box->close();
+        StopRun();
+    }
+
     // The notice that the stop waits for the unit comes with the link's state, not a poll.
     void stopNoticeFollowsTheLink()
     {
