@@ -1,6 +1,7 @@
 #include "templatewin.h"
 
 #include "constants.h"
+#include "coveredstoppress.h"
 #include "devicelocker.h"
 #include "frameseams.h"
 #include "helpdialog.h"
@@ -89,6 +90,7 @@ TTemplateWin::TTemplateWin(QWidget* parent)
     // Stop answers the touch itself, not the finger's lift: whatever the run does in between (its
     // next page, a window opened over this one, a notice) cannot take the tap.
     ui.toolButton_Stop->installEventFilter(this);
+    TCoveredStopPress::Install();
 
     if (parent) {
         const QRect outer = parent->frameGeometry();

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -266,6 +267,66 @@ private slots:
         tap.Release();
         QCOMPARE(stops.count(), 1);
         QVERIFY(!stop->isDown());
+    }
+
+    // A press the screen gave to a frame's Stop just before a control window covered the frame
+    // comes to the program once the frame is blocked; it still stops. A box that asks blocks the
+    // frame below it as ever.
+    void stopPressedJustBeforeAWindowCoversTheFrame_data()
+    {
+        QTest::addColumn<int>("by");
+        QTest::addColumn<bool>("covered");
+        for (const int by : {TTap::ByMouse, TTap::ByFinger}) {
+            const char* device = by == TTap::ByMouse ? "mouse" : "finger";
+            QTest::addRow("by %s, a control window over the frame", device) << by << true;
+            QTest::addRow("by %s, a box that asks", device) << by << false;
+        }
+    }
+
+    void stopPressedJustBeforeAWindowCoversTheFrame()
+    {
+        QFETCH(int, by);
+        QFETCH(bool, covered);
+        TTemplateWin frame;
+        frame.SetContent(new QWidget(frame.ui.widgetBase));
+        frame.EnableButtons({TemplateButton_Stop});
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QToolButton* stop = frame.Buttons[TemplateButton_Stop];
+        QSignalSpy stops(stop, &QToolButton::clicked);
+        std::unique_ptr<QWidget> over;
+        if (covered) {
+            over = std::make_unique<TTemplateWin>(&frame);
+        } else {
+            auto box = std::make_unique<QMessageBox>(
+                QMessageBox::Question, QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"), QMessageBox::Yes);
+            StyleMessageBox(box.get());
+            box->show();
+            over = std::move(box);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(over.get()));
+
+        // As the window system sends it: queued, and met by the program only now.
+        QWindow* window = frame.windowHandle();
+        const QPoint local = stop->mapTo(&frame, stop->rect().center());
+        const QPoint global = frame.mapToGlobal(local);
+        if (by == TTap::ByMouse) {
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        } else {
+            QWindowSystemInterface::TouchPoint point;
+            point.id = 0;
+            point.area = QRectF(global.x() - 2, global.y() - 2, 4, 4);
+            point.state = QEventPoint::State::Pressed;
+            QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, TouchScreen(), {point});
+            point.state = QEventPoint::State::Released;
+            QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, TouchScreen(), {point});
+        }
+        QWindowSystemInterface::flushWindowSystemEvents();
+        QCOMPARE(stops.count(), covered ? 1 : 0);
     }
 
     void lockerSignals()
