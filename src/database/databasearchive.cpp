@@ -1,6 +1,7 @@
 #include "databasearchive.h"
 
 #include "appconfigstruct.h"
+#include "changerpositions.h"
 #include "constants.h"
 #include "dblevel.h"
 #include "messagebox.h"
@@ -198,6 +199,23 @@ bool AskOverwrite()
     return box.clickedButton() == yes;
 }
 
+// The transformer of the tree that a directory below base is or lies in; empty where none. As the
+// tree reads it, a directory right below base is a plant (or, holding "object.json", nothing),
+// and below that one holding "object.json" is a transformer; hidden ones are left out.
+QString TransformerOf(const QString& base, const QString& dir)
+{
+    const QStringList parts = dir.mid(base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path = base;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (parts.at(i).startsWith(QLatin1Char('.')))
+            return QString();
+        path += QLatin1Char('/') + parts.at(i);
+        if (QFileInfo::exists(JoinArchivePath(path, ObjectFileName)))
+            return i > 0 ? path : QString();
+    }
+    return QString();
+}
+
 bool WriteEntryFile(TZipArchiveReader& reader, const TZipEntry& entry, const QString& target)
 {
     QSaveFile file(target);
@@ -339,6 +357,8 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
 
     QStringList failures;
     QStringList skippedLinks;
+    // The directories something was written into: their transformers are restored ones.
+    QSet<QString> restoredDirs;
     for (const TZipEntry& entry : entries) {
         const QString name = entryPath(entry);
         if (entry.IsSymLink) {
@@ -351,9 +371,12 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
             continue;
         }
         if (entry.IsDir) {
-            if (!QDir().mkpath(target))
+            if (!QDir().mkpath(target)) {
                 failures.append(name);
-            else if (databaseChanged)
+                continue;
+            }
+            restoredDirs.insert(target);
+            if (databaseChanged)
                 *databaseChanged = true;
             continue;
         }
@@ -366,9 +389,19 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
             failures.append(name);
             continue;
         }
+        restoredDirs.insert(QFileInfo(target).absolutePath());
         if (databaseChanged)
             *databaseChanged = true;
     }
+    // Also where the rest failed, what was written is restored.
+    QSet<QString> transformers;
+    for (const QString& dir : std::as_const(restoredDirs)) {
+        const QString transformer = TransformerOf(base, dir);
+        // Named as the tree names them, below the database folder as configured.
+        if (!transformer.isEmpty())
+            transformers.insert(plainBase + transformer.mid(base.size()));
+    }
+    TChangerPositions::Restored(transformers.values());
     if (!skippedLinks.isEmpty())
         ShowWarning(QStringLiteral("Ссылки из архива не восстановлены:\n") + FailureList(skippedLinks));
     if (!failures.isEmpty()) {

@@ -1,4 +1,6 @@
 #include "appconfigstruct.h"
+#include "changerdatabase.h"
+#include "changerpositions.h"
 #include "constants.h"
 #include "databasearchive.h"
 #include "databaselevel.h"
@@ -11,6 +13,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,6 +218,92 @@ private slots:
         QCOMPARE(messages, QStringList{"Перезаписать данные?"});
         QVERIFY(changed);
         QCOMPARE(env.ReadFile("Plant A/T1/object.json"), original);
+    }
+
+    // A transformer brought back from an archive stands wherever it was left: a changer the record
+    // has no count of is in doubt, with no count, until the operator's entry; a count the record has
+    // is kept. Only transformers of the tree have a record (not "Stray", right below base).
+    void restoredChangersWithoutACountAreInDoubt_data()
+    {
+        QTest::addColumn<bool>("over");      // over the database the archive was made of, with its counts
+        QTest::addColumn<QString>("answer"); // to the question before overwriting; empty: none asked
+        QTest::newRow("into an empty database") << false << QString();
+        QTest::newRow("over the same database") << true << QStringLiteral("Да");
+        QTest::newRow("over the same database, declined") << true << QStringLiteral("Нет");
+    }
+
+    void restoredChangersWithoutACountAreInDoubt()
+    {
+        using namespace TChangerPositions;
+        QFETCH(bool, over);
+        QFETCH(QString, answer);
+        const QStringList transformers{"base/Plant A/Sub 1/T3", "base/Plant A/T1", "base/Plant A/T2"};
+        const QList<TChanger> changers{Changer_OnLoad, Changer_OffCircuit};
+        TDatabaseEnv source;
+        source.WriteSampleTree();
+        QVERIFY(source.Open());
+        const QString zip = source.DatabaseDir() + "/all.zip";
+        QVERIFY(WriteDatabaseArchive(zip, DatabaseRoot->Child(0)));
+        std::unique_ptr<TDatabaseEnv> target;
+        if (over) {
+            QVERIFY(Write(transformers[1], Changer_OnLoad, {6, false}));
+            QVERIFY(Write(transformers[2], Changer_OffCircuit, {4, true}));
+        } else {
+            target = std::make_unique<TDatabaseEnv>();
+            QVERIFY(target->Open());
+        }
+        const QString recordFile = GetDatabaseDir(AppConfig).filePath(FileName);
+        const QJsonObject before = RecordsIn(recordFile);
+        QList<TPosition> counted;
+        for (const QString& key : transformers) {
+            for (const TChanger changer : changers)
+                counted.append(Read(key, changer));
+        }
+
+        QStringList messages;
+        if (!answer.isEmpty())
+            RunModalSteps({AnswerMessage(&messages, answer)});
+        QVERIFY(ExtractDatabaseArchive(zip));
+        QCOMPARE(messages.size(), answer.isEmpty() ? 0 : 1);
+        if (answer == QStringLiteral("Нет")) {
+            QCOMPARE(RecordsIn(recordFile), before);
+            return;
+        }
+        const auto check = [&] {
+            QCOMPARE(RecordsIn(recordFile).keys(), transformers);
+            for (int t = 0; t < transformers.size(); ++t) {
+                for (int c = 0; c < changers.size(); ++c) {
+                    const TPosition was = counted.at(t * changers.size() + c);
+                    const TPosition expected = was.Known() ? was : TPosition{0, true};
+                    QVERIFY2(Read(transformers.at(t), changers.at(c)) == expected, qPrintable(transformers.at(t)));
+                }
+            }
+        };
+        check();
+        // What a new start of the program finds.
+        Forget();
+        check();
+    }
+
+    // A restore that fails part-way keeps what it wrote: the transformer it brought back is in
+    // doubt as well; a plant it wrote into has no record.
+    void partlyRestoredTransformerIsInDoubt()
+    {
+        using namespace TChangerPositions;
+        TDatabaseEnv env;
+        QVERIFY(env.Open());
+        const QString zip = env.DatabaseDir() + "/part.zip";
+        WriteZip(zip,
+            {{"base/P/T/object.json", "{}"}, {"base/../escaped.txt", "x"}, {"base/P/Q/notes.txt", "x"},
+                {"base/P/T/Run/settings.json", "{}"}});
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages)});
+        QVERIFY(!ExtractDatabaseArchive(zip));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().contains("escaped.txt"));
+        QCOMPARE(RecordsIn(GetDatabaseDir(AppConfig).filePath(FileName)).keys(), QStringList{"base/P/T"});
+        QCOMPARE(Read("base/P/T", Changer_OnLoad), (TPosition{0, true}));
+        QCOMPARE(Read("base/P/T", Changer_OffCircuit), (TPosition{0, true}));
     }
 
     void archiveOfTheZipToolRestores()

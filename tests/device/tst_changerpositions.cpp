@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -157,6 +158,40 @@ private slots:
         Created(t2Dir);
         QVERIFY(!Read(t2, Changer_OnLoad).Recorded());
         QCOMPARE(RecordsIn(db.RecordFile()).keys(), QStringList{t1});
+    }
+
+    // Transformers brought back from an archive: a changer the record has no count of is in doubt,
+    // with none, held where the file cannot take it; a count or a doubt the record has stays. Open
+    // pages are told to show the record again.
+    void restoredTransformersWithoutACountAreInDoubt()
+    {
+        TChangerDatabase db;
+        const QString t1Dir = db.Transformer(QStringLiteral("Plant/T1"));
+        const QString t2Dir = db.Transformer(QStringLiteral("Plant/T2"));
+        const QString t1 = KeyFor(t1Dir);
+        const QString t2 = KeyFor(t2Dir);
+        QVERIFY(Write(t1, Changer_OnLoad, {6, false}));
+        QVERIFY(Write(t2, Changer_OffCircuit, {3, true}));
+        const QByteArray old = FileBytes(db.RecordFile());
+        QSignalSpy changed(Changes(), &TChangeSignal::Changed);
+        {
+            const TFileSizeLimit full(0);
+            Restored({t1Dir, t2Dir, db.Dir.filePath(QStringLiteral("other/T3"))});
+            QCOMPARE(Told, QStringList{NotSavedName});
+            QCOMPARE(FileBytes(db.RecordFile()), old);
+        }
+        QCOMPARE(changed.size(), 1);
+        const TPosition unknown{0, true};
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{6, false}));
+        QCOMPARE(Read(t1, Changer_OffCircuit), unknown);
+        QCOMPARE(Read(t2, Changer_OnLoad), unknown);
+        QCOMPARE(Read(t2, Changer_OffCircuit), (TPosition{3, true}));
+
+        QVERIFY(Flush());
+        TChangerDatabase::Restart();
+        QCOMPARE(RecordsIn(db.RecordFile()).keys(), (QStringList{t1, t2}));
+        QCOMPARE(Read(t1, Changer_OffCircuit), unknown);
+        QCOMPARE(Read(t2, Changer_OnLoad), unknown);
     }
 
     // The tree renames or removes a directory: the records of the transformers in it follow.

@@ -3,16 +3,19 @@
 // position the operator enters there, typed or stepped, replaces the record when the page is
 // accepted, and nothing else does.
 #include "changerpagekit.h"
+#include "databasearchive.h"
 #include "filesizelimit.h"
 #include "modaldriver.h"
 #include "setupservices.h"
 #include "tapswitching.h"
+#include "testsscheduler.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -350,6 +353,42 @@ private slots:
         QCOMPARE(noticeShown, doubt);
         QCOMPARE(db.Test->LTCPos, accepted);
         QCOMPARE(Read(db.Record(), Changer_OnLoad), (TPosition{position, doubt}));
+    }
+
+    // Restored from an archive into a database with no count of the transformer, whose changers
+    // were counted (at 6) where the archive was made: the page and a run show the test's set-up
+    // positions in doubt, not as certain.
+    void restoredTransformerIsInDoubt()
+    {
+        QTemporaryDir keep;
+        const QString zip = keep.filePath(QStringLiteral("t.zip"));
+        {
+            TChangerDb made;
+            QVERIFY(made.Open(Plate(0, 2), TDevice::Test_TurnsRatio, 0));
+            made.Test->LTCPos = 5;
+            QVERIFY(made.Test->SaveToDisk());
+            QVERIFY(Write(made.Record(), Changer_OnLoad, {6, false}));
+            QVERIFY(WriteDatabaseArchive(zip, made.Object()));
+        }
+        TChangerDb db;
+        QVERIFY(ExtractDatabaseArchive(zip));
+        QVERIFY(db.Env.Open());
+        auto* test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Run"}));
+        QVERIFY(test && db.Object());
+
+        TOpenPage page(db.Object(), test);
+        QCOMPARE(page.Box(Changer_OnLoad)->value(), 5);
+        QVERIFY(page.NoticeShown(Changer_OnLoad));
+        QCOMPARE(page.Box(Changer_OffCircuit)->value(), 2);
+        QVERIFY(page.NoticeShown(Changer_OffCircuit));
+
+        TTestsScheduler run(nullptr, db.Object(), 0);
+        run.SetChangerRecord(db.Record());
+        run.BuildProgram(test);
+        QCOMPARE(run.OLTCPosition(), 5);
+        QVERIFY(run.IsOLTCPositionInDoubt());
+        QCOMPARE(run.NLTCPosition(), 2);
+        QVERIFY(run.IsNLTCPositionInDoubt());
     }
 
     // The page's own refill (another winding pair) is no entry; an entry made before it stands.

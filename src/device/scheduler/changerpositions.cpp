@@ -453,6 +453,31 @@ void Created(const QString& transformerDir)
         Replace(key, {});
 }
 
+void Restored(const QStringList& transformerDirs)
+{
+    THeld& held = Records();
+    bool changed = false;
+    for (const QString& dir : transformerDirs) {
+        const QString key = KeyFor(dir);
+        if (key.isEmpty())
+            continue;
+        QJsonObject transformer = held.Records.value(key).toObject();
+        for (const TChanger changer : {Changer_OnLoad, Changer_OffCircuit}) {
+            // Not recorded: the record has nothing of it, not even a switching on its way.
+            if (!FromRecord(transformer, changer).Recorded())
+                SetChanger(transformer, changer, {0, true}, false);
+        }
+        if (transformer != held.Records.value(key).toObject()) {
+            held.Records.insert(key, transformer);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    Save(held);
+    emit Changes()->Changed(QString());
+}
+
 TNotifier SetNotifier(TNotifier notifier)
 {
     std::swap(Notifier(), notifier);

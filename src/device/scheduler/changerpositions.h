@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -68,6 +69,10 @@ void Removed(const QString& dir);
 // The tree made a transformer there: it starts with no record, whatever one was left at its key.
 // A transformer moved onto a name likewise brings its own record or none.
 void Created(const QString& transformerDir);
+// The tree brought these transformers back from an archive: where the changers stand now nobody
+// can say, whatever the tests' settings hold. A changer the record has no count of is in doubt,
+// with none; a count the record has is kept.
+void Restored(const QStringList& transformerDirs);
 
 // What the operator is told, once, of a record that could not be read or written: a box's object
 // name and its text. The default shows a box on the active window without blocking, or on the
