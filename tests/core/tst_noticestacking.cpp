@@ -22,13 +22,7 @@ class TestNoticeStacking : public QObject
 
     TX11Operator Operator;
 
-    // The program's top-most window on the screen, as the server stacks them.
-    unsigned long TopWindow() const
-    {
-        const QList<TX11Operator::TWindow> shown
-            = Operator.ShownWindows(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        return shown.isEmpty() ? 0 : shown.last().Id;
-    }
+    unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
 private slots:
     void initTestCase() { QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension"); }

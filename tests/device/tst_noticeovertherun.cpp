@@ -3,12 +3,8 @@
 // window, stands under it and takes no tap but its Stop's, and a tap on the notice's OK answers
 // it. Taps go through the server, which gives them to the top-most window at their point.
 
-#include "appconfigstruct.h"
 #include "changerdatabase.h"
 #include "changerpositions.h"
-#include "gpiomemory.h"
-#include "hardwareinterface.h"
-#include "manualclock.h"
 #include "schedulertestkit.h"
 #include "schedulerwindow.h"
 #include "x11operator.h"
@@ -19,22 +15,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <memory>
-
 class TestNoticeOverTheRun : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<THardwareInterface> Link;
-    TManualClock Clock;
     TX11Operator Operator;
 
-    unsigned long TopWindow() const
-    {
-        const QList<TX11Operator::TWindow> shown
-            = Operator.ShownWindows(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        return shown.isEmpty() ? 0 : shown.last().Id;
-    }
+    unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
     bool Click(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
 
@@ -43,19 +30,6 @@ private slots:
     {
         QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
         QApplication::setQuitOnLastWindowClosed(false);
-    }
-
-    void init()
-    {
-        AppConfig.EmulateHardware = 0;
-        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
-        HardwareInterface = Link.get();
-    }
-
-    void cleanup()
-    {
-        HardwareInterface = nullptr;
-        Link.reset();
     }
 
     void controlWindowOpensUnderTheRecordsNotice()

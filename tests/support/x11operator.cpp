@@ -1,7 +1,9 @@
 #include "x11operator.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <X11/Xatom.h>
@@ -103,6 +105,18 @@ QList<TX11Operator::TWindow> TX11Operator::ShownWindows(const QString& instance)
     if (children)
         XFree(children);
     return found;
+}
+
+unsigned long TX11Operator::TopWindow(const QString& instance) const
+{
+    // The server lists a window's children from the bottom of the stack to its top.
+    const QList<TWindow> shown = ShownWindows(instance);
+    return shown.isEmpty() ? 0 : shown.last().Id;
+}
+
+QString TX11Operator::OwnInstance()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
 QStringList TX11Operator::AtomNames(unsigned long window, const char* property) const

@@ -32,6 +32,10 @@ public:
 
     // The top-level windows shown on the screen whose class instance is this program name.
     QList<TWindow> ShownWindows(const QString& instance) const;
+    // The top-most of them, as the server stacks the screen's windows (0 where none is shown).
+    unsigned long TopWindow(const QString& instance) const;
+    // This process's own class instance: its file name.
+    static QString OwnInstance();
     // The names of the atoms a window property of type ATOM holds (_NET_WM_STATE, say).
     QStringList AtomNames(unsigned long window, const char* property) const;
     // The numbers a window property of 32-bit items holds (_MOTIF_WM_HINTS, say).
