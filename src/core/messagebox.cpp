@@ -126,6 +126,10 @@ protected:
     {
         if (event->type() == QEvent::Shortcut)
             return RefusesShortcut(watched);
+        if (event->type() == QEvent::ZOrderChange) {
+            KeepInFront(watched);
+            return false;
+        }
         if (!event->isInputEvent() || !watched->isWindowType())
             return false;
         QWidget* window = WindowWidget(static_cast<QWindow*>(watched));
@@ -152,17 +156,40 @@ private:
     }
 
     // As a window-modal box would: the window the notice stands on and the windows it was opened from.
+    static bool StandsOn(const QMessageBox* notice, const QWidget* window)
+    {
+        if (!notice->isVisible())
+            return false;
+        for (const QWidget* below = notice->parentWidget(); below; below = below->window()->parentWidget()) {
+            if (below->window() == window)
+                return true;
+        }
+        return false;
+    }
+
     bool Holds(const QWidget* window) const
     {
         for (const QMessageBox* notice : Notices) {
-            if (!notice->isVisible())
-                continue;
-            for (const QWidget* below = notice->parentWidget(); below; below = below->window()->parentWidget()) {
-                if (below->window() == window)
-                    return true;
-            }
+            if (StandsOn(notice, window))
+                return true;
         }
         return false;
+    }
+
+    // There is no window manager to keep a notice in front: a window it holds raised over it (a
+    // frame raises itself when its page comes) would hide it and take no input. The notices on
+    // that window are raised again.
+    void KeepInFront(QObject* watched)
+    {
+        if (Raising || !watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+            return;
+        const auto* window = static_cast<QWidget*>(watched);
+        Raising = true;
+        for (QMessageBox* notice : std::as_const(Notices)) {
+            if (StandsOn(notice, window))
+                notice->raise();
+        }
+        Raising = false;
     }
 
     // A press on the frame's Stop, and the moves and the release of that press.
@@ -200,8 +227,9 @@ private:
         return owner && Holds(static_cast<QWidget*>(owner)->window());
     }
 
-    QList<const QMessageBox*> Notices;
+    QList<QMessageBox*> Notices;
     QPointer<QWidget> StopPressedIn;
+    bool Raising = false;
 };
 
 } // namespace
