@@ -1,10 +1,13 @@
 // Starts the real program under the test's X server, in a program directory laid out as the run
 // script lays it out, on the emulated unit: it comes up into its main menu and answers the
-// remote-control channel, ends cleanly when the operator ends the work, runs as one instance at a
-// time, and a holder killed without clean-up does not block the next start.
+// remote-control channel, ends cleanly when the operator ends the work, saving then what it could
+// not save before, runs as one instance at a time, and a holder killed without clean-up does not
+// block the next start.
+#include "messagebox.h"
 #include "templatewin.h"
 #include "x11operator.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,7 +27,10 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <functional>
+
 #include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 // Fixed by the remote-control protocol.
@@ -44,7 +51,8 @@ private:
 
     QString SudoLog() const { return QDir(Commands.path()).filePath("sudo.log"); }
 
-    void Start(QProcess& process)
+    // inChild runs in the program's process before it starts (async-signal-safe calls only).
+    void Start(QProcess& process, const std::function<void()>& inChild = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", Home.path());
@@ -55,6 +63,8 @@ private:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(ProgramDir.path());
         process.setProgram(QDir(ProgramDir.path()).filePath("quellon"));
+        if (inChild)
+            process.setChildProcessModifier(inChild);
         process.start();
     }
 
@@ -149,6 +159,44 @@ private:
             program.waitForFinished(100);
         }
         return QRegularExpressionMatch();
+    }
+
+    static QByteArray ReadBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The operator taps the one button of the notice the program shows on its frame (a notice
+    // does not take the keyboard's focus). Where the button is comes from a box of the notice's
+    // style: it sits at the same place from the box's bottom right corner whatever the text.
+    static void AnswerNotice(QProcess& program, const QString& title)
+    {
+        TX11Operator screen;
+        QVERIFY2(screen.IsOpen(), "no X server with the test extension at DISPLAY");
+        const TX11Operator::TWindow notice
+            = screen.WaitForWindow(program, QStringLiteral("quellon"), title, StartUpLimitMs);
+        QVERIFY2(notice.Id != 0, program.readAllStandardError().right(4000).constData());
+        QMessageBox same(QMessageBox::Warning, title, title, QMessageBox::Ok);
+        StyleMessageBox(&same);
+        same.setWindowModality(Qt::NonModal);
+        same.setAttribute(Qt::WA_DontShowOnScreen);
+        same.show();
+        const QAbstractButton* ok = same.button(QMessageBox::Ok);
+        const QPoint fromCorner = same.rect().bottomRight() - ok->mapTo(&same, ok->rect().center());
+        QVERIFY(screen.Click(notice.Geometry.bottomRight() - fromCorner));
+        const auto shown = [&] {
+            for (const TX11Operator::TWindow& window : screen.ShownWindows(QStringLiteral("quellon")))
+                if (window.Id == notice.Id)
+                    return true;
+            return false;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        // Each look is a fresh request to the server; the pause only spares it.
+        while (shown() && program.state() == QProcess::Running && clock.elapsed() < StartUpLimitMs)
+            program.waitForFinished(100);
+        QVERIFY2(!shown(), "the notice stayed after its button was tapped");
     }
 
     // The operator ends the work: the frame's end-of-work button, then "Да" to the question.
@@ -271,6 +319,69 @@ private slots:
         const QJsonObject settings = ReadJson(QDir(Database.path()).filePath("user_settings.json"));
         QCOMPARE(settings.value("SelectedObjectPath").toString(), MetrologyPath());
         QCOMPARE(ReadJson(QDir(ProgramDir.path()).filePath("config.json")).value("DBPath").toString(), Database.path());
+    }
+
+    // What the program holds of the changers' record and could not save gets a last try at the
+    // end of work. The program comes up on a card with less room than the record's file needs
+    // (its own file size limit), and the built-in transformer it makes there drops the record that
+    // a transformer deleted at that name outside the program left: the file keeps it meanwhile.
+    // With room again, a clean end of work leaves the file as the program holds it, so that the
+    // next start does not give the new transformer the old one's count.
+    void changersRecordRefusedWhileRunningIsSavedAtTheEnd()
+    {
+        const QDir database(Database.path());
+        const QString stale = QStringLiteral("base/Острел/Метрология");
+        QVERIFY(QDir(database.filePath(stale)).removeRecursively());
+        // A database of many transformers: their record is far larger than the room left.
+        constexpr rlim_t Room = 64 * 1024;
+        QJsonObject transformers{{stale, QJsonObject{{"OLTC", QJsonObject{{"Position", 7}, {"InDoubt", false}}}}}};
+        for (int i = 1; i <= 1000; ++i)
+            transformers.insert(QStringLiteral("base/Подстанция/Т-%1").arg(i),
+                QJsonObject{{"OLTC", QJsonObject{{"Position", 1 + i % 19}, {"InDoubt", false}}},
+                    {"NLTC", QJsonObject{{"Position", 3}, {"InDoubt", false}}}});
+        const QString record = database.filePath("changer_positions.json");
+        const QByteArray written = QJsonDocument(QJsonObject{{"Transformers", transformers}}).toJson();
+        QVERIFY(written.size() > qint64(2 * Room));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(written) == written.size());
+        file.close();
+
+        QProcess program;
+        Start(program, [] {
+            // A write past the room fails (EFBIG) instead of ending the program.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = Room;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        const auto stop = qScopeGuard([&program] { Stop(program); });
+        // Up: its main menu was made, and the built-in branch with it.
+        QTcpSocket remote;
+        QVERIFY2(ConnectRemote(remote, program), program.readAllStandardError().right(4000).constData());
+        QVERIFY(QFileInfo::exists(database.filePath(stale + QStringLiteral("/object.json"))));
+        QCOMPARE(ReadBytes(record), written);
+
+        // Room on the card again, as much as the test has; the operator has read that the record
+        // was not saved.
+        rlimit room{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &room), 0);
+        QCOMPARE(prlimit(pid_t(program.processId()), RLIMIT_FSIZE, &room, nullptr), 0);
+        AnswerNotice(program, QStringLiteral("Ошибка"));
+        if (QTest::currentTestFailed())
+            return;
+        EndOfWork(program);
+        if (QTest::currentTestFailed())
+            return;
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(errors.right(4000)));
+
+        const QJsonObject kept = ReadJson(record).value("Transformers").toObject();
+        QVERIFY(!kept.contains(stale));
+        transformers.remove(stale);
+        QCOMPARE(kept, transformers);
     }
 
     // The toolkit's own texts read Russian from the catalogue laid out beside the program, the

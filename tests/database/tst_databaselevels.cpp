@@ -6,6 +6,7 @@
 #include "databaseseams.h"
 #include "databasetreelock.h"
 #include "dbtestkit.h"
+#include "filesizelimit.h"
 #include "measurementlevel.h"
 #include "objectlevel.h"
 #include "plantlevel.h"
@@ -371,6 +372,42 @@ private slots:
                 .value("SaveDateTime")
                 .toString(),
             QString());
+    }
+
+    // A test's settings file that cannot be written (a full card) leaves the directory as it was:
+    // one made for it goes again, or the tree would list an empty test; one that was there stays.
+    void settingsThatCannotBeWrittenLeaveTheDirectoryAsItWas_data()
+    {
+        QTest::addColumn<bool>("directoryThere");
+        QTest::newRow("new test") << false;
+        QTest::newRow("its directory there without a file") << true;
+    }
+
+    void settingsThatCannotBeWrittenLeaveTheDirectoryAsItWas()
+    {
+        QFETCH(bool, directoryThere);
+        TDatabaseEnv env;
+        env.WriteObject(QStringLiteral("P/T"), QStringLiteral("T"));
+        QVERIFY(env.Open());
+        TTestLevel test(Node(Sep + "P" + Sep + "T"), QString(), QString());
+        test.SetTestType(3);
+        const QString relative = QStringLiteral("P/T/") + SanitizeName(TestTypeCaption(3));
+        const QString dir = env.Path(relative);
+        QCOMPARE(test.Path, dir);
+        if (directoryThere)
+            QVERIFY(QDir().mkpath(dir));
+        {
+            const TFileSizeLimit full(0);
+            QVERIFY(full.IsSet());
+            QVERIFY(!test.SaveToDisk());
+        }
+        QCOMPARE(QFileInfo(dir).isDir(), directoryThere);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/settings.json")));
+        QVERIFY(QFileInfo::exists(env.Path(QStringLiteral("P/T/object.json"))));
+        // With room again the same test is saved.
+        QVERIFY(test.SaveToDisk());
+        QCOMPARE(
+            env.ReadJson(relative + QStringLiteral("/settings.json")).value("TestName").toString(), TestTypeCaption(3));
     }
 
     void typeDefaultsFollowTheTransformer()

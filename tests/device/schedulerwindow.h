@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QtTest>
 
 #include <functional>
 
@@ -58,7 +59,8 @@ inline void RunAt(TTestsScheduler& scheduler, TWindowUnderTest& window, int inde
 }
 
 // A started run of the scheduler in its own window, through the start confirmation to the start
-// position's page, where atPage acts as the operator and ends the page.
+// position's page, where atPage acts as the operator and ends the page. A check failed on the way
+// ends the page (and so the run): the caller returns on QTest::currentTestFailed().
 inline void ThroughTheStartPosition(TTestsScheduler& scheduler, const std::function<void(TTestsSchedulerWin*)>& atPage)
 {
     TModalScript script(
@@ -71,7 +73,7 @@ inline void ThroughTheStartPosition(TTestsScheduler& scheduler, const std::funct
 
 // A run of the scheduler through its start position's page, where atPage acts as the operator;
 // the page is then accepted where its Run is on, else refused (which ends the run). True when it
-// was accepted.
+// was accepted; as ThroughTheStartPosition where a check failed.
 inline bool RunToTheStartPosition(TTestsScheduler& scheduler, const std::function<void(TTestsSchedulerWin*)>& atPage)
 {
     if (!scheduler.StartMeasurement())
@@ -79,6 +81,8 @@ inline bool RunToTheStartPosition(TTestsScheduler& scheduler, const std::functio
     bool accepted = false;
     ThroughTheStartPosition(scheduler, [&](TTestsSchedulerWin* page) {
         atPage(page);
+        if (QTest::currentTestFailed())
+            return;
         auto* run = page->findChild<QToolButton*>(QStringLiteral("toolButton_Run"));
         accepted = run->isEnabled();
         if (accepted)

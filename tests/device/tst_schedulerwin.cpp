@@ -679,6 +679,8 @@ private slots:
                 frame->reject();
             QVERIFY(taken);
         });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(scheduler.IsStopping());
         QVERIFY(Link->StopState().Holds());
         QVERIFY(box && box->isVisible());
@@ -1203,6 +1205,8 @@ private slots:
             EnterPosition(oltc, 1);
             nltc->setValue(2);
         });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(accepted);
         QCOMPARE(shown, (QList<int>{5, 4}));
         QCOMPARE(Read(record, Changer_OnLoad), (TPosition{1, false}));
@@ -1250,6 +1254,8 @@ private slots:
             QVERIFY(TakeSwitching(*Link));
             shown << box->value();
         });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(Read(record, Changer_OnLoad), (TPosition{4, false}));
         QCOMPARE(shown, (QList<int>{3, 4}));
         QCOMPARE(accepted, startPosition == 4);

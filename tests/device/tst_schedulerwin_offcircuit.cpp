@@ -196,6 +196,8 @@ private slots:
             else
                 scheduler.WindowFrame()->ui.toolButton_Stop->click();
         });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(shown, 2);
         QVERIFY(InDoubt(record));
         QVERIFY(!runEnabled);

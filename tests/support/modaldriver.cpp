@@ -206,7 +206,7 @@ private:
                 continue;
             const TModalExpectation taken = Pending.takeAt(i).Expectation;
             window->setProperty(AnsweredProperty, opening);
-            taken.Action(window);
+            Answer(taken, window);
             return;
         }
         if (Scripts.isEmpty())
@@ -217,7 +217,7 @@ private:
             window->setProperty(AnsweredProperty, opening);
             const TModalExpectation taken = script->Expected.takeFirst();
             script->Met << taken.Description;
-            taken.Action(window);
+            Answer(taken, window);
             return;
         }
         if (returning || script->OpenBefore.contains(window))
@@ -225,12 +225,30 @@ private:
         window->setProperty(AnsweredProperty, opening);
         const QString expected
             = script->Expected.isEmpty() ? QStringLiteral("none") : script->Expected.first().Description;
-        Report(QStringLiteral("unexpected modal window %1; expected: %2").arg(Describe(window), expected));
-        // Closed, so that the test goes on to report instead of hanging in the window's loop.
+        // A test that has failed already ends with that failure: what its end opens is only closed.
+        if (!QTest::currentTestFailed())
+            Report(QStringLiteral("unexpected modal window %1; expected: %2").arg(Describe(window), expected));
+        Close(window);
+    }
+
+    // Closed, so that the test goes on to report instead of hanging in the window's loop.
+    static void Close(QWidget* window)
+    {
         if (auto dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
         else
             window->close();
+    }
+
+    // A failed check inside the action returns from the action only: the window it leaves open
+    // is closed, so that the test ends with that failure instead of waiting in the window's loop.
+    static void Answer(const TModalExpectation& taken, QWidget* window)
+    {
+        const bool failedBefore = QTest::currentTestFailed();
+        const QPointer<QWidget> answered(window);
+        taken.Action(window);
+        if (!failedBefore && QTest::currentTestFailed() && answered && answered->isVisible())
+            Close(answered);
     }
 
     QList<TPending> Pending;
@@ -286,8 +304,11 @@ bool TModalScript::Wait(int timeoutMs)
 
 void TModalScript::Finish()
 {
-    if (Expected.isEmpty())
+    // A test that has failed on the way (inside an answer, say) ends with that failure alone.
+    if (Expected.isEmpty() || QTest::currentTestFailed()) {
+        Expected.clear();
         return;
+    }
     QStringList missing;
     for (const TModalExpectation& expectation : std::as_const(Expected))
         missing << expectation.Description;

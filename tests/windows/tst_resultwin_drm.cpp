@@ -1505,6 +1505,47 @@ private slots:
             box->close();
     }
 
+    // A switching of the start position's page goes only with its record: where the folder refuses
+    // it (a full card), nothing is sent and nothing counted, the page says why and keeps its
+    // controls, and the run goes on; with room again the same press goes.
+    void positionSwitchingDoesNotGoWithoutItsRecord()
+    {
+        OpenRun();
+        const QString record = TestObject()->ChangerRecord();
+        const QString file = QDir(Env->DatabaseDir()).filePath(TChangerPositions::FileName);
+        TTestsScheduler* program = Program();
+        RunTo(1);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        const QByteArray before = FileBytes(file);
+        QSignalSpy faults(program, &TTestsScheduler::onRunFault);
+        {
+            const TFileSizeLimit full(0);
+            QVERIFY(full.IsSet());
+            Window->toolButton_OLTCUp->click();
+        }
+        QVERIFY(!Link->LTCSwitching());
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
+        QVERIFY(!TChangerPositions::IsSwitching(record));
+        QCOMPARE(FileBytes(file), before);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QCOMPARE(program->OLTCPosition(), 5);
+        auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionNotSaved"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), TTapSwitching::NotSavedText);
+        QVERIFY(faults.isEmpty());
+        QVERIFY(program->TakesCommands());
+        QVERIFY(Window->frame_OLTCPos->isEnabled());
+        QVERIFY(Window->progressBar_Pause->isHidden());
+        box->close();
+
+        Window->toolButton_OLTCUp->click();
+        QVERIFY(Link->LTCSwitching());
+        QVERIFY(TChangerPositions::IsSwitching(record));
+        Unit->Pump();
+        QCOMPARE(program->OLTCPosition(), 6);
+        StopRun();
+    }
+
     // "Положение установлено" is offered only at the entry's position, and not while a switching
     // counts down; it then lets the program go on.
     void continueAtTheStartPosition()
