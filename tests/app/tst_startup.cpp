@@ -201,7 +201,9 @@ private:
 
     // The operator ends the work: the frame's end-of-work button, then "Да" to the question.
     // Where the button is comes from the same frame laid out at the size of the program's one.
-    static void EndOfWork(QProcess& program)
+    // The operator ends the work from the main menu; the program must go the whole way out of
+    // main. errors: what it wrote to its error output.
+    static void EndOfWork(QProcess& program, QString* errors = nullptr)
     {
         TX11Operator screen;
         QVERIFY2(screen.IsOpen(), "no X server with the test extension at DISPLAY");
@@ -223,6 +225,11 @@ private:
         QVERIFY2(screen.WaitForFocus(program, question.Id, StartUpLimitMs), "the question never took the focus");
         QVERIFY(screen.PressKey("Return"));
         QVERIFY2(program.waitForFinished(StartUpLimitMs), "the program is still running after the end of work");
+        const QString written = QString::fromLocal8Bit(program.readAllStandardError());
+        if (errors)
+            *errors = written;
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(written.right(4000)));
     }
 
 private slots:
@@ -304,12 +311,10 @@ private slots:
         // sanitizers watching; with the emulated unit the shutdown is only logged, not run.
         const auto stop = qScopeGuard([&program] { Stop(program); });
         QFile::remove(SudoLog());
-        EndOfWork(program);
+        QString errors;
+        EndOfWork(program, &errors);
         if (QTest::currentTestFailed())
             return;
-        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == 0, qPrintable(errors.right(4000)));
         for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error", "Перевод не загружен"})
             QVERIFY2(!errors.contains(QLatin1String(report)), qPrintable(errors.right(4000)));
         QVERIFY2(!QFileInfo::exists(SudoLog()), "the emulated unit's program ran sudo");
@@ -374,9 +379,6 @@ private slots:
         EndOfWork(program);
         if (QTest::currentTestFailed())
             return;
-        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == 0, qPrintable(errors.right(4000)));
 
         const QJsonObject kept = ReadJson(record).value("Transformers").toObject();
         QVERIFY(!kept.contains(stale));
@@ -415,7 +417,6 @@ private slots:
         QVERIFY2(StaysUp(third), third.readAllStandardError().constData());
         const auto stop = qScopeGuard([&third] { Stop(third); });
         EndOfWork(third);
-        QCOMPARE(third.exitCode(), 0);
     }
 };
 
