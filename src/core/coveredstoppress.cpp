@@ -2,7 +2,6 @@
 
 #include "templatewin.h"
 
-#include <QApplication>
 #include <QToolButton>
 #include <QWindow>
 #include <private/qguiapplication_p.h>
@@ -12,12 +11,7 @@ namespace {
 
 TTemplateWin* FrameOf(QWindow* handle)
 {
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (window->windowHandle() == handle)
-            return qobject_cast<TTemplateWin*>(window);
-    }
-    return nullptr;
+    return qobject_cast<TTemplateWin*>(QWidget::find(handle->winId()));
 }
 
 // The enabled Stop under the screen point of a frame that another frame blocks and covers there.
@@ -30,11 +24,8 @@ QToolButton* CoveredStop(QWindow* handle, const QPointF& global)
     TTemplateWin* over = FrameOf(blocking);
     if (!frame || !over || !over->frameGeometry().contains(global.toPoint()))
         return nullptr;
-    QToolButton* stop = frame->Buttons[TemplateButton_Stop];
-    const QWidget* target = frame->childAt(frame->mapFromGlobal(global.toPoint()));
-    if (!stop->isEnabled() || !target || (target != stop && !stop->isAncestorOf(target)))
-        return nullptr;
-    return stop;
+    QToolButton* stop = frame->StopAt(frame->mapFromGlobal(global.toPoint()));
+    return stop && stop->isEnabled() ? stop : nullptr;
 }
 
 class THandler : public QWindowSystemEventHandler

@@ -155,32 +155,42 @@ protected:
     }
 
 private:
+    // The top-level widget of a window as the window system knows it; the toolkit maps its ids.
     static QWidget* WindowWidget(const QWindow* handle)
     {
-        const QList<QWidget*> windows = QApplication::topLevelWidgets();
-        for (QWidget* window : windows) {
-            if (window->windowHandle() == handle)
-                return window;
-        }
-        return nullptr;
+        QWidget* widget = handle->handle() ? QWidget::find(handle->winId()) : nullptr;
+        return widget && widget->isWindow() ? widget : nullptr;
     }
 
-    bool IsNotice(const QObject* window) const
+    // The top-level widget an event on either side of a window is for: the toolkit's widget (a
+    // raise) or the window system's window (a show, also of a native window made anew).
+    static QWidget* TopLevel(QObject* watched)
+    {
+        if (watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            return widget->isWindow() ? widget : nullptr;
+        }
+        return watched->isWindowType() ? WindowWidget(static_cast<QWindow*>(watched)) : nullptr;
+    }
+
+    bool IsNotice(const QWidget* window) const
     {
         for (const QMessageBox* notice : Notices) {
-            if (window == notice || window == notice->windowHandle())
+            if (window == notice)
                 return true;
         }
         return false;
     }
 
-    // Popups and tool tips come and go with a gesture of their own; a box that asks blocks the
-    // notices and must be answered first.
-    static bool IsExempt(const QWidget* window)
+    // Popups and tool tips come and go with a gesture of their own.
+    static bool IsPassing(const QWidget* window)
     {
         const Qt::WindowType type = window->windowType();
-        return type == Qt::Popup || type == Qt::ToolTip || window->windowModality() == Qt::ApplicationModal;
+        return type == Qt::Popup || type == Qt::ToolTip;
     }
+
+    // A box that asks blocks the notices and must be answered first.
+    static bool IsAsking(const QWidget* window) { return window->windowModality() == Qt::ApplicationModal; }
 
     bool Standing() const
     {
@@ -191,31 +201,20 @@ private:
         return false;
     }
 
-    bool Holds(const QWidget* window) const { return Standing() && !IsNotice(window) && !IsExempt(window); }
+    bool Holds(const QWidget* window) const
+    {
+        return Standing() && !IsNotice(window) && !IsPassing(window) && !IsAsking(window);
+    }
 
     // A window of the program raised or shown (a frame raising itself, a window opened or shown
     // again, a native window made anew for OpenGL content) goes above the notices; so does a notice
-    // opened over a box that asks.
+    // or a box that asks, shown over the rest.
     bool CoversNotices(QObject* watched, QEvent::Type type) const
     {
-        if (!Standing())
+        const QWidget* window = TopLevel(watched);
+        if (!window || IsPassing(window) || !Standing())
             return false;
-        if (IsNotice(watched))
-            return type == QEvent::Show;
-        const QWidget* window = nullptr;
-        if (watched->isWindowType()) {
-            const auto* handle = static_cast<QWindow*>(watched);
-            if (!handle->isTopLevel() || handle->type() == Qt::Popup || handle->type() == Qt::ToolTip)
-                return false;
-            window = WindowWidget(handle);
-        } else if (watched->isWidgetType()) {
-            window = static_cast<QWidget*>(watched);
-            if (!window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
-                return false;
-        } else {
-            return false;
-        }
-        return !window || !IsExempt(window) || type == QEvent::Show;
+        return type == QEvent::Show || !(IsNotice(window) || IsAsking(window));
     }
 
     // A window is shown on the screen after its show event, so the notices go up once it is there.
@@ -237,7 +236,7 @@ private:
                 notice->raise();
         }
         QWidget* asking = QApplication::activeModalWidget();
-        if (asking && asking->windowModality() == Qt::ApplicationModal && !IsNotice(asking))
+        if (asking && IsAsking(asking) && !IsNotice(asking))
             asking->raise();
         Restacking = false;
     }
@@ -249,9 +248,7 @@ private:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             auto* frame = qobject_cast<TTemplateWin*>(window);
-            const QWidget* stop = frame ? frame->Buttons[TemplateButton_Stop] : nullptr;
-            const QWidget* target = window->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            if (!stop || !target || (target != stop && !stop->isAncestorOf(target)))
+            if (!frame || !frame->StopAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
                 return false;
             StopPressedIn = window;
             return true;

@@ -121,6 +121,13 @@ TTemplateWin::TTemplateWin(QWidget* parent)
 
 TTemplateWin::~TTemplateWin() = default;
 
+QToolButton* TTemplateWin::StopAt(const QPoint& pos) const
+{
+    const QWidget* target = childAt(pos);
+    QToolButton* stop = ui.toolButton_Stop;
+    return target && (target == stop || stop->isAncestorOf(target)) ? stop : nullptr;
+}
+
 TVirtualKeyboard* TTemplateWin::VirtualKeyboard() const
 {
     return Keyboard;

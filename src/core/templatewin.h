@@ -70,6 +70,8 @@ public:
     void SetReadOnly();
     void OpenVirtualKeyboard();
     void FocusNextWidget(QWidget* from);
+    // The Stop where a point of the frame falls on it, else null.
+    QToolButton* StopAt(const QPoint& pos) const;
     // The keyboard once it has been opened, else null.
     TVirtualKeyboard* VirtualKeyboard() const;
 
