@@ -107,6 +107,25 @@ QList<TX11Operator::TWindow> TX11Operator::ShownWindows(const QString& instance)
     return found;
 }
 
+QList<unsigned long> TX11Operator::ChildWindows(unsigned long window) const
+{
+    QList<unsigned long> found;
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return found;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count; ++i)
+        found.append(children[i]);
+    if (children)
+        XFree(children);
+    return found;
+}
+
 unsigned long TX11Operator::TopWindow(const QString& instance) const
 {
     // The server lists a window's children from the bottom of the stack to its top.

@@ -32,6 +32,9 @@ public:
 
     // The top-level windows shown on the screen whose class instance is this program name.
     QList<TWindow> ShownWindows(const QString& instance) const;
+    // The child windows the server has under a window, from the bottom of their stack to its top;
+    // a program's widgets that are no windows of their own have none.
+    QList<unsigned long> ChildWindows(unsigned long window) const;
     // The top-most of them, as the server stacks the screen's windows (0 where none is shown).
     unsigned long TopWindow(const QString& instance) const;
     // This process's own class instance: its file name.

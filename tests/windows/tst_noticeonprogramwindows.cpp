@@ -1,0 +1,643 @@
+// A notice over the program's own windows, opened as the operator opens them, on a real X server
+// with no window manager, as on the instrument. Taps go through the server, which gives each to
+// the X window at its point, a child window as well as a top-level one. While the notice stands,
+// the window under it stays as it was (the server has no more windows in it than before), takes
+// no tap but its Stop's, and cannot be closed; the notice stays the top-most window, where it
+// stood, until its OK is tapped, also when the run closes the window it was opened on or the
+// window is made anew for OpenGL content.
+
+#include "appconfigstruct.h"
+#include "changerdatabase.h"
+#include "changerpagekit.h"
+#include "changerpositions.h"
+#include "commandrunner.h"
+#include "databasewin.h"
+#include "dbfixture.h"
+#include "drmwindowfixture.h"
+#include "filesizelimit.h"
+#include "gpiomemory.h"
+#include "hardwareinterface.h"
+#include "mainmenurig.h"
+#include "modaldriver.h"
+#include "resultsservices.h"
+#include "resultwin_drm.h"
+#include "resultwinrig.h"
+#include "schedulertestkit.h"
+#include "schedulerwindow.h"
+#include "setupservices.h"
+#include "standingnotice.h"
+#include "statusstruct.h"
+#include "tapswitching.h"
+#include "templatewin.h"
+#include "tempprogramdir.h"
+#include "testsscheduler.h"
+#include "x11operator.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDoubleSpinBox>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStyleOptionSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+using S = TTestsScheduler;
+
+const QString NotSavedNotice = QStringLiteral("messageBox_TapPositionNotSaved");
+
+// Counts the presses a widget is given.
+class TPressCount : public QObject
+{
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++Count;
+        return false;
+    }
+};
+
+// Takes the system commands (the menu's power-off) instead of running them.
+class TNoCommands : public TCommandRunner
+{
+public:
+    TCommandResult Run(const QString&, const QStringList&, int, int, const QStringList&) override
+    {
+        TCommandResult result;
+        result.Started = true;
+        result.Finished = true;
+        return result;
+    }
+};
+
+// The main menu as the program opens it.
+struct TMenu : TMainMenuRig {
+    ~TMenu() { CloseMainMenu(); }
+    void Open(const QString& programDir) { OpenMainMenu(programDir); }
+    TTemplateWin* FrameWin() const { return Frame; }
+};
+
+int NoticesNamed(const QString& name)
+{
+    int count = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(window) && window->objectName() == name && window->isVisible())
+            ++count;
+    return count;
+}
+
+// Every notice of the program closed, so that a test that failed leaves none to the next one.
+void CloseNotices()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && !box->isModal())
+            box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The "+" of a spin box, where the frame's style draws it.
+QRect PlusOf(QAbstractSpinBox* spin)
+{
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.buttonSymbols = spin->buttonSymbols();
+    option.frame = spin->hasFrame();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+        | QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    return spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+}
+} // namespace
+
+class TestNoticeOnProgramWindows : public QObject, public TResultWinRig<TResultWin_DRM>
+{
+    Q_OBJECT
+
+    TX11Operator Operator;
+    std::unique_ptr<TSignalUnit> Unit;
+
+    unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
+
+    // The child windows the server has in a window of the program, once it has done what the
+    // program asked so far.
+    QList<unsigned long> Tree(QWidget* window) const
+    {
+        QGuiApplication::sync();
+        return Operator.ChildWindows(window->winId());
+    }
+
+    QRect OnScreen(const QMessageBox* notice) const
+    {
+        for (const TX11Operator::TWindow& window : Operator.ShownWindows(TX11Operator::OwnInstance()))
+            if (window.Id == notice->winId())
+                return window.Geometry;
+        return QRect();
+    }
+
+    // A point of the area (in the widget) that the notice leaves uncovered; null where it covers
+    // all of it.
+    static QPoint Uncovered(QWidget* widget, const QRect& area, const QMessageBox* notice)
+    {
+        const QRect covered = notice->frameGeometry();
+        const QPoint centre = widget->mapToGlobal(area.center());
+        if (!covered.contains(centre))
+            return centre;
+        for (int y = 1; y < 4; ++y) {
+            for (int x = 1; x < 4; ++x) {
+                const QPoint at
+                    = widget->mapToGlobal(area.topLeft() + QPoint(area.width() * x / 4, area.height() * y / 4));
+                if (!covered.contains(at))
+                    return at;
+            }
+        }
+        return QPoint();
+    }
+
+    // Taps the area of the widget (all of it by default) beside the notice, then a place of the
+    // notice that does nothing, and waits for that one: the server hands taps over in order, so
+    // the first has been dealt with then.
+    bool TapBeside(QWidget* widget, const QMessageBox* notice, QRect area = QRect())
+    {
+        if (area.isNull())
+            area = widget->rect();
+        const QPoint at = Uncovered(widget, area, notice);
+        if (at.isNull()) {
+            qWarning() << "the notice covers" << widget->objectName();
+            return false;
+        }
+        auto* text = notice->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!text)
+            return false;
+        TPressCount presses;
+        text->installEventFilter(&presses);
+        if (!Operator.Click(at) || !Operator.Click(text->mapToGlobal(text->rect().center())))
+            return false;
+        return QTest::qWaitFor([&presses] { return presses.Count > 0; }, 10000);
+    }
+
+    bool Tap(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
+
+    // Taps the notice's OK and waits for it to go.
+    bool Answer(const QString& name)
+    {
+        QMessageBox* notice = StandingNotice(name);
+        if (!notice || !Tap(notice->button(QMessageBox::Ok)))
+            return false;
+        return QTest::qWaitFor([&name] { return !StandingNotice(name); }, 10000);
+    }
+
+    // The notice standing on the screen above every window of the program.
+    bool OnTop(const QString& name)
+    {
+        QMessageBox* notice = StandingNotice(name);
+        if (!notice || !QTest::qWaitForWindowExposed(notice))
+            return false;
+        QGuiApplication::sync();
+        const unsigned long id = notice->winId();
+        return QTest::qWaitFor([this, id] { return TopWindow() == id; }, 10000);
+    }
+
+    // The DRM window of the sample database's DRM test, with a run on it.
+    void OpenDrmRun()
+    {
+        OpenFrame();
+        Window->SetTest(Test);
+        Link->StatusReceived = true;
+    }
+
+    TTestsScheduler* Program() const { return Window->Scheduler; }
+
+    void Status(int state)
+    {
+        TStatusStruct status;
+        status.Status = state;
+        emit Link->onGetStatusStruct(&status);
+    }
+
+    // The run led as the operator does to its start position (1) or to its first switching (3).
+    void RunTo(int entry)
+    {
+        TTestsScheduler* program = Program();
+        Window->StartMeasurement();
+        program->TimerTick();
+        Window->toolButton_StartStop->click();
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 1);
+        if (entry == 1)
+            return;
+        Window->toolButton_Continue->click();
+        program->TimerTick();
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        Status(DeviceState_Standby);
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 3);
+        Status(DeviceState_Standby);
+        QCOMPARE(program->GetState(), S::DRMState_WaitUser);
+    }
+
+    // The first switching measured: the count-down runs out, the unit stops, its result and its
+    // waveform arrive.
+    void MeasureFirstSwitching()
+    {
+        TTestsScheduler* program = Program();
+        Window->toolButton_Continue->click();
+        Status(DeviceState_Standby);
+        Unit->Pump();
+        Status(DeviceState_Measuring);
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedLTC);
+        TTestStep* entry = program->GetStep(3);
+        for (int second = TTapSwitching::CountdownSeconds(entry->LTCSwitch); second > 0; --second) {
+            Clock.Advance(1000);
+            Window->CountdownTick();
+        }
+        QCOMPARE(program->GetState(), S::DRMState_WaitStopedMeas);
+        Status(DeviceState_Stopped);
+        QCOMPARE(program->GetState(), S::DRMState_WaitResult);
+        TMeasurementResultsStruct results;
+        results.M_ID = entry->Settings().M_ID;
+        SetResults(results, 10);
+        emit Link->onGetMeasurementResultsStruct(&results);
+        QCOMPARE(program->GetState(), S::DRMState_WaitGraph);
+        QByteArray bytes = PhaseWaveform();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        emit Link->onGetGraphResult(&buffer);
+        QCOMPARE(program->GetState(), S::DRMState_Completed);
+        Status(DeviceState_Stopped);
+    }
+
+    // The unit answers the stop the run asked for.
+    void FinishStop()
+    {
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        Status(DeviceState_Stopped);
+    }
+
+    bool SetUpDrm()
+    {
+        TResultWin_DRM::SchedulerTickMs = 0;
+        TResultWin_DRM::CountdownTickMs = 0;
+        if (!SetUpRig(QStringLiteral("DRM")))
+            return false;
+        Unit = std::make_unique<TSignalUnit>(Link.get());
+        static_cast<TObjectParams&>(*TestObject()) = MakeTransformer();
+        DrmSweep().CopyTo(Test);
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
+        QApplication::setQuitOnLastWindowClosed(false);
+        InstallResultsServices();
+        InstallSetupServices();
+    }
+
+    void cleanup()
+    {
+        CloseNotices();
+        if (Frame && Window && Program() && Program()->IsRunning()) {
+            Program()->Running = false;
+            Program()->CurrentStep = -1;
+        }
+        Unit.reset();
+        TearDownRig();
+        TResultWin_DRM::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
+        TResultWin_DRM::CountdownTickMs = 1000;
+        TChangerPositions::Forget();
+    }
+
+    // The program starts on a database whose changers' record is damaged: the main menu comes
+    // with the notice, and its buttons wait for it.
+    void mainMenuUnderTheStartUpNotice()
+    {
+        TDbFixture sound;
+        TDbFixture db;
+        TTempDir program;
+        QVERIFY(sound.IsValid() && db.IsValid() && program.IsValid());
+        const auto configure = [&program](const TDbFixture& database) {
+            program.WriteJson(QStringLiteral("config.json"),
+                QJsonObject{{"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true},
+                    {"DBPath", database.DatabaseDir()}, {"PCount", 8}});
+        };
+        const TAppConfigStruct config = AppConfig;
+        TNoCommands commands;
+        TCommandRunner::SetInstance(&commands);
+        const auto restore = qScopeGuard([&config] {
+            CloseNotices();
+            TCommandRunner::SetInstance(nullptr);
+            AppConfig = config;
+        });
+
+        // The menu's frame as it comes on a sound record.
+        QList<unsigned long> plain{0};
+        configure(sound);
+        {
+            TMenu menu;
+            menu.Open(program.Path());
+            QVERIFY(QTest::qWaitForWindowActive(menu.FrameWin()));
+            plain = Tree(menu.FrameWin());
+        }
+        configure(db);
+        QVERIFY(PutFile(QDir(db.DatabaseDir()).filePath(TChangerPositions::FileName), "{"));
+        TChangerPositions::Forget();
+
+        TMenu menu;
+        menu.Open(program.Path());
+        TTemplateWin* frame = menu.FrameWin();
+        QTRY_VERIFY_WITH_TIMEOUT(StandingNotice(TChangerPositions::UnreadableName), 20000);
+        QPointer<QMessageBox> notice = StandingNotice(TChangerPositions::UnreadableName);
+        QVERIFY(OnTop(TChangerPositions::UnreadableName));
+        QCOMPARE(Tree(frame).size(), plain.size());
+
+        {
+            // A window a tap opened is closed as the test fails.
+            TModalScript none({});
+            for (const int id : {TemplateButton_Database, TemplateButton_Settings, TemplateButton_TestList,
+                     TemplateButton_Cancel}) {
+                QVERIFY2(frame->Buttons[id]->isEnabled(), qPrintable(frame->Buttons[id]->objectName()));
+                QVERIFY(TapBeside(frame->Buttons[id], notice));
+                if (QTest::currentTestFailed())
+                    return;
+                QVERIFY2(frame->isVisible(), qPrintable(frame->Buttons[id]->objectName()));
+                QVERIFY2(notice && notice->isVisible(), qPrintable(frame->Buttons[id]->objectName()));
+            }
+            none.Finish();
+        }
+        QCOMPARE(Tree(frame).size(), plain.size());
+        QVERIFY(OnTop(TChangerPositions::UnreadableName));
+        QVERIFY(Answer(TChangerPositions::UnreadableName));
+
+        // Answered, the menu takes the same tap.
+        TModalScript browser({ExpectModalOf<TDatabaseWin>([](TDatabaseWin* win) { win->reject(); })});
+        QVERIFY(Tap(frame->Buttons[TemplateButton_Database]));
+        QVERIFY(browser.Wait(20000));
+        browser.Finish();
+    }
+
+    // A test's set-up page opened from the database reads a damaged changers' record: the page's
+    // "+" and its green OK wait for the notice, and the test's settings stay as they were.
+    void setupPageUnderTheDamagedRecordNotice()
+    {
+        using namespace ChangerPageKit;
+        TChangerDb db;
+        QVERIFY(db.Open(Plate(0, 2), TDevice::Test_TurnsRatio, 0));
+        const QString settings = QDir(db.Test->Path).filePath(QStringLiteral("settings.json"));
+        const QByteArray saved = FileBytes(settings);
+        QVERIFY(!saved.isEmpty());
+        const auto voltageOf = [](QWidget* frame) {
+            return frame->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_Voltage"));
+        };
+
+        // The page's frame as it comes without a notice.
+        QList<unsigned long> plain{0};
+        {
+            TModalScript script({ExpectModal(
+                [&](QWidget* frame) {
+                    QVERIFY(QTest::qWaitForWindowExposed(frame));
+                    plain = Tree(frame);
+                    static_cast<QDialog*>(frame)->reject();
+                },
+                QStringLiteral("set-up page"))});
+            QVERIFY(!db.Test->Edit());
+            script.Finish();
+        }
+        QVERIFY(PutFile(QDir(db.Env.DatabaseDir()).filePath(TChangerPositions::FileName), "{"));
+        Forget();
+
+        TModalScript script({ExpectModal(
+            [&](QWidget* window) {
+                auto* frame = qobject_cast<TTemplateWin*>(window);
+                QVERIFY(frame);
+                QDoubleSpinBox* voltage = voltageOf(frame);
+                QVERIFY(voltage);
+                QCOMPARE(voltage->value(), 120.0);
+                QTRY_VERIFY_WITH_TIMEOUT(StandingNotice(UnreadableName), 20000);
+                QPointer<QMessageBox> notice = StandingNotice(UnreadableName);
+                QVERIFY(OnTop(UnreadableName));
+                QCOMPARE(Tree(frame).size(), plain.size());
+
+                QVERIFY(TapBeside(voltage, notice, PlusOf(voltage)));
+                QCOMPARE(voltage->value(), 120.0);
+                QVERIFY(TapBeside(frame->ui.toolButton_Ok, notice));
+                QVERIFY(frame->isVisible());
+                QVERIFY(notice && notice->isVisible());
+                QCOMPARE(Tree(frame).size(), plain.size());
+                QVERIFY(OnTop(UnreadableName));
+                QVERIFY(Answer(UnreadableName));
+
+                // Answered, the page takes the same tap.
+                QVERIFY(Tap(voltage) && Operator.Click(voltage->mapToGlobal(PlusOf(voltage).center())));
+                QTRY_COMPARE_WITH_TIMEOUT(voltage->value(), 121.0, 10000);
+                frame->reject();
+            },
+            QStringLiteral("set-up page"))});
+        const bool accepted = db.Test->Edit();
+        script.Finish();
+        QVERIFY(!accepted);
+        QCOMPARE(FileBytes(settings), saved);
+    }
+
+    // The DRM window at the start position of its run, the card full: the changer's switching is
+    // refused, and its notice stands. The position buttons and the tab bar wait for it, Stop
+    // stops the run at one tap; with the run ended neither Start nor the close button does
+    // anything, and the window stays open.
+    void drmWindowUnderTheNotSavedNotice()
+    {
+        QVERIFY(SetUpDrm());
+        OpenDrmRun();
+        RunTo(1);
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        const QList<unsigned long> before = Tree(Frame.get());
+        {
+            const TFileSizeLimit full(0);
+            QVERIFY(full.IsSet());
+            Window->toolButton_OLTCUp->click();
+        }
+        QPointer<QMessageBox> notice = StandingNotice(NotSavedNotice);
+        QVERIFY(notice);
+        QVERIFY(OnTop(NotSavedNotice));
+        QCOMPARE(Tree(Frame.get()), before);
+
+        QTabBar* tabs = Window->tabWidget_Data->tabBar();
+        const int shownTab = Window->tabWidget_Data->currentIndex();
+        int otherTab = -1;
+        for (int index = 0; index < tabs->count() && otherTab < 0; ++index)
+            if (index != shownTab && tabs->isTabVisible(index))
+                otherTab = index;
+        QVERIFY(otherTab >= 0);
+        {
+            TModalScript none({});
+            // The card is still full: a switching let through would be refused once more.
+            const TFileSizeLimit full(0);
+            QVERIFY(TapBeside(Window->toolButton_OLTCDown, notice));
+            QVERIFY(TapBeside(Window->toolButton_OLTCUp, notice));
+            QVERIFY(TapBeside(tabs, notice, tabs->tabRect(otherTab)));
+            if (QTest::currentTestFailed())
+                return;
+            none.Finish();
+        }
+        QCOMPARE(NoticesNamed(NotSavedNotice), 1);
+        QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(0));
+        QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchDown), size_t(0));
+        QCOMPARE(Window->tabWidget_Data->currentIndex(), shownTab);
+        QVERIFY(!Program()->IsStopping());
+
+        // One tap on Stop stops the run; the notice stays.
+        QVERIFY(Uncovered(Frame->Buttons[TemplateButton_Stop], Frame->Buttons[TemplateButton_Stop]->rect(), notice)
+            == Frame->Buttons[TemplateButton_Stop]->mapToGlobal(Frame->Buttons[TemplateButton_Stop]->rect().center()));
+        QVERIFY(Tap(Frame->Buttons[TemplateButton_Stop]));
+        QTRY_VERIFY_WITH_TIMEOUT(Program()->IsStopping(), 10000);
+        FinishStop();
+        QVERIFY(!Program()->IsRunning());
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY(Enabled(TemplateButton_Start));
+        QVERIFY(Enabled(TemplateButton_Cancel));
+
+        {
+            TModalScript none({});
+            QVERIFY(TapBeside(Frame->Buttons[TemplateButton_Start], notice));
+            QVERIFY(!Program()->IsRunning());
+            QVERIFY(TapBeside(Frame->Buttons[TemplateButton_Cancel], notice));
+            if (QTest::currentTestFailed())
+                return;
+            none.Finish();
+        }
+        QVERIFY2(Frame->isVisible(), "the window under the notice was closed");
+        QVERIFY2(notice && notice->isVisible(), "the notice went with its window");
+        QCOMPARE(Tree(Frame.get()), before);
+        QVERIFY(OnTop(NotSavedNotice));
+        QVERIFY(Answer(NotSavedNotice));
+
+        // Answered, the window takes the same tap.
+        QVERIFY(Operator.Click(tabs->mapToGlobal(tabs->tabRect(otherTab).center())));
+        QTRY_COMPARE_WITH_TIMEOUT(Window->tabWidget_Data->currentIndex(), otherTab, 10000);
+    }
+
+    // A run's first switching is measured while a notice stands over the DRM window: its curves
+    // come with OpenGL, for which the window is made anew. The notice stays where it stood and
+    // above the window, whose tree stays as it was.
+    void drmFirstChartPageUnderANotice()
+    {
+        QVERIFY(SetUpDrm());
+        QVERIFY2(TResultWin_DRM::OpenGLCurves(), "no OpenGL context on this X server");
+        OpenDrmRun();
+        RunTo(1);
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        const int children = Tree(Frame.get()).size();
+        {
+            const TFileSizeLimit full(0);
+            QVERIFY(full.IsSet());
+            Window->toolButton_OLTCUp->click();
+        }
+        QPointer<QMessageBox> notice = StandingNotice(NotSavedNotice);
+        QVERIFY(notice);
+        QVERIFY(OnTop(NotSavedNotice));
+        const QRect stood = OnScreen(notice);
+        QVERIFY(!stood.isEmpty());
+
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Failed to make context current")));
+        // The run goes on behind the notice, as the unit and the program drive it.
+        Window->toolButton_Continue->click();
+        Program()->TimerTick();
+        Status(DeviceState_Stopped);
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        Status(DeviceState_Standby);
+        Program()->TimerTick();
+        QCOMPARE(Program()->CurrentStep, 3);
+        Status(DeviceState_Standby);
+        QCOMPARE(Program()->GetState(), S::DRMState_WaitUser);
+        const WId frameBefore = Frame->winId();
+        MeasureFirstSwitching();
+        // The program moves on; the measured switching's charts come, its curves with OpenGL.
+        Program()->TimerTick();
+        QVERIFY(Window->WaveSeries[0] && Window->WaveSeries[0]->useOpenGL());
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        if (Frame->winId() != frameBefore)
+            qInfo("the frame's window was made anew for the curves");
+
+        QVERIFY2(notice && notice->isVisible(), "the notice went with the window made anew");
+        QVERIFY(OnTop(NotSavedNotice));
+        QCOMPARE(OnScreen(notice), stood);
+        QCOMPARE(Tree(Frame.get()).size(), children);
+        QVERIFY(Answer(NotSavedNotice));
+        Window->StopMeasurement();
+        FinishStop();
+    }
+
+    // The scheduler's control window at a run's start position, the card full: the switching is
+    // refused and its notice stands. Stop ends the run at one tap, and the run closes its window;
+    // the notice stays, above what is left, until its OK is tapped.
+    void runClosingItsWindowLeavesTheNotice()
+    {
+        AppConfig.EmulateHardware = 0;
+        Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
+        HardwareInterface = Link.get();
+        TChangerDatabase db;
+        const QString record = TChangerPositions::KeyFor(db.Transformer());
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct settings = TurnsRatioSweep(3, 1);
+        settings.LTCActive = 0;
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        BuildRecorded(scheduler, record, &settings);
+        QVERIFY(scheduler.StartMeasurement());
+        QPointer<QMessageBox> notice;
+        ThroughTheStartPosition(scheduler, [&](TTestsSchedulerWin* page) {
+            QWidget* frame = page->window();
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            const QList<unsigned long> before = Tree(frame);
+            auto* down = page->findChild<QToolButton*>(QStringLiteral("toolButton_OLTCDown"));
+            auto* position = page->findChild<QSpinBox*>(QStringLiteral("spinBox_OLTCTap"));
+            QVERIFY(down && position);
+            const int at = position->value();
+            {
+                const TFileSizeLimit full(0);
+                QVERIFY(full.IsSet());
+                down->click();
+            }
+            notice = StandingNotice(NotSavedNotice);
+            QVERIFY(notice);
+            QVERIFY(OnTop(NotSavedNotice));
+            QCOMPARE(Tree(frame), before);
+            {
+                const TFileSizeLimit full(0);
+                QVERIFY(TapBeside(down, notice));
+            }
+            QCOMPARE(NoticesNamed(NotSavedNotice), 1);
+            QCOMPARE(position->value(), at);
+            QVERIFY(!Link->LTCSwitching());
+            QToolButton* stop = scheduler.WindowFrame()->ui.toolButton_Stop;
+            QVERIFY(Tap(stop));
+            QTRY_VERIFY_WITH_TIMEOUT(frame->isHidden(), 10000);
+        });
+        const auto stopped = qScopeGuard([&scheduler] { scheduler.Running = false; });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(scheduler.IsStopping() || !scheduler.IsRunning());
+        QVERIFY2(StandingNotice(NotSavedNotice), "the notice went with the window the run closed");
+        QVERIFY(OnTop(NotSavedNotice));
+        QVERIFY(Answer(NotSavedNotice));
+    }
+};
+
+QTEST_MAIN(TestNoticeOnProgramWindows)
+#include "tst_noticeonprogramwindows.moc"
