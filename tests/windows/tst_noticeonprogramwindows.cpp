@@ -55,16 +55,19 @@ using S = TTestsScheduler;
 
 const QString NotSavedNotice = QStringLiteral("messageBox_TapPositionNotSaved");
 
-// Counts the presses a widget is given.
-class TPressCount : public QObject
+// Counts the presses the program's notices are given.
+class TNoticePresses : public QObject
 {
 public:
+    TNoticePresses() { qApp->installEventFilter(this); }
+    ~TNoticePresses() override { qApp->removeEventFilter(this); }
     int Count = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+            && qobject_cast<QMessageBox*>(static_cast<QWidget*>(watched)->window()))
             ++Count;
         return false;
     }
@@ -115,8 +118,8 @@ QRect PlusOf(QAbstractSpinBox* spin)
     option.initFrom(spin);
     option.buttonSymbols = spin->buttonSymbols();
     option.frame = spin->hasFrame();
-    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
-        | QStyle::SC_SpinBoxDown;
+    option.subControls
+        = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
     option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
     return spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
 }
@@ -181,8 +184,8 @@ class TestNoticeOnProgramWindows : public QObject, public TResultWinRig<TResultW
         auto* text = notice->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (!text)
             return false;
-        TPressCount presses;
-        text->installEventFilter(&presses);
+        // A notice opened by the first tap may stand over this one: its press counts too.
+        TNoticePresses presses;
         if (!Operator.Click(at) || !Operator.Click(text->mapToGlobal(text->rect().center())))
             return false;
         return QTest::qWaitFor([&presses] { return presses.Count > 0; }, 10000);
@@ -370,8 +373,8 @@ private slots:
         {
             // A window a tap opened is closed as the test fails.
             TModalScript none({});
-            for (const int id : {TemplateButton_Database, TemplateButton_Settings, TemplateButton_TestList,
-                     TemplateButton_Cancel}) {
+            for (const int id :
+                {TemplateButton_Database, TemplateButton_Settings, TemplateButton_TestList, TemplateButton_Cancel}) {
                 QVERIFY2(frame->Buttons[id]->isEnabled(), qPrintable(frame->Buttons[id]->objectName()));
                 QVERIFY(TapBeside(frame->Buttons[id], notice));
                 if (QTest::currentTestFailed())
@@ -402,9 +405,8 @@ private slots:
         const QString settings = QDir(db.Test->Path).filePath(QStringLiteral("settings.json"));
         const QByteArray saved = FileBytes(settings);
         QVERIFY(!saved.isEmpty());
-        const auto voltageOf = [](QWidget* frame) {
-            return frame->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_Voltage"));
-        };
+        const auto voltageOf
+            = [](QWidget* frame) { return frame->findChild<QDoubleSpinBox*>(QStringLiteral("doubleSpinBox_Voltage")); };
 
         // The page's frame as it comes without a notice.
         QList<unsigned long> plain{0};
@@ -488,8 +490,11 @@ private slots:
             // The card is still full: a switching let through would be refused once more.
             const TFileSizeLimit full(0);
             QVERIFY(TapBeside(Window->toolButton_OLTCDown, notice));
+            QVERIFY2(NoticesNamed(NotSavedNotice) == 1, "−1 switched and made another notice");
             QVERIFY(TapBeside(Window->toolButton_OLTCUp, notice));
+            QVERIFY2(NoticesNamed(NotSavedNotice) == 1, "+1 switched and made another notice");
             QVERIFY(TapBeside(tabs, notice, tabs->tabRect(otherTab)));
+            QCOMPARE(Window->tabWidget_Data->currentIndex(), shownTab);
             if (QTest::currentTestFailed())
                 return;
             none.Finish();
@@ -586,9 +591,18 @@ private slots:
 
     // The scheduler's control window at a run's start position, the card full: the switching is
     // refused and its notice stands. Stop ends the run at one tap, and the run closes its window;
-    // the notice stays, above what is left, until its OK is tapped.
+    // the notice stays, above what is left, until its OK is tapped, also once the window is gone
+    // with the run that owned it (its result window closed).
+    void runClosingItsWindowLeavesTheNotice_data()
+    {
+        QTest::addColumn<bool>("runGoes");
+        QTest::newRow("the window left") << false;
+        QTest::newRow("the window gone with its run") << true;
+    }
+
     void runClosingItsWindowLeavesTheNotice()
     {
+        QFETCH(bool, runGoes);
         AppConfig.EmulateHardware = 0;
         Link = std::make_unique<THardwareInterface>(nullptr, std::make_unique<TGpioMemory>(), 0, Clock.Function());
         HardwareInterface = Link.get();
@@ -597,7 +611,8 @@ private slots:
         TObjectParams object = MakeTransformer();
         TMeasurementSettingsStruct settings = TurnsRatioSweep(3, 1);
         settings.LTCActive = 0;
-        TTestsScheduler scheduler(nullptr, &object, 0);
+        auto run = std::make_unique<TTestsScheduler>(nullptr, &object, 0);
+        TTestsScheduler& scheduler = *run;
         BuildRecorded(scheduler, record, &settings);
         QVERIFY(scheduler.StartMeasurement());
         QPointer<QMessageBox> notice;
@@ -618,21 +633,31 @@ private slots:
             QVERIFY(notice);
             QVERIFY(OnTop(NotSavedNotice));
             QCOMPARE(Tree(frame), before);
-            {
+            // The position buttons the notice leaves uncovered.
+            int tapped = 0;
+            for (const char* name : {"toolButton_OLTCDown", "toolButton_OLTCUp"}) {
+                auto* button = page->findChild<QToolButton*>(QLatin1String(name));
+                if (!button || Uncovered(button, button->rect(), notice).isNull())
+                    continue;
                 const TFileSizeLimit full(0);
-                QVERIFY(TapBeside(down, notice));
+                QVERIFY(TapBeside(button, notice));
+                QVERIFY2(NoticesNamed(NotSavedNotice) == 1, name);
+                ++tapped;
             }
-            QCOMPARE(NoticesNamed(NotSavedNotice), 1);
+            QVERIFY(tapped > 0);
             QCOMPARE(position->value(), at);
             QVERIFY(!Link->LTCSwitching());
             QToolButton* stop = scheduler.WindowFrame()->ui.toolButton_Stop;
             QVERIFY(Tap(stop));
             QTRY_VERIFY_WITH_TIMEOUT(frame->isHidden(), 10000);
         });
-        const auto stopped = qScopeGuard([&scheduler] { scheduler.Running = false; });
+        const bool stopped = scheduler.IsStopping() || !scheduler.IsRunning();
+        run->Running = false;
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(scheduler.IsStopping() || !scheduler.IsRunning());
+        QVERIFY(stopped);
+        if (runGoes)
+            run.reset();
         QVERIFY2(StandingNotice(NotSavedNotice), "the notice went with the window the run closed");
         QVERIFY(OnTop(NotSavedNotice));
         QVERIFY(Answer(NotSavedNotice));
