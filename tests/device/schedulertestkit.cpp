@@ -85,6 +85,12 @@ void TSchedulerOperator::RefuseAt(int kind)
     });
 }
 
+void TSchedulerOperator::AnswerAsUsual()
+{
+    if (const TTestStep* step = Scheduler ? Scheduler->GetCurrentStep() : nullptr)
+        Default(step);
+}
+
 void TSchedulerOperator::Poll()
 {
     if (!Scheduler)

@@ -50,6 +50,8 @@ public:
     void On(int kind, std::function<void()> action) { Handlers[kind] = std::move(action); }
     // Refuses the next window of this kind with the frame's Stop button.
     void RefuseAt(int kind);
+    // Answers the open window now as by default (for a handler that first waits for something).
+    void AnswerAsUsual();
     // Lets this many polls of an open window pass before each answer, as an operator slower than
     // the rest of the test: whatever else watches the window sees it first.
     int PollsBeforeAnswer = 0;

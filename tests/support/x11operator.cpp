@@ -250,6 +250,24 @@ bool TX11Operator::Click(const QPoint& at)
     return true;
 }
 
+bool TX11Operator::Sync()
+{
+    if (!IsOpen())
+        return false;
+    XSync(Dpy(Connection), False);
+    return true;
+}
+
+int TX11Operator::ExtensionOpcode(const char* name) const
+{
+    if (!Connection)
+        return -1;
+    int opcode = 0;
+    int eventBase = 0;
+    int errorBase = 0;
+    return XQueryExtension(Dpy(Connection), name, &opcode, &eventBase, &errorBase) ? opcode : -1;
+}
+
 bool TX11Operator::PressKey(const char* keySymbol)
 {
     if (!IsOpen())

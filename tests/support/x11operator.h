@@ -54,6 +54,12 @@ public:
     bool WaitForFocus(QProcess& program, unsigned long window, int limitMs) const;
     // A left click at a point of the screen.
     bool Click(const QPoint& at);
+    // Returns once the server has carried out every request of this operator: a click given
+    // before has gone to the window the server found at its point, whether or not the program
+    // has read it yet.
+    bool Sync();
+    // The major opcode of a server extension ("XInputExtension"), or -1 where it has none.
+    int ExtensionOpcode(const char* name) const;
     // Presses and releases the key of this key symbol name ("Return", "Escape").
     bool PressKey(const char* keySymbol);
 

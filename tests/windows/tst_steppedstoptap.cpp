@@ -1,0 +1,301 @@
+// The operator's tap on Stop in a stepped run, through a real X server with no window manager, as
+// on the instrument: one tap stops the run at any moment, with or without a notice standing. That
+// holds also for a tap the server gave to the frame's Stop just before the run's next window
+// covered the frame, which the program reads only once that window blocks the frame; and for a
+// notice whose window made parts of the frame windows of their own on the server.
+
+#include "messagebox.h"
+#include "resultwin_measurement.h"
+#include "resultwinrig.h"
+#include "schedulertestkit.h"
+#include "standingnotice.h"
+#include "statusstruct.h"
+#include "templatewin.h"
+#include "testsscheduler.h"
+#include "testsschedulerwin.h"
+#include "teststep.h"
+#include "x11operator.h"
+#include "x11pressestaken.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Calls back whenever a widget is shown.
+class TShowWatch : public QObject
+{
+public:
+    TShowWatch(QWidget* widget, std::function<void()> atShow)
+        : AtShow(std::move(atShow))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            AtShow();
+        return false;
+    }
+
+private:
+    std::function<void()> AtShow;
+};
+
+const QString NoticeName = QStringLiteral("messageBox_Notice");
+
+void OpenNotice(QWidget* on)
+{
+    OpenWarning(on, NoticeName, QStringLiteral("Не удалось сохранить положение переключателя отпаек."));
+}
+
+// A safety net for a test that fails, not a measure.
+constexpr int LimitMs = 10000;
+
+} // namespace
+
+class TestSteppedStopTap : public QObject, public TResultWinRig<TResultWin_Measurement>
+{
+    Q_OBJECT
+
+    TX11Operator Operator;
+    std::unique_ptr<TSignalUnit> Unit;
+    std::unique_ptr<TSchedulerOperator> OperatorAtWindow;
+
+    TTestsScheduler* Program() const { return Window->Scheduler(); }
+    TTemplateWin* ControlFrame() const { return Program()->WindowFrame(); }
+    bool Running() const { return Program()->IsRunning(); }
+    int StopsAsked() const { return Unit->Answered.count(THardwareInterface::Request_Stop); }
+    static QPoint CentreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+    bool Shown(const QWidget* window) const
+    {
+        for (const TX11Operator::TWindow& shown : Operator.ShownWindows(TX11Operator::OwnInstance()))
+            if (shown.Id == window->internalWinId())
+                return true;
+        return false;
+    }
+
+    // Starts the program (on-load changer from 1 to 3) with the frame's Start, the operator
+    // answering its windows, up to the first measurement measured: the next tick opens the window
+    // of the switching to position 2 over the frame. True once there, with that window hidden on
+    // the server.
+    bool RunToTheFirstSwitching()
+    {
+        Link->StatusReceived = true;
+        TStatusStruct idle;
+        idle.Status = DeviceState_Stopped;
+        emit Program()->onGetStatus(&idle);
+        Frame->Buttons[TemplateButton_Start]->click();
+        if (!Running() || !ControlFrame())
+            return false;
+        const bool there = ::TickUntil(
+            Program(), *Unit,
+            [this] {
+                const TTestStep* step = Program()->GetCurrentStep();
+                const TTestStep* next = Program()->GetStep(Program()->CurrentStep + 1);
+                return step && step->Kind == TTestStep::StepKind_Measured && !Program()->Busy && next
+                    && next->Kind == TTestStep::StepKind_TapSwitch;
+            },
+            1000);
+        QGuiApplication::sync();
+        return there && Unit->Starts.size() == 1 && Program()->OLTCPosition() == 1
+            && QTest::qWaitFor([this] { return !Shown(ControlFrame()); }, LimitMs);
+    }
+
+    // The run after the one stop: it ended, the unit heard one stop, and neither the switching nor
+    // a measurement at the next position went.
+    void CheckStoppedAtTheFirstSwitching(const QSignalSpy& stopped)
+    {
+        QVERIFY(::TickUntil(
+            Program(), *Unit, [this] { return !Running(); }, 1000));
+        QVERIFY2(Program()->OLTCPosition() == 1 && Unit->Starts.size() == 1,
+            qPrintable(QStringLiteral("the run went on after the tap: the changer at %1, %2 measurements started")
+                           .arg(Program()->OLTCPosition())
+                           .arg(Unit->Starts.size())));
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(StopsAsked(), 1);
+        QVERIFY(ControlFrame()->isHidden());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void init()
+    {
+        TResultWin_Measurement::SchedulerTickMs = 0;
+        QVERIFY(SetUpRig(QStringLiteral("Ratio")));
+        Unit = std::make_unique<TSignalUnit>(Link.get());
+        static_cast<TObjectParams&>(*TestObject()) = MakeTransformer();
+        TurnsRatioSweep(1, 3).CopyTo(Test);
+        OpenFrame()->SetTest(Test);
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        OperatorAtWindow = std::make_unique<TSchedulerOperator>(Program());
+    }
+
+    void cleanup()
+    {
+        while (QMessageBox* notice = StandingNotice(NoticeName))
+            delete notice;
+        OperatorAtWindow.reset();
+        Unit.reset();
+        TearDownRig();
+        TResultWin_Measurement::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
+    }
+
+    // The tap reaches the server on the frame's Stop before the switching's window is mapped.
+    // Read by the program only once that window stands over the frame (blocking it), it still stops
+    // the run; read before, it stops it through the frame itself, and the window never opens. Once
+    // either way: one stop, no switching, no measurement at the next position. A notice opened on
+    // the frame before stands meanwhile, or none.
+    //
+    // The press comes first and is read after: the test's own connection clicks and syncs, so that
+    // the server has given the press out; the program, which reads its connection only when it
+    // runs its events, then ticks its run at once, and the tick shows the window before its
+    // modal loop reads the press.
+    void stopTappedAsTheNextWindowOpensStopsOnce_data()
+    {
+        QTest::addColumn<bool>("notice");
+        QTest::addColumn<bool>("readAfterTheWindow");
+        QTest::newRow("read as the window stands") << false << true;
+        QTest::newRow("read as the window stands, notice on the frame") << true << true;
+        QTest::newRow("read before the window") << false << false;
+        QTest::newRow("read before the window, notice on the frame") << true << false;
+    }
+
+    void stopTappedAsTheNextWindowOpensStopsOnce()
+    {
+        QFETCH(bool, notice);
+        QFETCH(bool, readAfterTheWindow);
+        TModalScript noOtherWindow(QList<TModalExpectation>{});
+        QVERIFY(RunToTheFirstSwitching());
+        if (notice) {
+            OpenNotice(Frame.get());
+            QVERIFY(StandingNotice(NoticeName));
+            QVERIFY(QTest::qWaitForWindowExposed(StandingNotice(NoticeName)));
+        }
+        QToolButton* stop = Frame->Buttons[TemplateButton_Stop];
+        QVERIFY(stop->isVisible() && stop->isEnabled());
+        if (notice)
+            QVERIFY(!StandingNotice(NoticeName)->frameGeometry().contains(CentreOf(stop)));
+        QGuiApplication::sync();
+
+        QSignalSpy stops(stop, &QToolButton::clicked);
+        QSignalSpy stopped(Program(), &TTestsScheduler::onStopScheduler);
+        TX11PressesTaken presses(Operator);
+        int shows = 0;
+        int pressesAtShow = -1;
+        TShowWatch watch(ControlFrame(), [&] {
+            if (++shows == 1)
+                pressesAtShow = presses.Count();
+        });
+        // The operator who saw no stop answers the switching's window, once the tap has reached
+        // the program and it has done with it (or, failing that, at the limit).
+        QElapsedTimer sinceWindow;
+        OperatorAtWindow->On(TTestStep::StepKind_TapSwitch, [&] {
+            if (!sinceWindow.isValid())
+                sinceWindow.start();
+            if (presses.Count() == 0 && sinceWindow.elapsed() < LimitMs)
+                return;
+            QCoreApplication::processEvents();
+            if (ControlFrame()->isVisible())
+                OperatorAtWindow->AnswerAsUsual();
+        });
+
+        QVERIFY(Operator.Click(CentreOf(stop)));
+        QVERIFY(Operator.Sync());
+        if (readAfterTheWindow) {
+            Program()->TimerTick();
+            QCOMPARE(shows, 1);
+            QCOMPARE(pressesAtShow, 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, LimitMs);
+        }
+        CheckStoppedAtTheFirstSwitching(stopped);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(presses.Count(), 1);
+        QCOMPARE(stops.count(), 1);
+        QCOMPARE(shows, readAfterTheWindow ? 1 : 0);
+        QCOMPARE(bool(StandingNotice(NoticeName)), notice);
+        noOtherWindow.Finish();
+    }
+
+    // The switching's window stands with a notice over it (opened on the frame before, or on that
+    // window): a tap on its Stop, beside the notice, ends the run once and leaves the notice
+    // standing.
+    void stopTappedUnderANoticeOverTheControlWindowStopsOnce_data()
+    {
+        QTest::addColumn<bool>("onControlWindow");
+        QTest::newRow("notice on the frame") << false;
+        QTest::newRow("notice on the control window") << true;
+    }
+
+    void stopTappedUnderANoticeOverTheControlWindowStopsOnce()
+    {
+        QFETCH(bool, onControlWindow);
+        TModalScript noOtherWindow(QList<TModalExpectation>{});
+        QVERIFY(RunToTheFirstSwitching());
+        if (!onControlWindow)
+            OpenNotice(Frame.get());
+        TTemplateWin* control = ControlFrame();
+        QToolButton* controlStop = control->ui.toolButton_Stop;
+        QSignalSpy controlStops(controlStop, &QToolButton::clicked);
+        QSignalSpy frameStops(Frame->Buttons[TemplateButton_Stop], &QToolButton::clicked);
+        QSignalSpy stopped(Program(), &TTestsScheduler::onStopScheduler);
+
+        QString failure;
+        bool tapped = false;
+        OperatorAtWindow->On(TTestStep::StepKind_TapSwitch, [&] {
+            if (tapped)
+                return;
+            tapped = true;
+            if (onControlWindow)
+                OpenNotice(control);
+            QMessageBox* box = StandingNotice(NoticeName);
+            const bool standing = box
+                && QTest::qWaitFor(
+                    [&] {
+                        return Shown(control)
+                            && Operator.TopWindow(TX11Operator::OwnInstance()) == box->internalWinId();
+                    },
+                    LimitMs);
+            if (!standing)
+                failure = QStringLiteral("the notice does not stand over the control window");
+            else if (box->frameGeometry().contains(CentreOf(controlStop)))
+                failure = QStringLiteral("the notice covers the Stop");
+            else if (!Operator.Click(CentreOf(controlStop)))
+                failure = QStringLiteral("no click");
+            else if (!QTest::qWaitFor([control] { return control->isHidden(); }, LimitMs))
+                failure = QStringLiteral("the tap on Stop left the control window standing");
+            // Not to stay in the window's loop.
+            if (control->isVisible())
+                control->reject();
+        });
+        QVERIFY(::TickUntil(
+            Program(), *Unit, [&] { return tapped; }, 10));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        CheckStoppedAtTheFirstSwitching(stopped);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(controlStops.count(), 1);
+        QCOMPARE(frameStops.count(), 0);
+        QVERIFY(StandingNotice(NoticeName));
+        noOtherWindow.Finish();
+    }
+};
+
+QTEST_MAIN(TestSteppedStopTap)
+#include "tst_steppedstoptap.moc"
