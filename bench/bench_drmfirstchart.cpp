@@ -8,17 +8,20 @@
 // turn (between two ticks of a 0 ms timer) from it until its page is on the screen: the chart's
 // view painted and, with OpenGL curves, their widget's frame swapped. Where Qt makes the frame's
 // native window anew for the OpenGL content, the time from the old surface's end to the new one's
-// creation and to its first exposure is printed too. Each run has a window of its own: only a
-// window's first page makes its native window anew.
+// creation and to its first exposure is printed too, and the main thread's processor time beside
+// each held time (much less than it: the thread waited). Each run has a window of its own: only a
+// window's first page makes its native window anew; the first run also meets the process's first
+// OpenGL context.
 //
 // The curves use OpenGL where the window finds a context (on Xvfb, Mesa's software llvmpipe);
 // QT_XCB_GL_INTEGRATION=none takes it away, and the difference is what the software GL adds.
-// With "notice", a notice stands over the frame (OpenWarning) during both changes.
+// With "notice", a notice stands over the frame (OpenWarning) during both changes; with "below",
+// the frame is opened over a maximized window of the program, as the database window's frames are.
 //
 // With a notice, the share of its pixels on the screen that the page changed is printed
 // (BENCH_NOTICE_PICTURES=1 saves them, before and after, in the working directory).
 //
-// Usage: DISPLAY=:N bench_drmfirstchart [runs] [samples per phase] [notice]
+// Usage: DISPLAY=:N bench_drmfirstchart [runs] [samples per phase] [notice] [below]
 
 #include "benchkit.h"
 #include "chartview.h"
@@ -33,6 +36,7 @@
 #include "resultsservices.h"
 #include "resultwin_drm.h"
 #include "setupservices.h"
+#include "standingnotice.h"
 #include "templatewin.h"
 #include "teststep.h"
 
@@ -56,6 +60,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -71,6 +76,15 @@ QElapsedTimer Since;
 double NowMs()
 {
     return Since.nsecsElapsed() / 1e6;
+}
+
+// The main thread's own processor time: a page that holds the loop much longer than this waits,
+// for the X server or for the software renderer's threads.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // Three phase currents of a switching (the levels of DrmLevelSteps stretched to count samples).
@@ -173,9 +187,11 @@ class TLoopTurns
 {
 public:
     // Runs change from the event loop and turns it until shown holds at a turn; the longest time
-    // between two turns from the change's start on, in ms, or -1 when shown never held.
-    static double Held(const std::function<void()>& change, const std::function<bool()>& shown)
+    // between two turns from the change's start on, in ms, or -1 when shown never held; cpu takes
+    // the main thread's processor time from the change until shown.
+    static double Held(const std::function<void()>& change, const std::function<bool()>& shown, double* cpu)
     {
+        const double cpuFrom = ThreadCpuMs();
         QEventLoop loop;
         QTimer turns;
         turns.setInterval(0);
@@ -201,6 +217,7 @@ public:
         QTimer::singleShot(LimitMs, &loop, &QEventLoop::quit);
         turns.start();
         loop.exec();
+        *cpu = ThreadCpuMs() - cpuFrom;
         return done ? longest : -1;
     }
 };
@@ -209,6 +226,8 @@ struct TRun {
     double NoticeChanged = -1; // share of the notice's pixels on the screen changed by the page
     double Curves = 0;
     double Page = 0;
+    double CurvesCpu = 0;
+    double PageCpu = 0;
     int MadeAnewAt = 0; // 0 not, 1 at the curves, 2 at the page
     double Remade = -1; // old surface's end to the new one's creation
     double Exposed = -1; // old surface's end to the new window's first exposure
@@ -240,9 +259,10 @@ double ChangedShare(const QImage& before, const QImage& after)
     return double(changed) / (qint64(before.width()) * before.height());
 }
 
-bool RunOnce(TTestLevel* test, const QByteArray& waveform, bool notice, TScreenWatch& watch, TRun& run)
+bool RunOnce(
+    TTestLevel* test, const QByteArray& waveform, bool notice, QWidget* below, TScreenWatch& watch, TRun& run)
 {
-    auto frame = std::make_unique<TTemplateWin>(); // shows itself, as for every page
+    auto frame = std::make_unique<TTemplateWin>(below); // shows itself, as for every page
     auto* window = new TResultWin_DRM(frame->ui.widgetBase);
     frame->SetContent(window);
     window->SetTest(test);
@@ -271,9 +291,7 @@ bool RunOnce(TTestLevel* test, const QByteArray& waveform, bool notice, TScreenW
     QPointer<QMessageBox> box;
     if (notice) {
         OpenWarning(frame.get(), QStringLiteral("messageBox_Notice"), QStringLiteral("Нет связи с прибором"));
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("messageBox_Notice") && top->isVisible())
-                box = qobject_cast<QMessageBox*>(top);
+        box = StandingNotice(QStringLiteral("messageBox_Notice"));
         if (!box || !QTest::qWaitForWindowExposed(box))
             return false;
     }
@@ -311,14 +329,14 @@ bool RunOnce(TTestLevel* test, const QByteArray& waveform, bool notice, TScreenW
             program->CurrentStep = FirstSwitching + 1;
             window->onStepChanged(FirstSwitching + 1);
         },
-        onScreen);
+        onScreen, &run.CurvesCpu);
     madeAnew(1, run);
     const bool drawn = window->WaveSeries[0] && window->WaveSeries[0]->useOpenGL() == TResultWin_DRM::OpenGLCurves();
     Settle(300);
 
     // The operator turns to the waveform.
     watch.Reset(window->WaveView->viewport());
-    run.Page = TLoopTurns::Held([&] { window->tabWidget_Data->setCurrentIndex(WavePage); }, onScreen);
+    run.Page = TLoopTurns::Held([&] { window->tabWidget_Data->setCurrentIndex(WavePage); }, onScreen, &run.PageCpu);
     if (run.MadeAnewAt == 0)
         madeAnew(2, run);
     if (box) {
@@ -357,7 +375,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     const TBenchApp app(argc, argv, 10);
     const int samples = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 100000;
-    const bool notice = argc > 3 && std::strcmp(argv[3], "notice") == 0;
+    bool notice = false;
+    bool overWindow = false;
+    for (int i = 3; i < argc; ++i) {
+        notice = notice || std::strcmp(argv[i], "notice") == 0;
+        overWindow = overWindow || std::strcmp(argv[i], "below") == 0;
+    }
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "bench_drmfirstchart needs an X server (DISPLAY)\n");
         return 2;
@@ -380,12 +403,20 @@ int main(int argc, char** argv)
     DrmSweep().CopyTo(test);
     const QByteArray waveform = Waveform(samples);
 
+    std::unique_ptr<QWidget> below;
+    if (overWindow) {
+        below = std::make_unique<QWidget>();
+        below->setWindowTitle(QStringLiteral("below"));
+        below->showMaximized();
+        if (!QTest::qWaitForWindowExposed(below.get()))
+            return 1;
+    }
     TScreenWatch watch;
     qApp->installEventFilter(&watch);
     std::vector<TRun> runs;
     for (int i = 0; i < app.Repeats; ++i) {
         TRun run;
-        if (!RunOnce(test, waveform, notice, watch, run)) {
+        if (!RunOnce(test, waveform, notice, below.get(), watch, run)) {
             std::fprintf(stderr, "run %d: the page did not come\n", i + 1);
             return 1;
         }
@@ -395,15 +426,17 @@ int main(int argc, char** argv)
 
     const bool openGL = TResultWin_DRM::OpenGLCurves();
     const double bound = THardwareInterface::DefaultTickIntervalMs * THardwareInterface::TicksPerDispatch;
-    std::printf("DRM run's first chart page on %s, curves %s, 3 x %d samples, %d runs%s\n",
+    std::printf("DRM run's first chart page on %s, curves %s, 3 x %d samples, %d runs%s%s\n",
         qPrintable(QGuiApplication::platformName()),
         openGL ? qPrintable(QStringLiteral("with OpenGL (%1)").arg(RendererName())) : "without OpenGL",
-        samples, int(runs.size()), notice ? ", a notice standing" : "");
-    std::printf("  run   curves ms   page ms   native window made anew: at, to created ms, to exposed ms\n");
+        samples, int(runs.size()), notice ? ", a notice standing" : "", below ? ", over a window" : "");
+    std::printf("  run  curves ms (main thread's cpu)  page ms (cpu)   native window made anew: at, to created ms, "
+                "to exposed ms\n");
     std::vector<double> curves, page, held, remade, exposed;
     for (size_t i = 0; i < runs.size(); ++i) {
         const TRun& r = runs[i];
-        std::printf("  %3d  %10.1f %9.1f   %s", int(i + 1), r.Curves, r.Page,
+        std::printf("  %3d  %9.1f (%6.1f)             %7.1f (%6.1f)   %s", int(i + 1), r.Curves, r.CurvesCpu, r.Page,
+            r.PageCpu,
             r.MadeAnewAt == 0 ? "no" : r.MadeAnewAt == 1 ? "curves" : "page");
         if (r.MadeAnewAt != 0)
             std::printf(", %.1f, %.1f", r.Remade, r.Exposed);
