@@ -2,72 +2,161 @@
 
 #include "templatewin.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QToolButton>
-#include <QWindow>
-#include <private/qguiapplication_p.h>
-#include <qpa/qwindowsysteminterface_p.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <cstring>
 
 namespace {
 
-TTemplateWin* FrameOf(QWindow* handle)
+// A left press or a touch's beginning as the X server reports it: the window it came on (the
+// frame's or that of one of its areas) and the point of the screen.
+struct TPress {
+    xcb_window_t Window = 0;
+    QPointF Global;
+    xcb_timestamp_t Time = 0;
+};
+
+// The input extension's events come as generic events of its major opcode.
+int InputExtensionOpcode()
 {
-    return qobject_cast<TTemplateWin*>(QWidget::find(handle->winId()));
+    static int opcode = -1;
+    if (opcode != -1)
+        return opcode;
+    opcode = 0;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return opcode;
+    static const char name[] = "XInputExtension";
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, std::strlen(name), name), nullptr);
+    if (reply && reply->present)
+        opcode = reply->major_opcode;
+    std::free(reply);
+    return opcode;
 }
 
-// The enabled Stop under the screen point of a frame that another frame blocks and covers there.
-QToolButton* CoveredStop(QWindow* handle, const QPointF& global)
+double FromFixed(xcb_input_fp1616_t value)
 {
-    QWindow* blocking = nullptr;
-    if (!handle || !QGuiApplicationPrivate::instance()->isWindowBlocked(handle, &blocking) || !blocking)
-        return nullptr;
-    TTemplateWin* frame = FrameOf(handle);
-    TTemplateWin* over = FrameOf(blocking);
-    if (!frame || !over || !over->frameGeometry().contains(global.toPoint()))
-        return nullptr;
-    QToolButton* stop = frame->StopAt(frame->mapFromGlobal(global.toPoint()));
-    return stop && stop->isEnabled() ? stop : nullptr;
+    return value / 65536.0;
 }
 
-class THandler : public QWindowSystemEventHandler
+bool PressOf(const xcb_generic_event_t* event, TPress* press)
+{
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_BUTTON_PRESS) {
+        const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        if (button->detail != XCB_BUTTON_INDEX_1)
+            return false;
+        *press = {button->event, QPointF(button->root_x, button->root_y), button->time};
+        return true;
+    }
+    if (type != XCB_GE_GENERIC)
+        return false;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (generic->extension != InputExtensionOpcode())
+        return false;
+    // A button press and a touch's beginning share one layout. A press the server makes up from a
+    // touch is the touch's again.
+    const auto* device = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
+    const bool left = generic->event_type == XCB_INPUT_BUTTON_PRESS && device->detail == XCB_BUTTON_INDEX_1
+        && !(device->flags & XCB_INPUT_POINTER_EVENT_FLAGS_POINTER_EMULATED);
+    if (!left && generic->event_type != XCB_INPUT_TOUCH_BEGIN)
+        return false;
+    *press = {device->event, QPointF(FromFixed(device->root_x), FromFixed(device->root_y)), device->time};
+    return true;
+}
+
+// A press on a frame's Stop that the frame had not been given when it was blocked.
+struct TPending {
+    QPointer<TTemplateWin> Frame;
+    QPointer<QToolButton> Stop;
+    QPoint Global;
+};
+
+TPending& Pending()
+{
+    static TPending pending;
+    return pending;
+}
+
+// Whether the window answered first, a frame other than this one, covers the point.
+bool CoveredAt(const TTemplateWin* frame, const QPoint& global)
+{
+    auto* over = qobject_cast<TTemplateWin*>(QApplication::activeModalWidget());
+    return over && over != frame && over->isVisible() && over->frameGeometry().contains(global);
+}
+
+// After the toolkit is done with the press: the Stop may end the window above.
+void ClickSoon(QToolButton* stop)
+{
+    QMetaObject::invokeMethod(
+        stop,
+        [stop = QPointer<QToolButton>(stop)] {
+            if (stop && stop->isEnabled())
+                stop->click();
+        },
+        Qt::QueuedConnection);
+}
+
+class TFilter : public QAbstractNativeEventFilter
 {
 public:
-    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-        QPointer<QToolButton> stop = StopPressedBy(event);
-        // The toolkit has its say first (it drops the press); the Stop then may end the window above.
-        const bool handled = QWindowSystemEventHandler::sendEvent(event);
-        if (stop && stop->isEnabled())
-            stop->click();
-        return handled;
+        TPress press;
+        if (type != "xcb_generic_event_t" || !PressOf(static_cast<xcb_generic_event_t*>(message), &press))
+            return false;
+        // The server may report one press both ways, the input extension's and the core one.
+        if (press.Time == LastTime)
+            return false;
+        LastTime = press.Time;
+        Pending() = {};
+        auto* widget = QWidget::find(press.Window);
+        auto* frame = widget ? qobject_cast<TTemplateWin*>(widget->window()) : nullptr;
+        if (!frame)
+            return false;
+        const QPoint global = (press.Global / frame->devicePixelRatioF()).toPoint();
+        QToolButton* stop = frame->StopAt(frame->mapFromGlobal(global));
+        if (!stop || !stop->isEnabled())
+            return false;
+        if (!frame->IsBlocked())
+            Pending() = {frame, stop, global};
+        else if (CoveredAt(frame, global))
+            ClickSoon(stop);
+        return false;
     }
 
 private:
-    static QToolButton* StopPressedBy(QWindowSystemInterfacePrivate::WindowSystemEvent* event)
-    {
-        if (event->type == QWindowSystemInterfacePrivate::Mouse) {
-            auto* mouse = static_cast<QWindowSystemInterfacePrivate::MouseEvent*>(event);
-            if (mouse->buttonType != QEvent::MouseButtonPress || mouse->button != Qt::LeftButton)
-                return nullptr;
-            return CoveredStop(mouse->window, mouse->globalPos);
-        }
-        if (event->type == QWindowSystemInterfacePrivate::Touch) {
-            auto* touch = static_cast<QWindowSystemInterfacePrivate::TouchEvent*>(event);
-            if (touch->touchType != QEvent::TouchBegin || touch->points.isEmpty())
-                return nullptr;
-            return CoveredStop(touch->window, touch->points.first().globalPosition());
-        }
-        return nullptr;
-    }
+    xcb_timestamp_t LastTime = 0;
 };
 
 } // namespace
 
 void TCoveredStopPress::Install()
 {
-    static THandler handler;
-    static bool installed = false;
-    if (installed)
+    static TFilter* filter = nullptr;
+    if (filter || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         return;
-    installed = true;
-    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler);
+    filter = new TFilter;
+    qGuiApp->installNativeEventFilter(filter);
+}
+
+void TCoveredStopPress::Blocked(TTemplateWin* frame)
+{
+    TPending pending = std::exchange(Pending(), {});
+    if (pending.Frame == frame && pending.Stop && pending.Stop->isEnabled() && CoveredAt(frame, pending.Global))
+        ClickSoon(pending.Stop);
+}
+
+void TCoveredStopPress::Delivered()
+{
+    Pending() = {};
 }

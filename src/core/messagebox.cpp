@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <memory>
@@ -43,6 +44,7 @@ void StyleMessageBoxButton(QAbstractButton* button, const QString& text, const Q
 int ExecTrackedMessageBox(QMessageBox* box)
 {
     // A box opened over another (from a timer, say) hands tracking back to the outer one.
+    KeepAskingOnTop();
     const QPointer<QMessageBox> outer = CurrentMessageBox;
     CurrentMessageBox = box;
     const int result = box->exec();
@@ -98,32 +100,79 @@ bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes)
 
 namespace {
 
-// While notices stand, every window of the program takes no input, as under a modal box, except
-// the Stop of a frame: a notice informs, and one tap on Stop still stops the run. Input is refused
-// where it first reaches a window, so that neither the window's controls nor their gestures see
-// it. A box that asks (an application-modal one) blocks the notices below it, so it is answered
-// first and stands above them. Nothing else may cover a notice: the instrument has no window
-// manager to keep it on top, so whatever raises, opens or shows a window behind it raises the
-// notices again.
-class TNoticeGuard : public QObject
+// A notice: a window of its own, with no parent, so that it outlives the window it was opened over
+// and leaves that window as it was (a child box asked for its native window would make every area
+// of its parent a native window too). It stands where it would as that window's child: centred on it.
+class TNoticeBox : public QMessageBox
 {
 public:
-    explicit TNoticeGuard(QObject* parent)
-        : QObject(parent)
+    TNoticeBox(QWidget* over, const QString& text)
+        : QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok)
+        , Over(over)
     { }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (Over && !event->spontaneous())
+            adjustPosition(Over);
+    }
+
+private:
+    QPointer<QWidget> Over;
+};
+
+// Keeps the program's windows in the order the operator must answer them, and holds input while
+// notices stand. A box that asks (an application-modal one) stands above every other window: it
+// blocks the rest, the notices included, so it is answered first. The notices stand above the
+// remaining windows, and while they stand every window takes no input, as under a modal box,
+// except the Stop of a frame: a notice informs, and one tap on Stop still stops the run. Input is
+// refused where it first reaches a window (of a frame's area too, where it is a window of its own),
+// so that neither the window's controls nor their gestures see it. The instrument has no window
+// manager to keep anything on top, so whatever raises, opens or shows a window behind a notice or
+// a box that asks puts them back above it.
+class TWindowOrder : public QObject
+{
+public:
+    static QPointer<TWindowOrder>& Existing()
+    {
+        static QPointer<TWindowOrder> order;
+        return order;
+    }
+
+    static TWindowOrder* Instance()
+    {
+        QPointer<TWindowOrder>& order = Existing();
+        if (!order) {
+            order = new TWindowOrder(qApp);
+            qApp->installEventFilter(order);
+            // Notices have no parent to take them along when the program ends.
+            qAddPostRoutine([] {
+                if (TWindowOrder* order = Existing())
+                    qDeleteAll(std::exchange(order->Notices, {}));
+            });
+        }
+        return order;
+    }
 
     void Hold(QMessageBox* notice)
     {
-        if (Notices.isEmpty())
-            qApp->installEventFilter(this);
         Notices.append(notice);
         connect(notice, &QObject::destroyed, this, [this, notice] {
             Notices.removeOne(notice);
-            if (Notices.isEmpty()) {
-                qApp->removeEventFilter(this);
+            if (Notices.isEmpty())
                 StopPressedIn = nullptr;
-            }
         });
+    }
+
+    bool Standing() const
+    {
+        for (const QMessageBox* notice : Notices) {
+            if (notice->isVisible())
+                return true;
+        }
+        return false;
     }
 
 protected:
@@ -132,7 +181,7 @@ protected:
         switch (event->type()) {
         case QEvent::Show:
         case QEvent::ZOrderChange:
-            if (!Restacking && CoversNotices(watched, event->type()))
+            if (Covers(watched, event->type()))
                 RestackSoon();
             return false;
         case QEvent::Shortcut:
@@ -140,7 +189,7 @@ protected:
         default:
             break;
         }
-        if (!event->isInputEvent() || !watched->isWindowType())
+        if (!event->isInputEvent() || !watched->isWindowType() || !Standing())
             return false;
         QWidget* window = WindowWidget(static_cast<QWindow*>(watched));
         if (!window || !Holds(window) || ReachesStop(window, event))
@@ -155,11 +204,14 @@ protected:
     }
 
 private:
-    // The top-level widget of a window as the window system knows it; the toolkit maps its ids.
+    using QObject::QObject;
+
+    // The top-level widget of a window as the window system knows it, a frame's area that is a
+    // window of its own included; the toolkit maps its ids.
     static QWidget* WindowWidget(const QWindow* handle)
     {
         QWidget* widget = handle->handle() ? QWidget::find(handle->winId()) : nullptr;
-        return widget && widget->isWindow() ? widget : nullptr;
+        return widget ? widget->window() : nullptr;
     }
 
     // The top-level widget an event on either side of a window is for: the toolkit's widget (a
@@ -189,35 +241,37 @@ private:
         return type == Qt::Popup || type == Qt::ToolTip;
     }
 
-    // A box that asks blocks the notices and must be answered first.
     static bool IsAsking(const QWidget* window) { return window->windowModality() == Qt::ApplicationModal; }
 
-    bool Standing() const
+    // The boxes that ask, shown: the one answered first (the last opened) last.
+    static QWidgetList Asking()
     {
-        for (const QMessageBox* notice : Notices) {
-            if (notice->isVisible())
-                return true;
+        QWidgetList asking;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            if (window->isVisible() && IsAsking(window) && !IsPassing(window))
+                asking.append(window);
         }
-        return false;
+        QWidget* active = QApplication::activeModalWidget();
+        if (asking.removeOne(active))
+            asking.append(active);
+        return asking;
     }
 
-    bool Holds(const QWidget* window) const
-    {
-        return Standing() && !IsNotice(window) && !IsPassing(window) && !IsAsking(window);
-    }
+    bool Holds(const QWidget* window) const { return !IsNotice(window) && !IsPassing(window) && !IsAsking(window); }
 
     // A window of the program raised or shown (a frame raising itself, a window opened or shown
-    // again, a native window made anew for OpenGL content) goes above the notices; so does a notice
-    // or a box that asks, shown over the rest.
-    bool CoversNotices(QObject* watched, QEvent::Type type) const
+    // again, a native window made anew for OpenGL content) goes above the notices and the boxes
+    // that ask; so does a notice or a box that asks shown over the rest.
+    bool Covers(QObject* watched, QEvent::Type type) const
     {
         const QWidget* window = TopLevel(watched);
-        if (!window || IsPassing(window) || !Standing())
+        if (!window || IsPassing(window) || (!Standing() && Asking().isEmpty()))
             return false;
         return type == QEvent::Show || !(IsNotice(window) || IsAsking(window));
     }
 
-    // A window is shown on the screen after its show event, so the notices go up once it is there.
+    // A window is shown on the screen after its show event, so the order is mended once it is there.
     void RestackSoon()
     {
         if (RestackDue)
@@ -230,15 +284,30 @@ private:
     void Restack()
     {
         RestackDue = false;
-        Restacking = true;
         for (QMessageBox* notice : std::as_const(Notices)) {
             if (notice->isVisible())
                 notice->raise();
         }
-        QWidget* asking = QApplication::activeModalWidget();
-        if (asking && IsAsking(asking) && !IsNotice(asking))
-            asking->raise();
-        Restacking = false;
+        const QWidgetList asking = Asking();
+        for (QWidget* box : asking)
+            RaiseWithItsOwn(box);
+    }
+
+    // A window the box opened itself (a dialog's own keyboard or question) stays above it.
+    static void RaiseWithItsOwn(QWidget* box)
+    {
+        box->raise();
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            if (window == box || !window->isVisible() || IsPassing(window))
+                continue;
+            for (const QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget()) {
+                if (owner == box) {
+                    window->raise();
+                    break;
+                }
+            }
+        }
     }
 
     // A press on the frame's Stop, and the moves and the release of that press.
@@ -248,7 +317,8 @@ private:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             auto* frame = qobject_cast<TTemplateWin*>(window);
-            if (!frame || !frame->StopAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+            if (!frame || !frame->StopAt(frame->mapFromGlobal(at.toPoint())))
                 return false;
             StopPressedIn = window;
             return true;
@@ -268,6 +338,8 @@ private:
     // Key shortcuts go to their actions without passing the window.
     bool RefusesShortcut(QObject* receiver) const
     {
+        if (!Standing())
+            return false;
         QObject* owner = receiver;
         while (owner && !owner->isWidgetType())
             owner = owner->parent();
@@ -277,26 +349,29 @@ private:
     QList<QMessageBox*> Notices;
     QPointer<QWidget> StopPressedIn;
     bool RestackDue = false;
-    bool Restacking = false;
 };
 
 } // namespace
 
+void KeepAskingOnTop()
+{
+    TWindowOrder::Instance();
+}
+
+bool NoticeStanding()
+{
+    const TWindowOrder* order = TWindowOrder::Existing();
+    return order && order->Standing();
+}
+
 void OpenWarning(QWidget* parent, const QString& name, const QString& text)
 {
-    static QPointer<TNoticeGuard> guard;
-    if (!guard)
-        guard = new TNoticeGuard(qApp);
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
+    auto* box = new TNoticeBox(parent, text);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);
     StyleMessageBox(box);
-    // Not modal: a modal box would take the Stop too. The guard refuses the rest.
+    // Not modal: a modal box would take the Stop too. The order's guard refuses the rest.
     box->setWindowModality(Qt::NonModal);
-    // Nor is it its window's transient: a window opened over that one later (a run's control
-    // window) would block it, and its OK would take no tap.
-    box->winId();
-    box->windowHandle()->setTransientParent(nullptr);
-    guard->Hold(box);
+    TWindowOrder::Instance()->Hold(box);
     box->show();
 }

@@ -30,10 +30,18 @@ bool AskYesNo(const QString& title, const QString& text, TYesAnswer yes);
 int AskQuestion(const QString& title, const QString& text, Qt::WindowFlags flags, TYesAnswer yes);
 
 // A warning "Ошибка" that does not block its caller (a run's loop, a count-down go on behind it):
-// opened on parent under that object name, gone with parent or once closed. While it stands it is
-// the top-most window, and every window of the program takes no input but for its frame's Stop,
-// which answers at once; a box that asks, opened meanwhile, is answered first.
+// opened over parent under that object name, a window of its own that stays, also when parent
+// closes, until its OK is tapped. While it stands it is the top-most window but for a box that
+// asks, and every window of the program takes no input but for its frame's Stop, which answers at
+// once.
 void OpenWarning(QWidget* parent, const QString& name, const QString& text);
+// True while a warning opened by OpenWarning stands unanswered.
+bool NoticeStanding();
+
+// From now on, every box that asks (an application-modal one) stands above every other window of
+// the program, whatever is opened, shown or raised after it; the instrument has no window manager
+// to keep it there. Frames call it; a box run here does too.
+void KeepAskingOnTop();
 
 // Font and touch sizes shared by every box of the program.
 void StyleMessageBox(QMessageBox* box);

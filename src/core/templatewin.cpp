@@ -6,6 +6,7 @@
 #include "frameseams.h"
 #include "helpdialog.h"
 #include "icons.h"
+#include "messagebox.h"
 #include "titlelabel.h"
 #include "virtualkeyboard.h"
 
@@ -91,6 +92,7 @@ TTemplateWin::TTemplateWin(QWidget* parent)
     // next page, a window opened over this one, a notice) cannot take the tap.
     ui.toolButton_Stop->installEventFilter(this);
     TCoveredStopPress::Install();
+    KeepAskingOnTop();
 
     if (parent) {
         const QRect outer = parent->frameGeometry();
@@ -326,6 +328,7 @@ bool TTemplateWin::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui.toolButton_Stop
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        TCoveredStopPress::Delivered();
         if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !ui.toolButton_Stop->isEnabled())
             return false;
         ui.toolButton_Stop->click();
@@ -505,6 +508,12 @@ bool TTemplateWin::event(QEvent* event)
     // window below it and take no input. The new window gets it before it is shown.
     if (event->type() == QEvent::WinIdChange && windowHandle())
         windowHandle()->setModality(windowModality());
+    if (event->type() == QEvent::WindowBlocked && !Blocked) {
+        Blocked = true;
+        TCoveredStopPress::Blocked(this);
+    } else if (event->type() == QEvent::WindowUnblocked) {
+        Blocked = false;
+    }
     return QDialog::event(event);
 }
 

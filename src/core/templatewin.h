@@ -72,6 +72,8 @@ public:
     void FocusNextWidget(QWidget* from);
     // The Stop where a point of the frame falls on it, else null.
     QToolButton* StopAt(const QPoint& pos) const;
+    // Whether a modal window blocks the frame's input.
+    bool IsBlocked() const { return Blocked; }
     // The keyboard once it has been opened, else null.
     TVirtualKeyboard* VirtualKeyboard() const;
 
@@ -105,4 +107,5 @@ private:
     void CreateKeyboard();
 
     QPointer<TVirtualKeyboard> Keyboard;
+    bool Blocked = false;
 };

@@ -1,18 +1,71 @@
 #include "devicelocker.h"
 #include "messagebox.h"
 #include "modaldriver.h"
+#include "standingnotice.h"
 #include "templatewin.h"
 #include "windowpress.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
+
+// The areas of a frame that are windows of their own.
+static QList<QWidget*> NativeAreas(const QWidget& frame)
+{
+    QList<QWidget*> areas;
+    const QList<QWidget*> children = frame.findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (!child->isWindow() && child->internalWinId())
+            areas.append(child);
+    }
+    return areas;
+}
+
+// A tap on a control as the window system gives it: to the window it lies in, the frame's or
+// that of an area of it that is a window of its own.
+static void TapInItsWindow(QWidget* target, TTap::TBy by)
+{
+    QWidget* host = target->nativeParentWidget();
+    QWindow* window = host->windowHandle();
+    const QPoint at = target->mapTo(host, target->rect().center());
+    if (by == TTap::ByMouse) {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    } else {
+        QTest::touchEvent(window, TouchScreen()).press(0, at, window);
+        QTest::touchEvent(window, TouchScreen()).release(0, at, window);
+    }
+}
+
+// A control that takes a finger's touch itself, as a text field does.
+class TTouchArea : public QWidget
+{
+public:
+    explicit TTouchArea(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_AcceptTouchEvents);
+        setMinimumSize(120, 80);
+    }
+
+    int Touches = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::TouchBegin) {
+            ++Touches;
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
 
 class TestMessageBox : public QObject
 {
@@ -101,7 +154,7 @@ private slots:
 
         OpenWarning(onPage ? page : static_cast<QWidget*>(&frame), QStringLiteral("messageBox_Notice"),
             QStringLiteral("Не удалось сохранить положение переключателя отпаек."));
-        QPointer<QMessageBox> box = frame.findChild<QMessageBox*>(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
         QVERIFY(!box->frameGeometry().intersects(QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size())));
@@ -158,7 +211,7 @@ private slots:
         if (!opensOverIt)
             other = std::make_unique<TTemplateWin>();
         OpenWarning(&first, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = first.findChild<QMessageBox*>(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
         QVERIFY(box);
         if (opensOverIt)
             other = std::make_unique<TTemplateWin>(&first);
@@ -238,7 +291,7 @@ private slots:
         QPointer<QMessageBox> box;
         if (noticeStands) {
             OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-            box = frame.findChild<QMessageBox*>(QStringLiteral("messageBox_Notice"));
+            box = StandingNotice(QStringLiteral("messageBox_Notice"));
             QVERIFY(box && box->isVisible());
         }
         QToolButton* stop = frame.Buttons[TemplateButton_Stop];
@@ -269,64 +322,161 @@ private slots:
         QVERIFY(!stop->isDown());
     }
 
-    // A press the screen gave to a frame's Stop just before a control window covered the frame
-    // comes to the program once the frame is blocked; it still stops. A box that asks blocks the
-    // frame below it as ever.
-    void stopPressedJustBeforeAWindowCoversTheFrame_data()
+    // A notice leaves the window under it as it was: no area of it becomes a window of its own,
+    // which the guard could not hold and the window system would draw apart from the rest.
+    void noticeLeavesItsWindowWhole_data()
     {
-        QTest::addColumn<int>("by");
-        QTest::addColumn<bool>("covered");
-        for (const int by : {TTap::ByMouse, TTap::ByFinger}) {
-            const char* device = by == TTap::ByMouse ? "mouse" : "finger";
-            QTest::addRow("by %s, a control window over the frame", device) << by << true;
-            QTest::addRow("by %s, a box that asks", device) << by << false;
-        }
+        QTest::addColumn<bool>("onPage");
+        QTest::newRow("on the frame") << false;
+        QTest::newRow("on its page") << true;
     }
 
-    void stopPressedJustBeforeAWindowCoversTheFrame()
+    void noticeLeavesItsWindowWhole()
+    {
+        QFETCH(bool, onPage);
+        TTemplateWin frame;
+        auto* page = new QWidget(frame.ui.widgetBase);
+        new QPushButton(QStringLiteral("Продолжить"), page);
+        frame.SetContent(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QList<QWidget*> before = NativeAreas(frame);
+
+        OpenWarning(onPage ? page : static_cast<QWidget*>(&frame), QStringLiteral("messageBox_Notice"),
+            QStringLiteral("Не удалось сохранить положение."));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+        QCOMPARE(NativeAreas(frame), before);
+        // It stands where it did as the window's own box: in the middle of that window.
+        QCOMPARE(box->frameGeometry().center(), frame.frameGeometry().center());
+        box->close();
+        QTRY_VERIFY(!box);
+    }
+
+    // The window a notice was opened over may close under it (a run ends, a frame is left): the
+    // notice stays, holding what remains, until its OK is tapped.
+    void noticeOutlivesTheWindowItStoodOn_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the window closed") << false;
+        QTest::newRow("the window deleted") << true;
+    }
+
+    void noticeOutlivesTheWindowItStoodOn()
+    {
+        QFETCH(bool, deleted);
+        TTemplateWin menu;
+        menu.SetContent(new QWidget(menu.ui.widgetBase));
+        menu.EnableButtons({TemplateButton_Start});
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        auto run = std::make_unique<TTemplateWin>(&menu);
+        QVERIFY(QTest::qWaitForWindowExposed(run.get()));
+        OpenWarning(run.get(), QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+
+        if (deleted)
+            run.reset();
+        else
+            run->reject();
+        QCoreApplication::processEvents();
+        QVERIFY(box && box->isVisible());
+        QToolButton* start = menu.Buttons[TemplateButton_Start];
+        QSignalSpy starts(start, &QToolButton::clicked);
+        PressThroughWindow(start);
+        QCOMPARE(starts.count(), 0);
+
+        PressThroughWindow(box->button(QMessageBox::Ok));
+        QTRY_VERIFY(!box);
+        PressThroughWindow(start);
+        QCOMPARE(starts.count(), 1);
+    }
+
+    // Where an area of a frame is a window of its own, for whatever cause, the notice holds it as
+    // it holds its frame: a tap there is refused, by mouse or by finger, and a press on the Stop in
+    // it stops.
+    void areaThatIsAWindowIsHeldWithItsFrame_data()
+    {
+        QTest::addColumn<int>("by");
+        QTest::newRow("by mouse") << int(TTap::ByMouse);
+        QTest::newRow("by finger") << int(TTap::ByFinger);
+    }
+
+    void areaThatIsAWindowIsHeldWithItsFrame()
     {
         QFETCH(int, by);
-        QFETCH(bool, covered);
         TTemplateWin frame;
         frame.SetContent(new QWidget(frame.ui.widgetBase));
-        frame.EnableButtons({TemplateButton_Stop});
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.EnableButtons({TemplateButton_Start, TemplateButton_Stop});
+        QToolButton* start = frame.Buttons[TemplateButton_Start];
         QToolButton* stop = frame.Buttons[TemplateButton_Stop];
+        start->parentWidget()->setAttribute(Qt::WA_NativeWindow);
+        stop->parentWidget()->setAttribute(Qt::WA_NativeWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(start->nativeParentWidget() != &frame);
+        QVERIFY(stop->nativeParentWidget() != &frame);
+        OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box);
+        QSignalSpy starts(start, &QToolButton::clicked);
         QSignalSpy stops(stop, &QToolButton::clicked);
-        std::unique_ptr<QWidget> over;
-        if (covered) {
-            over = std::make_unique<TTemplateWin>(&frame);
-        } else {
-            auto box = std::make_unique<QMessageBox>(
-                QMessageBox::Question, QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"), QMessageBox::Yes);
-            StyleMessageBox(box.get());
-            box->show();
-            over = std::move(box);
-        }
-        QVERIFY(QTest::qWaitForWindowExposed(over.get()));
 
-        // As the window system sends it: queued, and met by the program only now.
-        QWindow* window = frame.windowHandle();
-        const QPoint local = stop->mapTo(&frame, stop->rect().center());
-        const QPoint global = frame.mapToGlobal(local);
-        if (by == TTap::ByMouse) {
-            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-        } else {
-            QWindowSystemInterface::TouchPoint point;
-            point.id = 0;
-            point.area = QRectF(global.x() - 2, global.y() - 2, 4, 4);
-            point.state = QEventPoint::State::Pressed;
-            QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                window, TouchScreen(), {point});
-            point.state = QEventPoint::State::Released;
-            QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                window, TouchScreen(), {point});
-        }
-        QWindowSystemInterface::flushWindowSystemEvents();
-        QCOMPARE(stops.count(), covered ? 1 : 0);
+        TapInItsWindow(start, TTap::TBy(by));
+        QCOMPARE(starts.count(), 0);
+        TapInItsWindow(stop, TTap::TBy(by));
+        QCOMPARE(stops.count(), 1);
+
+        PressThroughWindow(box->button(QMessageBox::Ok));
+        QTRY_VERIFY(!box);
+        TapInItsWindow(start, TTap::TBy(by));
+        QCOMPARE(starts.count(), 1);
+    }
+
+    // A finger under a notice reaches no control as a touch either: a finger held on a field would
+    // select its text and bring the keyboard.
+    void touchUnderANoticeReachesNoControl()
+    {
+        TTemplateWin frame;
+        auto* page = new QWidget(frame.ui.widgetBase);
+        auto* area = new TTouchArea(page);
+        frame.SetContent(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box);
+
+        TTap(area, TTap::ByFinger).Tap();
+        QCOMPARE(area->Touches, 0);
+
+        PressThroughWindow(box->button(QMessageBox::Ok));
+        QTRY_VERIFY(!box);
+        TTap(area, TTap::ByFinger).Tap();
+        QCOMPARE(area->Touches, 1);
+    }
+
+    // A popup that opens while a notice stands (a list dropped down) takes its own tap: held, it
+    // would keep the pointer's grab, and no tap could reach the notice's OK.
+    void popupUnderANoticeTakesItsTap()
+    {
+        TTemplateWin frame;
+        frame.SetContent(new QWidget(frame.ui.widgetBase));
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box);
+
+        QMenu menu(&frame);
+        QAction* item = menu.addAction(QStringLiteral("Фаза A"));
+        QSignalSpy triggered(item, &QAction::triggered);
+        menu.popup(frame.mapToGlobal(QPoint(100, 100)));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::mouseClick(menu.windowHandle(), Qt::LeftButton, Qt::NoModifier, menu.actionGeometry(item).center());
+        QTRY_COMPARE(triggered.count(), 1);
+        QTRY_VERIFY(!menu.isVisible());
+
+        PressThroughWindow(box->button(QMessageBox::Ok));
+        QTRY_VERIFY(!box);
     }
 
     void lockerSignals()

@@ -1,20 +1,56 @@
-// A notice on a real X server with no window manager, as on the instrument: nothing keeps a
-// window above the others there but the program itself. Whatever raises, opens or shows a window
-// behind a standing notice, the notice stays the top-most window, and a click on its OK, which
-// the server gives to the top-most window at that point, answers it.
+// Notices, questions and the frame's Stop on a real X server with no window manager, as on the
+// instrument: nothing keeps a window above the others there but the program itself, and a click
+// goes to the top-most window at its point. Whatever raises, opens or shows a window behind a
+// standing notice, the notice stays the top-most window, and a click on its OK answers it; a box
+// that asks stands above everything; a press on a frame's Stop that the server gave before a
+// control window covered the frame still stops.
 
 #include "messagebox.h"
+#include "modaldriver.h"
+#include "standingnotice.h"
 #include "templatewin.h"
 #include "x11operator.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <functional>
 #include <memory>
+
+// Runs an action when the program reads a button press from the X server, after the program's own
+// reading of it and before the toolkit hands it on.
+class TOnPressRead : public QAbstractNativeEventFilter
+{
+public:
+    std::function<void()> Action;
+    int Read = 0;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        const bool press = kind == XCB_BUTTON_PRESS
+            || (kind == XCB_GE_GENERIC
+                && reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == XCB_INPUT_BUTTON_PRESS);
+        if (!press)
+            return false;
+        ++Read;
+        if (Action)
+            std::exchange(Action, nullptr)();
+        return false;
+    }
+};
 
 class TestNoticeStacking : public QObject
 {
@@ -22,10 +58,21 @@ class TestNoticeStacking : public QObject
 
     TX11Operator Operator;
 
+    TOnPressRead OnPressRead;
+
     unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
+    bool Click(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
+
 private slots:
-    void initTestCase() { QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension"); }
+    void initTestCase()
+    {
+        QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
+        // Before the first frame: the program's own reading of a press comes first.
+        qApp->installNativeEventFilter(&OnPressRead);
+    }
+
+    void cleanup() { OnPressRead.Action = nullptr; }
 
     void noticeStaysOnTop_data()
     {
@@ -49,7 +96,7 @@ private slots:
             other->hide();
         }
         OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = frame.findChild<QMessageBox*>(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
         QTRY_COMPARE(TopWindow(), static_cast<unsigned long>(box->winId()));
@@ -75,6 +122,126 @@ private slots:
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         QVERIFY(Operator.Click(ok->mapToGlobal(ok->rect().center())));
         QTRY_VERIFY(!box);
+    }
+
+    // A notice stands on a frame, a question comes, then a run's next step opens its control
+    // window over the frame: the question stays above every window and is answered by a click,
+    // and the notice then stands above the control window.
+    void questionStandsAboveEveryWindow()
+    {
+        TTemplateWin frame;
+        frame.SetContent(new QWidget(frame.ui.widgetBase));
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+
+        std::unique_ptr<TTemplateWin> control;
+        WhenModal(
+            [&](QWidget* modal) {
+                auto* question = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(question);
+                QVERIFY(QTest::qWaitForWindowExposed(question));
+                control = std::make_unique<TTemplateWin>(&frame);
+                QVERIFY(QTest::qWaitForWindowExposed(control.get()));
+                QGuiApplication::sync();
+                QTRY_COMPARE(TopWindow(), static_cast<unsigned long>(question->winId()));
+                QVERIFY(Click(question->button(QMessageBox::Yes)));
+            },
+            30000, &frame);
+        QVERIFY(AskYesNo(QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"), TYesAnswer::KeepsData));
+        QVERIFY(control);
+
+        QGuiApplication::sync();
+        QTRY_COMPARE(TopWindow(), static_cast<unsigned long>(box->winId()));
+        QVERIFY(Click(box->button(QMessageBox::Ok)));
+        QTRY_VERIFY(!box);
+    }
+
+    // A press the server gave to a frame's Stop just before a control window covered the frame
+    // reaches the program once the frame is blocked; it still stops, once, on a whole frame, on a
+    // frame whose lower area is a window of its own, and under a notice. A box that asks blocks the
+    // frame below it as ever.
+    void stopPressedJustBeforeAWindowCoversTheFrame_data()
+    {
+        QTest::addColumn<QString>("frameHas");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("stops");
+        const QStringList frames = {QStringLiteral("nothing more"), QStringLiteral("an area that is a window"),
+            QStringLiteral("a notice on it")};
+        for (const QString& has : frames) {
+            QTest::addRow("%s, read once a control window covers the frame", qPrintable(has))
+                << has << QStringLiteral("read covered") << 1;
+            QTest::addRow("%s, read before the control window, given after", qPrintable(has))
+                << has << QStringLiteral("read before") << 1;
+            QTest::addRow("%s, given before the control window", qPrintable(has))
+                << has << QStringLiteral("given before") << 1;
+            QTest::addRow("%s, read once a box that asks is open", qPrintable(has))
+                << has << QStringLiteral("question") << 0;
+        }
+    }
+
+    void stopPressedJustBeforeAWindowCoversTheFrame()
+    {
+        QFETCH(QString, frameHas);
+        QFETCH(QString, when);
+        QFETCH(int, stops);
+        TTemplateWin frame;
+        frame.SetContent(new QWidget(frame.ui.widgetBase));
+        frame.EnableButtons({TemplateButton_Stop});
+        QToolButton* stop = frame.Buttons[TemplateButton_Stop];
+        if (frameHas == QLatin1String("an area that is a window"))
+            stop->parentWidget()->setAttribute(Qt::WA_NativeWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QPointer<QMessageBox> box;
+        if (frameHas == QLatin1String("a notice on it")) {
+            OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+            box = StandingNotice(QStringLiteral("messageBox_Notice"));
+            QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+        }
+        QGuiApplication::sync();
+        QTRY_COMPARE(TopWindow(), box ? static_cast<unsigned long>(box->winId()) : static_cast<unsigned long>(frame.winId()));
+        QSignalSpy stopped(stop, &QToolButton::clicked);
+        std::unique_ptr<QWidget> over;
+        const auto cover = [&] {
+            if (when == QLatin1String("question")) {
+                auto question = std::make_unique<QMessageBox>(
+                    QMessageBox::Question, QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"), QMessageBox::Yes);
+                StyleMessageBox(question.get());
+                question->show();
+                over = std::move(question);
+            } else {
+                over = std::make_unique<TTemplateWin>(&frame);
+            }
+        };
+
+        if (when == QLatin1String("read before"))
+            OnPressRead.Action = cover;
+        const int read = OnPressRead.Read;
+        QVERIFY(Click(stop));
+        // A round trip: the server has taken the press before anything of the program's that follows.
+        (void)TopWindow();
+        if (when == QLatin1String("given before")) {
+            QTRY_COMPARE(stopped.count(), 1);
+            cover();
+        } else if (when != QLatin1String("read before")) {
+            cover();
+        }
+        QTRY_VERIFY(OnPressRead.Read > read);
+        QVERIFY(over);
+        QVERIFY(QTest::qWaitForWindowExposed(over.get()));
+        if (stops > 0)
+            QTRY_COMPARE(stopped.count(), stops);
+        QCoreApplication::processEvents();
+        over.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(stopped.count(), stops);
+        if (box) {
+            box->close();
+            QTRY_VERIFY(!box);
+        }
     }
 };
 

@@ -9,6 +9,7 @@
 #include "hardwareinterface.h"
 #include "manualclock.h"
 #include "schedulertestkit.h"
+#include "standingnotice.h"
 #include "switchingoutcome.h"
 #include "tapswitching.h"
 #include "templatewin.h"
@@ -646,9 +647,9 @@ private slots:
         QWidget window;
         window.show();
         window.activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QMessageBox*>(UnreadableName), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(StandingNotice(UnreadableName), 30000);
         QVERIFY(
-            window.findChild<QMessageBox*>(UnreadableName)->text().contains(QStringLiteral("не удалось прочитать")));
+            StandingNotice(UnreadableName)->text().contains(QStringLiteral("не удалось прочитать")));
     }
 
     // A program killed between the writing of a switching and its answer.

@@ -5,10 +5,14 @@
 #include "gpiocommandline.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
+#include "messagebox.h"
 #include "seamscope.h"
+#include "standingnotice.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -160,6 +164,50 @@ private slots:
         panel.Link->ArmStartButton();
         panel.Run("11");
         QCOMPARE(pressed.count(), 4);
+    }
+
+    // A notice standing holds the screen's start, and the panel's starts nothing either, neither
+    // a confirmation nor an armed measurement, until its OK; a press during a run still stops it.
+    void panelStartWaitsForTheNotice()
+    {
+        TPanel panel;
+        QSignalSpy pressed(panel.Link.get(), &Link::onStartButtonPressed);
+        QWidget window;
+        window.show();
+        OpenWarning(&window, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box && box->isVisible());
+
+        panel.Link->ArmStartButton();
+        panel.Run("0110");
+        QCOMPARE(pressed.count(), 0);
+        QCOMPARE(panel.Link->HardwareState, Link::HardwareState_WaitButton);
+
+        TMeasurementSettingsStruct settings;
+        settings.TestMode = 21;
+        panel.Link->StartMeasurement(&settings);
+        QCOMPARE(panel.Link->HardwareState, Link::HardwareState_Armed);
+        panel.Run("0110");
+        QCOMPARE(pressed.count(), 0);
+        QCOMPARE(panel.Link->HardwareState, Link::HardwareState_Armed);
+        QVERIFY(panel.Link->Queue.empty());
+
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!box);
+        panel.Run("0110");
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(panel.Link->HardwareState, Link::HardwareState_Started);
+
+        OpenWarning(&window, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
+        box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QVERIFY(box);
+        panel.Run("0110");
+        QCOMPARE(pressed.count(), 2);
+        QCOMPARE(pressed.at(1).at(0).toInt(), 0);
+        QCOMPARE(panel.Link->Queue.count(Link::Request_Stop), size_t(1));
+        AnswerStopAsTheEmulatedUnit(panel.Link.get());
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!box);
     }
 
     void virtualButtonPressesThroughTheDebounce()

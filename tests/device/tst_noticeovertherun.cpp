@@ -7,6 +7,7 @@
 #include "changerpositions.h"
 #include "schedulertestkit.h"
 #include "schedulerwindow.h"
+#include "standingnotice.h"
 #include "x11operator.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&menu));
         // The run's start reads the record, finds it damaged and says so on the active window.
         QVERIFY(TChangerPositions::Read(record, TChangerPositions::Changer_OnLoad).InDoubt);
-        QPointer<QMessageBox> box = menu.findChild<QMessageBox*>(TChangerPositions::UnreadableName);
+        QPointer<QMessageBox> box = StandingNotice(TChangerPositions::UnreadableName);
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
 

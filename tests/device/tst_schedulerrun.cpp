@@ -10,6 +10,7 @@
 #include "manualclock.h"
 #include "measurementresultsstruct.h"
 #include "schedulertestkit.h"
+#include "standingnotice.h"
 #include "statusstruct.h"
 #include "tapswitching.h"
 #include "templatewin.h"
@@ -569,7 +570,7 @@ private slots:
         QCOMPARE(timeRunOut, how == QLatin1String("given up"));
         if (timeRunOut) {
             auto* box
-                = scheduler.WindowFrame()->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
+                = StandingNotice(QStringLiteral("messageBox_TapCommandGivenUp"));
             QVERIFY(box);
             QVERIFY(box->text().endsWith(QStringLiteral("Испытание остановлено.")));
         }
@@ -648,7 +649,7 @@ private slots:
         // program knew it, and the operator is asked to check.
         QCOMPARE(unit.Position, cut ? 2 : 1);
         QCOMPARE(scheduler.OLTCPosition(), cut ? 3 : 1);
-        auto* box = scheduler.WindowFrame()->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionUncertain"));
         QCOMPARE(box != nullptr, cut);
         if (box)
             QVERIFY(box->text().endsWith(QStringLiteral("Испытание остановлено.")));

@@ -15,6 +15,7 @@
 #include "schedulertestkit.h"
 #include "schedulerwindow.h"
 #include "seamscope.h"
+#include "standingnotice.h"
 #include "startpicturetap.h"
 #include "switchingoutcome.h"
 #include "tapswitching.h"
@@ -623,7 +624,7 @@ private slots:
         }
         const QString boxName = inDoubt ? QStringLiteral("messageBox_TapPositionUncertain")
                                         : QStringLiteral("messageBox_TapCommandGivenUp");
-        auto* box = window.Frame->findChild<QMessageBox*>(boxName);
+        auto* box = StandingNotice(boxName);
         QVERIFY(box);
         QVERIFY(box->isVisible());
         QCOMPARE(box->text().contains(QStringLiteral("Проверьте положение РПН")), inDoubt);
@@ -667,7 +668,7 @@ private slots:
             Link->DispatchDivider = 1000000;
             Clock.Advance(TTapSwitching::SwitchTimeoutMs + 1);
             Link->SendNextRequest();
-            box = frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp"));
+            box = StandingNotice(QStringLiteral("messageBox_TapCommandGivenUp"));
             QVERIFY(box && box->isVisible());
             QVERIFY(down->isEnabled() && down->isVisible());
             PressThroughWindow(down);
@@ -858,7 +859,7 @@ private slots:
             QVERIFY(window.Run()->isEnabled());
             window.Child<QToolButton>("toolButton_OLTCUp")->click();
             AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
-            auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+            auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionUncertain"));
             QVERIFY(box);
             box->close();
             TakeSwitching(*Link); // the link's own switching, left by the announcement above
@@ -970,7 +971,7 @@ private slots:
         QCOMPARE(Link->LTCSwitching(), nullptr);
         // (The link still held the one announced by hand: its drop reaches nobody.)
         QCOMPARE(ended.count(), cut ? 2 : 1);
-        auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionUncertain"));
         QCOMPARE(box != nullptr, cut);
         if (box) {
             QVERIFY(box->text().startsWith(QStringLiteral("Остановка прервала команду переключения РПН")));
@@ -978,7 +979,7 @@ private slots:
             QVERIFY(!box->text().contains(QStringLiteral("Связь с прибором")));
             box->close();
         }
-        QVERIFY(!window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapCommandGivenUp")));
+        QVERIFY(!StandingNotice(QStringLiteral("messageBox_TapCommandGivenUp")));
         QVERIFY(!window.Bar()->isVisible());
         QCOMPARE(window.OLTC()->value(), 3);
         QCOMPARE(scheduler.OLTCPosition(), 3);
@@ -1162,7 +1163,7 @@ private slots:
             QVERIFY(!scheduler.TakesCommands());
         } else {
             QVERIFY(faults.isEmpty());
-            auto* box = window.Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionNotSaved"));
+            auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionNotSaved"));
             QVERIFY(box);
             QCOMPARE(box->text(), TTapSwitching::NotSavedText);
             QVERIFY(window.Child<QFrame>("frame_OLTCPos")->isEnabled());

@@ -8,6 +8,7 @@
 #include "measurementresultsstruct.h"
 #include "schedulertestkit.h"
 #include "seamscope.h"
+#include "standingnotice.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
@@ -844,7 +845,7 @@ private slots:
         QVERIFY(!scheduler.TakesCommands());
         QCOMPARE(scheduler.OLTCPosition(), position);
         QCOMPARE(scheduler.IsOLTCPositionInDoubt(), !told.isEmpty());
-        auto* box = scheduler.findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionUncertain"));
         QCOMPARE(box != nullptr, !told.isEmpty());
         if (box) {
             QVERIFY2(box->text().startsWith(told), qPrintable(box->text()));
@@ -1034,7 +1035,7 @@ private slots:
         QVERIFY(scheduler.IsStopping());
         QCOMPARE(scheduler.OLTCPosition(), 1);
         QVERIFY(scheduler.IsOLTCPositionInDoubt());
-        auto* box = scheduler.findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionUncertain"));
         QVERIFY(box);
         QVERIFY(box->text().endsWith(QStringLiteral("Испытание остановлено.")));
         AnswerStopAsTheEmulatedUnit(Link.get());

@@ -37,6 +37,7 @@
 #include "schedulertestkit.h"
 #include "setupservices.h"
 #include "setupwin_drm.h"
+#include "standingnotice.h"
 #include "startpicturetap.h"
 #include "statusstruct.h"
 #include "switchingoutcome.h"
@@ -1039,10 +1040,10 @@ private slots:
         dispatch();
         QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 10000);
         const QString boxName = QStringLiteral("messageBox_TapCommandGivenUp");
-        QVERIFY(!Frame->findChild<QMessageBox*>(boxName));
+        QVERIFY(!StandingNotice(boxName));
         Clock.Advance(1);
         dispatch();
-        auto* box = Frame->findChild<QMessageBox*>(boxName);
+        auto* box = StandingNotice(boxName);
         QVERIFY(box);
         QVERIFY(box->isVisible());
         QVERIFY(box->text().contains(QStringLiteral("РПН")));
@@ -1077,7 +1078,7 @@ private slots:
         Window->toolButton_OLTCUp->click();
         QCOMPARE(Link->Queue.count(THardwareInterface::Request_LTCSwitchUp), size_t(1));
         AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
-        auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionUncertain"));
         QVERIFY(box);
         QVERIFY(box->isVisible());
         QVERIFY(box->text().contains(QStringLiteral("Проверьте положение РПН")));
@@ -1120,7 +1121,7 @@ private slots:
                                                                              : static_cast<QWidget*>(Frame.get());
             OpenWarning(parent, notice, QStringLiteral("Не удалось сохранить положение переключателя отпаек."));
         }
-        QPointer<QMessageBox> box = Frame->findChild<QMessageBox*>(notice);
+        QPointer<QMessageBox> box = StandingNotice(notice);
         QVERIFY(box && box->isVisible());
         Unit->Answered.clear();
 
@@ -1317,7 +1318,7 @@ private slots:
         }
         StopRun();
         QCOMPARE(program->OLTCPosition(), 5);
-        auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+        auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionUncertain"));
         QCOMPARE(box != nullptr, started);
         if (box) {
             QVERIFY(box->text().startsWith(QStringLiteral("Остановка прервала команду переключения РПН")));
@@ -1356,7 +1357,7 @@ private slots:
         QVERIFY(Link->LTCSwitching());
         if (inDoubt) {
             AnnounceSwitchingEnd(*Link, TLTCSwitching::State_InDoubt);
-            auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+            auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionUncertain"));
             QVERIFY(box);
             box->close();
         }
@@ -1438,7 +1439,7 @@ private slots:
         } else if (end == QLatin1String("cut")) {
             Ticks(2);
             StopRun();
-            auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionUncertain"));
+            auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionUncertain"));
             QVERIFY(box);
             box->close();
         } else if (end == QLatin1String("closed")) {
@@ -1529,7 +1530,7 @@ private slots:
         QCOMPARE(FileBytes(file), before);
         QCOMPARE(Window->spinBox_OLTCTap->value(), 5);
         QCOMPARE(program->OLTCPosition(), 5);
-        auto* box = Frame->findChild<QMessageBox*>(QStringLiteral("messageBox_TapPositionNotSaved"));
+        auto* box = StandingNotice(QStringLiteral("messageBox_TapPositionNotSaved"));
         QVERIFY(box);
         QCOMPARE(box->text(), TTapSwitching::NotSavedText);
         QVERIFY(faults.isEmpty());

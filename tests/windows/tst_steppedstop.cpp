@@ -8,6 +8,7 @@
 #include "resultwin_measurement.h"
 #include "resultwinrig.h"
 #include "schedulertestkit.h"
+#include "standingnotice.h"
 #include "statusstruct.h"
 #include "templatewin.h"
 #include "testsscheduler.h"
@@ -88,7 +89,7 @@ private slots:
         const QString name = QStringLiteral("messageBox_Notice");
         OpenWarning(onProgram ? static_cast<QWidget*>(Program()) : static_cast<QWidget*>(Frame.get()), name,
             QStringLiteral("Не удалось сохранить положение переключателя отпаек."));
-        QPointer<QMessageBox> box = Frame->findChild<QMessageBox*>(name);
+        QPointer<QMessageBox> box = StandingNotice(name);
         QVERIFY(box && box->isVisible());
 
         // Escape, which would close the window and so stop the run, waits.

@@ -1,5 +1,6 @@
 #include "hardwareinterface.h"
 
+#include "messagebox.h"
 #include "statusstruct.h"
 
 void THardwareInterface::SetLedState(int index, LED_STATE state)
@@ -124,6 +125,11 @@ bool THardwareInterface::PressVirtualStartButton(bool pressed)
 
 void THardwareInterface::HandleStartButton()
 {
+    // A notice standing holds the screen's start; the panel's starts nothing either until it is
+    // answered. Stopping a run stays with the button.
+    const bool starts = HardwareState == HardwareState_WaitButton || HardwareState == HardwareState_Armed;
+    if (starts && NoticeStanding())
+        return;
     switch (HardwareState) {
     case HardwareState_WaitButton:
         SetRunState(HardwareState_Idle, LedState_Blink);
