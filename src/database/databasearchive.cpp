@@ -216,6 +216,15 @@ QString TransformerOf(const QString& base, const QString& dir)
     return QString();
 }
 
+// Notes the directories from dir up towards base that are not there yet, before the restore
+// makes them: a transformer whose directory is among them is a new one, whatever the record
+// holds at its key.
+void NoteNewDirs(const QString& base, const QString& dir, QSet<QString>* newDirs)
+{
+    for (QString path = dir; path.size() > base.size() && !QFileInfo::exists(path); path = QFileInfo(path).path())
+        newDirs->insert(path);
+}
+
 bool WriteEntryFile(TZipArchiveReader& reader, const TZipEntry& entry, const QString& target)
 {
     QSaveFile file(target);
@@ -359,6 +368,8 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
     QStringList skippedLinks;
     // The directories something was written into: their transformers are restored ones.
     QSet<QString> restoredDirs;
+    // The directories the restore made, as they were not there before it.
+    QSet<QString> newDirs;
     for (const TZipEntry& entry : entries) {
         const QString name = entryPath(entry);
         if (entry.IsSymLink) {
@@ -371,6 +382,7 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
             continue;
         }
         if (entry.IsDir) {
+            NoteNewDirs(base, target, &newDirs);
             if (!QDir().mkpath(target)) {
                 failures.append(name);
                 continue;
@@ -385,11 +397,13 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
             continue;
         }
         // Archives made without directory entries still restore their files.
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !WriteEntryFile(reader, entry, target)) {
+        const QString dir = QFileInfo(target).absolutePath();
+        NoteNewDirs(base, dir, &newDirs);
+        if (!QDir().mkpath(dir) || !WriteEntryFile(reader, entry, target)) {
             failures.append(name);
             continue;
         }
-        restoredDirs.insert(QFileInfo(target).absolutePath());
+        restoredDirs.insert(dir);
         if (databaseChanged)
             *databaseChanged = true;
     }
@@ -397,11 +411,16 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
     QSet<QString> transformers;
     for (const QString& dir : std::as_const(restoredDirs)) {
         const QString transformer = TransformerOf(base, dir);
-        // Named as the tree names them, below the database folder as configured.
         if (!transformer.isEmpty())
-            transformers.insert(plainBase + transformer.mid(base.size()));
+            transformers.insert(transformer);
     }
-    TChangerPositions::Restored(transformers.values());
+    QStringList keptDirs;
+    QStringList madeDirs;
+    for (const QString& transformer : std::as_const(transformers)) {
+        // Named as the tree names them, below the database folder as configured.
+        (newDirs.contains(transformer) ? madeDirs : keptDirs).append(plainBase + transformer.mid(base.size()));
+    }
+    TChangerPositions::Restored(keptDirs, madeDirs);
     if (!skippedLinks.isEmpty())
         ShowWarning(QStringLiteral("Ссылки из архива не восстановлены:\n") + FailureList(skippedLinks));
     if (!failures.isEmpty()) {

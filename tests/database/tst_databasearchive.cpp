@@ -285,13 +285,78 @@ private slots:
         check();
     }
 
+    // A transformer deleted outside the program (or on a card moved from another instrument) left
+    // its counts in the record: a restore that makes its directory anew brings a transformer whose
+    // changers nobody counted, in doubt with no count, also after a new start of the program.
+    // Where its directory was there, the count is the restored transformer's own and stays. The
+    // directory may be made by a directory entry, as the parent of a file, or below a new plant.
+    void restoreMakingATransformerAnewDropsItsStaleCount_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // "/" at the end: a directory entry
+        QTest::addColumn<QStringList>("before");  // what stands below base beforehand
+        QTest::addColumn<bool>("kept");
+        const QStringList files{"base/P/T/object.json", "base/P/T/Run/settings.json"};
+        QTest::newRow("directory entries, plant new")
+            << QStringList{"base/P/", "base/P/T/", "base/P/T/object.json"} << QStringList() << false;
+        QTest::newRow("files only, plant new") << files << QStringList() << false;
+        QTest::newRow("files only, a deeper one first")
+            << QStringList{"base/P/T/Run/settings.json", "base/P/T/object.json"} << QStringList() << false;
+        QTest::newRow("plant there") << files << QStringList{"P/other.txt"} << false;
+        QTest::newRow("transformer there")
+            << QStringList{"base/P/T/Run/settings.json"} << QStringList{"P/T/object.json"} << true;
+    }
+
+    void restoreMakingATransformerAnewDropsItsStaleCount()
+    {
+        using namespace TChangerPositions;
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, before);
+        QFETCH(bool, kept);
+        TDatabaseEnv env;
+        for (const QString& file : before)
+            env.WriteFile(file, "{}");
+        QVERIFY(env.Open());
+        const QString key = QStringLiteral("base/P/T");
+        QVERIFY(Write(key, Changer_OnLoad, {7, false}));
+        QVERIFY(Write(key, Changer_OffCircuit, {2, false}));
+        const QString zip = env.DatabaseDir() + "/t.zip";
+        QList<QPair<QString, QByteArray>> contents;
+        for (const QString& entry : entries)
+            contents.append({entry, entry.endsWith('/') ? QByteArray() : QByteArray("{}")});
+        WriteZip(zip, contents);
+
+        QVERIFY(ExtractDatabaseArchive(zip));
+        QVERIFY(QFileInfo::exists(env.Path("P/T/object.json")));
+        const TPosition onLoad = kept ? TPosition{7, false} : TPosition{0, true};
+        const TPosition offCircuit = kept ? TPosition{2, false} : TPosition{0, true};
+        QCOMPARE(Read(key, Changer_OnLoad), onLoad);
+        QCOMPARE(Read(key, Changer_OffCircuit), offCircuit);
+        // What a new start of the program finds.
+        Forget();
+        QCOMPARE(RecordsIn(GetDatabaseDir(AppConfig).filePath(FileName)).keys(), QStringList{key});
+        QCOMPARE(Read(key, Changer_OnLoad), onLoad);
+        QCOMPARE(Read(key, Changer_OffCircuit), offCircuit);
+    }
+
     // A restore that fails part-way keeps what it wrote: the transformer it brought back is in
-    // doubt as well; a plant it wrote into has no record.
+    // doubt as well, whatever count was left at its key; a plant it wrote into has no record.
+    void partlyRestoredTransformerIsInDoubt_data()
+    {
+        QTest::addColumn<int>("stale"); // the certain count left at the transformer's key; 0: none
+        QTest::newRow("no record") << 0;
+        QTest::newRow("stale count") << 7;
+    }
+
     void partlyRestoredTransformerIsInDoubt()
     {
         using namespace TChangerPositions;
+        QFETCH(int, stale);
         TDatabaseEnv env;
         QVERIFY(env.Open());
+        if (stale > 0) {
+            QVERIFY(Write("base/P/T", Changer_OnLoad, {stale, false}));
+            QVERIFY(Write("base/P/T", Changer_OffCircuit, {stale, false}));
+        }
         const QString zip = env.DatabaseDir() + "/part.zip";
         WriteZip(zip,
             {{"base/P/T/object.json", "{}"}, {"base/../escaped.txt", "x"}, {"base/P/Q/notes.txt", "x"},
@@ -302,6 +367,9 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages.first().contains("escaped.txt"));
         QCOMPARE(RecordsIn(GetDatabaseDir(AppConfig).filePath(FileName)).keys(), QStringList{"base/P/T"});
+        QCOMPARE(Read("base/P/T", Changer_OnLoad), (TPosition{0, true}));
+        QCOMPARE(Read("base/P/T", Changer_OffCircuit), (TPosition{0, true}));
+        Forget();
         QCOMPARE(Read("base/P/T", Changer_OnLoad), (TPosition{0, true}));
         QCOMPARE(Read("base/P/T", Changer_OffCircuit), (TPosition{0, true}));
     }

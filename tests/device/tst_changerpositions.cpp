@@ -161,38 +161,72 @@ private slots:
         QCOMPARE(RecordsIn(db.RecordFile()).keys(), QStringList{t1});
     }
 
-    // Transformers brought back from an archive: a changer the record has no count of is in doubt,
-    // with none, held where the file cannot take it; a count or a doubt the record has stays. Open
-    // pages are told to show the record again.
+    // Transformers brought back from an archive. Where the directory was there, a changer the
+    // record has no count of is in doubt, with none, and a count, a doubt or a switching on its way
+    // the record has stays. Where the restore made the directory anew, whatever the record held at
+    // its key was left by another transformer: both changers are in doubt, with no count. All of it
+    // in one save, held where the file cannot take it; open pages are told to show the record again.
+    void restoredTransformersWithoutACountAreInDoubt_data()
+    {
+        QTest::addColumn<int>("stale");      // the count left at the new one's key; 0: none
+        QTest::addColumn<bool>("doubt");     // that count in doubt
+        QTest::addColumn<bool>("switching"); // its on-load changer on its way too
+        QTest::newRow("no record") << 0 << false << false;
+        QTest::newRow("stale certain count") << 7 << false << false;
+        QTest::newRow("stale doubt") << 4 << true << false;
+        QTest::newRow("stale switching on its way") << 5 << false << true;
+    }
+
     void restoredTransformersWithoutACountAreInDoubt()
     {
+        QFETCH(int, stale);
+        QFETCH(bool, doubt);
+        QFETCH(bool, switching);
         TChangerDatabase db;
         const QString t1Dir = db.Transformer(QStringLiteral("Plant/T1"));
         const QString t2Dir = db.Transformer(QStringLiteral("Plant/T2"));
         const QString t1 = KeyFor(t1Dir);
         const QString t2 = KeyFor(t2Dir);
+        const QString t3 = QStringLiteral("base/New/T3");
         QVERIFY(Write(t1, Changer_OnLoad, {6, false}));
+        QVERIFY(StartSwitching(t1, {}));
         QVERIFY(Write(t2, Changer_OffCircuit, {3, true}));
+        if (stale > 0) {
+            QVERIFY(Write(t3, Changer_OnLoad, {stale, doubt}));
+            QVERIFY(Write(t3, Changer_OffCircuit, {stale, doubt}));
+        }
+        if (switching)
+            QVERIFY(StartSwitching(t3, {}));
+        // Made by the restore after the record was left at its key.
+        const QString t3Dir = db.Transformer(QStringLiteral("New/T3"));
         const QByteArray old = FileBytes(db.RecordFile());
         QSignalSpy changed(Changes(), &TChangeSignal::Changed);
         {
             const TFileSizeLimit full(0);
-            Restored({t1Dir, t2Dir, db.Dir.filePath(QStringLiteral("other/T3"))});
+            Restored({t1Dir, t2Dir, db.Dir.filePath(QStringLiteral("other/T3"))}, {t3Dir});
             QCOMPARE(Told, QStringList{NotSavedName});
             QCOMPARE(FileBytes(db.RecordFile()), old);
         }
         QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().toString(), QString());
         const TPosition unknown{0, true};
         QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{6, false}));
+        QVERIFY(IsSwitching(t1));
         QCOMPARE(Read(t1, Changer_OffCircuit), unknown);
         QCOMPARE(Read(t2, Changer_OnLoad), unknown);
         QCOMPARE(Read(t2, Changer_OffCircuit), (TPosition{3, true}));
+        QCOMPARE(Read(t3, Changer_OnLoad), unknown);
+        QCOMPARE(Read(t3, Changer_OffCircuit), unknown);
+        QVERIFY(!IsSwitching(t3));
 
         QVERIFY(Flush());
+        QVERIFY(!OnLoadIn(db.RecordFile(), t3).contains(QStringLiteral("Switching")));
         TChangerDatabase::Restart();
-        QCOMPARE(RecordsIn(db.RecordFile()).keys(), (QStringList{t1, t2}));
+        QCOMPARE(RecordsIn(db.RecordFile()).keys(), (QStringList{t3, t1, t2}));
         QCOMPARE(Read(t1, Changer_OffCircuit), unknown);
         QCOMPARE(Read(t2, Changer_OnLoad), unknown);
+        QCOMPARE(Read(t3, Changer_OnLoad), unknown);
+        QCOMPARE(Read(t3, Changer_OffCircuit), unknown);
     }
 
     // The tree renames or removes a directory: the records of the transformers in it follow.

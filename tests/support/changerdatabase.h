@@ -38,6 +38,14 @@ inline QJsonObject OnLoadIn(const QString& file, const QString& key)
     return RecordsIn(file).value(key).toObject().value(QStringLiteral("OLTC")).toObject();
 }
 
+namespace TChangerPositions {
+// A failed comparison of positions shows them.
+inline char* toString(const TPosition& position)
+{
+    return qstrdup(QByteArray::number(position.Position) + (position.InDoubt ? ", in doubt" : ", certain"));
+}
+} // namespace TChangerPositions
+
 class TChangerDatabase
 {
 public:

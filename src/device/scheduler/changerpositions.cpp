@@ -453,15 +453,16 @@ void Created(const QString& transformerDir)
         Replace(key, {});
 }
 
-void Restored(const QStringList& transformerDirs)
+void Restored(const QStringList& transformerDirs, const QStringList& madeDirs)
 {
     THeld& held = Records();
     bool changed = false;
-    for (const QString& dir : transformerDirs) {
+    const auto restore = [&](const QString& dir, bool made) {
         const QString key = KeyFor(dir);
         if (key.isEmpty())
-            continue;
-        QJsonObject transformer = held.Records.value(key).toObject();
+            return;
+        // Whatever the record holds at a new one's key was left by another transformer.
+        QJsonObject transformer = made ? QJsonObject() : held.Records.value(key).toObject();
         for (const TChanger changer : {Changer_OnLoad, Changer_OffCircuit}) {
             // Not recorded: the record has nothing of it, not even a switching on its way.
             if (!FromRecord(transformer, changer).Recorded())
@@ -471,7 +472,11 @@ void Restored(const QStringList& transformerDirs)
             held.Records.insert(key, transformer);
             changed = true;
         }
-    }
+    };
+    for (const QString& dir : transformerDirs)
+        restore(dir, false);
+    for (const QString& dir : madeDirs)
+        restore(dir, true);
     if (!changed)
         return;
     Save(held);

@@ -70,9 +70,12 @@ void Removed(const QString& dir);
 // A transformer moved onto a name likewise brings its own record or none.
 void Created(const QString& transformerDir);
 // The tree brought these transformers back from an archive: where the changers stand now nobody
-// can say, whatever the tests' settings hold. A changer the record has no count of is in doubt,
-// with none; a count the record has is kept.
-void Restored(const QStringList& transformerDirs);
+// can say, whatever the tests' settings hold. transformerDirs were there before the restore: a
+// changer the record has no count of is in doubt, with none; a count, a doubt or a switching on
+// its way the record has is kept. madeDirs the restore made anew: as a transformer made in the
+// tree, each starts without what was left at its key, both changers in doubt with no count. One
+// save for all of them.
+void Restored(const QStringList& transformerDirs, const QStringList& madeDirs);
 
 // What the operator is told, once, of a record that could not be read or written: a box's object
 // name and its text. The default shows a box on the active window without blocking, or on the
