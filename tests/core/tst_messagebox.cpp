@@ -71,6 +71,8 @@ class TestMessageBox : public QObject
 {
     Q_OBJECT
 private slots:
+    void cleanup() { CloseNotices(); }
+
     void pressedButtonGivesOk()
     {
         QString buttonText;
@@ -347,8 +349,6 @@ private slots:
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
         QCOMPARE(NativeAreas(frame), before);
-        // It stands where it did as the window's own box: in the middle of that window.
-        QCOMPARE(box->frameGeometry().center(), frame.frameGeometry().center());
         box->close();
         QTRY_VERIFY(!box);
     }

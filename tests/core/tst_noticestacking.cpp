@@ -72,7 +72,11 @@ private slots:
         qApp->installNativeEventFilter(&OnPressRead);
     }
 
-    void cleanup() { OnPressRead.Action = nullptr; }
+    void cleanup()
+    {
+        OnPressRead.Action = nullptr;
+        CloseNotices();
+    }
 
     void noticeStaysOnTop_data()
     {
@@ -100,6 +104,12 @@ private slots:
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
         QTRY_COMPARE(TopWindow(), static_cast<unsigned long>(box->winId()));
+        // It stands over the middle of that window, where it did as the window's own box (the toolkit
+        // leaves room for a title bar above it, which no window manager draws here).
+        const QRect stands = box->frameGeometry();
+        QVERIFY(frame.frameGeometry().contains(stands));
+        QVERIFY(qAbs(stands.center().x() - frame.frameGeometry().center().x()) <= 10);
+        QVERIFY(qAbs(stands.center().y() - frame.frameGeometry().center().y()) <= 50);
 
         if (behind == QLatin1String("raise")) {
             frame.SetContent(nullptr);

@@ -235,10 +235,7 @@ private slots:
         RefusingUnit = nullptr;
         LinkStepMs = LinkTickMs;
         LinkTicker.setInterval(LinkTickMs);
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == QLatin1String("messageBox_RunFault"))
-                window->close();
-        }
+        CloseNotices();
         HardwareInterface = nullptr;
         Link.reset();
         AppConfig.EmulateHardware = 0;

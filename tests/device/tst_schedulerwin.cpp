@@ -89,6 +89,7 @@ private slots:
 
     void cleanup()
     {
+        CloseNotices();
         HardwareInterface = nullptr;
         Link.reset();
         DeviceLocker.Unlock();

@@ -94,6 +94,7 @@ private slots:
 
     void cleanup()
     {
+        CloseNotices();
         HardwareInterface = nullptr;
         Link.reset();
     }
@@ -1040,6 +1041,8 @@ private slots:
         QVERIFY(box->text().endsWith(QStringLiteral("Испытание остановлено.")));
         AnswerStopAsTheEmulatedUnit(Link.get());
         QVERIFY(!scheduler.IsRunning());
+        // Read: the next run's start is the operator's again.
+        box->button(QMessageBox::Ok)->click();
 
         // The waveform: counted once a tick; 19 requests again, unless the download goes on.
         runToResults();

@@ -17,3 +17,15 @@ inline QMessageBox* StandingNotice(const QString& name)
     }
     return nullptr;
 }
+
+// Every notice of the program closed and gone: a notice outlives the windows of the test function
+// that opened it, and would hold the next one's.
+inline void CloseNotices()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && !box->isModal())
+            box->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

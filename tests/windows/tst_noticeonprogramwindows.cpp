@@ -102,15 +102,6 @@ int NoticesNamed(const QString& name)
     return count;
 }
 
-// Every notice of the program closed, so that a test that failed leaves none to the next one.
-void CloseNotices()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && !box->isModal())
-            box->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // The "+" of a spin box, where the frame's style draws it.
 QRect PlusOf(QAbstractSpinBox* spin)
 {

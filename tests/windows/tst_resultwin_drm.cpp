@@ -237,6 +237,7 @@ private slots:
 
     void cleanup()
     {
+        CloseNotices();
         Unit.reset();
         TearDownRig();
         TResultWin_DRM::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
