@@ -13,6 +13,7 @@
 #include "commandrunner.h"
 #include "databasewin.h"
 #include "dbfixture.h"
+#include "drmrunrig.h"
 #include "drmwindowfixture.h"
 #include "filesizelimit.h"
 #include "gpiomemory.h"
@@ -116,12 +117,11 @@ QRect PlusOf(QAbstractSpinBox* spin)
 }
 } // namespace
 
-class TestNoticeOnProgramWindows : public QObject, public TResultWinRig<TResultWin_DRM>
+class TestNoticeOnProgramWindows : public QObject, public TDrmRunRig
 {
     Q_OBJECT
 
     TX11Operator Operator;
-    std::unique_ptr<TSignalUnit> Unit;
 
     unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
@@ -202,46 +202,6 @@ class TestNoticeOnProgramWindows : public QObject, public TResultWinRig<TResultW
         QGuiApplication::sync();
         const unsigned long id = notice->winId();
         return QTest::qWaitFor([this, id] { return TopWindow() == id; }, 10000);
-    }
-
-    // The DRM window of the sample database's DRM test, with a run on it.
-    void OpenDrmRun()
-    {
-        OpenFrame();
-        Window->SetTest(Test);
-        Link->StatusReceived = true;
-    }
-
-    TTestsScheduler* Program() const { return Window->Scheduler; }
-
-    void Status(int state)
-    {
-        TStatusStruct status;
-        status.Status = state;
-        emit Link->onGetStatusStruct(&status);
-    }
-
-    // The run led as the operator does to its start position (1) or to its first switching (3).
-    void RunTo(int entry)
-    {
-        TTestsScheduler* program = Program();
-        Window->StartMeasurement();
-        program->TimerTick();
-        Window->toolButton_StartStop->click();
-        program->TimerTick();
-        QCOMPARE(program->CurrentStep, 1);
-        if (entry == 1)
-            return;
-        Window->toolButton_Continue->click();
-        program->TimerTick();
-        Status(DeviceState_Stopped);
-        Status(DeviceState_Stopped);
-        Unit->Pump();
-        Status(DeviceState_Standby);
-        program->TimerTick();
-        QCOMPARE(program->CurrentStep, 3);
-        Status(DeviceState_Standby);
-        QCOMPARE(program->GetState(), S::DRMState_WaitUser);
     }
 
     // The first switching measured: the count-down runs out, the unit stops, its result and its
@@ -455,7 +415,7 @@ private slots:
     void drmWindowUnderTheNotSavedNotice()
     {
         QVERIFY(SetUpDrm());
-        OpenDrmRun();
+        OpenRun();
         RunTo(1);
         QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
         const QList<unsigned long> before = Tree(Frame.get());
@@ -535,7 +495,7 @@ private slots:
     {
         QVERIFY(SetUpDrm());
         QVERIFY2(TResultWin_DRM::OpenGLCurves(), "no OpenGL context on this X server");
-        OpenDrmRun();
+        OpenRun();
         RunTo(1);
         QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
         const int children = Tree(Frame.get()).size();

@@ -12,6 +12,7 @@
 #include "databaselevel.h"
 #include "devicetexts.h"
 #include "drmgraphcontrol.h"
+#include "drmrunrig.h"
 #include "drmwindowfixture.h"
 #include "emulatedstop.h"
 #include "fakeunitserver.h"
@@ -114,27 +115,9 @@ QStringList ShownLabels(QChart* chart)
 
 } // namespace
 
-class TestResultWinDrm : public QObject, public TResultWinRig<TResultWin_DRM>
+class TestResultWinDrm : public QObject, public TDrmRunRig
 {
     Q_OBJECT
-
-    std::unique_ptr<TSignalUnit> Unit;
-
-    void OpenRun()
-    {
-        OpenFrame();
-        Window->SetTest(Test);
-        Link->StatusReceived = true;
-    }
-
-    TTestsScheduler* Program() const { return Window->Scheduler; }
-
-    void Status(int state)
-    {
-        TStatusStruct status;
-        status.Status = state;
-        emit Link->onGetStatusStruct(&status);
-    }
 
     // Ticks of the window's count-down timer, a tick's period apart on the link's clock.
     void Ticks(int count)
@@ -182,30 +165,6 @@ class TestResultWinDrm : public QObject, public TResultWinRig<TResultWin_DRM>
         Unit->Pump();
         Status(DeviceState_Stopped);
         QVERIFY(!Program()->IsRunning());
-    }
-
-    // Starts a run and leads it as the operator does to the start position (1) or to the first
-    // switching, waiting for the operator (3).
-    void RunTo(int entry)
-    {
-        TTestsScheduler* program = Program();
-        Window->StartMeasurement();
-        program->TimerTick();
-        Window->toolButton_StartStop->click();
-        program->TimerTick();
-        QCOMPARE(program->CurrentStep, 1);
-        if (entry == 1)
-            return;
-        Window->toolButton_Continue->click();
-        program->TimerTick();
-        Status(DeviceState_Stopped);
-        Status(DeviceState_Stopped);
-        Unit->Pump();
-        Status(DeviceState_Standby);
-        program->TimerTick();
-        QCOMPARE(program->CurrentStep, 3);
-        Status(DeviceState_Standby);
-        QCOMPARE(program->GetState(), S::DRMState_WaitUser);
     }
 
     TMeasurementLevel* WriteSaved(const QList<TSwitching>& switchings) { return WriteSavedDrm(Test, switchings); }
