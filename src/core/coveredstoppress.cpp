@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
