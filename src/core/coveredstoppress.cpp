@@ -11,9 +11,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
-#include <cstdlib>
-#include <cstring>
-
 namespace {
 
 // A left press or a touch's beginning as the X server reports it: the window it came on (the
@@ -24,32 +21,13 @@ struct TPress {
     xcb_timestamp_t Time = 0;
 };
 
-// The input extension's events come as generic events of its major opcode.
-int InputExtensionOpcode()
-{
-    static int opcode = -1;
-    if (opcode != -1)
-        return opcode;
-    opcode = 0;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return opcode;
-    static const char name[] = "XInputExtension";
-    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-        connection, xcb_query_extension(connection, std::strlen(name), name), nullptr);
-    if (reply && reply->present)
-        opcode = reply->major_opcode;
-    std::free(reply);
-    return opcode;
-}
-
 double FromFixed(xcb_input_fp1616_t value)
 {
     return value / 65536.0;
 }
 
-bool PressOf(const xcb_generic_event_t* event, TPress* press)
+// inputOpcode: the input extension's major opcode, with which its events come as generic ones.
+bool PressOf(const xcb_generic_event_t* event, int inputOpcode, TPress* press)
 {
     const uint8_t type = event->response_type & 0x7f;
     if (type == XCB_BUTTON_PRESS) {
@@ -62,7 +40,7 @@ bool PressOf(const xcb_generic_event_t* event, TPress* press)
     if (type != XCB_GE_GENERIC)
         return false;
     const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-    if (generic->extension != InputExtensionOpcode())
+    if (generic->extension != inputOpcode)
         return false;
     // A button press and a touch's beginning share one layout. A press the server makes up from a
     // touch is the touch's again.
@@ -110,10 +88,18 @@ void ClickSoon(QToolButton* stop)
 class TFilter : public QAbstractNativeEventFilter
 {
 public:
+    // The extension's data as the connection has it already (the toolkit asked for it): no round
+    // trip to the server.
+    explicit TFilter(xcb_connection_t* connection)
+    {
+        const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
+        InputOpcode = input && input->present ? input->major_opcode : -1;
+    }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
         TPress press;
-        if (type != "xcb_generic_event_t" || !PressOf(static_cast<xcb_generic_event_t*>(message), &press))
+        if (type != "xcb_generic_event_t" || !PressOf(static_cast<xcb_generic_event_t*>(message), InputOpcode, &press))
             return false;
         // The server may report one press both ways, the input extension's and the core one.
         if (press.Time == LastTime)
@@ -136,6 +122,7 @@ public:
     }
 
 private:
+    int InputOpcode = -1;
     xcb_timestamp_t LastTime = 0;
 };
 
@@ -144,9 +131,10 @@ private:
 void TCoveredStopPress::Install()
 {
     static TFilter* filter = nullptr;
-    if (filter || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (filter || !x11 || !x11->connection())
         return;
-    filter = new TFilter;
+    filter = new TFilter(x11->connection());
     qGuiApp->installNativeEventFilter(filter);
 }
 

@@ -212,8 +212,7 @@ private slots:
         std::unique_ptr<TTemplateWin> other;
         if (!opensOverIt)
             other = std::make_unique<TTemplateWin>();
-        OpenWarning(&first, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = OpenNotice(&first);
         QVERIFY(box);
         if (opensOverIt)
             other = std::make_unique<TTemplateWin>(&first);
@@ -292,8 +291,7 @@ private slots:
         pageButton->setFocus();
         QPointer<QMessageBox> box;
         if (noticeStands) {
-            OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-            box = StandingNotice(QStringLiteral("messageBox_Notice"));
+            box = OpenNotice(&frame);
             QVERIFY(box && box->isVisible());
         }
         QToolButton* stop = frame.Buttons[TemplateButton_Stop];
@@ -343,9 +341,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         const QList<QWidget*> before = NativeAreas(frame);
 
-        OpenWarning(onPage ? page : static_cast<QWidget*>(&frame), QStringLiteral("messageBox_Notice"),
-            QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = OpenNotice(onPage ? page : static_cast<QWidget*>(&frame));
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
         QCOMPARE(NativeAreas(frame), before);
@@ -371,8 +367,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         auto run = std::make_unique<TTemplateWin>(&menu);
         QVERIFY(QTest::qWaitForWindowExposed(run.get()));
-        OpenWarning(run.get(), QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = OpenNotice(run.get());
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
 
@@ -416,8 +411,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QVERIFY(start->nativeParentWidget() != &frame);
         QVERIFY(stop->nativeParentWidget() != &frame);
-        OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = OpenNotice(&frame);
         QVERIFY(box);
         QSignalSpy starts(start, &QToolButton::clicked);
         QSignalSpy stops(stop, &QToolButton::clicked);
@@ -442,8 +436,7 @@ private slots:
         auto* area = new TTouchArea(page);
         frame.SetContent(page);
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = OpenNotice(&frame);
         QVERIFY(box);
 
         TTap(area, TTap::ByFinger).Tap();
@@ -462,8 +455,7 @@ private slots:
         TTemplateWin frame;
         frame.SetContent(new QWidget(frame.ui.widgetBase));
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = OpenNotice(&frame);
         QVERIFY(box);
 
         QMenu menu(&frame);

@@ -10,8 +10,8 @@
 #include "standingnotice.h"
 #include "templatewin.h"
 #include "x11operator.h"
+#include "x11pressestaken.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QMessageBox>
 #include <QOpenGLWidget>
@@ -20,37 +20,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <xcb/xcb.h>
-#include <xcb/xinput.h>
-
-#include <functional>
 #include <memory>
-
-// Runs an action when the program reads a button press from the X server, after the program's own
-// reading of it and before the toolkit hands it on.
-class TOnPressRead : public QAbstractNativeEventFilter
-{
-public:
-    std::function<void()> Action;
-    int Read = 0;
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        const uint8_t kind = event->response_type & 0x7f;
-        const bool press = kind == XCB_BUTTON_PRESS
-            || (kind == XCB_GE_GENERIC
-                && reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == XCB_INPUT_BUTTON_PRESS);
-        if (!press)
-            return false;
-        ++Read;
-        if (Action)
-            std::exchange(Action, nullptr)();
-        return false;
-    }
-};
 
 class TestNoticeStacking : public QObject
 {
@@ -58,7 +28,8 @@ class TestNoticeStacking : public QObject
 
     TX11Operator Operator;
 
-    TOnPressRead OnPressRead;
+    // Before the first frame: the program's own reading of a press comes first.
+    TX11PressesTaken PressesTaken{Operator};
 
     unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
@@ -68,13 +39,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
-        // Before the first frame: the program's own reading of a press comes first.
-        qApp->installNativeEventFilter(&OnPressRead);
     }
 
     void cleanup()
     {
-        OnPressRead.Action = nullptr;
+        PressesTaken.AtNextPress = nullptr;
         CloseNotices();
     }
 
@@ -99,8 +68,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(other.get()));
             other->hide();
         }
-        OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = OpenNotice(&frame);
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
         QTRY_COMPARE(TopWindow(), static_cast<unsigned long>(box->winId()));
@@ -142,8 +110,7 @@ private slots:
         TTemplateWin frame;
         frame.SetContent(new QWidget(frame.ui.widgetBase));
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = OpenNotice(&frame);
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
 
@@ -206,8 +173,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QPointer<QMessageBox> box;
         if (frameHas == QLatin1String("a notice on it")) {
-            OpenWarning(&frame, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-            box = StandingNotice(QStringLiteral("messageBox_Notice"));
+            box = OpenNotice(&frame);
             QVERIFY(box);
             QVERIFY(QTest::qWaitForWindowExposed(box.data()));
         }
@@ -228,8 +194,8 @@ private slots:
         };
 
         if (when == QLatin1String("read before"))
-            OnPressRead.Action = cover;
-        const int read = OnPressRead.Read;
+            PressesTaken.AtNextPress = cover;
+        const int taken = PressesTaken.Count();
         QVERIFY(Click(stop));
         // A round trip: the server has taken the press before anything of the program's that follows.
         (void)TopWindow();
@@ -239,7 +205,7 @@ private slots:
         } else if (when != QLatin1String("read before")) {
             cover();
         }
-        QTRY_VERIFY(OnPressRead.Read > read);
+        QTRY_VERIFY(PressesTaken.Count() > taken);
         QVERIFY(over);
         QVERIFY(QTest::qWaitForWindowExposed(over.get()));
         if (stops > 0)

@@ -174,8 +174,7 @@ private slots:
         QSignalSpy pressed(panel.Link.get(), &Link::onStartButtonPressed);
         QWidget window;
         window.show();
-        OpenWarning(&window, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        QPointer<QMessageBox> box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        QPointer<QMessageBox> box = OpenNotice(&window);
         QVERIFY(box && box->isVisible());
 
         panel.Link->ArmStartButton();
@@ -198,8 +197,7 @@ private slots:
         QCOMPARE(pressed.count(), 1);
         QCOMPARE(panel.Link->HardwareState, Link::HardwareState_Started);
 
-        OpenWarning(&window, QStringLiteral("messageBox_Notice"), QStringLiteral("Не удалось сохранить положение."));
-        box = StandingNotice(QStringLiteral("messageBox_Notice"));
+        box = OpenNotice(&window);
         QVERIFY(box);
         panel.Run("0110");
         QCOMPARE(pressed.count(), 2);

@@ -1,12 +1,12 @@
 // The set-up pages from the main menu on the emulated unit: the test-settings button edits the
 // selected test through its page, the scheme button shows the scheme window.
 #include "appconfigstruct.h"
-#include "commandrunner.h"
 #include "databaselevel.h"
 #include "dbtestkit.h"
 #include "mainmenurig.h"
 #include "mainmenuwin.h"
 #include "modaldriver.h"
+#include "quietcommands.h"
 #include "setupappdevicewin.h"
 #include "setupnormswin.h"
 #include "setupservices.h"
@@ -24,26 +24,11 @@
 
 #include <memory>
 
-namespace {
-// No system command runs from a test.
-class TQuietRunner : public TCommandRunner
-{
-public:
-    TCommandResult Run(const QString&, const QStringList&, int, int, const QStringList&) override
-    {
-        TCommandResult result;
-        result.Started = true;
-        result.Finished = true;
-        return result;
-    }
-};
-} // namespace
-
 class TestSetupMainMenu : public QObject, public TMainMenuRig
 {
     Q_OBJECT
 
-    TQuietRunner Runner;
+    TQuietCommands Runner;
     std::unique_ptr<TDbFixture> Db;
     std::unique_ptr<TTempDir> Program;
 

@@ -3,6 +3,8 @@
 // A notice of the program by its object name, whichever window it was opened over: a notice is a
 // window of its own, and it outlives the window it stood on.
 
+#include "messagebox.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
@@ -16,6 +18,14 @@ inline QMessageBox* StandingNotice(const QString& name)
             return box;
     }
     return nullptr;
+}
+
+// A notice "messageBox_Notice" opened over a window, as the changers' record opens one there.
+inline QMessageBox* OpenNotice(QWidget* over)
+{
+    const QString name = QStringLiteral("messageBox_Notice");
+    OpenWarning(over, name, QStringLiteral("Не удалось сохранить положение."));
+    return StandingNotice(name);
 }
 
 // Every notice of the program closed and gone: a notice outlives the windows of the test function

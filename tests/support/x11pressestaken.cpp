@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 #include <X11/extensions/XI2.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -28,6 +30,8 @@ void TX11PressesTaken::Taken(unsigned long time)
         return;
     ++Presses;
     LastTime = time;
+    if (AtNextPress)
+        std::exchange(AtNextPress, nullptr)();
 }
 
 bool TX11PressesTaken::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -7,6 +7,8 @@
 
 #include <QAbstractNativeEventFilter>
 
+#include <functional>
+
 class TX11Operator;
 
 class TX11PressesTaken : public QAbstractNativeEventFilter
@@ -19,6 +21,9 @@ public:
     TX11PressesTaken& operator=(const TX11PressesTaken&) = delete;
 
     int Count() const { return Presses; }
+    // Runs once, as the next press is taken: after the program's own filters installed later
+    // than this one, before the toolkit hands the press on.
+    std::function<void()> AtNextPress;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

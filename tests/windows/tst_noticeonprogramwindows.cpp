@@ -10,7 +10,6 @@
 #include "changerdatabase.h"
 #include "changerpagekit.h"
 #include "changerpositions.h"
-#include "commandrunner.h"
 #include "databasewin.h"
 #include "dbfixture.h"
 #include "drmrunrig.h"
@@ -20,6 +19,7 @@
 #include "hardwareinterface.h"
 #include "mainmenurig.h"
 #include "modaldriver.h"
+#include "quietcommands.h"
 #include "resultsservices.h"
 #include "resultwin_drm.h"
 #include "resultwinrig.h"
@@ -71,19 +71,6 @@ protected:
             && qobject_cast<QMessageBox*>(static_cast<QWidget*>(watched)->window()))
             ++Count;
         return false;
-    }
-};
-
-// Takes the system commands (the menu's power-off) instead of running them.
-class TNoCommands : public TCommandRunner
-{
-public:
-    TCommandResult Run(const QString&, const QStringList&, int, int, const QStringList&) override
-    {
-        TCommandResult result;
-        result.Started = true;
-        result.Finished = true;
-        return result;
     }
 };
 
@@ -193,6 +180,19 @@ class TestNoticeOnProgramWindows : public QObject, public TDrmRunRig
         return QTest::qWaitFor([&name] { return !StandingNotice(name); }, 10000);
     }
 
+    // +1 tapped in the DRM window on a card that cannot take the switching's mark: its notice, once
+    // it stands above every window; null where it does not.
+    QMessageBox* NotSavedNoticeOnTop()
+    {
+        {
+            const TFileSizeLimit full(0);
+            if (!full.IsSet())
+                return nullptr;
+            Window->toolButton_OLTCUp->click();
+        }
+        return OnTop(NotSavedNotice) ? StandingNotice(NotSavedNotice) : nullptr;
+    }
+
     // The notice standing on the screen above every window of the program.
     bool OnTop(const QString& name)
     {
@@ -292,7 +292,7 @@ private slots:
                     {"DBPath", database.DatabaseDir()}, {"PCount", 8}});
         };
         const TAppConfigStruct config = AppConfig;
-        TNoCommands commands;
+        TQuietCommands commands;
         TCommandRunner::SetInstance(&commands);
         const auto restore = qScopeGuard([&config] {
             CloseNotices();
@@ -419,14 +419,8 @@ private slots:
         RunTo(1);
         QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
         const QList<unsigned long> before = Tree(Frame.get());
-        {
-            const TFileSizeLimit full(0);
-            QVERIFY(full.IsSet());
-            Window->toolButton_OLTCUp->click();
-        }
-        QPointer<QMessageBox> notice = StandingNotice(NotSavedNotice);
+        QPointer<QMessageBox> notice = NotSavedNoticeOnTop();
         QVERIFY(notice);
-        QVERIFY(OnTop(NotSavedNotice));
         QCOMPARE(Tree(Frame.get()), before);
 
         QTabBar* tabs = Window->tabWidget_Data->tabBar();
@@ -499,14 +493,8 @@ private slots:
         RunTo(1);
         QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
         const int children = Tree(Frame.get()).size();
-        {
-            const TFileSizeLimit full(0);
-            QVERIFY(full.IsSet());
-            Window->toolButton_OLTCUp->click();
-        }
-        QPointer<QMessageBox> notice = StandingNotice(NotSavedNotice);
+        QPointer<QMessageBox> notice = NotSavedNoticeOnTop();
         QVERIFY(notice);
-        QVERIFY(OnTop(NotSavedNotice));
         const QRect stood = OnScreen(notice);
         QVERIFY(!stood.isEmpty());
 

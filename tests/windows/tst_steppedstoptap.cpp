@@ -52,11 +52,6 @@ private:
 
 const QString NoticeName = QStringLiteral("messageBox_Notice");
 
-void OpenNotice(QWidget* on)
-{
-    OpenWarning(on, NoticeName, QStringLiteral("Не удалось сохранить положение переключателя отпаек."));
-}
-
 // A safety net for a test that fails, not a measure.
 constexpr int LimitMs = 10000;
 
@@ -147,8 +142,7 @@ private slots:
 
     void cleanup()
     {
-        while (QMessageBox* notice = StandingNotice(NoticeName))
-            delete notice;
+        CloseNotices();
         OperatorAtWindow.reset();
         Unit.reset();
         TearDownRig();
