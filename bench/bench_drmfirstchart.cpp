@@ -1,16 +1,17 @@
 // The first chart page of a DRM run: how long it holds the event loop.
 //
-// A run's DRM window is opened as the program opens one (the frame shows itself, the window takes
-// the test), on the X server. Its first switching then comes as the scheduler hands it over: the
-// result, then the waveform with the next step, which draws the switching's curves into the
-// waveform page ("curves"); then the operator turns to that page, "Сигнал" ("page"). Each of the
-// two is started from the event loop, and measured is the longest time the loop goes without a
-// turn (between two ticks of a 0 ms timer) from it until its page is on the screen: the chart's
-// view painted and, with OpenGL curves, their widget's frame swapped. Where Qt makes the frame's
-// native window anew for the OpenGL content, the time from the old surface's end to the new one's
-// creation and to its first exposure is printed too, and the main thread's processor time beside
-// each held time (much less than it: the thread waited). Each run has a window of its own: only a
-// window's first page makes its native window anew; the first run also meets the process's first
+// A run's DRM window is opened as the program opens one (the program's factory makes the frame for
+// the window's content, the frame shows itself, the window takes the test), on the X server. Its
+// first switching then comes as the scheduler hands it over: the result, then the waveform with
+// the next step, which draws the switching's curves into the waveform page ("curves"); then the
+// operator turns to that page, "Сигнал" ("page"). Each of the two is started from the event loop,
+// and measured is the longest time the loop goes without a turn (between two ticks of a 0 ms
+// timer) from it until its page is on the screen: the chart's view painted and, with OpenGL
+// curves, their widget's frame swapped. Whether the frame kept its X window from before the curves
+// to after the page is printed too; where Qt made the frame's native window anew for the OpenGL
+// content, the time from the old surface's end to the new one's creation and to its first
+// exposure; and the main thread's processor time beside each held time (much less than it: the
+// thread waited). Each run has a window of its own; the first run also meets the process's first
 // OpenGL context.
 //
 // The curves use OpenGL where the window finds a context (on Xvfb, Mesa's software llvmpipe);
@@ -28,17 +29,20 @@
 #include "constants.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
+#include "databaseseams.h"
 #include "deviceseams.h"
 #include "drmcurves.h"
 #include "drmwindowfixture.h"
 #include "hardwareinterface.h"
 #include "messagebox.h"
+#include "nodeframe.h"
 #include "resultsservices.h"
 #include "resultwin_drm.h"
 #include "setupservices.h"
 #include "standingnotice.h"
 #include "templatewin.h"
 #include "teststep.h"
+#include "windowsservices.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -231,6 +235,7 @@ struct TRun {
     int MadeAnewAt = 0; // 0 not, 1 at the curves, 2 at the page
     double Remade = -1; // old surface's end to the new one's creation
     double Exposed = -1; // old surface's end to the new window's first exposure
+    bool IdKept = false; // the frame's X window the same before the curves and after the page
 };
 
 void Settle(int ms)
@@ -262,8 +267,11 @@ double ChangedShare(const QImage& before, const QImage& after)
 bool RunOnce(
     TTestLevel* test, const QByteArray& waveform, bool notice, QWidget* below, TScreenWatch& watch, TRun& run)
 {
-    auto frame = std::make_unique<TTemplateWin>(below); // shows itself, as for every page
-    auto* window = new TResultWin_DRM(frame->ui.widgetBase);
+    TResultWinFactory* windows = TDatabaseSeams::ResultWins.Require();
+    auto frame = CreateNodeFrame(below, windows->FrameSurface(TResultWinKind::DRM)); // shows itself
+    auto* window = dynamic_cast<TResultWin_DRM*>(windows->CreateResultWin(TResultWinKind::DRM, frame->ui.widgetBase));
+    if (!window)
+        return false;
     frame->SetContent(window);
     window->SetTest(test);
     if (!QTest::qWaitForWindowExposed(frame.get()))
@@ -297,6 +305,7 @@ bool RunOnce(
     }
     Settle(300);
     const QImage noticeBefore = box ? OnScreen(box) : QImage();
+    const WId idBefore = frame->winId();
 
     const auto madeAnew = [&watch](int at, TRun& into) {
         if (watch.SurfaceEnded < 0)
@@ -339,6 +348,7 @@ bool RunOnce(
     run.Page = TLoopTurns::Held([&] { window->tabWidget_Data->setCurrentIndex(WavePage); }, onScreen, &run.PageCpu);
     if (run.MadeAnewAt == 0)
         madeAnew(2, run);
+    run.IdKept = frame->winId() == idBefore;
     if (box) {
         Settle(300);
         const QImage noticeAfter = OnScreen(box);
@@ -388,6 +398,7 @@ int main(int argc, char** argv)
     Since.start();
     InstallResultsServices();
     InstallSetupServices();
+    InstallWindowsServices();
     TResultWin_DRM::SchedulerTickMs = 0; // the run is handed over by the benchmark, not by a unit
     TResultWin_DRM::CountdownTickMs = 0;
 
@@ -430,14 +441,16 @@ int main(int argc, char** argv)
         qPrintable(QGuiApplication::platformName()),
         openGL ? qPrintable(QStringLiteral("with OpenGL (%1)").arg(RendererName())) : "without OpenGL",
         samples, int(runs.size()), notice ? ", a notice standing" : "", below ? ", over a window" : "");
-    std::printf("  run  curves ms (main thread's cpu)  page ms (cpu)   native window made anew: at, to created ms, "
-                "to exposed ms\n");
+    std::printf("  run  curves ms (main thread's cpu)  page ms (cpu)   window id kept   native window made anew: at, "
+                "to created ms, to exposed ms\n");
     std::vector<double> curves, page, held, remade, exposed;
     for (size_t i = 0; i < runs.size(); ++i) {
         const TRun& r = runs[i];
-        std::printf("  %3d  %9.1f (%6.1f)             %7.1f (%6.1f)   %s", int(i + 1), r.Curves, r.CurvesCpu, r.Page,
-            r.PageCpu,
-            r.MadeAnewAt == 0 ? "no" : r.MadeAnewAt == 1 ? "curves" : "page");
+        std::printf("  %3d  %9.1f (%6.1f)             %7.1f (%6.1f)   %-14s   %s", int(i + 1), r.Curves, r.CurvesCpu,
+            r.Page, r.PageCpu, r.IdKept ? "yes" : "NO",
+            r.MadeAnewAt == 0       ? "no"
+                : r.MadeAnewAt == 1 ? "curves"
+                                    : "page");
         if (r.MadeAnewAt != 0)
             std::printf(", %.1f, %.1f", r.Remade, r.Exposed);
         if (r.NoticeChanged >= 0)

@@ -5,8 +5,11 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QInputEvent>
 #include <QPointer>
 #include <QToolButton>
+
+#include <cstdint>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -53,11 +56,12 @@ bool PressOf(const xcb_generic_event_t* event, int inputOpcode, TPress* press)
     return true;
 }
 
-// A press on a frame's Stop that the frame had not been given when it was blocked.
+// A press on a frame's Stop read from the server and not yet handed on by the toolkit.
 struct TPending {
     QPointer<TTemplateWin> Frame;
     QPointer<QToolButton> Stop;
     QPoint Global;
+    xcb_timestamp_t Time = 0;
 };
 
 TPending& Pending()
@@ -84,6 +88,49 @@ void ClickSoon(QToolButton* stop)
         },
         Qt::QueuedConnection);
 }
+
+// The events the toolkit hands on in the order the server gave them: one of a pointer, a finger or
+// a key as late as the pending press means the toolkit has given that press to a window or dropped
+// it (a popup took it, say). The press counts for that moment only: no window opened later clicks
+// its Stop.
+class TDeliveryWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!Pending().Frame || !watched->isWindowType() || !IsFromTheServer(event->type()))
+            return false;
+        const auto time = static_cast<xcb_timestamp_t>(static_cast<QInputEvent*>(event)->timestamp());
+        // The server's clock wraps; the press's own event has its time.
+        if (time != 0 && static_cast<int32_t>(time - Pending().Time) >= 0)
+            Pending() = {};
+        return false;
+    }
+
+private:
+    static bool IsFromTheServer(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 class TFilter : public QAbstractNativeEventFilter
 {
@@ -115,7 +162,7 @@ public:
         if (!stop || !stop->isEnabled())
             return false;
         if (!frame->IsBlocked())
-            Pending() = {frame, stop, global};
+            Pending() = {frame, stop, global, press.Time};
         else if (CoveredAt(frame, global))
             ClickSoon(stop);
         return false;
@@ -136,6 +183,7 @@ void TCoveredStopPress::Install()
         return;
     filter = new TFilter(x11->connection());
     qGuiApp->installNativeEventFilter(filter);
+    qGuiApp->installEventFilter(new TDeliveryWatch(qGuiApp));
 }
 
 void TCoveredStopPress::Blocked(TTemplateWin* frame)

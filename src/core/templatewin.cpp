@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -51,7 +52,7 @@ static void KeepValueRoom(QAbstractSpinBox* spin)
         spin->setMinimumWidth(width);
 }
 
-TTemplateWin::TTemplateWin(QWidget* parent)
+TTemplateWin::TTemplateWin(QWidget* parent, TFrameSurface surface)
     : QDialog(parent)
 {
     ui.setupUi(this);
@@ -89,8 +90,9 @@ TTemplateWin::TTemplateWin(QWidget* parent)
     Buttons[TemplateButton_StartDown] = ui.toolButton_StartDown;
     Buttons[TemplateButton_StopAndNext] = ui.toolButton_StopAndNext;
     // Stop answers the touch itself, not the finger's lift: whatever the run does in between (its
-    // next page, a window opened over this one, a notice) cannot take the tap.
-    ui.toolButton_Stop->installEventFilter(this);
+    // next page, a window opened over this one, a notice) cannot take the tap. Its tool tip comes
+    // through the same watch.
+    WatchTouch(ui.toolButton_Stop);
     TCoveredStopPress::Install();
     KeepAskingOnTop();
 
@@ -109,6 +111,11 @@ TTemplateWin::TTemplateWin(QWidget* parent)
 
     setWindowModality(Qt::WindowModal);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // The toolkit makes a shown window anew when OpenGL content first comes into it, and every tap
+    // in between is lost (a Stop among them). An OpenGL widget here from the start, never shown,
+    // has the window made for that content now.
+    if (surface == TFrameSurface::OpenGL)
+        (new QOpenGLWidget(this))->hide();
     showMaximized();
 
     EnableButtons({TemplateButton_Database, TemplateButton_Status, TemplateButton_Lock});
@@ -194,7 +201,8 @@ void TTemplateWin::WatchToolTips()
 {
     const QList<QWidget*> widgets = findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
-        if (!widget->toolTip().isEmpty())
+        // The Stop is watched from the start.
+        if (widget != ui.toolButton_Stop && !widget->toolTip().isEmpty())
             WatchTouch(widget);
     }
 }
@@ -503,9 +511,9 @@ void TTemplateWin::SetReadOnly()
 
 bool TTemplateWin::event(QEvent* event)
 {
-    // Qt makes a new native window for a frame that has been shown when OpenGL content comes into
-    // it (the DRM curves) and shows it without the frame's modality: it would open behind the
-    // window below it and take no input. The new window gets it before it is shown.
+    // Should the toolkit still make a new native window for a frame that has been shown, it shows it
+    // without the frame's modality: it would open behind the window below it and take no input.
+    // The new window gets it before it is shown.
     if (event->type() == QEvent::WinIdChange && windowHandle())
         windowHandle()->setModality(windowModality());
     if (event->type() == QEvent::WindowBlocked && !Blocked) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framesurface.h"
 #include "ledstate.h"
 #include "ui_templatewin.h"
 
@@ -46,7 +47,8 @@ class TTemplateWin : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TTemplateWin(QWidget* parent = nullptr);
+    // The frame shows itself at once; its window is made for the surface it will carry.
+    explicit TTemplateWin(QWidget* parent = nullptr, TFrameSurface surface = TFrameSurface::Raster);
     ~TTemplateWin() override;
 
     // Public so that a page reaches the tool buttons through its top-level window.

@@ -2,6 +2,7 @@
 
 #include "changerpositions.h"
 #include "frameseams.h"
+#include "framesurface.h"
 #include "seam.h"
 #include "testtypes.h"
 
@@ -96,6 +97,8 @@ class TResultWinFactory
 public:
     virtual ~TResultWinFactory() = default;
     virtual TResultWindow* CreateResultWin(TResultWinKind kind, QWidget* host) = 0;
+    // What the frame of such a window is made for, before the window comes into it.
+    virtual TFrameSurface FrameSurface(TResultWinKind) const { return TFrameSurface::Raster; }
 };
 
 // The save dialog of a measurement program (TSaveMeasurementParamsWin).

@@ -142,7 +142,7 @@ void TMeasurementLevelBase::ShowInResultWin(TResultWinKind kind, TVibrationPoint
     auto factory = TDatabaseSeams::ResultWins.Require();
     if (!factory)
         return;
-    const auto frame = CreateNodeFrame(ParentWidget());
+    const auto frame = CreateNodeFrame(ParentWidget(), factory->FrameSurface(kind));
     TResultWindow* window = factory->CreateResultWin(kind, frame->ui.widgetBase);
     if (!window)
         return;

@@ -10,9 +10,9 @@ const QString NameTakenText = QStringLiteral("Такое наименовани�
 const QString TestNameTakenText = QStringLiteral("Такое наименование теста уже есть !");
 const QString BadNameText = QStringLiteral("Некорректное наименование !");
 
-std::unique_ptr<TTemplateWin> CreateNodeFrame(QWidget* parent)
+std::unique_ptr<TTemplateWin> CreateNodeFrame(QWidget* parent, TFrameSurface surface)
 {
-    return std::make_unique<TTemplateWin>(parent);
+    return std::make_unique<TTemplateWin>(parent, surface);
 }
 
 bool CheckChildName(

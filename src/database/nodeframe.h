@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framesurface.h"
+
 #include <QString>
 
 #include <memory>
@@ -14,7 +16,7 @@ extern const QString TestNameTakenText;
 extern const QString BadNameText;
 
 // A frame window for one node operation, parented to the nodes' dialog parent.
-std::unique_ptr<TTemplateWin> CreateNodeFrame(QWidget* parent);
+std::unique_ptr<TTemplateWin> CreateNodeFrame(QWidget* parent, TFrameSurface surface = TFrameSurface::Raster);
 
 // Whether a child of parent may take name (child null for a new one): the directory name must
 // be usable and neither the shown names nor the directory names of the siblings may hold it in

@@ -28,7 +28,7 @@ bool RunResultWindow(TResultWinKind kind, QWidget* parent, TTestLevel* test)
     auto factory = TDatabaseSeams::ResultWins.Require();
     if (!factory)
         return false;
-    const auto frame = CreateNodeFrame(parent);
+    const auto frame = CreateNodeFrame(parent, factory->FrameSurface(kind));
     TResultWindow* window = factory->CreateResultWin(kind, frame->ui.widgetBase);
     if (!window)
         return false;

@@ -40,6 +40,13 @@ public:
             return nullptr;
         }
     }
+
+    // The DRM curves come with OpenGL where the screen can take it.
+    TFrameSurface FrameSurface(TResultWinKind kind) const override
+    {
+        return kind == TResultWinKind::DRM && TResultWin_DRM::OpenGLCurves() ? TFrameSurface::OpenGL
+                                                                             : TFrameSurface::Raster;
+    }
 };
 
 class TSaveDialogs : public TSaveDialogFactory

@@ -13,6 +13,7 @@
 #include "x11pressestaken.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -156,6 +157,8 @@ private slots:
                 << has << QStringLiteral("given before") << 1;
             QTest::addRow("%s, read once a box that asks is open", qPrintable(has))
                 << has << QStringLiteral("question") << 0;
+            QTest::addRow("%s, read before a box that asks opens, given after", qPrintable(has))
+                << has << QStringLiteral("question read before") << 0;
         }
     }
 
@@ -182,7 +185,7 @@ private slots:
         QSignalSpy stopped(stop, &QToolButton::clicked);
         std::unique_ptr<QWidget> over;
         const auto cover = [&] {
-            if (when == QLatin1String("question")) {
+            if (when.startsWith(QLatin1String("question"))) {
                 auto question = std::make_unique<QMessageBox>(
                     QMessageBox::Question, QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"), QMessageBox::Yes);
                 StyleMessageBox(question.get());
@@ -193,7 +196,8 @@ private slots:
             }
         };
 
-        if (when == QLatin1String("read before"))
+        const bool readBefore = when.endsWith(QLatin1String("read before"));
+        if (readBefore)
             PressesTaken.AtNextPress = cover;
         const int taken = PressesTaken.Count();
         QVERIFY(Click(stop));
@@ -202,7 +206,7 @@ private slots:
         if (when == QLatin1String("given before")) {
             QTRY_COMPARE(stopped.count(), 1);
             cover();
-        } else if (when != QLatin1String("read before")) {
+        } else if (!readBefore) {
             cover();
         }
         QTRY_VERIFY(PressesTaken.Count() > taken);
@@ -218,6 +222,36 @@ private slots:
             box->close();
             QTRY_VERIFY(!box);
         }
+    }
+
+    // A tap on Stop that a popup open on the frame takes (it closes the popup; the Stop is not
+    // clicked) counts for its own moment only: a window opened over the frame later stops nothing.
+    void stopTapTakenByAPopupStopsNothingLater()
+    {
+        TTemplateWin frame;
+        frame.SetContent(new QWidget(frame.ui.widgetBase));
+        frame.EnableButtons({TemplateButton_Stop});
+        QToolButton* stop = frame.Buttons[TemplateButton_Stop];
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QMenu menu(&frame);
+        menu.addAction(QStringLiteral("Пункт"));
+        menu.popup(frame.mapToGlobal(QPoint(20, 20)));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QVERIFY(!menu.geometry().contains(stop->mapToGlobal(stop->rect().center())));
+        QSignalSpy stopped(stop, &QToolButton::clicked);
+
+        const int taken = PressesTaken.Count();
+        QVERIFY(Click(stop));
+        QTRY_VERIFY(PressesTaken.Count() > taken);
+        QTRY_VERIFY(!menu.isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(stopped.count(), 0);
+
+        TTemplateWin over(&frame);
+        QVERIFY(QTest::qWaitForWindowExposed(&over));
+        QVERIFY(frame.IsBlocked());
+        QCoreApplication::processEvents();
+        QCOMPARE(stopped.count(), 0);
     }
 };
 

@@ -4,6 +4,8 @@
 // the rig's DRM test, the unit's states handed to the link, the run taken to its start position or
 // to its first switching.
 
+#include "databaseseams.h"
+#include "nodeframe.h"
 #include "resultwin_drm.h"
 #include "resultwinrig.h"
 #include "schedulertestkit.h"
@@ -22,6 +24,20 @@ protected:
     void OpenRun()
     {
         OpenFrame();
+        Window->SetTest(Test);
+        Link->StatusReceived = true;
+    }
+
+    // The same, the window and its frame made by the program's own factory, as for a DRM test of
+    // the database (its windows' services installed).
+    void OpenRunAsTheProgram()
+    {
+        TResultWinFactory* windows = TDatabaseSeams::ResultWins.Require();
+        QVERIFY(windows);
+        Frame = CreateNodeFrame(nullptr, windows->FrameSurface(TResultWinKind::DRM));
+        Window = dynamic_cast<TResultWin_DRM*>(windows->CreateResultWin(TResultWinKind::DRM, Frame->ui.widgetBase));
+        QVERIFY(Window);
+        Frame->SetContent(Window->PageWidget());
         Window->SetTest(Test);
         Link->StatusReceived = true;
     }
@@ -45,8 +61,14 @@ protected:
         Window->toolButton_StartStop->click();
         program->TimerTick();
         QCOMPARE(program->CurrentStep, 1);
-        if (entry == 1)
-            return;
+        if (entry != 1)
+            FromStartToFirstSwitching();
+    }
+
+    // From the start position on to the first switching, waiting for the operator.
+    void FromStartToFirstSwitching()
+    {
+        TTestsScheduler* program = Program();
         Window->toolButton_Continue->click();
         program->TimerTick();
         Status(DeviceState_Stopped);

@@ -32,6 +32,7 @@
 #include "templatewin.h"
 #include "tempprogramdir.h"
 #include "testsscheduler.h"
+#include "windowsservices.h"
 #include "x11operator.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QOpenGLWidget>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStyleOptionSpinBox>
@@ -49,7 +52,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 using S = TTestsScheduler;
@@ -72,6 +77,31 @@ protected:
             ++Count;
         return false;
     }
+};
+
+// Calls once, at the first event that matches, whatever it is sent to.
+class TAtFirstEvent : public QObject
+{
+public:
+    TAtFirstEvent(std::function<bool(QObject*, QEvent*)> matches, std::function<void()> call)
+        : Matches(std::move(matches))
+        , Call(std::move(call))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TAtFirstEvent() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (Call && Matches(watched, event))
+            std::exchange(Call, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<bool(QObject*, QEvent*)> Matches;
+    std::function<void()> Call;
 };
 
 // The main menu as the program opens it.
@@ -262,6 +292,7 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
         InstallResultsServices();
         InstallSetupServices();
+        InstallWindowsServices();
     }
 
     void cleanup()
@@ -489,7 +520,7 @@ private slots:
     {
         QVERIFY(SetUpDrm());
         QVERIFY2(TResultWin_DRM::OpenGLCurves(), "no OpenGL context on this X server");
-        OpenRun();
+        OpenRunAsTheProgram();
         RunTo(1);
         QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
         const int children = Tree(Frame.get()).size();
@@ -500,24 +531,14 @@ private slots:
 
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Failed to make context current")));
         // The run goes on behind the notice, as the unit and the program drive it.
-        Window->toolButton_Continue->click();
-        Program()->TimerTick();
-        Status(DeviceState_Stopped);
-        Status(DeviceState_Stopped);
-        Unit->Pump();
-        Status(DeviceState_Standby);
-        Program()->TimerTick();
-        QCOMPARE(Program()->CurrentStep, 3);
-        Status(DeviceState_Standby);
-        QCOMPARE(Program()->GetState(), S::DRMState_WaitUser);
+        FromStartToFirstSwitching();
         const WId frameBefore = Frame->winId();
         MeasureFirstSwitching();
         // The program moves on; the measured switching's charts come, its curves with OpenGL.
         Program()->TimerTick();
         QVERIFY(Window->WaveSeries[0] && Window->WaveSeries[0]->useOpenGL());
         QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
-        if (Frame->winId() != frameBefore)
-            qInfo("the frame's window was made anew for the curves");
+        QCOMPARE(Frame->winId(), frameBefore);
 
         QVERIFY2(notice && notice->isVisible(), "the notice went with the window made anew");
         QVERIFY(OnTop(NotSavedNotice));
@@ -525,6 +546,97 @@ private slots:
         QCOMPARE(Tree(Frame.get()).size(), children);
         QVERIFY(Answer(NotSavedNotice));
         Window->StopMeasurement();
+        FinishStop();
+    }
+
+    // A fresh DRM window's first chart page brings its first OpenGL curves. The frame's window was
+    // made for them with the frame, so the page leaves it as it is (the same X window before and
+    // after), and one tap on Stop at any moment around the page stops the run once, with or
+    // without a notice standing. The tap is clicked at the server and read by the program later.
+    void stopTappedAroundTheFirstChartPageStopsOnce_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("notice");
+        const char* const moments[] = {"before the page", "as the curves are shown", "as the frame's window would go",
+            "after the page, read later", "once the page is on the screen"};
+        for (const char* moment : moments) {
+            QTest::addRow("%s", moment) << QString::fromLatin1(moment) << false;
+            QTest::addRow("%s, notice up", moment) << QString::fromLatin1(moment) << true;
+        }
+    }
+
+    void stopTappedAroundTheFirstChartPageStopsOnce()
+    {
+        QFETCH(QString, moment);
+        QFETCH(bool, notice);
+        QVERIFY(SetUpDrm());
+        QVERIFY2(TResultWin_DRM::OpenGLCurves(), "no OpenGL context on this X server");
+        OpenRunAsTheProgram();
+        RunTo(1);
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        QPointer<QMessageBox> standing = notice ? NotSavedNoticeOnTop() : nullptr;
+        QVERIFY(standing || !notice);
+        FromStartToFirstSwitching();
+        MeasureFirstSwitching();
+
+        QToolButton* stop = Frame->Buttons[TemplateButton_Stop];
+        QVERIFY(stop->isVisible() && stop->isEnabled());
+        const QPoint at = stop->mapToGlobal(stop->rect().center());
+        QVERIFY(!standing || Uncovered(stop, stop->rect(), standing) == at);
+        QSignalSpy stops(stop, &QToolButton::clicked);
+        QGuiApplication::sync();
+        const WId frameBefore = Frame->winId();
+        int madeAnew = 0;
+        TAtFirstEvent watchWindow(
+            [this](QObject* watched, QEvent* event) {
+                return watched == Frame.get() && event->type() == QEvent::WinIdChange;
+            },
+            [&madeAnew] { ++madeAnew; });
+
+        // The program's requests so far have reached the server, and the server has given the
+        // press out; the program reads it when it next runs its events.
+        bool tapped = false;
+        const auto tap = [&] {
+            QGuiApplication::sync();
+            tapped = Operator.Click(at) && Operator.Sync();
+        };
+        const auto curvesShown = [this](QObject* watched, QEvent* event) {
+            return event->type() == QEvent::Show && qobject_cast<QOpenGLWidget*>(watched)
+                && Window->isAncestorOf(static_cast<QWidget*>(watched));
+        };
+        const auto windowGoes = [this](QObject* watched, QEvent* event) {
+            return watched == Frame->windowHandle() && event->type() == QEvent::PlatformSurface
+                && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+                == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed;
+        };
+        std::unique_ptr<TAtFirstEvent> during;
+        if (moment == QLatin1String("before the page"))
+            tap();
+        else if (moment == QLatin1String("as the curves are shown"))
+            during = std::make_unique<TAtFirstEvent>(curvesShown, tap);
+        else if (moment == QLatin1String("as the frame's window would go"))
+            during = std::make_unique<TAtFirstEvent>(windowGoes, tap);
+        // The program moves on; the measured switching's page comes, its curves with OpenGL.
+        Program()->TimerTick();
+        during.reset();
+        QVERIFY(Window->WaveSeries[0] && Window->WaveSeries[0]->useOpenGL());
+        if (moment == QLatin1String("once the page is on the screen")) {
+            QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+            QCoreApplication::processEvents();
+        }
+        // Where the window did not go, the tap comes once the page is there.
+        if (!tapped)
+            tap();
+        QVERIFY(tapped);
+
+        QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, 10000);
+        QVERIFY(Program()->IsStopping());
+        QCoreApplication::processEvents();
+        QCOMPARE(stops.count(), 1);
+        QCOMPARE(madeAnew, 0);
+        QCOMPARE(Frame->winId(), frameBefore);
+        if (standing)
+            QVERIFY(OnTop(NotSavedNotice));
         FinishStop();
     }
 

@@ -81,6 +81,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A frame's window made anew while shown drops every tap in between.
+        if (event->type() == QEvent::WinIdChange && qobject_cast<TTemplateWin*>(watched)
+            && static_cast<QWidget*>(watched)->isVisible())
+            QTest::qFail("a frame's window was made anew while shown", __FILE__, __LINE__);
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto window = static_cast<QWidget*>(watched);
