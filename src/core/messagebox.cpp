@@ -180,9 +180,14 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Show:
+            Remember(watched);
+            [[fallthrough]];
         case QEvent::ZOrderChange:
             if (Covers(watched, event->type()))
                 RestackSoon();
+            return false;
+        case QEvent::Hide:
+            Forget(watched);
             return false;
         case QEvent::Shortcut:
             return RefusesShortcut(watched);
@@ -243,18 +248,38 @@ private:
 
     static bool IsAsking(const QWidget* window) { return window->windowModality() == Qt::ApplicationModal; }
 
-    // The boxes that ask, shown: the one answered first (the last opened) last.
-    static QWidgetList Asking()
+    // The toolkit's list of windows has no order, and the active modal window may be a frame opened
+    // behind the boxes, so the order in which the boxes were shown is kept here.
+    void Remember(QObject* watched)
+    {
+        if (!watched->isWidgetType())
+            return;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || !IsAsking(window) || IsPassing(window))
+            return;
+        Forget(window);
+        Opened.append(window);
+    }
+
+    void Forget(QObject* watched)
+    {
+        Opened.removeIf([watched](const QPointer<QWidget>& box) { return !box || box.data() == watched; });
+    }
+
+    // The boxes that ask, shown: the one answered first (the last opened) last. One shown before
+    // the order watched the program is older than those it saw.
+    QWidgetList Asking() const
     {
         QWidgetList asking;
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows) {
-            if (window->isVisible() && IsAsking(window) && !IsPassing(window))
+            if (window->isVisible() && IsAsking(window) && !IsPassing(window) && !Opened.contains(window))
                 asking.append(window);
         }
-        QWidget* active = QApplication::activeModalWidget();
-        if (asking.removeOne(active))
-            asking.append(active);
+        for (QWidget* box : Opened) {
+            if (box && box->isVisible() && IsAsking(box))
+                asking.append(box);
+        }
         return asking;
     }
 
@@ -347,6 +372,8 @@ private:
     }
 
     QList<QMessageBox*> Notices;
+    // The boxes that ask, in the order they were shown.
+    QList<QPointer<QWidget>> Opened;
     QPointer<QWidget> StopPressedIn;
     bool RestackDue = false;
 };

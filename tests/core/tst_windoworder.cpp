@@ -1,0 +1,136 @@
+// The order of the program's windows on a real X server with no window manager, as on the
+// instrument, where nothing but the program keeps a window above another and a click goes to the
+// top-most window at its point. Boxes that ask stand in the order they were opened, the last opened
+// on top, whatever window opens behind them, and each takes one tap in turn.
+
+#include "messagebox.h"
+#include "modaldriver.h"
+#include "standingnotice.h"
+#include "templatewin.h"
+#include "x11operator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs act this many calls deeper on the stack. A box run on the stack (AskYesNo's) then lies at
+// another address, and the toolkit, which keeps its windows in a hash of their addresses, lists
+// them in another order: rounds at several depths meet the orders a run of the program may meet.
+void AtStackDepth(int depth, const std::function<void()>& act)
+{
+    volatile char room[64] = {};
+    if (depth > 0)
+        AtStackDepth(depth - 1, act);
+    else
+        act();
+    room[0] = room[1];
+}
+
+} // namespace
+
+class TestWindowOrder : public QObject
+{
+    Q_OBJECT
+
+    TX11Operator Operator;
+
+    // The window a run's next step opens behind the boxes that ask; it goes with its frame.
+    QPointer<TTemplateWin> Control;
+    // The boxes by their place in the row, as their calls returned with the button tapped.
+    QList<int> Answered;
+
+    unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
+
+    bool Click(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
+
+    // Box `index` of the row `boxes` ('Q' a question, 'M' a message) is run as the program runs it;
+    // while it stands, the next one comes from inside it, as from a timer; after the last, the
+    // control window opens over the frame. Each box, once the ones opened after it are answered,
+    // must be the top-most window, and one tap on its button answers it.
+    void Ask(QWidget* frame, const QString& boxes, int index)
+    {
+        if (index == boxes.size()) {
+            Control = new TTemplateWin(frame);
+            QVERIFY(QTest::qWaitForWindowExposed(Control.data()));
+            return;
+        }
+        const bool question = boxes[index] == QLatin1Char('Q');
+        WhenModal(
+            [=](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                QVERIFY(QTest::qWaitForWindowExposed(box));
+                Ask(frame, boxes, index + 1);
+                if (QTest::currentTestFailed())
+                    return;
+                // The server has done what the program asked so far, before the stacking is looked at.
+                QGuiApplication::sync();
+                QTRY_COMPARE(TopWindow(), static_cast<unsigned long>(box->winId()));
+                QVERIFY(Click(box->button(question ? QMessageBox::Yes : QMessageBox::Ok)));
+                QTRY_VERIFY(!box->isVisible());
+            },
+            30000, frame);
+        const QString text = QStringLiteral("Окно %1").arg(index + 1);
+        if (question) {
+            if (AskYesNo(QStringLiteral("Вопрос"), text, TYesAnswer::KeepsData))
+                Answered << index;
+        } else {
+            ShowMessage(QMessageBox::Information, QStringLiteral("Сообщение"), text, QStringLiteral("OK"));
+            Answered << index;
+        }
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension"); }
+
+    void cleanup()
+    {
+        delete Control.data();
+        CloseNotices();
+    }
+
+    void boxesThatAskAreAnsweredLastOpenedFirst_data()
+    {
+        QTest::addColumn<QString>("boxes");
+        QTest::newRow("a question over a question") << QStringLiteral("QQ");
+        QTest::newRow("a question over a message") << QStringLiteral("MQ");
+        QTest::newRow("a message over a question") << QStringLiteral("QM");
+        QTest::newRow("three questions") << QStringLiteral("QQQ");
+        QTest::newRow("a message between two questions") << QStringLiteral("QMQ");
+    }
+
+    // A question comes from a timer while another box stands, then a run's next step opens its
+    // control window over the frame, behind them: the last opened stands on top and takes the tap,
+    // then the one before it.
+    void boxesThatAskAreAnsweredLastOpenedFirst()
+    {
+        QFETCH(QString, boxes);
+        TTemplateWin frame;
+        frame.SetContent(new QWidget(frame.ui.widgetBase));
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QList<int> lastFirst;
+        for (int index = boxes.size() - 1; index >= 0; --index)
+            lastFirst << index;
+
+        for (int round = 0; round < 8; ++round) {
+            Answered.clear();
+            AtStackDepth(round, [&] { Ask(&frame, boxes, 0); });
+            if (QTest::currentTestFailed()) {
+                qWarning("in round %d", round + 1);
+                return;
+            }
+            QCOMPARE(Answered, lastFirst);
+            QVERIFY(Control);
+            delete Control.data();
+        }
+    }
+};
+
+QTEST_MAIN(TestWindowOrder)
+#include "tst_windoworder.moc"
