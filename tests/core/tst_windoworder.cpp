@@ -1,7 +1,8 @@
 // The order of the program's windows on a real X server with no window manager, as on the
 // instrument, where nothing but the program keeps a window above another and a click goes to the
 // top-most window at its point. Boxes that ask stand in the order they were opened, the last opened
-// on top, whatever window opens behind them, and each takes one tap in turn.
+// on top, whatever window opens behind them, and each takes one tap in turn; a window a box opened
+// itself stays above it, and keeping it there comes to an end.
 
 #include "messagebox.h"
 #include "modaldriver.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QtTest>
@@ -18,6 +20,24 @@
 #include <functional>
 
 namespace {
+
+// Counts the raises of the program's windows: each one tells the window order to look again.
+class TRaiseCounter : public QObject
+{
+public:
+    TRaiseCounter() { qApp->installEventFilter(this); }
+
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ZOrderChange && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow())
+            ++Count;
+        return false;
+    }
+};
 
 // Runs act this many calls deeper on the stack. A box run on the stack (AskYesNo's) then lies at
 // another address, and the toolkit, which keeps its windows in a hash of their addresses, lists
@@ -48,6 +68,18 @@ class TestWindowOrder : public QObject
     unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
     bool Click(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
+
+    // Where the server stacks a window among the program's shown ones, from the bottom; -1 where
+    // it is not shown.
+    int StackPlace(const QWidget* window) const
+    {
+        const QList<TX11Operator::TWindow> shown = Operator.ShownWindows(TX11Operator::OwnInstance());
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown[i].Id == static_cast<unsigned long>(window->winId()))
+                return i;
+        }
+        return -1;
+    }
 
     // Box `index` of the row `boxes` ('Q' a question, 'M' a message) is run as the program runs it;
     // while it stands, the next one comes from inside it, as from a timer; after the last, the
@@ -129,6 +161,68 @@ private slots:
             QVERIFY(Control);
             delete Control.data();
         }
+    }
+
+    void ownWindowStaysAboveItsBoxAndTheOrderSettles_data()
+    {
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("a box that asks") << false;
+        QTest::newRow("a box that asks over a notice") << true;
+    }
+
+    // A window a box opened itself (a dialog's keyboard, say) stays above the box; raising it is a
+    // raise of the program's windows as any other, yet once the order is right nothing more is
+    // raised.
+    void ownWindowStaysAboveItsBoxAndTheOrderSettles()
+    {
+        QFETCH(bool, notice);
+        TTemplateWin frame;
+        frame.SetContent(new QWidget(frame.ui.widgetBase));
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QPointer<QMessageBox> standing;
+        if (notice) {
+            standing = OpenNotice(&frame);
+            QVERIFY(standing);
+            QVERIFY(QTest::qWaitForWindowExposed(standing.data()));
+        }
+
+        WhenModal(
+            [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                QVERIFY(QTest::qWaitForWindowExposed(box));
+                auto* own = new QDialog(box);
+                own->setObjectName(QStringLiteral("dialog_Own"));
+                own->resize(300, 120);
+                own->show();
+                QVERIFY(QTest::qWaitForWindowExposed(own));
+                const auto inOrder = [&] {
+                    const int frameAt = StackPlace(&frame);
+                    const int noticeAt = standing ? StackPlace(standing) : frameAt;
+                    return StackPlace(own) > StackPlace(box) && StackPlace(box) > noticeAt && noticeAt >= frameAt;
+                };
+                QGuiApplication::sync();
+                QTRY_VERIFY(inOrder());
+
+                TRaiseCounter raises;
+                // The frame raises itself behind them, as it does when a page is put in it.
+                frame.raise();
+                QGuiApplication::sync();
+                QTRY_VERIFY(inOrder());
+                // Turns of the event loop, each of which would run an order asked for in the one before.
+                for (int turn = 0; turn < 100; ++turn)
+                    QCoreApplication::processEvents();
+                QVERIFY2(raises.Count <= 8, qPrintable(QStringLiteral("%1 raises").arg(raises.Count)));
+                QGuiApplication::sync();
+                QVERIFY(inOrder());
+                own->close();
+                QVERIFY(Click(box->button(QMessageBox::Yes)));
+                QTRY_VERIFY(!box->isVisible());
+            },
+            30000, &frame);
+        const bool yes = AskYesNo(QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"), TYesAnswer::KeepsData);
+        if (!QTest::currentTestFailed())
+            QVERIFY(yes);
     }
 };
 
