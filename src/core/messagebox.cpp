@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -108,7 +109,7 @@ namespace {
 
 // A notice: a window of its own, with no parent, so that it outlives the window it was opened over
 // and leaves that window as it was (a child box asked for its native window would make every area
-// of its parent a native window too). It stands where it would as that window's child: centred on it.
+// of its parent a native window too). It stands centred on that window.
 class TNoticeBox : public QMessageBox
 {
 public:
@@ -122,10 +123,28 @@ protected:
     {
         QMessageBox::showEvent(event);
         if (Over && !event->spontaneous())
-            adjustPosition(Over);
+            CentreOn(Over->window());
     }
 
 private:
+    // The toolkit's own placement leaves room for a title bar that no window manager draws here.
+    void CentreOn(const QWidget* window)
+    {
+        const QRect over = window->frameGeometry();
+        QRect stands(QPoint(), frameGeometry().size());
+        stands.moveTopLeft(
+            over.topLeft() + QPoint((over.width() - stands.width()) / 2, (over.height() - stands.height()) / 2));
+        // On the screen, where the window is smaller than the notice.
+        if (const QScreen* screen = window->screen()) {
+            const QRect room = screen->availableGeometry();
+            stands.moveRight(qMin(stands.right(), room.right()));
+            stands.moveBottom(qMin(stands.bottom(), room.bottom()));
+            stands.moveLeft(qMax(stands.left(), room.left()));
+            stands.moveTop(qMax(stands.top(), room.top()));
+        }
+        move(stands.topLeft());
+    }
+
     QPointer<QWidget> Over;
 };
 

@@ -2,7 +2,8 @@
 // instrument, where nothing but the program keeps a window above another and a click goes to the
 // top-most window at its point. Boxes that ask stand in the order they were opened, the last opened
 // on top, whatever window opens behind them, and each takes one tap in turn; a window a box opened
-// itself stays above it, and keeping it there comes to an end.
+// itself stays above it, and keeping it there comes to an end; a notice stands on the middle of the
+// window it was opened over.
 
 #include "messagebox.h"
 #include "modaldriver.h"
@@ -79,6 +80,16 @@ class TestWindowOrder : public QObject
                 return i;
         }
         return -1;
+    }
+
+    QRect ServerGeometry(const QWidget* window) const
+    {
+        const QList<TX11Operator::TWindow> shown = Operator.ShownWindows(TX11Operator::OwnInstance());
+        for (const TX11Operator::TWindow& each : shown) {
+            if (each.Id == static_cast<unsigned long>(window->winId()))
+                return each.Geometry;
+        }
+        return QRect();
     }
 
     // Box `index` of the row `boxes` ('Q' a question, 'M' a message) is run as the program runs it;
@@ -223,6 +234,37 @@ private slots:
         const bool yes = AskYesNo(QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"), TYesAnswer::KeepsData);
         if (!QTest::currentTestFailed())
             QVERIFY(yes);
+    }
+
+    void noticeStandsOnTheMiddleOfItsWindow_data()
+    {
+        QTest::addColumn<bool>("overPage");
+        QTest::newRow("opened over the frame") << false;
+        QTest::newRow("opened over the frame's page") << true;
+    }
+
+    // No window manager draws a title bar here, so nothing is to be left for one.
+    void noticeStandsOnTheMiddleOfItsWindow()
+    {
+        QFETCH(bool, overPage);
+        TTemplateWin frame;
+        auto* page = new QWidget(frame.ui.widgetBase);
+        frame.SetContent(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QPointer<QMessageBox> box = OpenNotice(overPage ? page : static_cast<QWidget*>(&frame));
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+        QGuiApplication::sync();
+
+        const QRect window = ServerGeometry(&frame);
+        QCOMPARE(window.size(), QSize(1024, 600));
+        const QRect stands = ServerGeometry(box);
+        QVERIFY(window.contains(stands));
+        // Equal room on either side, but for the odd pixel of an odd difference.
+        const QString at
+            = QStringLiteral("%1x%2 at %3,%4").arg(stands.width()).arg(stands.height()).arg(stands.x()).arg(stands.y());
+        QVERIFY2(qAbs((stands.left() - window.left()) - (window.right() - stands.right())) <= 1, qPrintable(at));
+        QVERIFY2(qAbs((stands.top() - window.top()) - (window.bottom() - stands.bottom())) <= 1, qPrintable(at));
     }
 };
 
