@@ -227,6 +227,8 @@ private slots:
                 QGuiApplication::sync();
                 QVERIFY(inOrder());
                 own->close();
+                // Off the screen before the click, which goes to the server on another connection.
+                QGuiApplication::sync();
                 QVERIFY(Click(box->button(QMessageBox::Yes)));
                 QTRY_VERIFY(!box->isVisible());
             },
