@@ -5,11 +5,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -102,7 +109,7 @@ namespace {
 
 // A notice: a window of its own, with no parent, so that it outlives the window it was opened over
 // and leaves that window as it was (a child box asked for its native window would make every area
-// of its parent a native window too). It stands where it would as that window's child: centred on it.
+// of its parent a native window too). It stands centred on that window.
 class TNoticeBox : public QMessageBox
 {
 public:
@@ -116,10 +123,28 @@ protected:
     {
         QMessageBox::showEvent(event);
         if (Over && !event->spontaneous())
-            adjustPosition(Over);
+            CentreOn(Over->window());
     }
 
 private:
+    // The toolkit's own placement leaves room for a title bar that no window manager draws here.
+    void CentreOn(const QWidget* window)
+    {
+        const QRect over = window->frameGeometry();
+        QRect stands(QPoint(), frameGeometry().size());
+        stands.moveTopLeft(
+            over.topLeft() + QPoint((over.width() - stands.width()) / 2, (over.height() - stands.height()) / 2));
+        // On the screen, where the window is smaller than the notice.
+        if (const QScreen* screen = window->screen()) {
+            const QRect room = screen->availableGeometry();
+            stands.moveRight(qMin(stands.right(), room.right()));
+            stands.moveBottom(qMin(stands.bottom(), room.bottom()));
+            stands.moveLeft(qMax(stands.left(), room.left()));
+            stands.moveTop(qMax(stands.top(), room.top()));
+        }
+        move(stands.topLeft());
+    }
+
     QPointer<QWidget> Over;
 };
 
@@ -180,9 +205,15 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Show:
+            Remember(watched);
+            [[fallthrough]];
         case QEvent::ZOrderChange:
-            if (Covers(watched, event->type()))
+            // The restack's own raises put the windows where it wants them.
+            if (!Restacking && Covers(watched, event->type()))
                 RestackSoon();
+            return false;
+        case QEvent::Hide:
+            Forget(watched);
             return false;
         case QEvent::Shortcut:
             return RefusesShortcut(watched);
@@ -243,18 +274,38 @@ private:
 
     static bool IsAsking(const QWidget* window) { return window->windowModality() == Qt::ApplicationModal; }
 
-    // The boxes that ask, shown: the one answered first (the last opened) last.
-    static QWidgetList Asking()
+    // The toolkit's list of windows has no order, and the active modal window may be a frame opened
+    // behind the boxes, so the order in which the boxes were shown is kept here.
+    void Remember(QObject* watched)
+    {
+        if (!watched->isWidgetType())
+            return;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || !IsAsking(window) || IsPassing(window))
+            return;
+        Forget(window);
+        Opened.append(window);
+    }
+
+    void Forget(QObject* watched)
+    {
+        Opened.removeIf([watched](const QPointer<QWidget>& box) { return !box || box.data() == watched; });
+    }
+
+    // The boxes that ask, shown: the one answered first (the last opened) last. One shown before
+    // the order watched the program is older than those it saw.
+    QWidgetList Asking() const
     {
         QWidgetList asking;
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows) {
-            if (window->isVisible() && IsAsking(window) && !IsPassing(window))
+            if (window->isVisible() && IsAsking(window) && !IsPassing(window) && !Opened.contains(window))
                 asking.append(window);
         }
-        QWidget* active = QApplication::activeModalWidget();
-        if (asking.removeOne(active))
-            asking.append(active);
+        for (QWidget* box : Opened) {
+            if (box && box->isVisible() && IsAsking(box))
+                asking.append(box);
+        }
         return asking;
     }
 
@@ -284,30 +335,103 @@ private:
     void Restack()
     {
         RestackDue = false;
+        const QWidgetList stacked = Stacked();
+        // Bottom to top, as they must stand above the rest.
+        QWidgetList wanted;
         for (QMessageBox* notice : std::as_const(Notices)) {
             if (notice->isVisible())
-                notice->raise();
+                wanted.append(notice);
         }
         const QWidgetList asking = Asking();
         for (QWidget* box : asking)
-            RaiseWithItsOwn(box);
+            wanted << box << ItsOwn(box, stacked);
+        // Only what stands out of order is raised: each raise is a change of the order to look at.
+        Restacking = true;
+        for (int i = InOrderBelow(wanted, stacked); i < wanted.size(); ++i)
+            wanted[i]->raise();
+        Restacking = false;
     }
 
-    // A window the box opened itself (a dialog's own keyboard or question) stays above it.
-    static void RaiseWithItsOwn(QWidget* box)
+    // The windows a box opened itself (a dialog's own keyboard), which stay above it in the order
+    // they stand; a box that asks among them takes its place among the boxes.
+    static QWidgetList ItsOwn(const QWidget* box, const QWidgetList& stacked)
     {
-        box->raise();
+        QWidgetList own;
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows) {
-            if (window == box || !window->isVisible() || IsPassing(window))
+            if (window == box || !window->isVisible() || IsPassing(window) || IsAsking(window))
                 continue;
             for (const QWidget* owner = window->parentWidget(); owner; owner = owner->parentWidget()) {
                 if (owner == box) {
-                    window->raise();
+                    own.append(window);
                     break;
                 }
             }
         }
+        const auto place = [&stacked](QWidget* window) {
+            const qsizetype at = stacked.indexOf(window);
+            return at < 0 ? stacked.size() : at;
+        };
+        std::stable_sort(own.begin(), own.end(), [&](QWidget* a, QWidget* b) { return place(a) < place(b); });
+        return own;
+    }
+
+    // How many of the wanted windows (bottom to top) stand in order on top of the program's windows
+    // once the rest of them is raised over them in order; the rest is what must be raised.
+    static int InOrderBelow(const QWidgetList& wanted, const QWidgetList& stacked)
+    {
+        for (qsizetype keep = wanted.size(); keep > 0; --keep) {
+            QWidgetList below = stacked;
+            for (qsizetype i = keep; i < wanted.size(); ++i)
+                below.removeOne(wanted[i]);
+            if (below.size() >= keep && std::equal(wanted.cbegin(), wanted.cbegin() + keep, below.cend() - keep))
+                return int(keep);
+        }
+        return 0;
+    }
+
+    // The program's shown windows as the X server stacks them, bottom to top; empty where the
+    // order cannot be read (not on X), so that everything is raised. Asked on the toolkit's own
+    // connection, the answer follows every raise the toolkit has asked for.
+    QWidgetList Stacked()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return {};
+        QHash<xcb_window_t, QWidget*> shown;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            if (window->isVisible() && !IsPassing(window) && window->internalWinId())
+                shown.insert(xcb_window_t(window->internalWinId()), window);
+        }
+        if (shown.isEmpty())
+            return {};
+        if (Root == XCB_NONE)
+            Root = TreeOf(connection, shown.cbegin().key()).first;
+        QWidgetList stacked;
+        const QList<xcb_window_t> children = TreeOf(connection, Root).second;
+        for (const xcb_window_t child : children) {
+            if (QWidget* window = shown.value(child))
+                stacked.append(window);
+        }
+        return stacked;
+    }
+
+    // A window's root and its children, bottom to top.
+    static std::pair<xcb_window_t, QList<xcb_window_t>> TreeOf(xcb_connection_t* connection, xcb_window_t window)
+    {
+        std::pair<xcb_window_t, QList<xcb_window_t>> tree{XCB_NONE, {}};
+        if (window == XCB_NONE)
+            return tree;
+        xcb_query_tree_reply_t* reply = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!reply)
+            return tree;
+        tree.first = reply->root;
+        const xcb_window_t* children = xcb_query_tree_children(reply);
+        tree.second = QList<xcb_window_t>(children, children + xcb_query_tree_children_length(reply));
+        std::free(reply);
+        return tree;
     }
 
     // A press on the frame's Stop, and the moves and the release of that press.
@@ -347,8 +471,13 @@ private:
     }
 
     QList<QMessageBox*> Notices;
+    // The boxes that ask, in the order they were shown.
+    QList<QPointer<QWidget>> Opened;
     QPointer<QWidget> StopPressedIn;
     bool RestackDue = false;
+    bool Restacking = false;
+    // The screen's root window, whose children the server stacks.
+    xcb_window_t Root = XCB_NONE;
 };
 
 } // namespace
