@@ -216,15 +216,6 @@ QString TransformerOf(const QString& base, const QString& dir)
     return QString();
 }
 
-// Notes the directories from dir up towards base that are not there yet, before the restore
-// makes them: a transformer whose directory is among them is a new one, whatever the record
-// holds at its key.
-void NoteNewDirs(const QString& base, const QString& dir, QSet<QString>* newDirs)
-{
-    for (QString path = dir; path.size() > base.size() && !QFileInfo::exists(path); path = QFileInfo(path).path())
-        newDirs->insert(path);
-}
-
 bool WriteEntryFile(TZipArchiveReader& reader, const TZipEntry& entry, const QString& target)
 {
     QSaveFile file(target);
@@ -368,8 +359,10 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
     QStringList skippedLinks;
     // The directories something was written into: their transformers are restored ones.
     QSet<QString> restoredDirs;
-    // The directories the restore made, as they were not there before it.
-    QSet<QString> newDirs;
+    // The directories whose object.json the restore wrote where none was: a transformer there is
+    // a new one, whatever the record holds at its key, also where its directory was there before
+    // (left by a restore that failed to write the object, or any folder).
+    QSet<QString> madeObjects;
     for (const TZipEntry& entry : entries) {
         const QString name = entryPath(entry);
         if (entry.IsSymLink) {
@@ -382,7 +375,6 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
             continue;
         }
         if (entry.IsDir) {
-            NoteNewDirs(base, target, &newDirs);
             if (!QDir().mkpath(target)) {
                 failures.append(name);
                 continue;
@@ -398,12 +390,14 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
         }
         // Archives made without directory entries still restore their files.
         const QString dir = QFileInfo(target).absolutePath();
-        NoteNewDirs(base, dir, &newDirs);
+        const bool newObject = QFileInfo(target).fileName() == ObjectFileName && !QFileInfo::exists(target);
         if (!QDir().mkpath(dir) || !WriteEntryFile(reader, entry, target)) {
             failures.append(name);
             continue;
         }
         restoredDirs.insert(dir);
+        if (newObject)
+            madeObjects.insert(dir);
         if (databaseChanged)
             *databaseChanged = true;
     }
@@ -418,7 +412,7 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
     QStringList madeDirs;
     for (const QString& transformer : std::as_const(transformers)) {
         // Named as the tree names them, below the database folder as configured.
-        (newDirs.contains(transformer) ? madeDirs : keptDirs).append(plainBase + transformer.mid(base.size()));
+        (madeObjects.contains(transformer) ? madeDirs : keptDirs).append(plainBase + transformer.mid(base.size()));
     }
     TChangerPositions::Restored(keptDirs, madeDirs);
     if (!skippedLinks.isEmpty())

@@ -34,8 +34,9 @@ bool RenameNode(TDBLevel* node, const QString& name)
     node->SetName(name);
     if (node->LevelName == name)
         return true;
+    // A node being added has no directory yet: the one it could not make is named.
+    const QString dir = node->IsListed() ? node->Path : node->RenamedPath(name);
     ShowMessage(QMessageBox::Critical, QStringLiteral("Исправить наименование"),
-        QStringLiteral("Не удалось переименовать каталог:\n") + QDir::toNativeSeparators(node->Path),
-        QStringLiteral("OK"));
+        QStringLiteral("Не удалось переименовать каталог:\n") + QDir::toNativeSeparators(dir), QStringLiteral("OK"));
     return false;
 }

@@ -25,5 +25,6 @@ bool CheckChildName(
     TDBLevel* parent, const TDBLevel* child, const QString& name, const QString& title, const QString& takenText);
 
 // Gives a node a name checked with CheckChildName, renaming its directory; when that fails the
-// operator is told and the node keeps its name and directory.
+// operator is told which directory could not be renamed (or, for a node being added, made) and
+// the node keeps its name and directory.
 bool RenameNode(TDBLevel* node, const QString& name);

@@ -318,9 +318,10 @@ bool TTestLevel::Edit()
         const QString heldName = LevelName;
         const QDateTime heldDate = DateTime;
         const QString heldComment = Comment;
-        // The directory could not take the new name: nothing is written or changed.
+        // The directory could not take the new name (or be made, for a new test): nothing is
+        // written or changed, and the page stays with what was entered, for another try or a cancel.
         if (!RenameNode(this, name))
-            return false;
+            continue;
         fresh.FitToObject(object);
         fresh.CopyTo(this);
         DateTime = QDateTime::currentDateTime();

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -286,10 +287,11 @@ private slots:
     }
 
     // A transformer deleted outside the program (or on a card moved from another instrument) left
-    // its counts in the record: a restore that makes its directory anew brings a transformer whose
-    // changers nobody counted, in doubt with no count, also after a new start of the program.
-    // Where its directory was there, the count is the restored transformer's own and stays. The
-    // directory may be made by a directory entry, as the parent of a file, or below a new plant.
+    // its counts in the record: a restore that writes its object.json where none was brings a
+    // transformer whose changers nobody counted, in doubt with no count, also after a new start of
+    // the program. Where its object.json was there, the count is the restored transformer's own and
+    // stays. The directory may be made by a directory entry, as the parent of a file, below a new
+    // plant, or be there already without a transformer in it.
     void restoreMakingATransformerAnewDropsItsStaleCount_data()
     {
         QTest::addColumn<QStringList>("entries"); // "/" at the end: a directory entry
@@ -302,8 +304,14 @@ private slots:
         QTest::newRow("files only, a deeper one first")
             << QStringList{"base/P/T/Run/settings.json", "base/P/T/object.json"} << QStringList() << false;
         QTest::newRow("plant there") << files << QStringList{"P/other.txt"} << false;
+        QTest::newRow("folder there, no transformer in it") << files << QStringList{"P/T/notes.txt"} << false;
+        QTest::newRow("folder there, directory entries")
+            << QStringList{"base/P/", "base/P/T/", "base/P/T/object.json"} << QStringList{"P/T/notes.txt"} << false;
+        QTest::newRow("folder left by a restore that wrote no object")
+            << QStringList{"base/P/T/object.json"} << QStringList{"P/T/Run/settings.json"} << false;
         QTest::newRow("transformer there")
             << QStringList{"base/P/T/Run/settings.json"} << QStringList{"P/T/object.json"} << true;
+        QTest::newRow("transformer there, its object overwritten") << files << QStringList{"P/T/object.json"} << true;
     }
 
     void restoreMakingATransformerAnewDropsItsStaleCount()
@@ -324,8 +332,17 @@ private slots:
         for (const QString& entry : entries)
             contents.append({entry, entry.endsWith('/') ? QByteArray() : QByteArray("{}")});
         WriteZip(zip, contents);
+        // An entry standing on something there asks first.
+        const bool asks = std::any_of(entries.begin(), entries.end(), [&](QString entry) {
+            StripToBaseRelative(entry);
+            return QFileInfo::exists(env.Path(entry));
+        });
+        QStringList messages;
+        if (asks)
+            RunModalSteps({AnswerMessage(&messages, "Да")});
 
         QVERIFY(ExtractDatabaseArchive(zip));
+        QCOMPARE(messages, asks ? QStringList{"Перезаписать данные?"} : QStringList());
         QVERIFY(QFileInfo::exists(env.Path("P/T/object.json")));
         const TPosition onLoad = kept ? TPosition{7, false} : TPosition{0, true};
         const TPosition offCircuit = kept ? TPosition{2, false} : TPosition{0, true};

@@ -224,7 +224,8 @@ private slots:
     }
 
     // A report that cannot be rewritten fails the rename: the directory keeps its name and every
-    // report its content, the one rewritten before the failure included.
+    // report its content, the one rewritten before the failure included; the page stays until the
+    // operator cancels it.
     void renameThatCannotRewriteAReportChangesNone()
     {
         TDatabaseEnv env;
@@ -244,8 +245,8 @@ private slots:
         {
             TFileSizeLimit limit(2048);
             QVERIFY(limit.IsSet());
-            RunModalSteps(
-                {TypeAndOk(QStringLiteral("lineEdit_Name"), QStringLiteral("Ratio 2")), AnswerMessage(&messages)});
+            RunModalSteps({TypeAndOk(QStringLiteral("lineEdit_Name"), QStringLiteral("Ratio 2")),
+                AnswerMessage(&messages), ClickButton(QStringLiteral("toolButton_Cancel"))});
             QVERIFY(!ratio->Edit());
         }
         QCOMPARE(messages.size(), 1);
@@ -286,19 +287,23 @@ private slots:
     }
 
     // A directory gone from disk behind the tree's back: the rename fails, says so and creates
-    // nothing, neither under the old name nor under the new one.
+    // nothing, neither under the old name nor under the new one. A test's page stays with what
+    // was entered, until the operator cancels it.
     void renameOfAMissingDirectoryFails_data()
     {
         QTest::addColumn<QStringList>("renamed");
         QTest::addColumn<QString>("dir");
-        QTest::newRow("plant") << QStringList{"Plant R", "Sub"} << "Plant R/Sub";
-        QTest::newRow("transformer") << QStringList{"Plant R", "Sub", "Trafo 1"} << "Plant R/Sub/Trafo";
-        QTest::newRow("test") << QStringList{"Plant R", "Sub", "Trafo 1", RatioName} << "Plant R/Sub/Trafo/turnsratio";
+        QTest::addColumn<bool>("pageStays");
+        QTest::newRow("plant") << QStringList{"Plant R", "Sub"} << "Plant R/Sub" << false;
+        QTest::newRow("transformer") << QStringList{"Plant R", "Sub", "Trafo 1"} << "Plant R/Sub/Trafo" << false;
+        QTest::newRow("test") << QStringList{"Plant R", "Sub", "Trafo 1", RatioName} << "Plant R/Sub/Trafo/turnsratio"
+                              << true;
     }
     void renameOfAMissingDirectoryFails()
     {
         QFETCH(QStringList, renamed);
         QFETCH(QString, dir);
+        QFETCH(bool, pageStays);
         TDatabaseEnv env;
         WriteForeignTree(env);
         QVERIFY(env.Open());
@@ -310,8 +315,11 @@ private slots:
         const QStringList before = Entries(parentDir, QDir::AllEntries);
 
         QStringList messages;
-        RunModalSteps(
-            {TypeAndOk(QStringLiteral("lineEdit_Name"), QStringLiteral("New name")), AnswerMessage(&messages)});
+        QList<std::function<void(QWidget*)>> steps{
+            TypeAndOk(QStringLiteral("lineEdit_Name"), QStringLiteral("New name")), AnswerMessage(&messages)};
+        if (pageStays)
+            steps.append(ClickButton(QStringLiteral("toolButton_Cancel")));
+        RunModalSteps(steps);
         QVERIFY(!node->Edit());
         QCOMPARE(messages,
             QStringList{

@@ -1,7 +1,8 @@
 // The pages of turns ratio, vector group, winding resistance and no-load losses as the database
 // drives them: the norm choice over real template files, the norm slots of every page with a norm
 // row, the tap-changer window behind each page's button, and a new test added to a transformer,
-// stored, reopened and run as a program.
+// stored, reopened and run as a program, or kept on its page where its folder cannot be made.
+#include "appconfigstruct.h"
 #include "constants.h"
 #include "databaselevel.h"
 #include "dbtestkit.h"
@@ -13,6 +14,7 @@
 #include "setuppages.h"
 #include "setupservices.h"
 #include "setuptestkit.h"
+#include "smallmount.h"
 #include "testlevel.h"
 #include "testsmenuwin.h"
 #include "testsscheduler.h"
@@ -22,6 +24,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -357,6 +360,95 @@ private slots:
                 taps << step->LTCPos;
         }
         QCOMPARE(taps, QList<int>({3, 4, 5}));
+    }
+
+    // The database's folder cannot take a test's directory (a read-only card, whether it was so
+    // when the tree was read or went so later): the operator is told which folder could not be
+    // made or renamed, and the page stays with what was entered, for another try or a cancel.
+    // Cancelled, a new test is not added and a renamed one keeps its name and directory.
+    void folderThatCannotBeMadeOrRenamedKeepsThePage_data()
+    {
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<bool>("readOnlyWhenRead");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("path"); // what the text names, below the database's "base"
+        const QString notRenamed = QStringLiteral("Не удалось переименовать каталог:\n");
+        const QString notSaved = QStringLiteral("Настройки испытания не сохранены: не удалось записать файл\n");
+        QTest::newRow("new test, read-only when read") << true << true << notRenamed << "P/T/Run 2";
+        QTest::newRow("new test, read-only later") << true << false << notSaved << "P/T/Run 2/settings.json";
+        QTest::newRow("renamed test, read-only when read") << false << true << notRenamed << "P/T/Run";
+        QTest::newRow("renamed test, read-only later") << false << false << notRenamed << "P/T/Run";
+    }
+
+    void folderThatCannotBeMadeOrRenamedKeepsThePage()
+    {
+        QFETCH(bool, added);
+        QFETCH(bool, readOnlyWhenRead);
+        QFETCH(QString, told);
+        QFETCH(QString, path);
+        // A medium of its own: root writes into any folder whose mode says read-only.
+        TSmallMount medium;
+        if (!medium.IsMounted())
+            QSKIP(qPrintable(medium.WhyNot()));
+        TDatabaseEnv& db = Dirs->Db;
+        db.WriteObject("P/T", "T", QString(), NameplateJson(FlowPlate()));
+        db.WriteTest("P/T/Run", "Run", TDevice::Test_LossesAndNoLoadCurrent);
+        const QDir base(medium.FilePath("base"));
+        for (const QString file : {"P/T/object.json", "P/T/Run/settings.json"}) {
+            QVERIFY(QDir().mkpath(QFileInfo(base.filePath(file)).path()));
+            QVERIFY(QFile::copy(db.Path(file), base.filePath(file)));
+        }
+        AppConfig.DBPath = medium.Path();
+        if (readOnlyWhenRead)
+            QVERIFY(medium.MakeReadOnly());
+        QVERIFY(db.Open());
+        if (!readOnlyWhenRead)
+            QVERIFY(medium.MakeReadOnly());
+        auto* object = dynamic_cast<TObjectLevel*>(DbNode({"P", "T"}));
+        auto* run = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Run"}));
+        QVERIFY(object && run);
+
+        using TPage = TSetupMeasurementWinTemplate;
+        const auto frameOf = [](QWidget* page) { return &qobject_cast<TTemplateWin*>(page->window())->ui; };
+        QStringList messages;
+        QString nameShown;
+        QString commentShown;
+        double voltageShown = 0.0;
+        QList<TModalExpectation> expected;
+        if (added)
+            expected.append(ExpectModalOf<TTestsMenuWin>(
+                [](TTestsMenuWin* menu) { menu->MenuButtonClicked(TDevice::Test_LossesAndNoLoadCurrent); }));
+        expected.append({ExpectModalOf<TPage>([&](TPage* page) {
+                             Find<QLineEdit>(page, "lineEdit_Name")->setText("Run 2");
+                             Find<QPlainTextEdit>(page, "plainTextEdit_Comment")->setPlainText("checked");
+                             Find<QDoubleSpinBox>(page, "doubleSpinBox_Voltage")->setValue(123.4);
+                             frameOf(page)->toolButton_Ok->click();
+                         }),
+            ExpectMessage(&messages),
+            // Any window, so that one other than the page fails at once.
+            ExpectModal([&](QWidget* modal) {
+                auto* page = modal->findChild<TPage*>();
+                QVERIFY2(page, qPrintable("the page is gone, in its place: " + modal->windowTitle()));
+                nameShown = Find<QLineEdit>(page, "lineEdit_Name")->text();
+                commentShown = Find<QPlainTextEdit>(page, "plainTextEdit_Comment")->toPlainText();
+                voltageShown = Find<QDoubleSpinBox>(page, "doubleSpinBox_Voltage")->value();
+                frameOf(page)->toolButton_Cancel->click();
+            })});
+        if (added)
+            expected.append(
+                ExpectModalOf<TTestsMenuWin>([&](TTestsMenuWin* menu) { frameOf(menu)->toolButton_Cancel->click(); }));
+        TModalScript script(expected);
+        const bool done = added ? object->Add() != nullptr : run->Edit();
+        script.Finish();
+
+        QCOMPARE(messages, QStringList{told + QDir::toNativeSeparators(base.filePath(path))});
+        QCOMPARE(nameShown, QStringLiteral("Run 2"));
+        QCOMPARE(commentShown, QStringLiteral("checked"));
+        QCOMPARE(voltageShown, 123.4);
+        QVERIFY(!done);
+        QCOMPARE(object->ChildCount(), 1);
+        QCOMPARE(run->LevelName, QStringLiteral("Run"));
+        QCOMPARE(run->Path, base.filePath("P/T/Run"));
     }
 };
 
