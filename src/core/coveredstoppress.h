@@ -6,7 +6,8 @@ class TTemplateWin;
 // frame reaches the program only after the frame is blocked, and the toolkit's modality would drop
 // it unseen. Such a press still stops: the window system's event is read before the toolkit's
 // modality sees it, and the covered frame's Stop is clicked. Only a frame that a whole frame covers
-// is taken so; a box that merely asks blocks the windows below it as ever.
+// is taken so; a box that merely asks blocks the windows below it as ever. A press counts only
+// until the toolkit has handed it on (or dropped it): no window opened later clicks its Stop.
 namespace TCoveredStopPress {
 // Once per program, from the first frame on.
 void Install();
