@@ -89,10 +89,10 @@ void ClickSoon(QToolButton* stop)
         Qt::QueuedConnection);
 }
 
-// The events the toolkit hands on in the order the server gave them: one of a pointer, a finger or
-// a key as late as the pending press means the toolkit has given that press to a window or dropped
-// it (a popup took it, say). The press counts for that moment only: no window opened later clicks
-// its Stop.
+// The toolkit hands on the server's input in the order the server gave it: an input event of a
+// window as late as the pending press means the toolkit has given that press to a window or
+// dropped it (a popup took it, say). The press counts for that moment only: no window opened
+// later clicks its Stop.
 class TDeliveryWatch : public QObject
 {
 public:
@@ -101,34 +101,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!Pending().Frame || !watched->isWindowType() || !IsFromTheServer(event->type()))
+        if (!Pending().Frame || !watched->isWindowType() || !event->isInputEvent())
             return false;
         const auto time = static_cast<xcb_timestamp_t>(static_cast<QInputEvent*>(event)->timestamp());
-        // The server's clock wraps; the press's own event has its time.
+        // Events the toolkit makes itself carry no time; the server's clock wraps; the press's own
+        // event has its time.
         if (time != 0 && static_cast<int32_t>(time - Pending().Time) >= 0)
             Pending() = {};
         return false;
-    }
-
-private:
-    static bool IsFromTheServer(QEvent::Type type)
-    {
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            return true;
-        default:
-            return false;
-        }
     }
 };
 

@@ -172,6 +172,12 @@ public:
         if (!order) {
             order = new TWindowOrder(qApp);
             qApp->installEventFilter(order);
+            // A box that asks already standing is older than any shown from now on.
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            for (QWidget* window : windows) {
+                if (window->isVisible())
+                    order->Remember(window);
+            }
             // Notices have no parent to take them along when the program ends.
             qAddPostRoutine([] {
                 if (TWindowOrder* order = Existing())
@@ -292,16 +298,10 @@ private:
         Opened.removeIf([watched](const QPointer<QWidget>& box) { return !box || box.data() == watched; });
     }
 
-    // The boxes that ask, shown: the one answered first (the last opened) last. One shown before
-    // the order watched the program is older than those it saw.
+    // The boxes that ask, shown: the one answered first (the last opened) last.
     QWidgetList Asking() const
     {
         QWidgetList asking;
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget* window : windows) {
-            if (window->isVisible() && IsAsking(window) && !IsPassing(window) && !Opened.contains(window))
-                asking.append(window);
-        }
         for (QWidget* box : Opened) {
             if (box && box->isVisible() && IsAsking(box))
                 asking.append(box);

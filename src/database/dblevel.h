@@ -49,8 +49,6 @@ public:
     virtual bool RenameOnDisk(const QString& name);
     // The directory the node takes under a new name: its own, named after it, in its parent's.
     QString RenamedPath(const QString& name) const;
-    // The node is in its parent's list: it was read from disk or has been saved and added.
-    bool IsListed() const;
     // Moves the node under its parent's path, keeping its own directory or file name; the loaded
     // descendants follow.
     virtual void UpdatePath();
@@ -141,6 +139,8 @@ protected:
     void SortChildren();
     // The path as the file system holds it follows the parent's, keeping the node's own name.
     void FollowParentOnDisk();
+    // The node is in its parent's list: it was read from disk or has been saved and added.
+    bool IsListed() const;
 
 private:
     bool InFilter(int index) const;

@@ -35,7 +35,7 @@ bool RenameNode(TDBLevel* node, const QString& name)
     if (node->LevelName == name)
         return true;
     // A node being added has no directory yet: the one it could not make is named.
-    const QString dir = node->IsListed() ? node->Path : node->RenamedPath(name);
+    const QString dir = node->Path.isEmpty() ? node->RenamedPath(name) : node->Path;
     ShowMessage(QMessageBox::Critical, QStringLiteral("Исправить наименование"),
         QStringLiteral("Не удалось переименовать каталог:\n") + QDir::toNativeSeparators(dir), QStringLiteral("OK"));
     return false;
