@@ -211,21 +211,31 @@ bool TComplexReportLevel::Edit()
         return false;
     frame->SetContent(page->PageWidget());
     page->SetReport(Object(), ReportOrder(), this);
-    if (frame->exec() != QDialog::Accepted)
-        return false;
-    const QString oldName = LevelName;
-    const TReportSelection oldSelection = Selection;
-    if (!page->GetReport(this)) {
-        // Nothing is saved, so the node stays what its file says.
-        LevelName = oldName;
-        Selection = oldSelection;
-        return false;
+    for (;;) {
+        if (frame->exec() != QDialog::Accepted)
+            return false;
+        // What the node holds until its file holds the new choice.
+        const QString heldName = LevelName;
+        const TReportSelection heldSelection = Selection;
+        const QDateTime heldDate = DateTime;
+        const auto restore = [&] {
+            LevelName = heldName;
+            Selection = heldSelection;
+            DateTime = heldDate;
+        };
+        if (!page->GetReport(this)) {
+            restore();
+            return false;
+        }
+        DateTime = QDateTime::currentDateTime();
+        if (SaveToFile(Path)) {
+            MissingEntries.clear();
+            return true;
+        }
+        // The page stays with the choice made, for another try or a cancel.
+        restore();
+        ShowSaveFailure(Path);
     }
-    DateTime = QDateTime::currentDateTime();
-    if (!SaveToFile(Path))
-        return false;
-    MissingEntries.clear();
-    return true;
 }
 
 bool TComplexReportLevel::View()
@@ -331,17 +341,21 @@ TComplexReportLevel* CreateComplexReport(TObjectLevel* object, const TComplexRep
         return nullptr;
     frame->SetContent(page->PageWidget());
     page->SetReport(object, ReportOrder(), const_cast<TComplexReportLevel*>(pattern));
-    if (frame->exec() != QDialog::Accepted || !page->GetReport(&scratch))
-        return nullptr;
-
-    QDateTime date = QDateTime::currentDateTime();
-    const QString path = FreeReportFilePath(object->Path, &date);
-    scratch.DateTime = date;
-    QJsonObject json;
-    json.insert(QStringLiteral("DeviceVersion"), 100);
-    scratch.SaveToJSON(json);
-    if (!SaveJsonToFile(path, json))
-        return nullptr;
+    QString path;
+    for (;;) {
+        if (frame->exec() != QDialog::Accepted || !page->GetReport(&scratch))
+            return nullptr;
+        QDateTime date = QDateTime::currentDateTime();
+        path = FreeReportFilePath(object->Path, &date);
+        scratch.DateTime = date;
+        QJsonObject json;
+        json.insert(QStringLiteral("DeviceVersion"), 100);
+        scratch.SaveToJSON(json);
+        if (SaveJsonToFile(path, json))
+            break;
+        // The page stays with the choice made, for another try or a cancel.
+        ShowSaveFailure(path);
+    }
     object->EnsureLoaded();
     auto report = new TComplexReportLevel(object, QFileInfo(path).fileName(), scratch.LevelName);
     object->AppendChild(report);

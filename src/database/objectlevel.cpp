@@ -46,12 +46,18 @@ bool TObjectLevel::SaveToDisk()
 {
     if (!Writable || Path.isEmpty())
         return false;
+    // A directory made for a file that could not be written is not left as an empty plant.
+    bool made = false;
     if (!QFileInfo(Path).isDir()) {
-        QDir().mkpath(Path);
+        made = QDir().mkpath(Path);
         if (!QFileInfo(Path).isDir())
             return false;
     }
-    return SaveToFile(JoinPath(Path, ObjectFileName));
+    if (SaveToFile(JoinPath(Path, ObjectFileName)))
+        return true;
+    if (made)
+        QDir().rmdir(Path);
+    return false;
 }
 
 void TObjectLevel::LoadChildren()
@@ -141,7 +147,7 @@ TDBLevel* TObjectLevel::Add()
 }
 
 bool RunObjectParamPage(QWidget* dialogParent, const TObjectParams& shown, const QString& name, const QString& comment,
-    TDBLevel* plant, TDBLevel* self, const QString& caption, TObjectPageEntry* entry)
+    TDBLevel* plant, TDBLevel* self, const QString& caption, const std::function<bool(const TObjectPageEntry&)>& store)
 {
     auto factory = TDatabaseSeams::ObjectParamPages.Require();
     if (!factory)
@@ -152,13 +158,14 @@ bool RunObjectParamPage(QWidget* dialogParent, const TObjectParams& shown, const
         return false;
     frame->SetContent(page->PageWidget());
     page->SetParams(&shown, name, comment);
+    TObjectPageEntry entry;
     for (;;) {
         if (frame->exec() != QDialog::Accepted)
             return false;
-        page->FormToParams(&entry->Params, &entry->Name, &entry->Comment);
+        page->FormToParams(&entry.Params, &entry.Name, &entry.Comment);
         // Blanks around the name are not kept; one of blanks only is refused as an empty one.
-        entry->Name = entry->Name.trimmed();
-        if (CheckChildName(plant, self, entry->Name, caption, NameTakenText))
+        entry.Name = entry.Name.trimmed();
+        if (CheckChildName(plant, self, entry.Name, caption, NameTakenText) && store(entry))
             return true;
     }
 }
@@ -166,10 +173,16 @@ bool RunObjectParamPage(QWidget* dialogParent, const TObjectParams& shown, const
 bool TObjectLevel::Edit()
 {
     TDatabaseTreeLock lock;
-    TObjectPageEntry entry;
-    if (!RunObjectParamPage(ParentWidget(), *this, LevelName, Comment, ParentLevel, this,
-            QStringLiteral("Исправить наименование"), &entry))
-        return false;
+    return RunObjectParamPage(ParentWidget(), *this, LevelName, Comment, ParentLevel, this,
+        QStringLiteral("Исправить наименование"), [this](const TObjectPageEntry& entry) { return TakeEntry(entry); });
+}
+
+bool TObjectLevel::TakeEntry(const TObjectPageEntry& entry)
+{
+    TObjectParams held;
+    CopyTo(&held);
+    const QString heldName = LevelName;
+    const QString heldComment = Comment;
     // The directory could not take the new name: nothing is written under the old one.
     if (!RenameNode(this, entry.Name))
         return false;
@@ -177,7 +190,14 @@ bool TObjectLevel::Edit()
     Comment = entry.Comment;
     if (SaveToDisk())
         return true;
-    ShowSaveFailure(JoinPath(Path, ObjectFileName));
+    const QString file = JoinPath(Path, ObjectFileName);
+    held.CopyTo(this);
+    Comment = heldComment;
+    // The directory goes back to its name; the name shown is the one the file holds, even where
+    // the directory cannot go back.
+    SetName(heldName);
+    LevelName = heldName;
+    ShowSaveFailure(file);
     return false;
 }
 

@@ -10,6 +10,8 @@
 #include "safesave.h"
 #include "templatewin.h"
 
+#include <memory>
+
 TPlantLevel::TPlantLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName)
     : TProgPlantLevel(parent, path, name, rawName)
 {
@@ -38,22 +40,24 @@ TDBLevel* TPlantLevel::Add()
     TObjectParams fresh;
     fresh.WindingMaterial = 1;
     fresh.WindingIsol = 1;
-    if (!RunObjectParamPage(
-            ParentWidget(), fresh, QString(), QString(), this, nullptr, QStringLiteral("Новое наименование"), &entry))
-        return nullptr;
-    auto object = new TObjectLevel(this, SanitizeName(entry.Name), entry.Name);
-    entry.Params.CopyTo(object);
-    object->LevelName = entry.Name;
-    object->Comment = entry.Comment;
-    if (!object->SaveToDisk()) {
-        ShowSaveFailure(JoinPath(object->Path, ObjectFileName));
-        delete object;
-        return nullptr;
-    }
-    // A record left at its place by one deleted outside the program is not this transformer's.
-    TChangerPositions::Created(object->Path);
-    AppendChild(object);
-    return object;
+    TObjectLevel* added = nullptr;
+    RunObjectParamPage(ParentWidget(), fresh, QString(), QString(), this, nullptr, QStringLiteral("Новое наименование"),
+        [&](const TObjectPageEntry& entry) {
+            auto object = std::make_unique<TObjectLevel>(this, SanitizeName(entry.Name), entry.Name);
+            entry.Params.CopyTo(object.get());
+            object->LevelName = entry.Name;
+            object->Comment = entry.Comment;
+            if (!object->SaveToDisk()) {
+                ShowSaveFailure(JoinPath(object->Path, ObjectFileName));
+                return false;
+            }
+            // A record left at its place by one deleted outside the program is not this transformer's.
+            TChangerPositions::Created(object->Path);
+            added = object.release();
+            AppendChild(added);
+            return true;
+        });
+    return added;
 }
 
 bool TPlantLevel::Edit()
@@ -74,9 +78,10 @@ bool TPlantLevel::Edit()
         // An empty name is refused by the name check with its message.
         if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), NameTakenText))
             continue;
-        // A directory that could not be renamed leaves the plant as it was.
+        // A directory that could not be renamed leaves the plant as it was, and the page with what
+        // was entered, for another try or a cancel.
         if (!RenameNode(this, name))
-            return false;
+            continue;
         Comment = comment;
         return true;
     }

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "databasetreelock.h"
 #include "editnamedialog.h"
+#include "messagebox.h"
 #include "nodeframe.h"
 #include "plantlevel.h"
 #include "templatewin.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+
+#include <memory>
 
 void TProgPlantLevel::ListSubdirectories(QList<TDiskEntry>* plants, QList<TDiskEntry>* objects) const
 {
@@ -59,12 +62,15 @@ bool TProgPlantLevel::AddSubdivision()
         // An empty name is refused by the name check with its message.
         if (!CheckChildName(this, nullptr, name, QStringLiteral("Новое наименование"), NameTakenText))
             continue;
-        auto plant = new TPlantLevel(this, SanitizeName(name), name);
+        auto plant = std::make_unique<TPlantLevel>(this, SanitizeName(name), name);
+        // The page stays with the name entered, for another try or a cancel.
         if (!plant->SaveToDisk()) {
-            delete plant;
-            return false;
+            ShowMessage(QMessageBox::Critical, QStringLiteral("Новое наименование"),
+                QStringLiteral("Не удалось создать каталог:\n") + QDir::toNativeSeparators(plant->Path),
+                QStringLiteral("OK"));
+            continue;
         }
-        AppendChild(plant);
+        AppendChild(plant.release());
         return true;
     }
 }

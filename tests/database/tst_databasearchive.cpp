@@ -6,6 +6,7 @@
 #include "databaselevel.h"
 #include "dbtestkit.h"
 #include "smallmount.h"
+#include "treelisting.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,20 +43,6 @@ QStringList UnzipList(const QString& zip)
 bool UnzipTest(const QString& zip, QString* output)
 {
     return RunTool("unzip", {"-t", zip}, output) == 0;
-}
-
-// Every file and directory below dir, relative to it.
-QStringList Tree(const QString& dir)
-{
-    QStringList entries;
-    QDirIterator it(
-        dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        entries.append(QDir(dir).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? "/" : ""));
-    }
-    entries.sort();
-    return entries;
 }
 
 QStringList Prefixed(const QString& prefix, const QStringList& names)
@@ -130,7 +117,7 @@ private slots:
         QVERIFY(WriteDatabaseArchive(zip, DatabaseRoot->Child(0)));
         QString output;
         QVERIFY2(UnzipTest(zip, &output), qPrintable(output));
-        QStringList expected = Prefixed("base/", Tree(env.Base()));
+        QStringList expected = Prefixed("base/", TreeListing(env.Base()));
         expected.removeAll("base/.hidden");
         QCOMPARE(UnzipList(zip), expected);
     }
@@ -153,7 +140,7 @@ private slots:
         QVERIFY(entries.contains("base/Plant A/"));
         QVERIFY(!entries.contains("base/Plant A/T2/object.json"));
         QStringList expected = QStringList{"base/Plant A/", "base/Plant A/T1/"}
-            + Prefixed("base/Plant A/T1/", Tree(env.Path("Plant A/T1")));
+            + Prefixed("base/Plant A/T1/", TreeListing(env.Path("Plant A/T1")));
         expected.sort();
         QCOMPARE(entries, expected);
     }
@@ -189,7 +176,7 @@ private slots:
         // Nothing exists yet, so nothing is asked.
         QVERIFY(ExtractDatabaseArchive(zip, &changed));
         QVERIFY(changed);
-        QCOMPARE(Tree(target.Base()), Tree(source.Base()));
+        QCOMPARE(TreeListing(target.Base()), TreeListing(source.Base()));
         QCOMPARE(target.ReadFile("Plant A/T1/DRM/graph_20240131_235959_1.bin"),
             source.ReadFile("Plant A/T1/DRM/graph_20240131_235959_1.bin"));
         QCOMPARE(target.ReadFile("Plant A/T1/object.json"), source.ReadFile("Plant A/T1/object.json"));
@@ -403,8 +390,8 @@ private slots:
         TDatabaseEnv env;
         QVERIFY(env.Open());
         QVERIFY(ExtractDatabaseArchive(zip));
-        const QStringList restored = Tree(env.Base());
-        const QStringList original = Tree(made.Base());
+        const QStringList restored = TreeListing(env.Base());
+        const QStringList original = TreeListing(made.Base());
         QVERIFY2(restored == original,
             qPrintable(QStringList(QSet<QString>(restored.begin(), restored.end())
                                        .subtract(QSet<QString>(original.begin(), original.end()))
@@ -449,7 +436,7 @@ private slots:
         QVERIFY(messages.last().contains("escaped.txt"));
         QCOMPARE(env.ReadFile("ok/good.txt"), QByteArray("fine"));
         // Nothing reached the database directory above base, its neighbours or the link's target.
-        QCOMPARE(Tree(outside.path()), QStringList());
+        QCOMPARE(TreeListing(outside.path()), QStringList());
         QCOMPARE(QDir(env.DatabaseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             (QStringList{"base", "evil.zip"}));
         QVERIFY(!QFileInfo::exists(env.DatabaseDir() + "/escaped.txt"));
@@ -499,7 +486,7 @@ private slots:
         QFETCH(QString, fault);
         TDatabaseEnv env;
         QVERIFY(env.Open());
-        const QStringList before = Tree(env.Base());
+        const QStringList before = TreeListing(env.Base());
         const QString zip = env.DatabaseDir() + "/bad.zip";
         QList<QPair<QString, QByteArray>> entries;
         for (int i = 1; i <= 6; ++i)
@@ -524,7 +511,7 @@ private slots:
         QVERIFY(!ExtractDatabaseArchive(zip, &changed));
         QVERIFY(!changed);
         QCOMPARE(messages, QStringList{"Не могу прочитать архив:\n" + zip});
-        QCOMPARE(Tree(env.Base()), before);
+        QCOMPARE(TreeListing(env.Base()), before);
     }
 
     // An archive that holds more than the medium has room for is refused before anything is
@@ -547,7 +534,7 @@ private slots:
         RunModalSteps({AnswerMessage(&messages)});
         QVERIFY(!ExtractDatabaseArchive(zip));
         QCOMPARE(messages, QStringList{"Недостаточно места для восстановления архива:\n" + zip});
-        QCOMPARE(Tree(medium.FilePath("base")), QStringList());
+        QCOMPARE(TreeListing(medium.FilePath("base")), QStringList());
     }
 
     // A link may lead out of the database: its target's content is not archived, the link is named.

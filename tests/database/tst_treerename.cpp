@@ -287,23 +287,20 @@ private slots:
     }
 
     // A directory gone from disk behind the tree's back: the rename fails, says so and creates
-    // nothing, neither under the old name nor under the new one. A test's page stays with what
-    // was entered, until the operator cancels it.
+    // nothing, neither under the old name nor under the new one. The page stays with what was
+    // entered, until the operator cancels it.
     void renameOfAMissingDirectoryFails_data()
     {
         QTest::addColumn<QStringList>("renamed");
         QTest::addColumn<QString>("dir");
-        QTest::addColumn<bool>("pageStays");
-        QTest::newRow("plant") << QStringList{"Plant R", "Sub"} << "Plant R/Sub" << false;
-        QTest::newRow("transformer") << QStringList{"Plant R", "Sub", "Trafo 1"} << "Plant R/Sub/Trafo" << false;
-        QTest::newRow("test") << QStringList{"Plant R", "Sub", "Trafo 1", RatioName} << "Plant R/Sub/Trafo/turnsratio"
-                              << true;
+        QTest::newRow("plant") << QStringList{"Plant R", "Sub"} << "Plant R/Sub";
+        QTest::newRow("transformer") << QStringList{"Plant R", "Sub", "Trafo 1"} << "Plant R/Sub/Trafo";
+        QTest::newRow("test") << QStringList{"Plant R", "Sub", "Trafo 1", RatioName} << "Plant R/Sub/Trafo/turnsratio";
     }
     void renameOfAMissingDirectoryFails()
     {
         QFETCH(QStringList, renamed);
         QFETCH(QString, dir);
-        QFETCH(bool, pageStays);
         TDatabaseEnv env;
         WriteForeignTree(env);
         QVERIFY(env.Open());
@@ -315,11 +312,8 @@ private slots:
         const QStringList before = Entries(parentDir, QDir::AllEntries);
 
         QStringList messages;
-        QList<std::function<void(QWidget*)>> steps{
-            TypeAndOk(QStringLiteral("lineEdit_Name"), QStringLiteral("New name")), AnswerMessage(&messages)};
-        if (pageStays)
-            steps.append(ClickButton(QStringLiteral("toolButton_Cancel")));
-        RunModalSteps(steps);
+        RunModalSteps({TypeAndOk(QStringLiteral("lineEdit_Name"), QStringLiteral("New name")), AnswerMessage(&messages),
+            ClickButton(QStringLiteral("toolButton_Cancel"))});
         QVERIFY(!node->Edit());
         QCOMPARE(messages,
             QStringList{

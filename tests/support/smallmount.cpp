@@ -50,10 +50,25 @@ bool TSmallMount::Fill()
     return full;
 }
 
+bool TSmallMount::Empty()
+{
+    return Mounted && QFile::remove(FilePath(QStringLiteral(".filler")));
+}
+
 bool TSmallMount::MakeReadOnly()
 {
+    return Remount(MS_RDONLY);
+}
+
+bool TSmallMount::MakeWritable()
+{
+    return Remount(0);
+}
+
+bool TSmallMount::Remount(unsigned long flags)
+{
     return Mounted
-        && ::mount("tmpfs", QFile::encodeName(Dir.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
-               Options.toLatin1().constData())
+        && ::mount("tmpfs", QFile::encodeName(Dir.path()).constData(), "tmpfs",
+               MS_REMOUNT | MS_NOSUID | MS_NODEV | flags, Options.toLatin1().constData())
         == 0;
 }

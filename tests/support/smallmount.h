@@ -20,12 +20,16 @@ public:
     QString Path() const { return Dir.path(); }
     QString FilePath(const QString& name) const { return Dir.filePath(name); }
 
-    // Writes a filler file until not one more byte fits.
+    // Writes a filler file until not one more byte fits; Empty takes it away again.
     bool Fill();
-    // Remounts the filesystem read-only; what is on it stays readable.
+    bool Empty();
+    // Remounts the filesystem read-only, what is on it staying readable, or writable again.
     bool MakeReadOnly();
+    bool MakeWritable();
 
 private:
+    bool Remount(unsigned long flags);
+
     QTemporaryDir Dir;
     QString Options;
     bool Mounted = false;
