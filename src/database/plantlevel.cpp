@@ -34,7 +34,6 @@ void TPlantLevel::LoadChildren()
 TDBLevel* TPlantLevel::Add()
 {
     TDatabaseTreeLock lock;
-    TObjectPageEntry entry;
     // A new transformer is offered copper windings with oil insulation; a stored record that
     // gives neither is shown without them.
     TObjectParams fresh;
