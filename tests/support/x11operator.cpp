@@ -281,3 +281,34 @@ bool TX11Operator::PressKey(const char* keySymbol)
     XFlush(display);
     return true;
 }
+
+bool TX11Operator::WatchMapping()
+{
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return false;
+    // The root window's substructure: the maps and unmaps of its children, the top-level windows.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);
+    Mappings.clear();
+    return true;
+}
+
+QStringList TX11Operator::Mapping(unsigned long window)
+{
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return {};
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.xany.send_event)
+            continue;
+        if (event.type == MapNotify)
+            Mappings[event.xmap.window] << QStringLiteral("map");
+        else if (event.type == UnmapNotify)
+            Mappings[event.xunmap.window] << QStringLiteral("unmap");
+    }
+    return Mappings.value(window);
+}

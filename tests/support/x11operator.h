@@ -4,6 +4,7 @@
 // reads what the window system knows of them, and clicks and presses keys through the server's
 // test extension, so that the input reaches the program as a person's would.
 
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -63,7 +64,15 @@ public:
     // Presses and releases the key of this key symbol name ("Return", "Escape").
     bool PressKey(const char* keySymbol);
 
+    // From now on records every map and unmap of a top-level window, as the server reports them
+    // (not the events a program sends in their name); what was recorded before is dropped.
+    bool WatchMapping();
+    // What the server did to this top-level window since WatchMapping, in order ("map", "unmap"),
+    // up to this call's round trip: a program's requests that reached the server before it count.
+    QStringList Mapping(unsigned long window);
+
 private:
     void* Connection = nullptr;
     bool HasTestExtension = false;
+    QHash<unsigned long, QStringList> Mappings;
 };
