@@ -238,12 +238,13 @@ bool TX11Operator::WaitForFocus(QProcess& program, unsigned long window, int lim
     return false;
 }
 
-bool TX11Operator::Click(const QPoint& at)
+bool TX11Operator::Click(const QPoint& at, int delayMs)
 {
     if (!IsOpen())
         return false;
     ::Display* display = Dpy(Connection);
-    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+    // The test extension's delay holds this connection's requests from there on too.
+    XTestFakeMotionEvent(display, -1, at.x(), at.y(), static_cast<unsigned long>(delayMs));
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);

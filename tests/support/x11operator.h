@@ -53,8 +53,10 @@ public:
     // Waits until the keyboard focus is on this window (or inside it): true then, false when the
     // program ended or limitMs ran out first. A key pressed before would go elsewhere.
     bool WaitForFocus(QProcess& program, unsigned long window, int limitMs) const;
-    // A left click at a point of the screen.
-    bool Click(const QPoint& at);
+    // A left click at a point of the screen; the server gives it delayMs after it has done this
+    // operator's requests before (two clicks in a row, the second a moment later, reach the program
+    // together where it reads neither before the server is done).
+    bool Click(const QPoint& at, int delayMs = 0);
     // Returns once the server has carried out every request of this operator: a click given
     // before has gone to the window the server found at its point, whether or not the program
     // has read it yet.
