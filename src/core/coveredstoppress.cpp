@@ -168,8 +168,12 @@ void TCoveredStopPress::Install()
 
 void TCoveredStopPress::Blocked(TTemplateWin* frame)
 {
-    TPending pending = std::exchange(Pending(), {});
-    if (pending.Frame == frame && pending.Stop && pending.Stop->isEnabled() && CoveredAt(frame, pending.Global))
+    // The window that blocks this frame may block others too (the run's hidden control window,
+    // say): their turn leaves this frame's press alone.
+    if (Pending().Frame != frame)
+        return;
+    const TPending pending = std::exchange(Pending(), {});
+    if (pending.Stop && pending.Stop->isEnabled() && CoveredAt(frame, pending.Global))
         ClickSoon(pending.Stop);
 }
 

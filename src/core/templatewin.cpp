@@ -52,7 +52,7 @@ static void KeepValueRoom(QAbstractSpinBox* spin)
         spin->setMinimumWidth(width);
 }
 
-TTemplateWin::TTemplateWin(QWidget* parent, TFrameSurface surface)
+TTemplateWin::TTemplateWin(QWidget* parent, TFrameSurface surface, TFrameShow show)
     : QDialog(parent)
 {
     ui.setupUi(this);
@@ -116,7 +116,12 @@ TTemplateWin::TTemplateWin(QWidget* parent, TFrameSurface surface)
     // has the window made for that content now.
     if (surface == TFrameSurface::OpenGL)
         (new QOpenGLWidget(this))->hide();
-    showMaximized();
+    // A frame shown now and hidden until it is used would come and go on the screen, and a tap in
+    // between would reach a window about to vanish: one used later is only maximized for then.
+    if (show == TFrameShow::AtOnce)
+        showMaximized();
+    else
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     EnableButtons({TemplateButton_Database, TemplateButton_Status, TemplateButton_Lock});
     WatchToolTips();

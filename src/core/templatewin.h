@@ -41,14 +41,19 @@ enum TTemplateButtonId : int {
     TemplateButton_Count = 25
 };
 
+// When a frame is first shown: as it is built, or only when it is run (exec() or show()) later.
+enum class TFrameShow { AtOnce, Later };
+
 // The frame every page of the program is shown in: tool buttons around the content host
 // `widgetBase`, the front-panel lamps, the on-screen keyboard and the entry to the manual.
 class TTemplateWin : public QDialog
 {
     Q_OBJECT
 public:
-    // The frame shows itself at once; its window is made for the surface it will carry.
-    explicit TTemplateWin(QWidget* parent = nullptr, TFrameSurface surface = TFrameSurface::Raster);
+    // The frame shows itself maximized at once, or is maximized when it is shown later; its window is
+    // made for the surface it will carry.
+    explicit TTemplateWin(
+        QWidget* parent = nullptr, TFrameSurface surface = TFrameSurface::Raster, TFrameShow show = TFrameShow::AtOnce);
     ~TTemplateWin() override;
 
     // Public so that a page reaches the tool buttons through its top-level window.

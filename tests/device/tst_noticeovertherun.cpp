@@ -1,7 +1,8 @@
 // The changers' record's notice and a run's control window on a real X server with no window
-// manager, as on the instrument: the control window, opened after the notice came up on another
-// window, stands under it and takes no tap but its Stop's, and a tap on the notice's OK answers
-// it. Taps go through the server, which gives them to the top-most window at their point.
+// manager, as on the instrument: the control window comes on the screen once, when the run first
+// shows it; opened after the notice came up on another window, it stands under it and takes no tap
+// but its Stop's, and a tap on the notice's OK answers it. Taps go through the server, which gives
+// them to the top-most window at their point.
 
 #include "changerdatabase.h"
 #include "changerpositions.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -31,6 +33,41 @@ private slots:
     {
         QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
         QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    // From the run's start to its first page, the server maps the control window once and never
+    // unmaps it, and the window stands maximized over the screen as every frame: a window that came
+    // and went before would take a tap meant for the page and vanish with it.
+    void controlWindowIsMappedOnceAtTheRunsStart()
+    {
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct settings = TurnsRatioSweep(2, 3);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&settings);
+        QVERIFY(Operator.WatchMapping());
+        QVERIFY(scheduler.StartMeasurement());
+        TTemplateWin* frame = scheduler.WindowFrame();
+        QVERIFY(frame);
+        QStringList mapping;
+        QStringList state;
+        QRect onScreen;
+        TModalScript script({ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin*) {
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            QGuiApplication::sync();
+            mapping = Operator.Mapping(frame->winId());
+            state = Operator.AtomNames(frame->winId(), "_NET_WM_STATE");
+            for (const TX11Operator::TWindow& shown : Operator.ShownWindows(TX11Operator::OwnInstance()))
+                if (shown.Id == frame->winId())
+                    onScreen = shown.Geometry;
+            frame->reject();
+        })});
+        scheduler.TimerTick(); // the start confirmation
+        script.Finish();
+        QCOMPARE(mapping.join(QStringLiteral(", ")), QStringLiteral("map"));
+        QCOMPARE(onScreen, frame->screen()->geometry());
+        QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
+                && state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")),
+            qPrintable(state.join(QLatin1Char(' '))));
     }
 
     void controlWindowOpensUnderTheRecordsNotice()

@@ -238,12 +238,13 @@ bool TX11Operator::WaitForFocus(QProcess& program, unsigned long window, int lim
     return false;
 }
 
-bool TX11Operator::Click(const QPoint& at)
+bool TX11Operator::Click(const QPoint& at, int delayMs)
 {
     if (!IsOpen())
         return false;
     ::Display* display = Dpy(Connection);
-    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+    // The test extension's delay holds this connection's requests from there on too.
+    XTestFakeMotionEvent(display, -1, at.x(), at.y(), static_cast<unsigned long>(delayMs));
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
@@ -280,4 +281,35 @@ bool TX11Operator::PressKey(const char* keySymbol)
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     XFlush(display);
     return true;
+}
+
+bool TX11Operator::WatchMapping()
+{
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return false;
+    // The root window's substructure: the maps and unmaps of its children, the top-level windows.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);
+    Mappings.clear();
+    return true;
+}
+
+QStringList TX11Operator::Mapping(unsigned long window)
+{
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return {};
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.xany.send_event)
+            continue;
+        if (event.type == MapNotify)
+            Mappings[event.xmap.window] << QStringLiteral("map");
+        else if (event.type == UnmapNotify)
+            Mappings[event.xunmap.window] << QStringLiteral("unmap");
+    }
+    return Mappings.value(window);
 }

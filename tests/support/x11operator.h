@@ -4,6 +4,7 @@
 // reads what the window system knows of them, and clicks and presses keys through the server's
 // test extension, so that the input reaches the program as a person's would.
 
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -52,8 +53,10 @@ public:
     // Waits until the keyboard focus is on this window (or inside it): true then, false when the
     // program ended or limitMs ran out first. A key pressed before would go elsewhere.
     bool WaitForFocus(QProcess& program, unsigned long window, int limitMs) const;
-    // A left click at a point of the screen.
-    bool Click(const QPoint& at);
+    // A left click at a point of the screen; the server gives it delayMs after it has done this
+    // operator's requests before (two clicks in a row, the second a moment later, reach the program
+    // together where it reads neither before the server is done).
+    bool Click(const QPoint& at, int delayMs = 0);
     // Returns once the server has carried out every request of this operator: a click given
     // before has gone to the window the server found at its point, whether or not the program
     // has read it yet.
@@ -63,7 +66,15 @@ public:
     // Presses and releases the key of this key symbol name ("Return", "Escape").
     bool PressKey(const char* keySymbol);
 
+    // From now on records every map and unmap of a top-level window, as the server reports them
+    // (not the events a program sends in their name); what was recorded before is dropped.
+    bool WatchMapping();
+    // What the server did to this top-level window since WatchMapping, in order ("map", "unmap"),
+    // up to this call's round trip: a program's requests that reached the server before it count.
+    QStringList Mapping(unsigned long window);
+
 private:
     void* Connection = nullptr;
     bool HasTestExtension = false;
+    QHash<unsigned long, QStringList> Mappings;
 };

@@ -5,15 +5,16 @@
 // to its first switching.
 
 #include "databaseseams.h"
-#include "nodeframe.h"
 #include "resultwin_drm.h"
 #include "resultwinrig.h"
 #include "schedulertestkit.h"
 #include "statusstruct.h"
+#include "templatewin.h"
 #include "testsscheduler.h"
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 class TDrmRunRig : public TResultWinRig<TResultWin_DRM>
@@ -28,18 +29,24 @@ protected:
         Link->StatusReceived = true;
     }
 
-    // The same, the window and its frame made by the program's own factory, as for a DRM test of
-    // the database (its windows' services installed).
-    void OpenRunAsTheProgram()
+    // The window as the program opens the rig's DRM test from the database: the test's own start
+    // makes it and its frame with the program's factory and runs the frame. atWindow acts in it as
+    // the operator, with Window set, and the frame is closed after it.
+    void RunAsTheProgram(const std::function<void(TTemplateWin* frame)>& atWindow)
     {
-        TResultWinFactory* windows = TDatabaseSeams::ResultWins.Require();
-        QVERIFY(windows);
-        Frame = CreateNodeFrame(nullptr, windows->FrameSurface(TResultWinKind::DRM));
-        Window = dynamic_cast<TResultWin_DRM*>(windows->CreateResultWin(TResultWinKind::DRM, Frame->ui.widgetBase));
-        QVERIFY(Window);
-        Frame->SetContent(Window->PageWidget());
-        Window->SetTest(Test);
-        Link->StatusReceived = true;
+        QVERIFY(TDatabaseSeams::ResultWins.Require());
+        TModalScript script({ExpectModalOf<TResultWin_DRM>([&](TResultWin_DRM* window) {
+            Window = window;
+            Link->StatusReceived = true;
+            auto* frame = qobject_cast<TTemplateWin*>(window->window());
+            QVERIFY(frame);
+            atWindow(frame);
+            frame->reject();
+        })});
+        Test->StartTest();
+        // The window went with its frame.
+        Window = nullptr;
+        script.Finish();
     }
 
     TTestsScheduler* Program() const { return Window->Scheduler; }

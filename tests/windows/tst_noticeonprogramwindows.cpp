@@ -513,46 +513,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Window->tabWidget_Data->currentIndex(), otherTab, 10000);
     }
 
-    // A run's first switching is measured while a notice stands over the DRM window: its curves
-    // come with OpenGL, for which the window is made anew. The notice stays where it stood and
-    // above the window, whose tree stays as it was.
+    // A run's first switching is measured while a notice stands over the DRM window, opened as the
+    // program opens it: its curves come with OpenGL, for which the window was made. The notice stays
+    // where it stood and above the window, whose tree stays as it was.
     void drmFirstChartPageUnderANotice()
     {
         QVERIFY(SetUpDrm());
         QVERIFY2(TResultWin_DRM::OpenGLCurves(), "no OpenGL context on this X server");
-        OpenRunAsTheProgram();
-        RunTo(1);
-        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
-        const int children = Tree(Frame.get()).size();
-        QPointer<QMessageBox> notice = NotSavedNoticeOnTop();
-        QVERIFY(notice);
-        const QRect stood = OnScreen(notice);
-        QVERIFY(!stood.isEmpty());
+        RunAsTheProgram([this](TTemplateWin* frame) {
+            RunTo(1);
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            const int children = Tree(frame).size();
+            QPointer<QMessageBox> notice = NotSavedNoticeOnTop();
+            QVERIFY(notice);
+            const QRect stood = OnScreen(notice);
+            QVERIFY(!stood.isEmpty());
 
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("Failed to make context current")));
-        // The run goes on behind the notice, as the unit and the program drive it.
-        FromStartToFirstSwitching();
-        const WId frameBefore = Frame->winId();
-        MeasureFirstSwitching();
-        // The program moves on; the measured switching's charts come, its curves with OpenGL.
-        Program()->TimerTick();
-        QVERIFY(Window->WaveSeries[0] && Window->WaveSeries[0]->useOpenGL());
-        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
-        QCOMPARE(Frame->winId(), frameBefore);
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("Failed to make context current")));
+            // The run goes on behind the notice, as the unit and the program drive it.
+            FromStartToFirstSwitching();
+            const WId frameBefore = frame->winId();
+            MeasureFirstSwitching();
+            // The program moves on; the measured switching's charts come, its curves with OpenGL.
+            Program()->TimerTick();
+            QVERIFY(Window->WaveSeries[0] && Window->WaveSeries[0]->useOpenGL());
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            QCOMPARE(frame->winId(), frameBefore);
 
-        QVERIFY2(notice && notice->isVisible(), "the notice went with the window made anew");
-        QVERIFY(OnTop(NotSavedNotice));
-        QCOMPARE(OnScreen(notice), stood);
-        QCOMPARE(Tree(Frame.get()).size(), children);
-        QVERIFY(Answer(NotSavedNotice));
-        Window->StopMeasurement();
-        FinishStop();
+            QVERIFY2(notice && notice->isVisible(), "the notice went with the window made anew");
+            QVERIFY(OnTop(NotSavedNotice));
+            QCOMPARE(OnScreen(notice), stood);
+            QCOMPARE(Tree(frame).size(), children);
+            QVERIFY(Answer(NotSavedNotice));
+            Window->StopMeasurement();
+            FinishStop();
+        });
     }
 
-    // A fresh DRM window's first chart page brings its first OpenGL curves. The frame's window was
-    // made for them with the frame, so the page leaves it as it is (the same X window before and
-    // after), and one tap on Stop at any moment around the page stops the run once, with or
-    // without a notice standing. The tap is clicked at the server and read by the program later.
+    // A fresh DRM window, opened as the program opens it, brings its first OpenGL curves with its
+    // first chart page. The frame's window was made for them with the frame, so the page leaves it
+    // as it is (the same X window before and after), and one tap on Stop at any moment around the
+    // page stops the run once, with or without a notice standing. The tap is clicked at the server
+    // and read by the program later.
     void stopTappedAroundTheFirstChartPageStopsOnce_data()
     {
         QTest::addColumn<QString>("moment");
@@ -571,73 +573,74 @@ private slots:
         QFETCH(bool, notice);
         QVERIFY(SetUpDrm());
         QVERIFY2(TResultWin_DRM::OpenGLCurves(), "no OpenGL context on this X server");
-        OpenRunAsTheProgram();
-        RunTo(1);
-        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
-        QPointer<QMessageBox> standing = notice ? NotSavedNoticeOnTop() : nullptr;
-        QVERIFY(standing || !notice);
-        FromStartToFirstSwitching();
-        MeasureFirstSwitching();
+        RunAsTheProgram([&](TTemplateWin* frame) {
+            RunTo(1);
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            QPointer<QMessageBox> standing = notice ? NotSavedNoticeOnTop() : nullptr;
+            QVERIFY(standing || !notice);
+            FromStartToFirstSwitching();
+            MeasureFirstSwitching();
 
-        QToolButton* stop = Frame->Buttons[TemplateButton_Stop];
-        QVERIFY(stop->isVisible() && stop->isEnabled());
-        const QPoint at = stop->mapToGlobal(stop->rect().center());
-        QVERIFY(!standing || Uncovered(stop, stop->rect(), standing) == at);
-        QSignalSpy stops(stop, &QToolButton::clicked);
-        QGuiApplication::sync();
-        const WId frameBefore = Frame->winId();
-        int madeAnew = 0;
-        TAtFirstEvent watchWindow(
-            [this](QObject* watched, QEvent* event) {
-                return watched == Frame.get() && event->type() == QEvent::WinIdChange;
-            },
-            [&madeAnew] { ++madeAnew; });
-
-        // The program's requests so far have reached the server, and the server has given the
-        // press out; the program reads it when it next runs its events.
-        bool tapped = false;
-        const auto tap = [&] {
+            QToolButton* stop = frame->Buttons[TemplateButton_Stop];
+            QVERIFY(stop->isVisible() && stop->isEnabled());
+            const QPoint at = stop->mapToGlobal(stop->rect().center());
+            QVERIFY(!standing || Uncovered(stop, stop->rect(), standing) == at);
+            QSignalSpy stops(stop, &QToolButton::clicked);
             QGuiApplication::sync();
-            tapped = Operator.Click(at) && Operator.Sync();
-        };
-        const auto curvesShown = [this](QObject* watched, QEvent* event) {
-            return event->type() == QEvent::Show && qobject_cast<QOpenGLWidget*>(watched)
-                && Window->isAncestorOf(static_cast<QWidget*>(watched));
-        };
-        const auto windowGoes = [this](QObject* watched, QEvent* event) {
-            return watched == Frame->windowHandle() && event->type() == QEvent::PlatformSurface
-                && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
-                == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed;
-        };
-        std::unique_ptr<TAtFirstEvent> during;
-        if (moment == QLatin1String("before the page"))
-            tap();
-        else if (moment == QLatin1String("as the curves are shown"))
-            during = std::make_unique<TAtFirstEvent>(curvesShown, tap);
-        else if (moment == QLatin1String("as the frame's window would go"))
-            during = std::make_unique<TAtFirstEvent>(windowGoes, tap);
-        // The program moves on; the measured switching's page comes, its curves with OpenGL.
-        Program()->TimerTick();
-        during.reset();
-        QVERIFY(Window->WaveSeries[0] && Window->WaveSeries[0]->useOpenGL());
-        if (moment == QLatin1String("once the page is on the screen")) {
-            QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
-            QCoreApplication::processEvents();
-        }
-        // Where the window did not go, the tap comes once the page is there.
-        if (!tapped)
-            tap();
-        QVERIFY(tapped);
+            const WId frameBefore = frame->winId();
+            int madeAnew = 0;
+            TAtFirstEvent watchWindow(
+                [frame](QObject* watched, QEvent* event) {
+                    return watched == frame && event->type() == QEvent::WinIdChange;
+                },
+                [&madeAnew] { ++madeAnew; });
 
-        QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, 10000);
-        QVERIFY(Program()->IsStopping());
-        QCoreApplication::processEvents();
-        QCOMPARE(stops.count(), 1);
-        QCOMPARE(madeAnew, 0);
-        QCOMPARE(Frame->winId(), frameBefore);
-        if (standing)
-            QVERIFY(OnTop(NotSavedNotice));
-        FinishStop();
+            // The program's requests so far have reached the server, and the server has given the
+            // press out; the program reads it when it next runs its events.
+            bool tapped = false;
+            const auto tap = [&] {
+                QGuiApplication::sync();
+                tapped = Operator.Click(at) && Operator.Sync();
+            };
+            const auto curvesShown = [this](QObject* watched, QEvent* event) {
+                return event->type() == QEvent::Show && qobject_cast<QOpenGLWidget*>(watched)
+                    && Window->isAncestorOf(static_cast<QWidget*>(watched));
+            };
+            const auto windowGoes = [frame](QObject* watched, QEvent* event) {
+                return watched == frame->windowHandle() && event->type() == QEvent::PlatformSurface
+                    && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+                    == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed;
+            };
+            std::unique_ptr<TAtFirstEvent> during;
+            if (moment == QLatin1String("before the page"))
+                tap();
+            else if (moment == QLatin1String("as the curves are shown"))
+                during = std::make_unique<TAtFirstEvent>(curvesShown, tap);
+            else if (moment == QLatin1String("as the frame's window would go"))
+                during = std::make_unique<TAtFirstEvent>(windowGoes, tap);
+            // The program moves on; the measured switching's page comes, its curves with OpenGL.
+            Program()->TimerTick();
+            during.reset();
+            QVERIFY(Window->WaveSeries[0] && Window->WaveSeries[0]->useOpenGL());
+            if (moment == QLatin1String("once the page is on the screen")) {
+                QVERIFY(QTest::qWaitForWindowExposed(frame));
+                QCoreApplication::processEvents();
+            }
+            // Where the window did not go, the tap comes once the page is there.
+            if (!tapped)
+                tap();
+            QVERIFY(tapped);
+
+            QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, 10000);
+            QVERIFY(Program()->IsStopping());
+            QCoreApplication::processEvents();
+            QCOMPARE(stops.count(), 1);
+            QCOMPARE(madeAnew, 0);
+            QCOMPARE(frame->winId(), frameBefore);
+            if (standing)
+                QVERIFY(OnTop(NotSavedNotice));
+            FinishStop();
+        });
     }
 
     // The scheduler's control window at a run's start position, the card full: the switching is

@@ -2,12 +2,15 @@
 // on the instrument: one tap stops the run at any moment, with or without a notice standing. That
 // holds also for a tap the server gave to the frame's Stop just before the run's next window
 // covered the frame, which the program reads only once that window blocks the frame; and for a
-// notice whose window made parts of the frame windows of their own on the server.
+// notice whose window made parts of the frame windows of their own on the server; and for a tap
+// on Stop just after one on a button that opens a window over the frame, both read at once.
 
+#include "deviceseams.h"
 #include "messagebox.h"
 #include "resultwin_measurement.h"
 #include "resultwinrig.h"
 #include "schedulertestkit.h"
+#include "showdevicestatuswin.h"
 #include "standingnotice.h"
 #include "statusstruct.h"
 #include "templatewin.h"
@@ -126,6 +129,8 @@ private slots:
     {
         QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
         QApplication::setQuitOnLastWindowClosed(false);
+        // The frame's status button opens the device status window, as in the program.
+        InstallDeviceProvisions();
     }
 
     void init()
@@ -225,6 +230,37 @@ private slots:
         QCOMPARE(shows, readAfterTheWindow ? 1 : 0);
         QCOMPARE(bool(StandingNotice(NoticeName)), notice);
         noOtherWindow.Finish();
+    }
+
+    // The operator taps the frame's status button and, 20 ms later, its Stop; the server has given
+    // out both taps before the program reads either. The status button's click opens the device
+    // status window over the frame (and over the run's hidden control window) before the Stop's
+    // press is handed on, and the frame, blocked then, would drop it: the press, later than every
+    // tap handed on before the window opened, still stops the run, once.
+    void stopTappedJustAfterATapThatOpensAWindowStopsOnce()
+    {
+        QVERIFY(RunToTheFirstSwitching());
+        QToolButton* status = Frame->Buttons[TemplateButton_Status];
+        QToolButton* stop = Frame->Buttons[TemplateButton_Stop];
+        QVERIFY(status->isEnabled() && stop->isEnabled());
+        QSignalSpy stops(stop, &QToolButton::clicked);
+        QSignalSpy stopped(Program(), &TTestsScheduler::onStopScheduler);
+        TModalScript script({ExpectModalOf<TShowDeviceStatusWin>([&](TShowDeviceStatusWin* page) {
+            QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, LimitMs);
+            static_cast<QDialog*>(page->window())->reject();
+        })});
+        QGuiApplication::sync();
+
+        // Both clicks and the sync before the program runs its events again.
+        QVERIFY(Operator.Click(CentreOf(status)));
+        QVERIFY(Operator.Click(CentreOf(stop), 20));
+        QVERIFY(Operator.Sync());
+        QVERIFY(script.Wait(LimitMs));
+        script.Finish();
+        CheckStoppedAtTheFirstSwitching(stopped);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(stops.count(), 1);
     }
 
     // The switching's window stands with a notice over it (opened on the frame before, or on that

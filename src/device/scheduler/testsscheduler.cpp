@@ -320,10 +320,10 @@ void TTestsScheduler::ShowWindow()
         return;
     if (!WindowPage) {
         delete Frame.data();
-        Frame = new TTemplateWin(parentWidget());
+        // Shown by the run's first window only.
+        Frame = new TTemplateWin(parentWidget(), TFrameSurface::Raster, TFrameShow::Later);
         WindowPage = new TTestsSchedulerWin(Frame->ui.widgetBase, TickMs);
         Frame->SetContent(WindowPage);
-        Frame->hide();
     }
     WindowPage->SetScheduler(this);
 }
