@@ -211,18 +211,18 @@ bool TComplexReportLevel::Edit()
         return false;
     frame->SetContent(page->PageWidget());
     page->SetReport(Object(), ReportOrder(), this);
+    // What the node holds until its file holds the new choice.
+    const QString heldName = LevelName;
+    const TReportSelection heldSelection = Selection;
+    const QDateTime heldDate = DateTime;
+    const auto restore = [&] {
+        LevelName = heldName;
+        Selection = heldSelection;
+        DateTime = heldDate;
+    };
     for (;;) {
         if (frame->exec() != QDialog::Accepted)
             return false;
-        // What the node holds until its file holds the new choice.
-        const QString heldName = LevelName;
-        const TReportSelection heldSelection = Selection;
-        const QDateTime heldDate = DateTime;
-        const auto restore = [&] {
-            LevelName = heldName;
-            Selection = heldSelection;
-            DateTime = heldDate;
-        };
         if (!page->GetReport(this)) {
             restore();
             return false;

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "databasetreelock.h"
 #include "diskpath.h"
+#include "savedjsonparameters.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +175,18 @@ bool TDBLevel::SaveToDisk()
             Writable = created.isWritable();
     }
     return true;
+}
+
+bool TDBLevel::SaveRecordInDirectory(TSavedJSONParameters& record, const QString& fileName)
+{
+    if (!Writable || Path.isEmpty())
+        return false;
+    const bool made = !QFileInfo(Path).isDir() && QDir().mkpath(Path);
+    if (record.SaveToFile(JoinPath(Path, fileName)))
+        return true;
+    if (made)
+        QDir().rmdir(Path);
+    return false;
 }
 
 QString TDBLevel::ActionText(unsigned action) const

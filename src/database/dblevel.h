@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 class QWidget;
+class TSavedJSONParameters;
 
 // The absolute path of name taken relative to dir (an absolute name stays as it is).
 QString JoinPath(const QString& dir, const QString& name);
@@ -135,6 +136,10 @@ public:
     bool Expanded = false;
 
 protected:
+    // Writes the node's record as the file of that name in its directory, making the directory
+    // where it is missing; a directory made for a file that could not be written is taken away
+    // again, so that it reads neither as an empty node nor as a taken name.
+    bool SaveRecordInDirectory(TSavedJSONParameters& record, const QString& fileName);
     // Sorts the children once, right after they were read.
     void SortChildren();
     // The path as the file system holds it follows the parent's, keeping the node's own name.

@@ -44,20 +44,8 @@ void TObjectLevel::SaveToJSON(QJsonObject& json)
 
 bool TObjectLevel::SaveToDisk()
 {
-    if (!Writable || Path.isEmpty())
-        return false;
-    // A directory made for a file that could not be written is not left as an empty plant.
-    bool made = false;
-    if (!QFileInfo(Path).isDir()) {
-        made = QDir().mkpath(Path);
-        if (!QFileInfo(Path).isDir())
-            return false;
-    }
-    if (SaveToFile(JoinPath(Path, ObjectFileName)))
-        return true;
-    if (made)
-        QDir().rmdir(Path);
-    return false;
+    // A folder without "object.json" would read as an empty plant.
+    return SaveRecordInDirectory(*this, ObjectFileName);
 }
 
 void TObjectLevel::LoadChildren()

@@ -83,15 +83,7 @@ bool TTestLevelBase::StartTest()
 
 bool TTestLevelBase::SaveToDisk()
 {
-    if (!Writable || Path.isEmpty())
-        return false;
-    // A directory made for a file that could not be written is not left as an empty test.
-    const bool made = !QFileInfo(Path).isDir() && QDir().mkpath(Path);
-    if (SaveToFile(JoinPath(Path, SettingsFileName)))
-        return true;
-    if (made)
-        QDir().rmdir(Path);
-    return false;
+    return SaveRecordInDirectory(*this, SettingsFileName);
 }
 
 void TTestLevelBase::LoadChildren()

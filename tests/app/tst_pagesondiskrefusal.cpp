@@ -20,7 +20,6 @@
 #include "treelisting.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -28,7 +27,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -330,19 +328,22 @@ private slots:
         if (newTest)
             expected.append(ExpectModalOf<TTestsMenuWin>(
                 [](TTestsMenuWin* menu) { menu->MenuButtonClicked(TDevice::Test_LossesAndNoLoadCurrent); }));
-        expected.append({OnPage("the page",
-                             [&](QWidget* form) {
-                                 page.Fill(form);
-                                 typed = Entries(form);
-                                 ClickOk(form);
-                             }),
-            ExpectMessage(&messages), OnPage("the same page again", [&](QWidget* form) {
-                QCOMPARE(Entries(form), typed);
-                QCOMPARE(TreeState(DatabaseRoot), treeBefore);
-                QCOMPARE(TreeListing(base, true), diskBefore);
-                QVERIFY(refusal == QLatin1String("full") ? medium.Empty() : medium.MakeWritable());
-                ClickOk(form);
-            })});
+        expected.append(
+            {OnPage("the page",
+                 [&](QWidget* form) {
+                     page.Fill(form);
+                     typed = Entries(form);
+                     // The entries are read from the page's editors, the name among them.
+                     QVERIFY2(typed.join('\n').contains(": " + page.Typed.first()), qPrintable(typed.join('\n')));
+                     ClickOk(form);
+                 }),
+                ExpectMessage(&messages), OnPage("the same page again", [&](QWidget* form) {
+                    QCOMPARE(Entries(form), typed);
+                    QCOMPARE(TreeState(DatabaseRoot), treeBefore);
+                    QCOMPARE(TreeListing(base, true), diskBefore);
+                    QVERIFY(refusal == QLatin1String("full") ? medium.Empty() : medium.MakeWritable());
+                    ClickOk(form);
+                })});
         auto* action = browser.findChild<QAbstractButton*>(button);
         QVERIFY(action && action->isEnabled());
         TModalScript script(expected);
