@@ -23,9 +23,7 @@ bool WindingIndexValid(int winding)
 {
     return winding >= 0 && winding < 3;
 }
-} // namespace
 
-namespace {
 void TellSettingsNotSaved(const QString& file)
 {
     ShowNamedMessage(QStringLiteral("messageBox_TestSettingsNotSaved"), QMessageBox::Critical, QStringLiteral("Ошибка"),
