@@ -98,6 +98,11 @@ static bool KeepDamagedFile(const QString& fileName)
 
 bool TSavedJSONParameters::SaveToFile(const QString& fileName)
 {
+    return SaveToFileVia(fileName, fileName);
+}
+
+bool TSavedJSONParameters::SaveToFileVia(const QString& fileName, const QString& writtenPath)
+{
     FileName = fileName;
     if (!DamagedFile.isEmpty() && QFileInfo(DamagedFile) == QFileInfo(fileName)) {
         if (QFileInfo::exists(fileName) && !KeepDamagedFile(fileName))
@@ -107,7 +112,7 @@ bool TSavedJSONParameters::SaveToFile(const QString& fileName)
     QJsonObject object;
     object.insert(QStringLiteral("DeviceVersion"), FormatVersion);
     SaveToJSON(object);
-    return SaveJsonToFile(fileName, object);
+    return SaveJsonToFile(writtenPath, object);
 }
 
 bool TSavedJSONParameters::Load()

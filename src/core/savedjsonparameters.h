@@ -29,6 +29,8 @@ public:
     // directory's name is not valid UTF-8.
     bool LoadFromDiskFile(const QString& fileName, const QByteArray& diskPath);
     virtual bool SaveToFile(const QString& fileName);
+    // As SaveToFile, the content going to writtenPath instead, for a rename to put at fileName later.
+    bool SaveToFileVia(const QString& fileName, const QString& writtenPath);
     virtual bool Load();
     virtual bool Save();
     virtual void Emulate(bool measuring);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <typeinfo>
 
 class QWidget;
@@ -46,8 +47,15 @@ public:
     TDBLevel(const TDBLevel&) = delete;
     TDBLevel& operator=(const TDBLevel&) = delete;
 
-    virtual void SetName(const QString& name);
-    virtual bool RenameOnDisk(const QString& name);
+    // Gives the node a name, its directory and the changers' record moving with it (RenameOnDisk).
+    // False, with the node, its directory and the record as they were, where the disk refused:
+    // notSaved then names the file that could not be written, and stays empty where the directory
+    // itself could not be renamed (or, for a node being added, would not be made).
+    bool SetName(const QString& name, QString* notSaved = nullptr);
+    // The node's directory takes the name and the changers' record follows it: both, or neither
+    // (false, notSaved as SetName's). A directory that could not be put back keeps the new name,
+    // and the node must follow it (true).
+    virtual bool RenameOnDisk(const QString& name, QString* notSaved);
     // The directory the node takes under a new name: its own, named after it, in its parent's.
     QString RenamedPath(const QString& name) const;
     // Moves the node under its parent's path, keeping its own directory or file name; the loaded
@@ -92,6 +100,8 @@ public:
     bool LeadsOutOfDatabase() const;
     void ExpandAncestors();
     TDBLevel* FindParentOfType(const std::type_info& type);
+    // The node is in its parent's list: it was read from disk or has been saved and added.
+    bool IsListed() const;
     bool IsValid() const { return Tag == ValidTag; }
     static bool IsValid(const TDBLevel* node) { return node && node->IsValid(); }
     QString FilePath(const QString& name) const;
@@ -140,12 +150,28 @@ protected:
     // where it is missing; a directory made for a file that could not be written is taken away
     // again, so that it reads neither as an empty node nor as a taken name.
     bool SaveRecordInDirectory(TSavedJSONParameters& record, const QString& fileName);
+    enum TRenameRefusal {
+        Refused_None,
+        Refused_File,   // the node's file could not be written; it is at FilePath(fileName)
+        Refused_Rename, // as SetName's refusal
+    };
+    // Gives the node a name (its own one too) and new content of its file fileName at once: write
+    // puts the content, meant for the file, at the aside path beside it; the directory moves with
+    // the changers' record (RenameOnDisk); a rename puts the file in place. Everything that needs
+    // room on the card is written before anything changes, and what follows needs renames only,
+    // so that a refusal leaves directory, file and record as they were, the node too.
+    TRenameRefusal RenameWithFile(const QString& name, const QString& fileName,
+        const std::function<bool(const QString& file, const QString& aside)>& write, QString* notSaved);
+    // Puts a directory RenameOnDisk moved back under its old name, with what followed it; false
+    // where the directory could not go back (then everything stays with it under the new name).
+    virtual bool PutBack(const QString& newPath, const QString& oldPath);
+    // The node takes the name its directory took on disk, and whoever follows the tree's names
+    // (the main menu's selection) hears of it.
+    void TakeName(const QString& name);
     // Sorts the children once, right after they were read.
     void SortChildren();
     // The path as the file system holds it follows the parent's, keeping the node's own name.
     void FollowParentOnDisk();
-    // The node is in its parent's list: it was read from disk or has been saved and added.
-    bool IsListed() const;
 
 private:
     bool InFilter(int index) const;

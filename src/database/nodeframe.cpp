@@ -2,6 +2,7 @@
 
 #include "dblevel.h"
 #include "messagebox.h"
+#include "safesave.h"
 #include "templatewin.h"
 
 #include <QDir>
@@ -31,12 +32,27 @@ bool CheckChildName(
 
 bool RenameNode(TDBLevel* node, const QString& name)
 {
-    node->SetName(name);
-    if (node->LevelName == name)
+    QString notSaved;
+    if (node->SetName(name, &notSaved))
         return true;
-    // A node being added has no directory yet: the one it could not make is named.
-    const QString dir = node->Path.isEmpty() ? node->RenamedPath(name) : node->Path;
-    ShowMessage(QMessageBox::Critical, QStringLiteral("Исправить наименование"),
-        QStringLiteral("Не удалось переименовать каталог:\n") + QDir::toNativeSeparators(dir), QStringLiteral("OK"));
+    TellNotRenamed(node, name, notSaved);
     return false;
+}
+
+void TellNotRenamed(const TDBLevel* node, const QString& name, const QString& notSaved)
+{
+    if (!notSaved.isEmpty()) {
+        ShowSaveFailure(notSaved);
+        return;
+    }
+    // A node being added has no directory yet: the one it could not make is named.
+    if (!node->IsListed()) {
+        ShowMessage(QMessageBox::Critical, QStringLiteral("Новое наименование"),
+            QStringLiteral("Не удалось создать каталог:\n") + QDir::toNativeSeparators(node->RenamedPath(name)),
+            QStringLiteral("OK"));
+        return;
+    }
+    ShowMessage(QMessageBox::Critical, QStringLiteral("Исправить наименование"),
+        QStringLiteral("Не удалось переименовать каталог:\n") + QDir::toNativeSeparators(node->Path),
+        QStringLiteral("OK"));
 }

@@ -24,7 +24,10 @@ std::unique_ptr<TTemplateWin> CreateNodeFrame(QWidget* parent, TFrameSurface sur
 bool CheckChildName(
     TDBLevel* parent, const TDBLevel* child, const QString& name, const QString& title, const QString& takenText);
 
-// Gives a node a name checked with CheckChildName, renaming its directory; when that fails the
-// operator is told which directory could not be renamed (or, for a node being added, made) and
-// the node keeps its name and directory.
+// Gives a node a name checked with CheckChildName, renaming its directory with the changers'
+// record (TDBLevel::SetName); when that fails the operator is told once what could not be written
+// and the node keeps its name and directory.
 bool RenameNode(TDBLevel* node, const QString& name);
+// Tells the operator that the node could not take the name: the file that could not be written
+// (notSaved), or else the directory that could not be renamed (or, for a node being added, made).
+void TellNotRenamed(const TDBLevel* node, const QString& name, const QString& notSaved);

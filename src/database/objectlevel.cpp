@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <utility>
+
 TObjectLevel::TObjectLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName)
     : TDBLevel(parent, path, name, rawName)
 {
@@ -124,11 +126,8 @@ TDBLevel* TObjectLevel::Add()
             delete test;
             continue;
         }
+        // Its page saved it: the tree lists it as the card holds it.
         test->SetTestType(test->TestMode);
-        if (!test->SaveToDisk()) {
-            delete test;
-            return nullptr;
-        }
         AppendChild(test);
         return test;
     }
@@ -167,25 +166,33 @@ bool TObjectLevel::Edit()
 
 bool TObjectLevel::TakeEntry(const TObjectPageEntry& entry)
 {
-    TObjectParams held;
-    CopyTo(&held);
-    const QString heldName = LevelName;
-    const QString heldComment = Comment;
-    // The directory could not take the new name: nothing is written under the old one.
-    if (!RenameNode(this, entry.Name))
-        return false;
-    entry.Params.CopyTo(this);
-    Comment = entry.Comment;
-    if (SaveToDisk())
+    // The file's new content, written while the node keeps what its file holds.
+    const auto write = [&](const QString& file, const QString& aside) {
+        TObjectParams held;
+        CopyTo(&held);
+        const QString heldName = std::exchange(LevelName, entry.Name);
+        const QString heldComment = std::exchange(Comment, entry.Comment);
+        entry.Params.CopyTo(this);
+        const bool written = SaveToFileVia(file, aside);
+        held.CopyTo(this);
+        LevelName = heldName;
+        Comment = heldComment;
+        return written;
+    };
+    QString notSaved;
+    switch (RenameWithFile(entry.Name, ObjectFileName, write, &notSaved)) {
+    case Refused_None:
+        entry.Params.CopyTo(this);
+        Comment = entry.Comment;
+        FileName = FilePath(ObjectFileName);
         return true;
-    const QString file = JoinPath(Path, ObjectFileName);
-    held.CopyTo(this);
-    Comment = heldComment;
-    // The directory goes back to its name; the name shown is the one the file holds, even where
-    // the directory cannot go back.
-    SetName(heldName);
-    LevelName = heldName;
-    ShowSaveFailure(file);
+    case Refused_File:
+        ShowSaveFailure(FilePath(ObjectFileName));
+        return false;
+    case Refused_Rename:
+        TellNotRenamed(this, entry.Name, notSaved);
+        return false;
+    }
     return false;
 }
 

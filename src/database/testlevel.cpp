@@ -16,10 +16,19 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <utility>
+
 namespace {
 bool WindingIndexValid(int winding)
 {
     return winding >= 0 && winding < 3;
+}
+
+void TellSettingsNotSaved(const QString& file)
+{
+    ShowNamedMessage(QStringLiteral("messageBox_TestSettingsNotSaved"), QMessageBox::Critical, QStringLiteral("Ошибка"),
+        QStringLiteral("Настройки испытания не сохранены: не удалось записать файл\n%1").arg(file),
+        QStringLiteral("OK"));
 }
 } // namespace
 
@@ -313,40 +322,85 @@ bool TTestLevel::Edit()
         name = name.trimmed();
         if (!CheckChildName(ParentLevel, this, name, QStringLiteral("Исправить наименование"), TestNameTakenText))
             continue;
-        // What the test holds until its file holds the new settings.
-        const TMeasurementSettingsStruct held = *this;
-        const QString heldName = LevelName;
-        const QDateTime heldDate = DateTime;
-        const QString heldComment = Comment;
-        // The directory could not take the new name (or be made, for a new test): nothing is
-        // written or changed, and the page stays with what was entered, for another try or a cancel.
-        if (!RenameNode(this, name))
-            continue;
         fresh.FitToObject(object);
-        fresh.CopyTo(this);
-        DateTime = QDateTime::currentDateTime();
-        DateTime.setTime(QTime(DateTime.time().hour(), DateTime.time().minute(), DateTime.time().second()));
-        Comment = comment;
-        const bool saved = SaveToDisk();
+        QDateTime date = QDateTime::currentDateTime();
+        date.setTime(QTime(date.time().hour(), date.time().minute(), date.time().second()));
+        const TRenameRefusal refusal
+            = IsListed() ? StoreListed(fresh, name, comment, date) : StoreNew(fresh, name, comment, date);
         // The operator's word on the changers stands whatever the test's file does.
-        KeepEnteredPositions(*page);
-        if (saved)
+        if (refusal != Refused_Rename)
+            KeepEnteredPositions(*page, fresh);
+        if (refusal == Refused_None)
             return true;
         // The test stays as its file has it, and the page with what was entered, for another try
         // or a cancel.
-        const QString file = QDir::toNativeSeparators(JoinPath(Path, SettingsFileName));
-        static_cast<TMeasurementSettingsStruct&>(*this) = held;
-        SetName(heldName);
-        DateTime = heldDate;
-        Comment = heldComment;
-        ShowNamedMessage(QStringLiteral("messageBox_TestSettingsNotSaved"), QMessageBox::Critical,
-            QStringLiteral("Ошибка"),
-            QStringLiteral("Настройки испытания не сохранены: не удалось записать файл\n%1").arg(file),
-            QStringLiteral("OK"));
     }
 }
 
-void TTestLevel::KeepEnteredPositions(const TSetupPage& page)
+TDBLevel::TRenameRefusal TTestLevel::StoreNew(
+    const TMeasurementSettingsStruct& settings, const QString& name, const QString& comment, const QDateTime& date)
+{
+    // What the test holds until its file holds the new settings: nothing of it is on disk yet.
+    const TMeasurementSettingsStruct held = *this;
+    const QString heldName = LevelName;
+    const QString heldPath = Path;
+    const QDateTime heldDate = DateTime;
+    const QString heldComment = Comment;
+    // No directory could be made for the name: nothing is written or changed.
+    if (!RenameNode(this, name))
+        return Refused_Rename;
+    settings.CopyTo(this);
+    DateTime = date;
+    Comment = comment;
+    if (SaveToDisk())
+        return Refused_None;
+    const QString file = QDir::toNativeSeparators(FilePath(SettingsFileName));
+    static_cast<TMeasurementSettingsStruct&>(*this) = held;
+    LevelName = heldName;
+    Path = heldPath;
+    DateTime = heldDate;
+    Comment = heldComment;
+    TellSettingsNotSaved(file);
+    return Refused_File;
+}
+
+TDBLevel::TRenameRefusal TTestLevel::StoreListed(
+    const TMeasurementSettingsStruct& settings, const QString& name, const QString& comment, const QDateTime& date)
+{
+    // The file's new content, written while the test keeps what its file holds.
+    const auto write = [&](const QString& file, const QString& aside) {
+        const TMeasurementSettingsStruct held = *this;
+        const QString heldName = std::exchange(LevelName, name);
+        const QDateTime heldDate = std::exchange(DateTime, date);
+        const QString heldComment = std::exchange(Comment, comment);
+        settings.CopyTo(this);
+        const bool written = SaveToFileVia(file, aside);
+        static_cast<TMeasurementSettingsStruct&>(*this) = held;
+        LevelName = heldName;
+        DateTime = heldDate;
+        Comment = heldComment;
+        return written;
+    };
+    QString notSaved;
+    const TRenameRefusal refusal = RenameWithFile(name, SettingsFileName, write, &notSaved);
+    switch (refusal) {
+    case Refused_None:
+        settings.CopyTo(this);
+        DateTime = date;
+        Comment = comment;
+        FileName = FilePath(SettingsFileName);
+        break;
+    case Refused_File:
+        TellSettingsNotSaved(QDir::toNativeSeparators(FilePath(SettingsFileName)));
+        break;
+    case Refused_Rename:
+        TellNotRenamed(this, name, notSaved);
+        break;
+    }
+    return refusal;
+}
+
+void TTestLevel::KeepEnteredPositions(const TSetupPage& page, const TMeasurementSettingsStruct& entered)
 {
     // An entered position is where the changer stands, whatever the program counted or the page
     // showed; a box left untouched says nothing new, so a count in doubt stays in doubt.
@@ -356,26 +410,37 @@ void TTestLevel::KeepEnteredPositions(const TSetupPage& page)
         if (page.PositionEntered(changer) && position > 0)
             TChangerPositions::Enter(record, changer, position);
     };
-    keep(TChangerPositions::Changer_OnLoad, LTCPos);
-    keep(TChangerPositions::Changer_OffCircuit, PBVPos);
+    keep(TChangerPositions::Changer_OnLoad, entered.LTCPos);
+    keep(TChangerPositions::Changer_OffCircuit, entered.PBVPos);
 }
 
-bool TTestLevel::RenameOnDisk(const QString& name)
+bool TTestLevel::RenameOnDisk(const QString& name, QString* notSaved)
 {
     const QString oldPath = Path;
     const bool hadDirectory = !oldPath.isEmpty() && QFileInfo(oldPath).isDir();
-    if (!TTestLevelBase::RenameOnDisk(name))
+    if (!TTestLevelBase::RenameOnDisk(name, notSaved))
         return false;
     const QString newPath = RenamedPath(name);
     if (!hadDirectory || newPath == oldPath)
         return true;
     if (MoveReportEntries(Object(), QFileInfo(oldPath).fileName(), QFileInfo(newPath).fileName()))
         return true;
-    if (QDir().rename(newPath, oldPath))
+    if (TTestLevelBase::PutBack(newPath, oldPath))
         return false;
     // The directory stays under its new name, and the node must follow it; the reports' entries
     // of it are told as missing when they are opened.
     qWarning() << "Couldn't move" << newPath << "back to" << oldPath;
+    return true;
+}
+
+bool TTestLevel::PutBack(const QString& newPath, const QString& oldPath)
+{
+    if (!TTestLevelBase::PutBack(newPath, oldPath))
+        return false;
+    // The reports took the new name a moment ago; where they cannot take the old one back, they
+    // tell their entries as missing when they are opened.
+    if (!MoveReportEntries(Object(), QFileInfo(newPath).fileName(), QFileInfo(oldPath).fileName()))
+        qWarning() << "Couldn't move the reports' entries of" << newPath << "back to" << oldPath;
     return true;
 }
 

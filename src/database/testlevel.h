@@ -25,7 +25,7 @@ public:
     bool Edit() override;
     // The transformer's complex reports name the test by its directory: they follow a renamed
     // one, or the directory keeps its name.
-    bool RenameOnDisk(const QString& name) override;
+    bool RenameOnDisk(const QString& name, QString* notSaved) override;
 
     // The set-up page of the test type, or null.
     TSetupPage* CreateSetupWin(QWidget* parent);
@@ -33,9 +33,19 @@ public:
     void ApplyTypeDefaults(int type);
     TObjectLevel* Object();
 
+protected:
+    bool PutBack(const QString& newPath, const QString& oldPath) override;
+
 private:
     bool StartUserTest();
+    // The accepted page's entries go into a test being added: its directory is made for them.
+    TRenameRefusal StoreNew(
+        const TMeasurementSettingsStruct& settings, const QString& name, const QString& comment, const QDateTime& date);
+    // The accepted page's entries go into a listed test: its file and its directory's name change
+    // together, or neither does.
+    TRenameRefusal StoreListed(
+        const TMeasurementSettingsStruct& settings, const QString& name, const QString& comment, const QDateTime& date);
     // The current positions the operator entered on the accepted set-up page replace the
     // transformer's record of its changers; the others leave it as it is.
-    void KeepEnteredPositions(const TSetupPage& page);
+    void KeepEnteredPositions(const TSetupPage& page, const TMeasurementSettingsStruct& entered);
 };

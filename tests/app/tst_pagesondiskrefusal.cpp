@@ -267,13 +267,13 @@ private slots:
             {"renamed plant", "plant", "P/Sub", "toolButton_Edit", "P", "Sub", notRenamed + "P/Sub", ""},
             {"new transformer", "transformer", "P", "toolButton_Add", "P", "", notSaved + "P/T 2/object.json",
                 notSaved + "P/T 2/object.json"},
-            {"edited transformer", "transformer", "P/T", "toolButton_Edit", "P", "T", notRenamed + "P/T",
-                notSaved + "P/T 2/object.json"},
+            // An edited node's file is written first, before its folder takes the new name.
+            {"edited transformer", "transformer", "P/T", "toolButton_Edit", "P", "T", notSaved + "P/T/object.json",
+                notSaved + "P/T/object.json"},
             {"new test", "test", "P/T", "toolButton_Add", "P/T", "", testNotSaved + "P/T/Run 2/settings.json",
                 testNotSaved + "P/T/Run 2/settings.json"},
-            // The report's entry of the test cannot be moved along on a full card.
-            {"edited test", "test", "P/T/Run", "toolButton_Edit", "P/T", "Run", notRenamed + "P/T/Run",
-                notRenamed + "P/T/Run"},
+            {"edited test", "test", "P/T/Run", "toolButton_Edit", "P/T", "Run", testNotSaved + "P/T/Run/settings.json",
+                testNotSaved + "P/T/Run/settings.json"},
             {"new report", "report", "P/T/Отчёт", "toolButton_Add", "P/T", "", notSaved + "P/T/report_*.json",
                 notSaved + "P/T/report_*.json"},
             {"edited report", "report", "P/T/Отчёт", "toolButton_Edit", "P/T", "Отчёт", notSaved + report,

@@ -257,6 +257,34 @@ private slots:
         QCOMPARE(Read(other, Changer_OnLoad).Position, 2);
     }
 
+    // A move the file cannot take is not made: the record stays as it was, in the file and as
+    // held, and nothing is told (the tree puts its directory back and tells). One that touches no
+    // record needs no write.
+    void moveTheFileCannotTakeLeavesTheRecord()
+    {
+        TChangerDatabase db;
+        const QString t1 = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
+        const QString other = db.Transformer(QStringLiteral("Plant B/T1"));
+        QVERIFY(Write(t1, Changer_OnLoad, {7, false}));
+        const QByteArray old = FileBytes(db.RecordFile());
+        const QDir base(db.Dir.filePath(QStringLiteral("base")));
+        {
+            const TFileSizeLimit full(0);
+            QVERIFY(full.IsSet());
+            QVERIFY(!Move(base.filePath(QStringLiteral("Plant")), base.filePath(QStringLiteral("Plant C"))));
+            QVERIFY(Move(other, base.filePath(QStringLiteral("Plant B/T2"))));
+        }
+        QVERIFY(Told.isEmpty());
+        QCOMPARE(FileBytes(db.RecordFile()), old);
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{7, false}));
+        QVERIFY(!Read(QStringLiteral("base/Plant C/T1"), Changer_OnLoad).Recorded());
+
+        QVERIFY(Move(base.filePath(QStringLiteral("Plant")), base.filePath(QStringLiteral("Plant C"))));
+        TChangerDatabase::Restart();
+        QCOMPARE(RecordsIn(db.RecordFile()).keys(), QStringList{QStringLiteral("base/Plant C/T1")});
+        QCOMPARE(Read(QStringLiteral("base/Plant C/T1"), Changer_OnLoad), (TPosition{7, false}));
+    }
+
     // Whatever a file that cannot be read held, nobody can say where any changer stands: every
     // transformer's changers are in doubt until the operator's entry, also after a restart, and
     // the file is kept aside, never written over.

@@ -364,7 +364,8 @@ private slots:
 
     // The database's folder cannot take a test's directory (a read-only card, whether it was so
     // when the tree was read or went so later): the operator is told which folder could not be
-    // made or renamed, and the page stays with what was entered, for another try or a cancel.
+    // made or renamed, or which file could not be written (a renamed test's is written before its
+    // folder moves), and the page stays with what was entered, for another try or a cancel.
     // Cancelled, a new test is not added and a renamed one keeps its name and directory.
     void folderThatCannotBeMadeOrRenamedKeepsThePage_data()
     {
@@ -372,12 +373,13 @@ private slots:
         QTest::addColumn<bool>("readOnlyWhenRead");
         QTest::addColumn<QString>("told");
         QTest::addColumn<QString>("path"); // what the text names, below the database's "base"
+        const QString notMade = QStringLiteral("Не удалось создать каталог:\n");
         const QString notRenamed = QStringLiteral("Не удалось переименовать каталог:\n");
         const QString notSaved = QStringLiteral("Настройки испытания не сохранены: не удалось записать файл\n");
-        QTest::newRow("new test, read-only when read") << true << true << notRenamed << "P/T/Run 2";
+        QTest::newRow("new test, read-only when read") << true << true << notMade << "P/T/Run 2";
         QTest::newRow("new test, read-only later") << true << false << notSaved << "P/T/Run 2/settings.json";
         QTest::newRow("renamed test, read-only when read") << false << true << notRenamed << "P/T/Run";
-        QTest::newRow("renamed test, read-only later") << false << false << notRenamed << "P/T/Run";
+        QTest::newRow("renamed test, read-only later") << false << false << notSaved << "P/T/Run/settings.json";
     }
 
     void folderThatCannotBeMadeOrRenamedKeepsThePage()

@@ -411,16 +411,18 @@ bool IsSwitching(const QString& key)
     return !key.isEmpty() && Marked(TransformerRecord(key));
 }
 
-void Moved(const QString& oldDir, const QString& newDir)
+namespace {
+// The records with those of the transformers in oldDir under newDir (gone for an empty one); false
+// where none of them is touched.
+bool Follow(const QJsonObject& records, const QString& oldDir, const QString& newDir, QJsonObject* followed)
 {
     const QString from = RelativeKey(oldDir);
     const QString to = RelativeKey(newDir);
     if (from.isEmpty() || from == to)
-        return;
-    THeld& held = Records();
+        return false;
     QJsonObject moved;
     bool touched = false;
-    for (auto it = held.Records.begin(); it != held.Records.end(); ++it) {
+    for (auto it = records.begin(); it != records.end(); ++it) {
         if (IsWithin(it.key(), from)) {
             touched = true;
             if (!to.isEmpty())
@@ -433,10 +435,40 @@ void Moved(const QString& oldDir, const QString& newDir)
             moved.insert(it.key(), it.value());
         }
     }
-    // Most nodes the tree moves or removes hold no transformer of the record.
-    if (!touched)
+    *followed = moved;
+    return touched;
+}
+} // namespace
+
+QString File()
+{
+    return FilePath();
+}
+
+bool Move(const QString& oldDir, const QString& newDir)
+{
+    THeld& held = Records();
+    QJsonObject followed;
+    // Most nodes the tree moves hold no transformer of the record.
+    if (!Follow(held.Records, oldDir, newDir, &followed))
+        return true;
+    const QJsonObject before = std::exchange(held.Records, followed);
+    // A file that is never written over (it could not be read) holds no key to follow.
+    if (!held.Locked && !Save(held, false)) {
+        held.Records = before;
+        return false;
+    }
+    emit Changes()->Changed(QString());
+    return true;
+}
+
+void Moved(const QString& oldDir, const QString& newDir)
+{
+    THeld& held = Records();
+    QJsonObject followed;
+    if (!Follow(held.Records, oldDir, newDir, &followed))
         return;
-    held.Records = moved;
+    held.Records = followed;
     Save(held);
     emit Changes()->Changed(QString());
 }

@@ -63,7 +63,15 @@ void EndSwitching(const QString& key);
 // Does the record have the on-load changer on its way?
 bool IsSwitching(const QString& key);
 
-// The database tree moved or removed a directory: the records of the transformers in it follow.
+// The file of the configured database folder's record.
+QString File();
+
+// The database tree moved a directory: the records of the transformers in it follow, in the file
+// first. False where the file could not take them: the record is then as it was, and nothing is
+// told (the caller puts the directory back and tells), for a key would name a folder not there.
+bool Move(const QString& oldDir, const QString& newDir);
+// A directory moved that could not be put back, or one removed: the records follow it as the
+// program holds them, whatever the file does (a failed write is told once, as any other).
 void Moved(const QString& oldDir, const QString& newDir);
 void Removed(const QString& dir);
 // The tree made a transformer there: it starts with no record, whatever one was left at its key.
