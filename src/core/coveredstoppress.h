@@ -8,6 +8,8 @@ class TTemplateWin;
 // modality sees it, and the covered frame's Stop is clicked. Only a frame that a whole frame covers
 // is taken so; a box that merely asks blocks the windows below it as ever. A press counts only
 // until the toolkit has handed it on (or dropped it): no window opened later clicks its Stop.
+// A frame that the server has mapped but whose first content has not reached the server yet takes
+// no tap: the screen still shows what is under it, and a Stop seen there is clicked.
 namespace TCoveredStopPress {
 // Once per program, from the first frame on.
 void Install();

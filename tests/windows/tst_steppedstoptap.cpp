@@ -2,10 +2,12 @@
 // on the instrument: one tap stops the run at any moment, with or without a notice standing. That
 // holds also for a tap the server gave to the frame's Stop just before the run's next window
 // covered the frame, which the program reads only once that window blocks the frame; and for a
-// notice whose window made parts of the frame windows of their own on the server; and for a tap
-// on Stop just after one on a button that opens a window over the frame, both read at once.
+// notice whose window made parts of the frame windows of their own on the server; for a tap
+// on Stop just after one on a button that opens a window over the frame, both read at once; and
+// for a tap on the Stop still seen under a frame that is on the server but not drawn yet.
 
 #include "deviceseams.h"
+#include "frameoverrun.h"
 #include "messagebox.h"
 #include "resultwin_measurement.h"
 #include "resultwinrig.h"
@@ -122,6 +124,12 @@ class TestSteppedStopTap : public QObject, public TResultWinRig<TResultWin_Measu
         QCOMPARE(stopped.count(), 1);
         QCOMPARE(StopsAsked(), 1);
         QVERIFY(ControlFrame()->isHidden());
+    }
+
+    void OpenOverTheRun(int opener, const std::function<void(TTemplateWin* over)>& atMapped,
+        const std::function<void(TTemplateWin* over)>& answer)
+    {
+        OpenFrameOverTheRun(Operator, Frame.get(), opener, atMapped, answer, LimitMs);
     }
 
 private slots:
@@ -288,6 +296,8 @@ private slots:
 
         QString failure;
         bool tapped = false;
+        // The operator taps the Stop the screen shows: the control window's, once it is drawn.
+        TFirstPaintHold drawn([control](QWidget* window) { return window == control; }, [](QWidget*) {});
         OperatorAtWindow->On(TTestStep::StepKind_TapSwitch, [&] {
             if (tapped)
                 return;
@@ -298,7 +308,7 @@ private slots:
             const bool standing = box
                 && QTest::qWaitFor(
                     [&] {
-                        return Shown(control)
+                        return Shown(control) && drawn.PaintsAfter > 0
                             && Operator.TopWindow(TX11Operator::OwnInstance()) == box->internalWinId();
                     },
                     LimitMs);
@@ -324,6 +334,93 @@ private slots:
         QCOMPARE(frameStops.count(), 0);
         QVERIFY(StandingNotice(NoticeName));
         noOtherWindow.Finish();
+    }
+
+    // The operator taps the frame's status button (or its help) and then the red Stop, which the
+    // screen still shows: the frame the first tap opens is on the server, over the run's frame, but
+    // not drawn yet when the second reaches the server. The tap stops the run, once.
+    void stopTappedOverAFrameNotDrawnYetStopsOnce_data()
+    {
+        QTest::addColumn<int>("opener");
+        QTest::newRow("device status") << int(TemplateButton_Status);
+        QTest::newRow("help") << int(TemplateButton_Help);
+    }
+
+    void stopTappedOverAFrameNotDrawnYetStopsOnce()
+    {
+        QFETCH(int, opener);
+        QVERIFY(RunToTheFirstSwitching());
+        QToolButton* stop = Frame->Buttons[TemplateButton_Stop];
+        QVERIFY(stop->isEnabled());
+        QSignalSpy stops(stop, &QToolButton::clicked);
+        QSignalSpy stopped(Program(), &TTestsScheduler::onStopScheduler);
+        QString clicked;
+        OpenOverTheRun(
+            opener,
+            [&](TTemplateWin*) {
+                if (!Operator.Click(CentreOf(stop)) || !Operator.Sync())
+                    clicked = QStringLiteral("no click");
+            },
+            [&](TTemplateWin*) { QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, LimitMs); });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(clicked.isEmpty(), qPrintable(clicked));
+        CheckStoppedAtTheFirstSwitching(stopped);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(stops.count(), 1);
+    }
+
+    // A tap that reaches the server where the frame opening over the run, not drawn yet, has its
+    // Cancel (the run's frame shows no Stop there) is taken by no window: the frame stays, and
+    // the run goes on. Once drawn, the frame takes the same tap.
+    void tapOnAFrameNotDrawnYetIsTakenByNothing_data()
+    {
+        QTest::addColumn<int>("opener");
+        QTest::newRow("device status") << int(TemplateButton_Status);
+        QTest::newRow("help") << int(TemplateButton_Help);
+    }
+
+    void tapOnAFrameNotDrawnYetIsTakenByNothing()
+    {
+        QFETCH(int, opener);
+        QVERIFY(RunToTheFirstSwitching());
+        QSignalSpy stops(Frame->Buttons[TemplateButton_Stop], &QToolButton::clicked);
+        QString failure;
+        bool tookIt = false;
+        OpenOverTheRun(
+            opener,
+            [&](TTemplateWin* over) {
+                const QPoint at = CentreOf(over->ui.toolButton_Cancel);
+                if (!over->ui.toolButton_Cancel->isEnabled())
+                    failure = QStringLiteral("the frame's Cancel is disabled");
+                else if (Frame->StopAt(Frame->mapFromGlobal(at)))
+                    failure = QStringLiteral("the run's Stop is under the frame's Cancel");
+                else if (!Operator.Click(at) || !Operator.Sync())
+                    failure = QStringLiteral("no click");
+            },
+            [&](TTemplateWin* over) {
+                if (!failure.isEmpty())
+                    return;
+                // Drawn now, the frame is given a tap after that one.
+                QVERIFY(TapNothingOn(Operator, over, LimitMs));
+                tookIt = over->isHidden();
+                if (tookIt)
+                    return;
+                QVERIFY(Operator.Click(CentreOf(over->ui.toolButton_Cancel)));
+                QTRY_VERIFY_WITH_TIMEOUT(over->isHidden(), LimitMs);
+            });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(!tookIt, "the frame not drawn yet took the tap on its Cancel");
+        QCOMPARE(stops.count(), 0);
+        QVERIFY(Running() && !Program()->IsStopping());
+        QCOMPARE(StopsAsked(), 0);
+        // The run stops as ever.
+        QSignalSpy stopped(Program(), &TTestsScheduler::onStopScheduler);
+        Frame->Buttons[TemplateButton_Stop]->click();
+        CheckStoppedAtTheFirstSwitching(stopped);
     }
 };
 

@@ -1,0 +1,111 @@
+#pragma once
+
+// A frame the operator opens over a running measurement with a button of the run's frame (its
+// device status or the manual), caught at the moment its window is on the X server, over the run's
+// frame, and not drawn yet: the screen still shows the run's frame there.
+
+#include "firstpainthold.h"
+#include "helpdialog.h"
+#include "modaldriver.h"
+#include "showdevicestatuswin.h"
+#include "templatewin.h"
+#include "x11operator.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+// Taps a place of the frame that does nothing (its lamps) through the server and waits until the
+// frame has been given that tap, or is gone: the server hands taps over in order, so a tap before
+// it has been dealt with then. False when neither came within the limit.
+inline bool TapNothingOn(TX11Operator& server, TTemplateWin* frame, int limitMs)
+{
+    class TReleases : public QObject
+    {
+    public:
+        explicit TReleases(QWidget* window)
+            : Window(window)
+        {
+            qApp->installEventFilter(this);
+        }
+        ~TReleases() override { qApp->removeEventFilter(this); }
+        int Count = 0;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()
+                && static_cast<QWidget*>(watched)->window() == Window)
+                ++Count;
+            return false;
+        }
+
+    private:
+        QWidget* Window;
+    } releases(frame);
+    const QPointer<TTemplateWin> window(frame);
+    QLabel* lamp = frame->ui.label_Green;
+    if (!server.Click(lamp->mapToGlobal(lamp->rect().center())))
+        return false;
+    return QTest::qWaitFor([&] { return releases.Count > 0 || !window || window->isHidden(); }, limitMs);
+}
+
+// Taps the opener (TemplateButton_Status or TemplateButton_Help) of the run's frame through the
+// server. atMapped acts once the frame it opens is on the server, before the frame's first paint,
+// which waits for it; answer then acts in the frame's own loop once the frame is drawn, and the
+// frame is closed after it.
+inline void OpenFrameOverTheRun(TX11Operator& server, TTemplateWin* run, int opener,
+    const std::function<void(TTemplateWin* over)>& atMapped, const std::function<void(TTemplateWin* over)>& answer,
+    int limitMs)
+{
+    QToolButton* button = run->Buttons[opener];
+    QVERIFY(button && button->isEnabled());
+    const auto opened = [opener](QWidget* window) {
+        if (!qobject_cast<TTemplateWin*>(window))
+            return false;
+        // The frame's own page: a frame opened over another is the other's child.
+        const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+        return std::any_of(widgets.begin(), widgets.end(), [window, opener](QWidget* page) {
+            const bool kind = opener == TemplateButton_Status ? bool(qobject_cast<TShowDeviceStatusWin*>(page))
+                                                              : bool(qobject_cast<THelpDialog*>(page));
+            return kind && page->window() == window;
+        });
+        // A frame's own page only: a frame opened over another is the other's child.
+        const QList<QWidget*> pages = opener == TemplateButton_Status
+            ? QList<QWidget*>(window->findChildren<TShowDeviceStatusWin*>().begin(),
+                window->findChildren<TShowDeviceStatusWin*>().end())
+            : QList<QWidget*>();
+        return false;
+    };
+    QString failure;
+    TFirstPaintHold hold(opened, [&](QWidget* window) {
+        bool mapped = false;
+        for (const TX11Operator::TWindow& shown : server.ShownWindows(TX11Operator::OwnInstance()))
+            mapped = mapped || shown.Id == window->internalWinId();
+        if (!mapped)
+            failure = QStringLiteral("the frame is not on the server at its first exposure");
+        else
+            atMapped(static_cast<TTemplateWin*>(window));
+    });
+    const auto inFrame = [&](QWidget* page) {
+        auto* over = static_cast<TTemplateWin*>(page->window());
+        if (QTest::qWaitFor([&] { return hold.PaintsAfter > 0 || !failure.isEmpty(); }, limitMs))
+            answer(over);
+        else
+            failure = QStringLiteral("the frame was not drawn");
+        over->reject();
+    };
+    TModalScript script({opener == TemplateButton_Status ? ExpectModalOf<TShowDeviceStatusWin>(inFrame)
+                                                         : ExpectModalOf<THelpDialog>(inFrame)});
+    QGuiApplication::sync();
+    QVERIFY(server.Click(button->mapToGlobal(button->rect().center())));
+    QVERIFY(script.Wait(limitMs));
+    script.Finish();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(hold.Held());
+    QCOMPARE(hold.PaintsBefore, 0);
+}

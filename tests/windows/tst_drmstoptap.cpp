@@ -1,0 +1,177 @@
+// The operator's tap on Stop in a DRM run, through a real X server with no window manager, as on
+// the instrument. A frame the operator opens over the run (the device status, the manual) that is
+// on the server but not drawn yet takes no tap: the run's Stop, which the screen still shows there,
+// stops the run at one tap, and a tap elsewhere goes to no window.
+
+#include "deviceseams.h"
+#include "drmrunrig.h"
+#include "drmwindowfixture.h"
+#include "frameoverrun.h"
+#include "hardwareinterface.h"
+#include "resultsservices.h"
+#include "x11operator.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+// A safety net for a test that fails, not a measure.
+constexpr int LimitMs = 10000;
+} // namespace
+
+class TestDrmStopTap : public QObject, public TDrmRunRig
+{
+    Q_OBJECT
+
+    TX11Operator Operator;
+
+    static QPoint CentreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+    int StopsAsked() const { return Unit->Answered.count(THardwareInterface::Request_Stop); }
+
+    // The run waiting for the operator at its first switching, its frame on the screen.
+    bool RunToTheFirstSwitching()
+    {
+        OpenRun();
+        RunTo(3);
+        return !QTest::currentTestFailed() && QTest::qWaitForWindowExposed(Frame.get());
+    }
+
+    // The unit answers the stop the run asked for.
+    void FinishStop()
+    {
+        Status(DeviceState_Stopped);
+        Unit->Pump();
+        Status(DeviceState_Stopped);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
+        QApplication::setQuitOnLastWindowClosed(false);
+        InstallResultsServices();
+        // The frame's status button opens the device status window, as in the program.
+        InstallDeviceProvisions();
+    }
+
+    void init()
+    {
+        TResultWin_DRM::SchedulerTickMs = 0;
+        TResultWin_DRM::CountdownTickMs = 0;
+        QVERIFY(SetUpRig(QStringLiteral("DRM")));
+        Unit = std::make_unique<TSignalUnit>(Link.get());
+        static_cast<TObjectParams&>(*TestObject()) = MakeTransformer();
+        DrmSweep().CopyTo(Test);
+    }
+
+    void cleanup()
+    {
+        if (Frame && Window && Program() && Program()->IsRunning()) {
+            Program()->Running = false;
+            Program()->CurrentStep = -1;
+        }
+        Unit.reset();
+        TearDownRig();
+        TResultWin_DRM::SchedulerTickMs = TTestsScheduler::DefaultTickIntervalMs;
+        TResultWin_DRM::CountdownTickMs = 1000;
+    }
+
+    // The operator taps the frame's status button (or its help) and then the red Stop, which the
+    // screen still shows: the frame the first tap opens is on the server, over the run's frame, but
+    // not drawn yet when the second reaches the server. The tap stops the run, with one stop asked
+    // of the unit.
+    void stopTappedOverAFrameNotDrawnYetStopsOnce_data()
+    {
+        QTest::addColumn<int>("opener");
+        QTest::newRow("device status") << int(TemplateButton_Status);
+        QTest::newRow("help") << int(TemplateButton_Help);
+    }
+
+    void stopTappedOverAFrameNotDrawnYetStopsOnce()
+    {
+        QFETCH(int, opener);
+        QVERIFY(RunToTheFirstSwitching());
+        QToolButton* stop = Frame->Buttons[TemplateButton_Stop];
+        QVERIFY(stop->isEnabled());
+        QSignalSpy stops(stop, &QToolButton::clicked);
+        Unit->Answered.clear();
+        QString clicked;
+        OpenFrameOverTheRun(
+            Operator, Frame.get(), opener,
+            [&](TTemplateWin*) {
+                if (!Operator.Click(CentreOf(stop)) || !Operator.Sync())
+                    clicked = QStringLiteral("no click");
+            },
+            [&](TTemplateWin*) { QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, LimitMs); }, LimitMs);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(clicked.isEmpty(), qPrintable(clicked));
+        QVERIFY(Program()->IsStopping());
+        Unit->Pump();
+        QCOMPARE(StopsAsked(), 1);
+        QCOMPARE(stops.count(), 1);
+        FinishStop();
+        QVERIFY(!Program()->IsRunning());
+    }
+
+    // A tap that reaches the server where the frame opening over the run, not drawn yet, has its
+    // Cancel (the run's frame shows no Stop there) is taken by no window: the frame stays, and the
+    // run goes on. Once drawn, the frame takes the same tap.
+    void tapOnAFrameNotDrawnYetIsTakenByNothing_data()
+    {
+        QTest::addColumn<int>("opener");
+        QTest::newRow("device status") << int(TemplateButton_Status);
+        QTest::newRow("help") << int(TemplateButton_Help);
+    }
+
+    void tapOnAFrameNotDrawnYetIsTakenByNothing()
+    {
+        QFETCH(int, opener);
+        QVERIFY(RunToTheFirstSwitching());
+        QSignalSpy stops(Frame->Buttons[TemplateButton_Stop], &QToolButton::clicked);
+        Unit->Answered.clear();
+        QString failure;
+        bool tookIt = false;
+        OpenFrameOverTheRun(
+            Operator, Frame.get(), opener,
+            [&](TTemplateWin* over) {
+                const QPoint at = CentreOf(over->ui.toolButton_Cancel);
+                if (!over->ui.toolButton_Cancel->isEnabled())
+                    failure = QStringLiteral("the frame's Cancel is disabled");
+                else if (Frame->StopAt(Frame->mapFromGlobal(at)))
+                    failure = QStringLiteral("the run's Stop is under the frame's Cancel");
+                else if (!Operator.Click(at) || !Operator.Sync())
+                    failure = QStringLiteral("no click");
+            },
+            [&](TTemplateWin* over) {
+                if (!failure.isEmpty())
+                    return;
+                // Drawn now, the frame is given a tap after that one.
+                QVERIFY(TapNothingOn(Operator, over, LimitMs));
+                tookIt = over->isHidden();
+                if (tookIt)
+                    return;
+                QVERIFY(QTest::qWaitForWindowExposed(over));
+                QVERIFY(Operator.Click(CentreOf(over->ui.toolButton_Cancel)));
+                QTRY_VERIFY_WITH_TIMEOUT(over->isHidden(), LimitMs);
+            },
+            LimitMs);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(!tookIt, "the frame not drawn yet took the tap on its Cancel");
+        QCOMPARE(stops.count(), 0);
+        QVERIFY(Program()->IsRunning() && !Program()->IsStopping());
+        Unit->Pump();
+        QCOMPARE(StopsAsked(), 0);
+        // The run stops as ever.
+        Frame->Buttons[TemplateButton_Stop]->click();
+        QVERIFY(Program()->IsStopping());
+        FinishStop();
+        QVERIFY(!Program()->IsRunning());
+    }
+};
+
+QTEST_MAIN(TestDrmStopTap)
+#include "tst_drmstoptap.moc"
