@@ -295,10 +295,12 @@ private slots:
         const QString name = TestTypeCaption(type);
 
         QString shownName;
-        // The real test-type menu: the type's button accepts its frame.
-        RunModalSteps(
-            {[type](QWidget* menu) { menu->findChild<TTestsMenuWin*>()->MenuButtonClicked(TDevice::TTest(type)); },
-                [&](QWidget* modal) {
+        // The real test-type menu: the type's button accepts its frame. Any window after the page
+        // (a refusal, the page again) fails at once.
+        TModalScript script(
+            {ExpectModalOf<TTestsMenuWin>(
+                 [type](TTestsMenuWin* menu) { menu->MenuButtonClicked(TDevice::TTest(type)); }),
+                ExpectModalOf<TSetupMeasurementWinTemplate>([&](TSetupMeasurementWinTemplate* modal) {
                     shownName = Find<QLineEdit>(modal, "lineEdit_Name")->text();
                     // Values of each page's own that reach the file.
                     if (type == 3) {
@@ -313,9 +315,10 @@ private slots:
                         Find<QDoubleSpinBox>(modal, "doubleSpinBox_Voltage")->setValue(200.0);
                     }
                     Find<QSpinBox>(modal, "spinBox_Avg")->setValue(7);
-                    qobject_cast<TTemplateWin*>(modal)->ui.toolButton_Ok->click();
-                }});
+                    qobject_cast<TTemplateWin*>(modal->window())->ui.toolButton_Ok->click();
+                })});
         TDBLevel* added = object->Add();
+        script.Finish();
         QVERIFY(added);
         QCOMPARE(shownName, name);
 
