@@ -35,6 +35,8 @@
 
 namespace {
 const QString SerialUnknownText = QStringLiteral("Инициализация и тестирование аппаратной части прибора…");
+const QString ReadOnlyDatabaseText
+    = QStringLiteral("База данных открыта только для чтения: изменения не могут быть сохранены.");
 
 QString UserSettingsPath()
 {
@@ -354,11 +356,28 @@ void TMainMenuWin::ShowSchemeBtn()
     schemes->ShowScheme(Frame, DatabaseRoot->CurrentObject, test);
 }
 
+bool TMainMenuWin::RefusesChange(const TDBLevel* node, unsigned action)
+{
+    bool refused = false;
+    if (node) {
+        refused = !(node->Actions & action);
+    } else if (DatabaseRoot) {
+        // Before a choice: the program node holds what the whole tree took from the card.
+        const TDBLevel* program = DatabaseRoot->FindChildByName(ProductName);
+        refused = program && !program->Writable;
+    }
+    if (refused)
+        ShowMessage(QMessageBox::Warning, QStringLiteral("Внимание!"), ReadOnlyDatabaseText, QStringLiteral("OK"));
+    return refused;
+}
+
 void TMainMenuWin::ShowTestConfigWin()
 {
-    if (!EnsureTest())
+    if (RefusesChange(nullptr, 0) || !EnsureTest())
         return;
     TDatabaseTreeLock lock;
+    if (RefusesChange(DatabaseRoot->CurrentTest, TDBLevel::Action_Edit))
+        return;
     DatabaseRoot->CurrentTest->Edit();
     UpdateSelectionLabels();
 }
@@ -383,9 +402,11 @@ void TMainMenuWin::ComplexReportWin()
 
 void TMainMenuWin::ShowSelectTestWin()
 {
-    if (!EnsureObject())
+    if (RefusesChange(nullptr, 0) || !EnsureObject())
         return;
     TDatabaseTreeLock lock;
+    if (RefusesChange(DatabaseRoot->CurrentObject, TDBLevel::Action_Add))
+        return;
     if (auto test = dynamic_cast<TTestLevel*>(DatabaseRoot->CurrentObject->Add())) {
         DatabaseRoot->CurrentTest = test;
         DatabaseRoot->CurrentObject = dynamic_cast<TObjectLevel*>(test->ParentLevel);

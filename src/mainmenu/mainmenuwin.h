@@ -71,6 +71,11 @@ protected:
 private:
     bool EnsureObject();
     bool EnsureTest();
+    // A page whose OK could never store is not opened: on a tree the program holds read-only
+    // (the card was so when the program started), the operator is told so instead. node null:
+    // the tree as a whole, before a node is chosen; otherwise the node must allow the action, as
+    // the database browser's buttons do.
+    bool RefusesChange(const TDBLevel* node, unsigned action);
     void DisconnectUnit();
 
     bool Closing = false;

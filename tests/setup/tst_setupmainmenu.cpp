@@ -2,27 +2,38 @@
 // selected test through its page, the scheme button shows the scheme window.
 #include "appconfigstruct.h"
 #include "databaselevel.h"
+#include "databasewin.h"
 #include "dbtestkit.h"
 #include "mainmenurig.h"
 #include "mainmenuwin.h"
 #include "modaldriver.h"
 #include "quietcommands.h"
 #include "setupappdevicewin.h"
+#include "setupmeasurementwintemplate.h"
 #include "setupnormswin.h"
 #include "setupservices.h"
 #include "setuptestkit.h"
 #include "showschemewin.h"
+#include "smallmount.h"
 #include "templatewin.h"
 #include "tempprogramdir.h"
 #include "testlevel.h"
+#include "testsmenuwin.h"
+#include "treelisting.h"
 #include "usersettingsstruct.h"
 
+#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+const QString ReadOnlyDatabaseText
+    = QStringLiteral("База данных открыта только для чтения: изменения не могут быть сохранены.");
+}
 
 class TestSetupMainMenu : public QObject, public TMainMenuRig
 {
@@ -31,6 +42,24 @@ class TestSetupMainMenu : public QObject, public TMainMenuRig
     TQuietCommands Runner;
     std::unique_ptr<TDbFixture> Db;
     std::unique_ptr<TTempDir> Program;
+
+    // The main menu opened anew over the fixture's database as it stands on a card of its own.
+    bool ReopenOnCard(const TSmallMount& card, bool readOnly)
+    {
+        CloseMainMenu();
+        QDirIterator files(Db->Base(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString target = card.FilePath("base/" + QDir(Db->Base()).relativeFilePath(files.next()));
+            if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(files.filePath(), target))
+                return false;
+        }
+        Program->WriteJson(QStringLiteral("config.json"),
+            QJsonObject{{"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true}, {"DBPath", card.Path()}});
+        if (readOnly && !const_cast<TSmallMount&>(card).MakeReadOnly())
+            return false;
+        OpenMainMenu(Program->Path());
+        return true;
+    }
 
 private slots:
     void initTestCase()
@@ -81,6 +110,78 @@ private slots:
             = Db->ReadJson("P/T/Demag/settings.json").value("SETTINGS").toObject().value("MEAS").toObject();
         QCOMPARE(meas.value("TestMode").toInt(), 10);
         QCOMPARE(meas.value("Current").toDouble(), 3.5);
+    }
+
+    // A card that was read-only when the program started leaves the tree read-only for the whole
+    // run: the new-test and test set-up buttons say so and open no page, whose OK could never
+    // store, also once the card takes writing again; on a writable card the pages open.
+    void readOnlyDatabaseOpensNoPageThatCannotStore_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("readOnly");
+        for (const bool readOnly : {true, false}) {
+            const char* card = readOnly ? "read-only" : "writable";
+            QTest::addRow("new test, %s", card) << "toolButton_TestList" << true << readOnly;
+            QTest::addRow("new test, nothing selected, %s", card) << "toolButton_TestList" << false << readOnly;
+            QTest::addRow("test set-up, %s", card) << "toolButton_TestConfig" << true << readOnly;
+        }
+    }
+
+    void readOnlyDatabaseOpensNoPageThatCannotStore()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, selected);
+        QFETCH(bool, readOnly);
+        TSmallMount card;
+        if (!card.IsMounted())
+            QSKIP(qPrintable(card.WhyNot()));
+        QVERIFY(ReopenOnCard(card, readOnly));
+        auto* test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Demag"}));
+        QVERIFY(test);
+        Menu->SetSelection(selected ? test : nullptr);
+        Menu->UpdateSelectionLabels();
+        const QStringList diskBefore = TreeListing(card.FilePath("base"), true);
+        auto* tap = Frame->findChild<QAbstractButton*>(button);
+        QVERIFY(tap && tap->isEnabled());
+
+        const int taps = readOnly ? 2 : 1;
+        for (int i = 0; i < taps; ++i) {
+            if (i > 0)
+                QVERIFY(card.MakeWritable());
+            QStringList messages;
+            QStringList pages;
+            QList<TModalExpectation> expected;
+            if (readOnly) {
+                expected << ExpectMessage(&messages);
+            } else {
+                // The first window of each path, cancelled: the browser to choose a transformer,
+                // the test-type menu, or the test's page.
+                expected << ExpectModal([&pages](QWidget* modal) {
+                    pages << (qobject_cast<TDatabaseWin*>(modal)                ? "browser"
+                            : modal->findChild<TTestsMenuWin*>()                ? "test types"
+                            : modal->findChild<TSetupMeasurementWinTemplate*>() ? "test page"
+                                                                                : modal->windowTitle());
+                    if (auto* cancel = modal->findChild<QAbstractButton*>("toolButton_Cancel"))
+                        cancel->click();
+                });
+            }
+            TModalScript script(expected);
+            tap->click();
+            script.Finish();
+            if (QTest::currentTestFailed())
+                return;
+            if (readOnly) {
+                QCOMPARE(messages, QStringList{ReadOnlyDatabaseText});
+            } else {
+                const QString first = button == QLatin1String("toolButton_TestConfig") ? "test page"
+                    : selected                                                         ? "test types"
+                                                                                       : "browser";
+                QCOMPARE(pages, QStringList{first});
+            }
+        }
+        QCOMPARE(TreeListing(card.FilePath("base"), true), diskBefore);
+        QCOMPARE(test->ParentLevel->ChildCount(), 1);
     }
 
     void schemeButtonShowsTheSchemeOfTheTest()

@@ -295,27 +295,29 @@ private slots:
         const QString name = TestTypeCaption(type);
 
         QString shownName;
-        // The real test-type menu: the type's button accepts its frame.
-        RunModalSteps(
-            {[type](QWidget* menu) { menu->findChild<TTestsMenuWin*>()->MenuButtonClicked(TDevice::TTest(type)); },
-                [&](QWidget* modal) {
-                    shownName = Find<QLineEdit>(modal, "lineEdit_Name")->text();
-                    // Values of each page's own that reach the file.
-                    if (type == 3) {
-                        auto* phases = Find<QComboBox>(modal, "comboBox_Type");
-                        phases->setCurrentIndex(phases->findData(1));
-                        Find<QSpinBox>(modal, "spinBox_OLTCStart")->setValue(3);
-                        Find<QSpinBox>(modal, "spinBox_OLTCEnd")->setValue(5);
-                        Find<QSpinBox>(modal, "spinBox_OLTCTap")->setValue(4);
-                    } else if (type == 5) {
-                        Find<QDoubleSpinBox>(modal, "doubleSpinBox_Voltage")->setValue(123.4);
-                    } else {
-                        Find<QDoubleSpinBox>(modal, "doubleSpinBox_Voltage")->setValue(200.0);
-                    }
-                    Find<QSpinBox>(modal, "spinBox_Avg")->setValue(7);
-                    qobject_cast<TTemplateWin*>(modal)->ui.toolButton_Ok->click();
-                }});
+        // The real test-type menu: the type's button accepts its frame. Any window after the page
+        // (a refusal, the page again) fails at once.
+        TModalScript script({ExpectModalOf<TTestsMenuWin>(
+                                 [type](TTestsMenuWin* menu) { menu->MenuButtonClicked(TDevice::TTest(type)); }),
+            ExpectModalOf<TSetupMeasurementWinTemplate>([&](TSetupMeasurementWinTemplate* modal) {
+                shownName = Find<QLineEdit>(modal, "lineEdit_Name")->text();
+                // Values of each page's own that reach the file.
+                if (type == 3) {
+                    auto* phases = Find<QComboBox>(modal, "comboBox_Type");
+                    phases->setCurrentIndex(phases->findData(1));
+                    Find<QSpinBox>(modal, "spinBox_OLTCStart")->setValue(3);
+                    Find<QSpinBox>(modal, "spinBox_OLTCEnd")->setValue(5);
+                    Find<QSpinBox>(modal, "spinBox_OLTCTap")->setValue(4);
+                } else if (type == 5) {
+                    Find<QDoubleSpinBox>(modal, "doubleSpinBox_Voltage")->setValue(123.4);
+                } else {
+                    Find<QDoubleSpinBox>(modal, "doubleSpinBox_Voltage")->setValue(200.0);
+                }
+                Find<QSpinBox>(modal, "spinBox_Avg")->setValue(7);
+                qobject_cast<TTemplateWin*>(modal->window())->ui.toolButton_Ok->click();
+            })});
         TDBLevel* added = object->Add();
+        script.Finish();
         QVERIFY(added);
         QCOMPARE(shownName, name);
 

@@ -13,11 +13,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 // Counts the openings of a window and marks the one an expectation has taken.
 const char* const OpeningProperty = "_modalDriverOpening";
 const char* const AnsweredProperty = "_modalDriverAnswered";
+// The window's latest showing among all the driver has seen, and the showing last answered or judged.
+const char* const ShowingProperty = "_modalDriverShowing";
+const char* const JudgedShowingProperty = "_modalDriverJudgedShowing";
 
 QByteArray CurrentTest()
 {
@@ -115,6 +119,7 @@ protected:
             if (window->isWindow() && window->isModal()) {
                 const int opening = window->property(OpeningProperty).toInt() + 1;
                 window->setProperty(OpeningProperty, opening);
+                window->setProperty(ShowingProperty, ++Showings);
                 // The answer runs inside the window's own loop, which starts after the showing.
                 QPointer<QWidget> shown(window);
                 QTimer::singleShot(0, this, [this, shown, opening]() {
@@ -125,8 +130,14 @@ protected:
         } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
             auto window = static_cast<QWidget*>(watched);
             // The window below a closed one is on top again: a step may act on it once more.
-            if (window->isWindow() && window->isModal())
-                QTimer::singleShot(0, this, [this]() { OfferReturning(); });
+            if (window->isWindow() && window->isModal()) {
+                const int hiddenShowing = window->property(ShowingProperty).toInt();
+                const int hiding = ++Hidings;
+                QTimer::singleShot(0, this, [this, hiddenShowing, hiding]() {
+                    // Only the latest closing tells what came on top after it.
+                    OfferReturning(hiding == Hidings ? hiddenShowing : std::numeric_limits<int>::max());
+                });
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -154,14 +165,21 @@ private:
         });
     }
 
-    void OfferReturning()
+    // hiddenShowing: the showing of the window whose closing brought this window on top.
+    void OfferReturning(int hiddenShowing)
     {
         QWidget* top = QApplication::activeModalWidget();
         if (!top)
             return;
         const int opening = top->property(OpeningProperty).toInt() + 1;
         top->setProperty(OpeningProperty, opening);
-        Offer(top, opening, true);
+        // A dialog shown since the closed one was (the same page shown again after its OK, or a
+        // box opened once it closed) was not below it: its showing, overtaken by this offer, is
+        // judged here. A window that runs no loop of its own (a busy note) waits for no answer.
+        const int showing = top->property(ShowingProperty).toInt();
+        const bool shownSince = qobject_cast<QDialog*>(top) && showing > hiddenShowing
+            && top->property(JudgedShowingProperty).toInt() != showing;
+        Offer(top, opening, !shownSince);
     }
 
     // Expectations of a test function that has ended were never met.
@@ -205,7 +223,7 @@ private:
             if (pending.Expectation.Match && !pending.Expectation.Match(window))
                 continue;
             const TModalExpectation taken = Pending.takeAt(i).Expectation;
-            window->setProperty(AnsweredProperty, opening);
+            MarkAnswered(window, opening);
             Answer(taken, window);
             return;
         }
@@ -214,21 +232,31 @@ private:
         TModalScript* script = Scripts.last();
         if (!script->Expected.isEmpty()
             && (!script->Expected.first().Match || script->Expected.first().Match(window))) {
-            window->setProperty(AnsweredProperty, opening);
+            MarkAnswered(window, opening);
             const TModalExpectation taken = script->Expected.takeFirst();
             script->Met << taken.Description;
             Answer(taken, window);
             return;
         }
-        if (returning || script->OpenBefore.contains(window))
+        if (script->OpenBefore.contains(window))
             return;
-        window->setProperty(AnsweredProperty, opening);
+        // A window on top again waits for the answer below it to go on; in a test that has failed
+        // nothing will answer it, so it is closed and the test ends with its failure.
+        if (returning && !QTest::currentTestFailed())
+            return;
+        MarkAnswered(window, opening);
         const QString expected
             = script->Expected.isEmpty() ? QStringLiteral("none") : script->Expected.first().Description;
         // A test that has failed already ends with that failure: what its end opens is only closed.
         if (!QTest::currentTestFailed())
             Report(QStringLiteral("unexpected modal window %1; expected: %2").arg(Describe(window), expected));
         Close(window);
+    }
+
+    static void MarkAnswered(QWidget* window, int opening)
+    {
+        window->setProperty(AnsweredProperty, opening);
+        window->setProperty(JudgedShowingProperty, window->property(ShowingProperty));
     }
 
     // Closed, so that the test goes on to report instead of hanging in the window's loop.
@@ -255,6 +283,8 @@ private:
     QList<TModalScript*> Scripts;
     QList<const TModalClaim*> Claims;
     int NextId = 1;
+    int Showings = 0;
+    int Hidings = 0;
     bool FailedOutsideTests = false;
 };
 

@@ -5,10 +5,11 @@
 //
 // Declared expectations (TModalScript): a test states which modal windows it expects, in order,
 // and what to do in each. While the script lives, a modal window that is not the next expected one
-// fails the test at once (and is closed, so that the test does not hang); an expected window still
-// missing when the script ends fails the test. A check that fails inside an answer closes the
-// window it answers, so that the test ends with that failure at once; the caller returns on
-// QTest::currentTestFailed().
+// fails the test at once (and is closed, so that the test does not hang); a window closed and shown
+// again (a page that comes back after its OK) is a new one. An expected window still missing when
+// the script ends fails the test. A check that fails inside an answer closes the window it answers,
+// and once the test has failed a window of the test's that comes on top again is closed too, so
+// that the test ends with that failure at once; the caller returns on QTest::currentTestFailed().
 //
 // The single-window helpers (WhenModal, ClickInNextModal, WhenModalOf, RunModalSteps) declare one
 // expectation or a row of them: each is met by the next matching modal window, and one that has
