@@ -435,9 +435,11 @@ void TMainMenuWin::StartUserTestWin()
         TDatabaseTreeLock lock;
         current->StartTest();
     } else {
+        if (RefusesChange(nullptr, 0))
+            return;
         const bool haveObject = EnsureObject();
         TDatabaseTreeLock lock;
-        if (haveObject) {
+        if (haveObject && !RefusesChange(DatabaseRoot->CurrentObject, TDBLevel::Action_Add)) {
             TObjectLevel* object = DatabaseRoot->CurrentObject;
             auto test = new TTestLevel(object, QString(), QString());
             test->SetTestType(TDevice::Test_User);

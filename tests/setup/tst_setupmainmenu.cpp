@@ -125,6 +125,8 @@ private slots:
             QTest::addRow("new test, %s", card) << "toolButton_TestList" << true << readOnly;
             QTest::addRow("new test, nothing selected, %s", card) << "toolButton_TestList" << false << readOnly;
             QTest::addRow("test set-up, %s", card) << "toolButton_TestConfig" << true << readOnly;
+            // The selected test is no user test: a new one is made.
+            QTest::addRow("user test, %s", card) << "toolButton_TestUser" << true << readOnly;
         }
     }
 
@@ -174,9 +176,9 @@ private slots:
             if (readOnly) {
                 QCOMPARE(messages, QStringList{ReadOnlyDatabaseText});
             } else {
-                const QString first = button == QLatin1String("toolButton_TestConfig") ? "test page"
-                    : selected                                                         ? "test types"
-                                                                                       : "browser";
+                const bool pageFirst = button == QLatin1String("toolButton_TestConfig")
+                    || button == QLatin1String("toolButton_TestUser");
+                const QString first = pageFirst ? "test page" : selected ? "test types" : "browser";
                 QCOMPARE(pages, QStringList{first});
             }
         }
