@@ -18,6 +18,8 @@ namespace {
 // Counts the openings of a window and marks the one an expectation has taken.
 const char* const OpeningProperty = "_modalDriverOpening";
 const char* const AnsweredProperty = "_modalDriverAnswered";
+// Marks a window whose further pages the driver hears of.
+const char* const PagesProperty = "_modalDriverPages";
 
 QByteArray CurrentTest()
 {
@@ -45,6 +47,7 @@ QString Describe(QWidget* window)
 // expectation that wants it.
 class TModalDriver : public QObject
 {
+    Q_OBJECT
 public:
     static TModalDriver& Instance()
     {
@@ -113,14 +116,8 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto window = static_cast<QWidget*>(watched);
             if (window->isWindow() && window->isModal()) {
-                const int opening = window->property(OpeningProperty).toInt() + 1;
-                window->setProperty(OpeningProperty, opening);
-                // The answer runs inside the window's own loop, which starts after the showing.
-                QPointer<QWidget> shown(window);
-                QTimer::singleShot(0, this, [this, shown, opening]() {
-                    if (shown)
-                        Offer(shown, opening, false);
-                });
+                WatchPages(window);
+                ShownAnew(window);
             }
         } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
             auto window = static_cast<QWidget*>(watched);
@@ -129,6 +126,14 @@ protected:
                 QTimer::singleShot(0, this, [this]() { OfferReturning(); });
         }
         return QObject::eventFilter(watched, event);
+    }
+
+private slots:
+    void PageShown()
+    {
+        auto window = qobject_cast<QWidget*>(sender());
+        if (window && window->isVisible() && window->isModal())
+            ShownAnew(window);
     }
 
 private:
@@ -140,6 +145,30 @@ private:
     };
 
     using QObject::QObject;
+
+    void ShownAnew(QWidget* window)
+    {
+        const int opening = window->property(OpeningProperty).toInt() + 1;
+        window->setProperty(OpeningProperty, opening);
+        // The answer runs inside the window's own loop, which starts after the showing.
+        QPointer<QWidget> shown(window);
+        QTimer::singleShot(0, this, [this, shown, opening]() {
+            if (shown)
+                Offer(shown, opening, false);
+        });
+    }
+
+    // A frame that goes from page to page stays shown and says so by its signal PageShown(): each
+    // page is a window shown anew for the expectations.
+    void WatchPages(QWidget* window)
+    {
+        const QMetaObject* meta = window->metaObject();
+        const int signal = meta->indexOfSignal("PageShown()");
+        if (signal < 0 || window->property(PagesProperty).toBool())
+            return;
+        window->setProperty(PagesProperty, true);
+        connect(window, meta->method(signal), this, metaObject()->method(metaObject()->indexOfSlot("PageShown()")));
+    }
 
     // A window already open when an expectation is declared is offered to it too.
     void OfferOpenWindow()
@@ -417,3 +446,5 @@ QStringList AnswerMessage(const QString& answer, const std::function<void()>& ac
     script.Finish();
     return texts;
 }
+
+#include "modaldriver.moc"

@@ -324,6 +324,12 @@ void TTestsScheduler::ShowWindow()
         Frame = new TTemplateWin(parentWidget(), TFrameSurface::Raster, TFrameShow::Later);
         WindowPage = new TTestsSchedulerWin(Frame->ui.widgetBase, TickMs);
         Frame->SetContent(WindowPage);
+        // The window stays shown from a page to the next: its Stop, tapped after one page was
+        // answered and before the next came, ends the run as on a page.
+        connect(Frame, &QDialog::rejected, this, [this] {
+            if (!OnPage && Running && !IsStopping())
+                StopRun();
+        });
     }
     WindowPage->SetScheduler(this);
 }
@@ -337,17 +343,26 @@ void TTestsScheduler::RefreshWindow()
 void TTestsScheduler::RejectWindow()
 {
     if (Frame)
-        Frame->reject();
+        Frame->hide();
+}
+
+void TTestsScheduler::LeavePages()
+{
+    // Only now, as the run leaves them: the window under it takes no tap meant for a page.
+    if (Frame)
+        Frame->hide();
 }
 
 bool TTestsScheduler::RunWindow(bool* gone)
 {
     QPointer<TTestsScheduler> self(this);
-    const int result = Frame->exec();
+    OnPage = true;
+    const int result = Frame->ExecPage();
     if (!self) {
         *gone = true;
         return false;
     }
+    OnPage = false;
     // A stop asked while the window was open wins over its accept (the panel button does both).
     if (IsStopping())
         return false;
@@ -419,6 +434,7 @@ bool TTestsScheduler::Tick()
     case TTestStep::StepKind_Measurement:
     case TTestStep::StepKind_Measured:
     case TTestStep::StepKind_Preliminary:
+        LeavePages();
         Busy = true;
         SetState(StartState_WaitStoped, 1, -1);
         // The count moves to a DRM step's position once the unit has measured the switching.
@@ -432,6 +448,7 @@ bool TTestsScheduler::Tick()
 
     case TTestStep::StepKind_FinalStop:
     case TTestStep::StepKind_StopAndNext:
+        LeavePages();
         AskStop(step->Kind == TTestStep::StepKind_StopAndNext);
         return true;
 
