@@ -175,11 +175,12 @@ int TTemplateWin::ExecPage()
 
 void TTemplateWin::done(int result)
 {
-    // The toolkit ends a dialog by closing it, which destroys its window: a frame run again would come
-    // back as a new window, and a tap meant for it would reach the one under it meanwhile. A frame run
-    // by exec() is only hidden, and one that goes from page to page stays; a frame shown by itself
-    // (the program's own) still closes, which ends the program.
-    if (Execs == 0 && !ShownForPages && !PageLoop) {
+    // The toolkit ends a dialog by closing it, which destroys its window, hidden or not: a frame shown
+    // again would come back as a new window, and a tap meant for it would reach the one under it
+    // meanwhile. A frame run by exec() is only hidden, one that goes from page to page stays, and a
+    // hidden one keeps its window; a frame shown by itself (the program's own) still closes, which
+    // ends the program.
+    if (Execs == 0 && !ShownForPages && !PageLoop && isVisible()) {
         QDialog::done(result);
         return;
     }
@@ -203,8 +204,13 @@ void TTemplateWin::done(int result)
 void TTemplateWin::setVisible(bool visible)
 {
     if (visible) {
+        const bool again = isHidden() && testAttribute(Qt::WA_WState_Created);
         const bool returning = isHidden() && KeptEntry && KeptFocus && focusWidget() == KeptFocus;
         QDialog::setVisible(true);
+        // A window mapped again keeps its old place in the server's stack, under whatever was
+        // raised since: with no window manager to raise it, it would open behind.
+        if (again)
+            raise();
         // Shown again, the dialog hands the entry its focus as if it were tabbed into, which selects
         // all it holds: the next key would wipe what was typed. The caret stays as it was left.
         if (returning && KeptEntry) {

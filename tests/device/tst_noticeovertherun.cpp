@@ -125,6 +125,60 @@ private slots:
         QVERIFY(frame->isHidden());
     }
 
+    // A whole sweep 2 → 3: the one control window goes away while the run measures, to show the
+    // results window under it, and comes back for the next page; the program makes no other.
+    void runsWindowComesBackForEachPageOfTheSweep()
+    {
+        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>(), 0);
+        HardwareInterface = &link;
+        const auto unlink = qScopeGuard([] { HardwareInterface = nullptr; });
+        TSignalUnit unit(&link);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct settings = TurnsRatioSweep(2, 3);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&settings);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        QVERIFY(Operator.WatchMapping());
+        QVERIFY(scheduler.StartMeasurement());
+        QVERIFY(TickUntil(&scheduler, unit, [&] { return !scheduler.IsRunning(); }));
+        QCOMPARE(operatorAtWindow.Answered,
+            (QList<int>{
+                TTestStep::StepKind_StartConfirm, TTestStep::StepKind_TapSwitchStart, TTestStep::StepKind_TapSwitch}));
+        QCOMPARE(scheduler.GetResultStepCount(), 2);
+        const unsigned long window = scheduler.WindowFrame()->winId();
+        QGuiApplication::sync();
+        QCOMPARE(Operator.Mapping(window).join(QStringLiteral(", ")), QStringLiteral("create, map, unmap, map, unmap"));
+        QCOMPARE(Operator.Created(), QList<unsigned long>{window});
+    }
+
+    // Between two pages the window stays with the page answered last; its Stop, tapped before the
+    // next page comes, ends the run as on a page.
+    void stopTappedBetweenTwoPagesEndsTheRun()
+    {
+        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>(), 0);
+        HardwareInterface = &link;
+        const auto unlink = qScopeGuard([] { HardwareInterface = nullptr; });
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct settings = TurnsRatioSweep(2, 3);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&settings);
+        QVERIFY(scheduler.StartMeasurement());
+        TTemplateWin* frame = scheduler.WindowFrame();
+        TModalScript script({ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin*) {
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            link.HandleStartButton();
+        })});
+        scheduler.TimerTick(); // the start confirmation
+        script.Finish();
+        QVERIFY(scheduler.IsRunning());
+        QVERIFY(frame->isVisible());
+        QToolButton* stop = frame->Buttons[TemplateButton_Stop];
+        QVERIFY(stop->isEnabled());
+        QVERIFY(Click(stop));
+        QTRY_VERIFY(scheduler.IsStopping());
+        QVERIFY(frame->isHidden());
+    }
+
     void controlWindowOpensUnderTheRecordsNotice()
     {
         TChangerDatabase db;

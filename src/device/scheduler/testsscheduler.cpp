@@ -9,6 +9,7 @@
 #include "testtypes.h"
 
 #include <QDebug>
+#include <QLayout>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -324,9 +325,16 @@ void TTestsScheduler::ShowWindow()
         Frame = new TTemplateWin(parentWidget(), TFrameSurface::Raster, TFrameShow::Later);
         WindowPage = new TTestsSchedulerWin(Frame->ui.widgetBase, TickMs);
         Frame->SetContent(WindowPage);
-        // The window stays shown from a page to the next: its Stop, tapped after one page was
-        // answered and before the next came, ends the run as on a page.
+        // The window keeps the screen's size whatever its pages need on their way in: one page
+        // changed into the next in the shown window would otherwise grow it past the screen.
+        Frame->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        // A refused page goes at once, as a refused window does. The window stays shown from a
+        // page to the next: its Stop, tapped after one page was answered and before the next came,
+        // ends the run as on a page.
         connect(Frame, &QDialog::rejected, this, [this] {
+            if (!Frame || Frame->isHidden())
+                return;
+            Frame->hide();
             if (!OnPage && Running && !IsStopping())
                 StopRun();
         });
@@ -342,8 +350,10 @@ void TTestsScheduler::RefreshWindow()
 
 void TTestsScheduler::RejectWindow()
 {
-    if (Frame)
-        Frame->hide();
+    if (!Frame)
+        return;
+    Frame->hide();
+    Frame->reject();
 }
 
 void TTestsScheduler::LeavePages()

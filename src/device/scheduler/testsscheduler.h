@@ -225,7 +225,7 @@ private:
     bool EndRunAtOverdueStop();
     void ShowWindow();
     void RefreshWindow();
-    // Hides the control window, which ends the page it shows as refused.
+    // Hides the control window and refuses it, which ends the page it shows.
     void RejectWindow();
     // The run leaves its pages for a measurement or a stop: the results window under the control
     // window shows it from now on.
