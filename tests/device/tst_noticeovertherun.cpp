@@ -126,7 +126,8 @@ private slots:
     }
 
     // A whole sweep 2 → 3: the one control window goes away while the run measures, to show the
-    // results window under it, and comes back for the next page; the program makes no other.
+    // results window under it, and comes back for the next page, over that window; the program
+    // makes no other.
     void runsWindowComesBackForEachPageOfTheSweep()
     {
         THardwareInterface link(nullptr, std::make_unique<TGpioMemory>(), 0);
@@ -138,14 +139,32 @@ private slots:
         TTestsScheduler scheduler(nullptr, &object, 0);
         scheduler.BuildProgram(&settings);
         TSchedulerOperator operatorAtWindow(&scheduler);
+        // The results window, raised while the run measures, as a window raising itself does.
+        TTemplateWin results;
+        results.SetContent(new QWidget(results.ui.widgetBase));
+        QVERIFY(QTest::qWaitForWindowExposed(&results));
+        unsigned long topAtSwitch = 0;
+        operatorAtWindow.On(TTestStep::StepKind_TapSwitch, [&] {
+            QGuiApplication::sync();
+            if (!topAtSwitch)
+                topAtSwitch = TopWindow();
+            operatorAtWindow.AnswerAsUsual();
+        });
         QVERIFY(Operator.WatchMapping());
         QVERIFY(scheduler.StartMeasurement());
-        QVERIFY(TickUntil(&scheduler, unit, [&] { return !scheduler.IsRunning(); }));
+        TTemplateWin* frame = scheduler.WindowFrame();
+        QVERIFY(TickUntil(&scheduler, unit, [&] {
+            if (frame->isHidden() && scheduler.IsRunning())
+                results.raise();
+            return !scheduler.IsRunning();
+        }));
         QCOMPARE(operatorAtWindow.Answered,
             (QList<int>{
                 TTestStep::StepKind_StartConfirm, TTestStep::StepKind_TapSwitchStart, TTestStep::StepKind_TapSwitch}));
         QCOMPARE(scheduler.GetResultStepCount(), 2);
-        const unsigned long window = scheduler.WindowFrame()->winId();
+        const unsigned long window = frame->winId();
+        // The page shown again stands over the window raised meanwhile.
+        QCOMPARE(topAtSwitch, window);
         QGuiApplication::sync();
         QCOMPARE(Operator.Mapping(window).join(QStringLiteral(", ")), QStringLiteral("create, map, unmap, map, unmap"));
         QCOMPARE(Operator.Created(), QList<unsigned long>{window});
