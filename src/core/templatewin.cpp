@@ -133,7 +133,12 @@ TTemplateWin::TTemplateWin(QWidget* parent, TFrameSurface surface, TFrameShow sh
     connect(helpAction, &QAction::triggered, this, &TTemplateWin::ShowHelpWin);
 }
 
-TTemplateWin::~TTemplateWin() = default;
+TTemplateWin::~TTemplateWin()
+{
+    // A page still open ends with the frame.
+    if (PageLoop)
+        PageLoop->exit();
+}
 
 QToolButton* TTemplateWin::StopAt(const QPoint& pos) const
 {

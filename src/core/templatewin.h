@@ -11,8 +11,10 @@
 #include <initializer_list>
 #include <vector>
 
+class QEventLoop;
 class QGestureEvent;
 class QLabel;
+class QLineEdit;
 class TVirtualKeyboard;
 
 // Numeric identifiers of the frame's tool buttons; 0, 1, 2 and 6 name no button.
@@ -65,6 +67,17 @@ public:
     // Latches the first lock: from then on enabling consults DeviceLocker.
     bool WasLocked = false;
 
+    // Runs the frame modally until it is accepted or rejected, then hides it. Its window is kept: a
+    // page run again after a message comes back in the same window, its focus where it was.
+    int exec() override;
+    // Runs one page of a row that goes from page to page in the frame: shows the frame where it is
+    // hidden (else the page comes into it as it stands, and PageShown says so) and returns the
+    // page's result once it is accepted or rejected. The frame stays shown for the next page until
+    // it is hidden; accepting or rejecting it between two pages ends no page.
+    int ExecPage();
+    void done(int result) override;
+    void setVisible(bool visible) override;
+
     void SetContent(QWidget* content, QWidget* host = nullptr);
     // The frame that hosts page, with its Cancel rejecting it and its OK running onOk (accepting
     // the frame when there is none), and OK, Cancel and the keyboard enabled. Null for a page
@@ -89,6 +102,8 @@ public:
 
 signals:
     void onCloseEvent(QCloseEvent* event);
+    // A further page came into the frame while it stayed shown.
+    void PageShown();
 
 public slots:
     void SetLocked(bool locked);
@@ -115,4 +130,16 @@ private:
 
     QPointer<TVirtualKeyboard> Keyboard;
     bool Blocked = false;
+    // exec() runs; its loop ends when the frame is hidden.
+    int Execs = 0;
+    // Shown by ExecPage and not hidden since.
+    bool ShownForPages = false;
+    // The loop of the page ExecPage runs, while the page is open.
+    QEventLoop* PageLoop = nullptr;
+    // The widget the frame had its focus in when it was hidden, its entry and where its caret stood.
+    QPointer<QWidget> KeptFocus;
+    QPointer<QLineEdit> KeptEntry;
+    int KeptCursor = 0;
+    int KeptSelectionStart = -1;
+    int KeptSelectionLength = 0;
 };

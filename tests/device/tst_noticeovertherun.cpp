@@ -6,6 +6,8 @@
 
 #include "changerdatabase.h"
 #include "changerpositions.h"
+#include "gpiomemory.h"
+#include "hardwareinterface.h"
 #include "schedulertestkit.h"
 #include "schedulerwindow.h"
 #include "standingnotice.h"
@@ -17,6 +19,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 class TestNoticeOverTheRun : public QObject
 {
@@ -35,9 +39,11 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
-    // From the run's start to its first page, the server maps the control window once and never
-    // unmaps it, and the window stands maximized over the screen as every frame: a window that came
-    // and went before would take a tap meant for the page and vanish with it.
+    // From the run's start to its first page, the server makes the control window and maps it once,
+    // never unmapping it, and the window stands maximized over the screen as every frame: a window
+    // that came and went before would take a tap meant for the page and vanish with it. With no window
+    // manager the maximized state sizes nothing (the frame has the screen's size of its own): the
+    // state is read from the server and from the toolkit, which sets it again on any window it makes.
     void controlWindowIsMappedOnceAtTheRunsStart()
     {
         TObjectParams object = MakeTransformer();
@@ -63,11 +69,133 @@ private slots:
         })});
         scheduler.TimerTick(); // the start confirmation
         script.Finish();
-        QCOMPARE(mapping.join(QStringLiteral(", ")), QStringLiteral("map"));
+        QCOMPARE(mapping.join(QStringLiteral(", ")), QStringLiteral("create, map"));
         QCOMPARE(onScreen, frame->screen()->geometry());
+        QVERIFY(frame->windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
         QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
                 && state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")),
             qPrintable(state.join(QLatin1Char(' '))));
+    }
+
+    // From "Начать измерение" to the start position's page the run stays in its one control window:
+    // the server neither unmaps nor destroys it, the program makes no new window, and the next page
+    // is shown in it. A window that went and came back would leave the results window under it alone
+    // on the screen in between, to take a tap meant for the run.
+    void runsNextPageComesIntoTheSameWindow()
+    {
+        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>(), 0);
+        HardwareInterface = &link;
+        const auto unlink = qScopeGuard([] { HardwareInterface = nullptr; });
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct settings = TurnsRatioSweep(2, 3);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&settings);
+        QVERIFY(scheduler.StartMeasurement());
+        TTemplateWin* frame = scheduler.WindowFrame();
+        QVERIFY(frame);
+        unsigned long window = 0;
+        unsigned long nextShownIn = 0;
+        int nextKind = -1;
+        QStringList mapping;
+        QList<unsigned long> created;
+        TModalScript script({ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin*) {
+                                 QVERIFY(QTest::qWaitForWindowExposed(frame));
+                                 window = frame->winId();
+                                 QVERIFY(Operator.WatchMapping());
+                                 link.HandleStartButton();
+                             }),
+            ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin*) {
+                QVERIFY(QTest::qWaitForWindowExposed(frame));
+                QGuiApplication::sync();
+                mapping = Operator.Mapping(window);
+                created = Operator.Created();
+                nextShownIn = frame->winId();
+                nextKind = scheduler.GetCurrentStep()->Kind;
+                frame->reject();
+            })});
+        scheduler.TimerTick(); // the start confirmation
+        scheduler.TimerTick(); // the start position
+        script.Finish();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(nextKind, int(TTestStep::StepKind_TapSwitchStart));
+        QCOMPARE(mapping.join(QStringLiteral(", ")), QString());
+        QCOMPARE(created, QList<unsigned long>());
+        QCOMPARE(nextShownIn, window);
+        QVERIFY(frame->isHidden());
+    }
+
+    // A whole sweep 2 → 3: the one control window goes away while the run measures, to show the
+    // results window under it, and comes back for the next page, over that window; the program
+    // makes no other.
+    void runsWindowComesBackForEachPageOfTheSweep()
+    {
+        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>(), 0);
+        HardwareInterface = &link;
+        const auto unlink = qScopeGuard([] { HardwareInterface = nullptr; });
+        TSignalUnit unit(&link);
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct settings = TurnsRatioSweep(2, 3);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&settings);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        // The results window, raised while the run measures, as a window raising itself does.
+        TTemplateWin results;
+        results.SetContent(new QWidget(results.ui.widgetBase));
+        QVERIFY(QTest::qWaitForWindowExposed(&results));
+        unsigned long topAtSwitch = 0;
+        operatorAtWindow.On(TTestStep::StepKind_TapSwitch, [&] {
+            QGuiApplication::sync();
+            if (!topAtSwitch)
+                topAtSwitch = TopWindow();
+            operatorAtWindow.AnswerAsUsual();
+        });
+        QVERIFY(Operator.WatchMapping());
+        QVERIFY(scheduler.StartMeasurement());
+        TTemplateWin* frame = scheduler.WindowFrame();
+        QVERIFY(TickUntil(&scheduler, unit, [&] {
+            if (frame->isHidden() && scheduler.IsRunning())
+                results.raise();
+            return !scheduler.IsRunning();
+        }));
+        QCOMPARE(operatorAtWindow.Answered,
+            (QList<int>{
+                TTestStep::StepKind_StartConfirm, TTestStep::StepKind_TapSwitchStart, TTestStep::StepKind_TapSwitch}));
+        QCOMPARE(scheduler.GetResultStepCount(), 2);
+        const unsigned long window = frame->winId();
+        // The page shown again stands over the window raised meanwhile.
+        QCOMPARE(topAtSwitch, window);
+        QGuiApplication::sync();
+        QCOMPARE(Operator.Mapping(window).join(QStringLiteral(", ")), QStringLiteral("create, map, unmap, map, unmap"));
+        QCOMPARE(Operator.Created(), QList<unsigned long>{window});
+    }
+
+    // Between two pages the window stays with the page answered last; its Stop, tapped before the
+    // next page comes, ends the run as on a page.
+    void stopTappedBetweenTwoPagesEndsTheRun()
+    {
+        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>(), 0);
+        HardwareInterface = &link;
+        const auto unlink = qScopeGuard([] { HardwareInterface = nullptr; });
+        TObjectParams object = MakeTransformer();
+        TMeasurementSettingsStruct settings = TurnsRatioSweep(2, 3);
+        TTestsScheduler scheduler(nullptr, &object, 0);
+        scheduler.BuildProgram(&settings);
+        QVERIFY(scheduler.StartMeasurement());
+        TTemplateWin* frame = scheduler.WindowFrame();
+        TModalScript script({ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin*) {
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            link.HandleStartButton();
+        })});
+        scheduler.TimerTick(); // the start confirmation
+        script.Finish();
+        QVERIFY(scheduler.IsRunning());
+        QVERIFY(frame->isVisible());
+        QToolButton* stop = frame->Buttons[TemplateButton_Stop];
+        QVERIFY(stop->isEnabled());
+        QVERIFY(Click(stop));
+        QTRY_VERIFY(scheduler.IsStopping());
+        QVERIFY(frame->isHidden());
     }
 
     void controlWindowOpensUnderTheRecordsNotice()

@@ -22,6 +22,8 @@ const char* const AnsweredProperty = "_modalDriverAnswered";
 // The window's latest showing among all the driver has seen, and the showing last answered or judged.
 const char* const ShowingProperty = "_modalDriverShowing";
 const char* const JudgedShowingProperty = "_modalDriverJudgedShowing";
+// Marks a window whose further pages the driver hears of.
+const char* const PagesProperty = "_modalDriverPages";
 
 QByteArray CurrentTest()
 {
@@ -49,6 +51,7 @@ QString Describe(QWidget* window)
 // expectation that wants it.
 class TModalDriver : public QObject
 {
+    Q_OBJECT
 public:
     static TModalDriver& Instance()
     {
@@ -117,15 +120,8 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto window = static_cast<QWidget*>(watched);
             if (window->isWindow() && window->isModal()) {
-                const int opening = window->property(OpeningProperty).toInt() + 1;
-                window->setProperty(OpeningProperty, opening);
-                window->setProperty(ShowingProperty, ++Showings);
-                // The answer runs inside the window's own loop, which starts after the showing.
-                QPointer<QWidget> shown(window);
-                QTimer::singleShot(0, this, [this, shown, opening]() {
-                    if (shown)
-                        Offer(shown, opening, false);
-                });
+                WatchPages(window);
+                ShownAnew(window);
             }
         } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
             auto window = static_cast<QWidget*>(watched);
@@ -142,6 +138,14 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
+private slots:
+    void PageShown()
+    {
+        auto window = qobject_cast<QWidget*>(sender());
+        if (window && window->isVisible() && window->isModal())
+            ShownAnew(window);
+    }
+
 private:
     struct TPending {
         int Id;
@@ -151,6 +155,31 @@ private:
     };
 
     using QObject::QObject;
+
+    void ShownAnew(QWidget* window)
+    {
+        const int opening = window->property(OpeningProperty).toInt() + 1;
+        window->setProperty(OpeningProperty, opening);
+        window->setProperty(ShowingProperty, ++Showings);
+        // The answer runs inside the window's own loop, which starts after the showing.
+        QPointer<QWidget> shown(window);
+        QTimer::singleShot(0, this, [this, shown, opening]() {
+            if (shown)
+                Offer(shown, opening, false);
+        });
+    }
+
+    // A frame that goes from page to page stays shown and says so by its signal PageShown(): each
+    // page is a window shown anew for the expectations.
+    void WatchPages(QWidget* window)
+    {
+        const QMetaObject* meta = window->metaObject();
+        const int signal = meta->indexOfSignal("PageShown()");
+        if (signal < 0 || window->property(PagesProperty).toBool())
+            return;
+        window->setProperty(PagesProperty, true);
+        connect(window, meta->method(signal), this, metaObject()->method(metaObject()->indexOfSlot("PageShown()")));
+    }
 
     // A window already open when an expectation is declared is offered to it too.
     void OfferOpenWindow()
@@ -447,3 +476,5 @@ QStringList AnswerMessage(const QString& answer, const std::function<void()>& ac
     script.Finish();
     return texts;
 }
+
+#include "modaldriver.moc"

@@ -211,29 +211,38 @@ bool TX11Operator::WaitForFocus(QProcess& program, unsigned long window, int lim
 {
     if (!IsOpen())
         return false;
-    ::Display* display = Dpy(Connection);
     QElapsedTimer clock;
     clock.start();
     while (program.state() == QProcess::Running && clock.elapsed() < limitMs) {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focus, &revert);
-        // The focus may sit on the window or on one of its descendants.
-        while (focus > PointerRoot) {
-            if (focus == window)
-                return true;
-            Window root = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(display, focus, &root, &parent, &children, &count))
-                break;
-            if (children)
-                XFree(children);
-            focus = parent == root ? 0 : parent;
-        }
+        if (HasFocus(window))
+            return true;
         // Each look is a fresh request to the server; the pause only spares it.
         program.waitForFinished(50);
+    }
+    return false;
+}
+
+bool TX11Operator::HasFocus(unsigned long window) const
+{
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // The focus may sit on the window or on one of its descendants.
+    while (focus > PointerRoot) {
+        if (focus == window)
+            return true;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        focus = parent == root ? 0 : parent;
     }
     return false;
 }
@@ -288,28 +297,46 @@ bool TX11Operator::WatchMapping()
     ::Display* display = Dpy(Connection);
     if (!display)
         return false;
-    // The root window's substructure: the maps and unmaps of its children, the top-level windows.
+    // The root window's substructure: what becomes of its children, the top-level windows.
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);
     Mappings.clear();
+    CreatedWindows.clear();
     return true;
 }
 
-QStringList TX11Operator::Mapping(unsigned long window)
+void TX11Operator::ReadMapping()
 {
     ::Display* display = Dpy(Connection);
     if (!display)
-        return {};
+        return;
     XSync(display, False);
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.xany.send_event)
             continue;
-        if (event.type == MapNotify)
+        if (event.type == CreateNotify) {
+            Mappings[event.xcreatewindow.window] << QStringLiteral("create");
+            CreatedWindows << event.xcreatewindow.window;
+        } else if (event.type == MapNotify) {
             Mappings[event.xmap.window] << QStringLiteral("map");
-        else if (event.type == UnmapNotify)
+        } else if (event.type == UnmapNotify) {
             Mappings[event.xunmap.window] << QStringLiteral("unmap");
+        } else if (event.type == DestroyNotify) {
+            Mappings[event.xdestroywindow.window] << QStringLiteral("destroy");
+        }
     }
+}
+
+QStringList TX11Operator::Mapping(unsigned long window)
+{
+    ReadMapping();
     return Mappings.value(window);
+}
+
+QList<unsigned long> TX11Operator::Created()
+{
+    ReadMapping();
+    return CreatedWindows;
 }

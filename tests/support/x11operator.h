@@ -53,6 +53,8 @@ public:
     // Waits until the keyboard focus is on this window (or inside it): true then, false when the
     // program ended or limitMs ran out first. A key pressed before would go elsewhere.
     bool WaitForFocus(QProcess& program, unsigned long window, int limitMs) const;
+    // Whether the keyboard focus is on this window (or inside it) now.
+    bool HasFocus(unsigned long window) const;
     // A left click at a point of the screen; the server gives it delayMs after it has done this
     // operator's requests before (two clicks in a row, the second a moment later, reach the program
     // together where it reads neither before the server is done).
@@ -66,15 +68,22 @@ public:
     // Presses and releases the key of this key symbol name ("Return", "Escape").
     bool PressKey(const char* keySymbol);
 
-    // From now on records every map and unmap of a top-level window, as the server reports them
-    // (not the events a program sends in their name); what was recorded before is dropped.
+    // From now on records every creation, map, unmap and destruction of a top-level window, as the
+    // server reports them (not the events a program sends in their name); what was recorded before
+    // is dropped.
     bool WatchMapping();
-    // What the server did to this top-level window since WatchMapping, in order ("map", "unmap"),
-    // up to this call's round trip: a program's requests that reached the server before it count.
+    // What the server did to this top-level window since WatchMapping, in order ("create", "map",
+    // "unmap", "destroy"), up to this call's round trip: a program's requests that reached the
+    // server before it count.
     QStringList Mapping(unsigned long window);
+    // The top-level windows created since WatchMapping, in order, up to this call's round trip.
+    QList<unsigned long> Created();
 
 private:
+    void ReadMapping();
+
     void* Connection = nullptr;
     bool HasTestExtension = false;
     QHash<unsigned long, QStringList> Mappings;
+    QList<unsigned long> CreatedWindows;
 };

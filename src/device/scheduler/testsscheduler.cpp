@@ -9,6 +9,7 @@
 #include "testtypes.h"
 
 #include <QDebug>
+#include <QLayout>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -324,6 +325,19 @@ void TTestsScheduler::ShowWindow()
         Frame = new TTemplateWin(parentWidget(), TFrameSurface::Raster, TFrameShow::Later);
         WindowPage = new TTestsSchedulerWin(Frame->ui.widgetBase, TickMs);
         Frame->SetContent(WindowPage);
+        // The window keeps the screen's size whatever its pages need on their way in: one page
+        // changed into the next in the shown window would otherwise grow it past the screen.
+        Frame->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        // A refused page goes at once, as a refused window does. The window stays shown from a
+        // page to the next: its Stop, tapped after one page was answered and before the next came,
+        // ends the run as on a page.
+        connect(Frame, &QDialog::rejected, this, [this] {
+            if (!Frame || Frame->isHidden())
+                return;
+            Frame->hide();
+            if (!OnPage && Running && !IsStopping())
+                StopRun();
+        });
     }
     WindowPage->SetScheduler(this);
 }
@@ -336,18 +350,29 @@ void TTestsScheduler::RefreshWindow()
 
 void TTestsScheduler::RejectWindow()
 {
+    if (!Frame)
+        return;
+    Frame->hide();
+    Frame->reject();
+}
+
+void TTestsScheduler::LeavePages()
+{
+    // Only now, as the run leaves them: the window under it takes no tap meant for a page.
     if (Frame)
-        Frame->reject();
+        Frame->hide();
 }
 
 bool TTestsScheduler::RunWindow(bool* gone)
 {
     QPointer<TTestsScheduler> self(this);
-    const int result = Frame->exec();
+    OnPage = true;
+    const int result = Frame->ExecPage();
     if (!self) {
         *gone = true;
         return false;
     }
+    OnPage = false;
     // A stop asked while the window was open wins over its accept (the panel button does both).
     if (IsStopping())
         return false;
@@ -419,6 +444,7 @@ bool TTestsScheduler::Tick()
     case TTestStep::StepKind_Measurement:
     case TTestStep::StepKind_Measured:
     case TTestStep::StepKind_Preliminary:
+        LeavePages();
         Busy = true;
         SetState(StartState_WaitStoped, 1, -1);
         // The count moves to a DRM step's position once the unit has measured the switching.
@@ -432,6 +458,7 @@ bool TTestsScheduler::Tick()
 
     case TTestStep::StepKind_FinalStop:
     case TTestStep::StepKind_StopAndNext:
+        LeavePages();
         AskStop(step->Kind == TTestStep::StepKind_StopAndNext);
         return true;
 

@@ -225,9 +225,14 @@ private:
     bool EndRunAtOverdueStop();
     void ShowWindow();
     void RefreshWindow();
+    // Hides the control window and refuses it, which ends the page it shows.
     void RejectWindow();
-    // Runs the control window's frame modally; false when it was not accepted (the run is then
-    // stopped) or the scheduler went away meanwhile (then *gone is set).
+    // The run leaves its pages for a measurement or a stop: the results window under the control
+    // window shows it from now on.
+    void LeavePages();
+    // Runs the step's page in the control window, which stays shown for a next page; false when it
+    // was not accepted (the run is then stopped) or the scheduler went away meanwhile (then *gone
+    // is set).
     bool RunWindow(bool* gone);
     bool StartRun(int mode, int index);
     void HandleStatus(const TStatusStruct* status);
@@ -281,5 +286,7 @@ private:
     // An earlier attempt of the current DRM step's start reached the unit, or may have.
     bool StepStartReached = false;
     QPointer<TTemplateWin> Frame;
+    // A page of the run is open in the frame.
+    bool OnPage = false;
     QPointer<TTestsSchedulerWin> WindowPage;
 };
