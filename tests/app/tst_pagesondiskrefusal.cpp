@@ -22,7 +22,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
@@ -68,20 +67,6 @@ void WriteTree(const TDbFixture& db)
         entries.append({type, QString::fromLatin1(name) + "/" + TDbFixture::MeasurementFileName(measured, word)});
     }
     db.WriteReport("P/T", ReportDate, TDbFixture::ReportFile("Отчёт", entries, ReportDate));
-}
-
-bool CopyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(it.next()));
-        const bool copied = it.fileInfo().isDir()
-            ? QDir().mkpath(target)
-            : QDir().mkpath(QFileInfo(target).path()) && QFile::copy(it.filePath(), target);
-        if (!copied)
-            return false;
-    }
-    return true;
 }
 
 // What the tree holds in memory, node by node: names, directories and the values the pages edit.

@@ -17,7 +17,6 @@
 #include "treelisting.h"
 
 #include <QAbstractButton>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -35,20 +34,6 @@ TDBLevel* Node(const QString& parts)
 {
     return DatabaseRoot ? DatabaseRoot->FindByDisplayPath(Sep + ProductName + Sep + QString(parts).replace("/", Sep))
                         : nullptr;
-}
-
-bool CopyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(it.next()));
-        const bool copied = it.fileInfo().isDir()
-            ? QDir().mkpath(target)
-            : QDir().mkpath(QFileInfo(target).path()) && QFile::copy(it.filePath(), target);
-        if (!copied)
-            return false;
-    }
-    return true;
 }
 
 qint64 FreeBytes(const TSmallMount& card)

@@ -16,12 +16,12 @@
 #include "templatewin.h"
 #include "testlevel.h"
 #include "testsmenuwin.h"
+#include "treelisting.h"
 #include "usersettingsstruct.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -35,26 +35,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
-
-namespace {
-// Copies a directory tree; false on the first file that cannot be copied.
-bool CopyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    const QDir source(from);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = QDir(to).filePath(source.relativeFilePath(path));
-        if (it.fileInfo().isDir()) {
-            if (!QDir().mkpath(target))
-                return false;
-        } else if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target)) {
-            return false;
-        }
-    }
-    return true;
-}
-} // namespace
 
 TEndToEndProgram::TEndToEndProgram()
     : PreviousDir(QDir::currentPath())

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 QStringList TreeListing(const QString& dir, bool contentDigests)
 {
@@ -24,4 +25,18 @@ QStringList TreeListing(const QString& dir, bool contentDigests)
     }
     entries.sort();
     return entries;
+}
+
+bool CopyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(it.next()));
+        const bool copied = it.fileInfo().isDir()
+            ? QDir().mkpath(target)
+            : QDir().mkpath(QFileInfo(target).path()) && QFile::copy(it.filePath(), target);
+        if (!copied)
+            return false;
+    }
+    return true;
 }

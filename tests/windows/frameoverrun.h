@@ -74,12 +74,6 @@ inline void OpenFrameOverTheRun(TX11Operator& server, TTemplateWin* run, int ope
                                                               : bool(qobject_cast<THelpDialog*>(page));
             return kind && page->window() == window;
         });
-        // A frame's own page only: a frame opened over another is the other's child.
-        const QList<QWidget*> pages = opener == TemplateButton_Status
-            ? QList<QWidget*>(window->findChildren<TShowDeviceStatusWin*>().begin(),
-                window->findChildren<TShowDeviceStatusWin*>().end())
-            : QList<QWidget*>();
-        return false;
     };
     QString failure;
     TFirstPaintHold hold(opened, [&](QWidget* window) {
@@ -108,4 +102,66 @@ inline void OpenFrameOverTheRun(TX11Operator& server, TTemplateWin* run, int ope
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(hold.Held());
     QCOMPARE(hold.PaintsBefore, 0);
+}
+
+inline QPoint CentreOf(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// Opens a frame over the run and clicks the run's Stop, which the screen still shows, through the
+// server while that frame is not drawn yet; once it is drawn, waits for the one click of the Stop
+// that stops spies.
+inline void ClickStopOverAFrameNotDrawnYet(
+    TX11Operator& server, TTemplateWin* run, int opener, QSignalSpy& stops, int limitMs)
+{
+    QToolButton* stop = run->Buttons[TemplateButton_Stop];
+    QVERIFY(stop->isEnabled());
+    QString clicked;
+    OpenFrameOverTheRun(
+        server, run, opener,
+        [&](TTemplateWin*) {
+            if (!server.Click(CentreOf(stop)) || !server.Sync())
+                clicked = QStringLiteral("no click");
+        },
+        [&](TTemplateWin*) { QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, limitMs); }, limitMs);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(clicked.isEmpty(), qPrintable(clicked));
+}
+
+// Opens a frame over the run and taps its Cancel through the server while the frame is not drawn
+// yet (the run's frame shows no Stop there): no window may take that tap. Once drawn, the frame is
+// given the same tap and goes.
+inline void TapCancelOfAFrameNotDrawnYet(TX11Operator& server, TTemplateWin* run, int opener, int limitMs)
+{
+    QString failure;
+    bool tookIt = false;
+    OpenFrameOverTheRun(
+        server, run, opener,
+        [&](TTemplateWin* over) {
+            const QPoint at = CentreOf(over->ui.toolButton_Cancel);
+            if (!over->ui.toolButton_Cancel->isEnabled())
+                failure = QStringLiteral("the frame's Cancel is disabled");
+            else if (run->StopAt(run->mapFromGlobal(at)))
+                failure = QStringLiteral("the run's Stop is under the frame's Cancel");
+            else if (!server.Click(at) || !server.Sync())
+                failure = QStringLiteral("no click");
+        },
+        [&](TTemplateWin* over) {
+            if (!failure.isEmpty())
+                return;
+            // Drawn now, the frame is given a tap after that one.
+            QVERIFY(TapNothingOn(server, over, limitMs));
+            tookIt = over->isHidden();
+            if (tookIt)
+                return;
+            QVERIFY(server.Click(CentreOf(over->ui.toolButton_Cancel)));
+            QTRY_VERIFY_WITH_TIMEOUT(over->isHidden(), limitMs);
+        },
+        limitMs);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(!tookIt, "the frame not drawn yet took the tap on its Cancel");
 }

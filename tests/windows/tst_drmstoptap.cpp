@@ -26,7 +26,6 @@ class TestDrmStopTap : public QObject, public TDrmRunRig
 
     TX11Operator Operator;
 
-    static QPoint CentreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
     int StopsAsked() const { return Unit->Answered.count(THardwareInterface::Request_Stop); }
 
     // The run waiting for the operator at its first switching, its frame on the screen.
@@ -92,21 +91,11 @@ private slots:
     {
         QFETCH(int, opener);
         QVERIFY(RunToTheFirstSwitching());
-        QToolButton* stop = Frame->Buttons[TemplateButton_Stop];
-        QVERIFY(stop->isEnabled());
-        QSignalSpy stops(stop, &QToolButton::clicked);
+        QSignalSpy stops(Frame->Buttons[TemplateButton_Stop], &QToolButton::clicked);
         Unit->Answered.clear();
-        QString clicked;
-        OpenFrameOverTheRun(
-            Operator, Frame.get(), opener,
-            [&](TTemplateWin*) {
-                if (!Operator.Click(CentreOf(stop)) || !Operator.Sync())
-                    clicked = QStringLiteral("no click");
-            },
-            [&](TTemplateWin*) { QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, LimitMs); }, LimitMs);
+        ClickStopOverAFrameNotDrawnYet(Operator, Frame.get(), opener, stops, LimitMs);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(clicked.isEmpty(), qPrintable(clicked));
         QVERIFY(Program()->IsStopping());
         Unit->Pump();
         QCOMPARE(StopsAsked(), 1);
@@ -131,36 +120,9 @@ private slots:
         QVERIFY(RunToTheFirstSwitching());
         QSignalSpy stops(Frame->Buttons[TemplateButton_Stop], &QToolButton::clicked);
         Unit->Answered.clear();
-        QString failure;
-        bool tookIt = false;
-        OpenFrameOverTheRun(
-            Operator, Frame.get(), opener,
-            [&](TTemplateWin* over) {
-                const QPoint at = CentreOf(over->ui.toolButton_Cancel);
-                if (!over->ui.toolButton_Cancel->isEnabled())
-                    failure = QStringLiteral("the frame's Cancel is disabled");
-                else if (Frame->StopAt(Frame->mapFromGlobal(at)))
-                    failure = QStringLiteral("the run's Stop is under the frame's Cancel");
-                else if (!Operator.Click(at) || !Operator.Sync())
-                    failure = QStringLiteral("no click");
-            },
-            [&](TTemplateWin* over) {
-                if (!failure.isEmpty())
-                    return;
-                // Drawn now, the frame is given a tap after that one.
-                QVERIFY(TapNothingOn(Operator, over, LimitMs));
-                tookIt = over->isHidden();
-                if (tookIt)
-                    return;
-                QVERIFY(QTest::qWaitForWindowExposed(over));
-                QVERIFY(Operator.Click(CentreOf(over->ui.toolButton_Cancel)));
-                QTRY_VERIFY_WITH_TIMEOUT(over->isHidden(), LimitMs);
-            },
-            LimitMs);
+        TapCancelOfAFrameNotDrawnYet(Operator, Frame.get(), opener, LimitMs);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(!tookIt, "the frame not drawn yet took the tap on its Cancel");
         QCOMPARE(stops.count(), 0);
         QVERIFY(Program()->IsRunning() && !Program()->IsStopping());
         Unit->Pump();

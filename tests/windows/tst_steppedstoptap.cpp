@@ -74,7 +74,6 @@ class TestSteppedStopTap : public QObject, public TResultWinRig<TResultWin_Measu
     TTemplateWin* ControlFrame() const { return Program()->WindowFrame(); }
     bool Running() const { return Program()->IsRunning(); }
     int StopsAsked() const { return Unit->Answered.count(THardwareInterface::Request_Stop); }
-    static QPoint CentreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
     bool Shown(const QWidget* window) const
     {
@@ -124,12 +123,6 @@ class TestSteppedStopTap : public QObject, public TResultWinRig<TResultWin_Measu
         QCOMPARE(stopped.count(), 1);
         QCOMPARE(StopsAsked(), 1);
         QVERIFY(ControlFrame()->isHidden());
-    }
-
-    void OpenOverTheRun(int opener, const std::function<void(TTemplateWin* over)>& atMapped,
-        const std::function<void(TTemplateWin* over)>& answer)
-    {
-        OpenFrameOverTheRun(Operator, Frame.get(), opener, atMapped, answer, LimitMs);
     }
 
 private slots:
@@ -350,21 +343,11 @@ private slots:
     {
         QFETCH(int, opener);
         QVERIFY(RunToTheFirstSwitching());
-        QToolButton* stop = Frame->Buttons[TemplateButton_Stop];
-        QVERIFY(stop->isEnabled());
-        QSignalSpy stops(stop, &QToolButton::clicked);
+        QSignalSpy stops(Frame->Buttons[TemplateButton_Stop], &QToolButton::clicked);
         QSignalSpy stopped(Program(), &TTestsScheduler::onStopScheduler);
-        QString clicked;
-        OpenOverTheRun(
-            opener,
-            [&](TTemplateWin*) {
-                if (!Operator.Click(CentreOf(stop)) || !Operator.Sync())
-                    clicked = QStringLiteral("no click");
-            },
-            [&](TTemplateWin*) { QTRY_COMPARE_WITH_TIMEOUT(stops.count(), 1, LimitMs); });
+        ClickStopOverAFrameNotDrawnYet(Operator, Frame.get(), opener, stops, LimitMs);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(clicked.isEmpty(), qPrintable(clicked));
         CheckStoppedAtTheFirstSwitching(stopped);
         if (QTest::currentTestFailed())
             return;
@@ -386,34 +369,9 @@ private slots:
         QFETCH(int, opener);
         QVERIFY(RunToTheFirstSwitching());
         QSignalSpy stops(Frame->Buttons[TemplateButton_Stop], &QToolButton::clicked);
-        QString failure;
-        bool tookIt = false;
-        OpenOverTheRun(
-            opener,
-            [&](TTemplateWin* over) {
-                const QPoint at = CentreOf(over->ui.toolButton_Cancel);
-                if (!over->ui.toolButton_Cancel->isEnabled())
-                    failure = QStringLiteral("the frame's Cancel is disabled");
-                else if (Frame->StopAt(Frame->mapFromGlobal(at)))
-                    failure = QStringLiteral("the run's Stop is under the frame's Cancel");
-                else if (!Operator.Click(at) || !Operator.Sync())
-                    failure = QStringLiteral("no click");
-            },
-            [&](TTemplateWin* over) {
-                if (!failure.isEmpty())
-                    return;
-                // Drawn now, the frame is given a tap after that one.
-                QVERIFY(TapNothingOn(Operator, over, LimitMs));
-                tookIt = over->isHidden();
-                if (tookIt)
-                    return;
-                QVERIFY(Operator.Click(CentreOf(over->ui.toolButton_Cancel)));
-                QTRY_VERIFY_WITH_TIMEOUT(over->isHidden(), LimitMs);
-            });
+        TapCancelOfAFrameNotDrawnYet(Operator, Frame.get(), opener, LimitMs);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY2(!tookIt, "the frame not drawn yet took the tap on its Cancel");
         QCOMPARE(stops.count(), 0);
         QVERIFY(Running() && !Program()->IsStopping());
         QCOMPARE(StopsAsked(), 0);
