@@ -22,6 +22,27 @@
 
 #include <memory>
 
+// A turns-ratio sweep 2 → 3 on the program's scheduler, with a unit link that sends nothing in place
+// as the program's link while it lives.
+struct TSweepRun {
+    THardwareInterface Link{nullptr, std::make_unique<TGpioMemory>(), 0};
+    TObjectParams Object = MakeTransformer();
+    TMeasurementSettingsStruct Settings = TurnsRatioSweep(2, 3);
+    std::unique_ptr<TTestsScheduler> Scheduler;
+
+    TSweepRun()
+    {
+        HardwareInterface = &Link;
+        Scheduler = std::make_unique<TTestsScheduler>(nullptr, &Object, 0);
+        Scheduler->BuildProgram(&Settings);
+    }
+    ~TSweepRun()
+    {
+        Scheduler.reset();
+        HardwareInterface = nullptr;
+    }
+};
+
 class TestNoticeOverTheRun : public QObject
 {
     Q_OBJECT
@@ -83,13 +104,9 @@ private slots:
     // on the screen in between, to take a tap meant for the run.
     void runsNextPageComesIntoTheSameWindow()
     {
-        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>(), 0);
-        HardwareInterface = &link;
-        const auto unlink = qScopeGuard([] { HardwareInterface = nullptr; });
-        TObjectParams object = MakeTransformer();
-        TMeasurementSettingsStruct settings = TurnsRatioSweep(2, 3);
-        TTestsScheduler scheduler(nullptr, &object, 0);
-        scheduler.BuildProgram(&settings);
+        TSweepRun run;
+        THardwareInterface& link = run.Link;
+        TTestsScheduler& scheduler = *run.Scheduler;
         QVERIFY(scheduler.StartMeasurement());
         TTemplateWin* frame = scheduler.WindowFrame();
         QVERIFY(frame);
@@ -130,14 +147,10 @@ private slots:
     // makes no other.
     void runsWindowComesBackForEachPageOfTheSweep()
     {
-        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>(), 0);
-        HardwareInterface = &link;
-        const auto unlink = qScopeGuard([] { HardwareInterface = nullptr; });
+        TSweepRun run;
+        THardwareInterface& link = run.Link;
+        TTestsScheduler& scheduler = *run.Scheduler;
         TSignalUnit unit(&link);
-        TObjectParams object = MakeTransformer();
-        TMeasurementSettingsStruct settings = TurnsRatioSweep(2, 3);
-        TTestsScheduler scheduler(nullptr, &object, 0);
-        scheduler.BuildProgram(&settings);
         TSchedulerOperator operatorAtWindow(&scheduler);
         // The results window, raised while the run measures, as a window raising itself does.
         TTemplateWin results;
@@ -174,13 +187,9 @@ private slots:
     // next page comes, ends the run as on a page.
     void stopTappedBetweenTwoPagesEndsTheRun()
     {
-        THardwareInterface link(nullptr, std::make_unique<TGpioMemory>(), 0);
-        HardwareInterface = &link;
-        const auto unlink = qScopeGuard([] { HardwareInterface = nullptr; });
-        TObjectParams object = MakeTransformer();
-        TMeasurementSettingsStruct settings = TurnsRatioSweep(2, 3);
-        TTestsScheduler scheduler(nullptr, &object, 0);
-        scheduler.BuildProgram(&settings);
+        TSweepRun run;
+        THardwareInterface& link = run.Link;
+        TTestsScheduler& scheduler = *run.Scheduler;
         QVERIFY(scheduler.StartMeasurement());
         TTemplateWin* frame = scheduler.WindowFrame();
         TModalScript script({ExpectModalOf<TTestsSchedulerWin>([&](TTestsSchedulerWin*) {
