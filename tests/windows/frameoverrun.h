@@ -165,3 +165,11 @@ inline void TapCancelOfAFrameNotDrawnYet(TX11Operator& server, TTemplateWin* run
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2(!tookIt, "the frame not drawn yet took the tap on its Cancel");
 }
+
+// The rows of a test that opens a frame over the run: by its device status, by its help.
+inline void AddOpenerRows()
+{
+    QTest::addColumn<int>("opener");
+    QTest::newRow("device status") << int(TemplateButton_Status);
+    QTest::newRow("help") << int(TemplateButton_Help);
+}

@@ -82,9 +82,7 @@ private slots:
     // of the unit.
     void stopTappedOverAFrameNotDrawnYetStopsOnce_data()
     {
-        QTest::addColumn<int>("opener");
-        QTest::newRow("device status") << int(TemplateButton_Status);
-        QTest::newRow("help") << int(TemplateButton_Help);
+        AddOpenerRows();
     }
 
     void stopTappedOverAFrameNotDrawnYetStopsOnce()
@@ -109,9 +107,7 @@ private slots:
     // run goes on. Once drawn, the frame takes the same tap.
     void tapOnAFrameNotDrawnYetIsTakenByNothing_data()
     {
-        QTest::addColumn<int>("opener");
-        QTest::newRow("device status") << int(TemplateButton_Status);
-        QTest::newRow("help") << int(TemplateButton_Help);
+        AddOpenerRows();
     }
 
     void tapOnAFrameNotDrawnYetIsTakenByNothing()

@@ -334,9 +334,7 @@ private slots:
     // not drawn yet when the second reaches the server. The tap stops the run, once.
     void stopTappedOverAFrameNotDrawnYetStopsOnce_data()
     {
-        QTest::addColumn<int>("opener");
-        QTest::newRow("device status") << int(TemplateButton_Status);
-        QTest::newRow("help") << int(TemplateButton_Help);
+        AddOpenerRows();
     }
 
     void stopTappedOverAFrameNotDrawnYetStopsOnce()
@@ -359,9 +357,7 @@ private slots:
     // the run goes on. Once drawn, the frame takes the same tap.
     void tapOnAFrameNotDrawnYetIsTakenByNothing_data()
     {
-        QTest::addColumn<int>("opener");
-        QTest::newRow("device status") << int(TemplateButton_Status);
-        QTest::newRow("help") << int(TemplateButton_Help);
+        AddOpenerRows();
     }
 
     void tapOnAFrameNotDrawnYetIsTakenByNothing()
