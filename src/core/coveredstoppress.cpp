@@ -1,6 +1,7 @@
 #include "coveredstoppress.h"
 
 #include "templatewin.h"
+#include "x11stacking.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -92,10 +93,9 @@ bool InputOf(const xcb_generic_event_t* event, int inputOpcode, TInput* input)
 }
 
 // A left press or a touch's beginning.
-bool PressOf(const xcb_generic_event_t* event, int inputOpcode, TInput* press)
+bool IsPress(const TInput& input)
 {
-    return InputOf(event, inputOpcode, press) && press->Kind == TInput::Press
-        && (press->Touch || press->Detail == XCB_BUTTON_INDEX_1);
+    return input.Kind == TInput::Press && (input.Touch || input.Detail == XCB_BUTTON_INDEX_1);
 }
 
 // The server's clock wraps.
@@ -300,7 +300,6 @@ public:
     // The extension's data as the connection has it already (the toolkit asked for it): no round
     // trip to the server.
     explicit TFilter(xcb_connection_t* connection)
-        : Connection(connection)
     {
         const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
         InputOpcode = input && input->present ? input->major_opcode : -1;
@@ -316,7 +315,7 @@ public:
         TInput input;
         if (!InputOf(event, InputOpcode, &input))
             return false;
-        if (!PressOf(event, InputOpcode, &input))
+        if (!IsPress(input))
             return Withheld(input);
         // The server may report one press both ways, the input extension's and the core one.
         if (input.Time == LastTime)
@@ -370,38 +369,17 @@ private:
 
     // The top-level window the screen shows at a point under a frame not drawn yet: the highest one
     // below it there that is drawn; null where none of this program's is.
-    QWidget* SeenUnder(const TTemplateWin* frame, const QPoint& global, xcb_timestamp_t time) const
+    static QWidget* SeenUnder(const TTemplateWin* frame, const QPoint& global, xcb_timestamp_t time)
     {
-        const auto id = static_cast<xcb_window_t>(frame->internalWinId());
-        xcb_query_tree_reply_t* own = xcb_query_tree_reply(Connection, xcb_query_tree(Connection, id), nullptr);
-        if (!own)
-            return nullptr;
-        const xcb_window_t root = own->root;
-        std::free(own);
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(Connection, xcb_query_tree(Connection, root), nullptr);
-        if (!tree)
-            return nullptr;
-        // From the bottom of the stack to its top.
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        QWidget* seen = nullptr;
-        bool below = false;
-        for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !seen; --i) {
-            if (!below) {
-                below = children[i] == id;
-                continue;
-            }
-            QWidget* window = QWidget::find(children[i]);
-            if (!window || !window->isWindow() || !window->isVisible() || !window->frameGeometry().contains(global))
-                continue;
-            auto* other = qobject_cast<TTemplateWin*>(window);
-            if (!other || !Drawing->NotDrawnAt(other, time))
-                seen = window;
-        }
-        std::free(tree);
-        return seen;
+        const QWidgetList stacked = StackedWindows([&](const QWidget* window) {
+            auto* other = qobject_cast<const TTemplateWin*>(window);
+            return other == frame
+                || (window->frameGeometry().contains(global) && !(other && Drawing->NotDrawnAt(other, time)));
+        });
+        const qsizetype at = stacked.indexOf(const_cast<TTemplateWin*>(frame));
+        return at > 0 ? stacked.at(at - 1) : nullptr;
     }
 
-    xcb_connection_t* Connection;
     int InputOpcode = -1;
     xcb_timestamp_t LastTime = 0;
     xcb_timestamp_t LastLift = 0;

@@ -1,6 +1,7 @@
 #include "messagebox.h"
 
 #include "templatewin.h"
+#include "x11stacking.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -391,47 +390,10 @@ private:
     }
 
     // The program's shown windows as the X server stacks them, bottom to top; empty where the
-    // order cannot be read (not on X), so that everything is raised. Asked on the toolkit's own
-    // connection, the answer follows every raise the toolkit has asked for.
+    // order cannot be read (not on X), so that everything is raised.
     QWidgetList Stacked()
     {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-        if (!connection)
-            return {};
-        QHash<xcb_window_t, QWidget*> shown;
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget* window : windows) {
-            if (window->isVisible() && !IsPassing(window) && window->internalWinId())
-                shown.insert(xcb_window_t(window->internalWinId()), window);
-        }
-        if (shown.isEmpty())
-            return {};
-        if (Root == XCB_NONE)
-            Root = TreeOf(connection, shown.cbegin().key()).first;
-        QWidgetList stacked;
-        const QList<xcb_window_t> children = TreeOf(connection, Root).second;
-        for (const xcb_window_t child : children) {
-            if (QWidget* window = shown.value(child))
-                stacked.append(window);
-        }
-        return stacked;
-    }
-
-    // A window's root and its children, bottom to top.
-    static std::pair<xcb_window_t, QList<xcb_window_t>> TreeOf(xcb_connection_t* connection, xcb_window_t window)
-    {
-        std::pair<xcb_window_t, QList<xcb_window_t>> tree{XCB_NONE, {}};
-        if (window == XCB_NONE)
-            return tree;
-        xcb_query_tree_reply_t* reply = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (!reply)
-            return tree;
-        tree.first = reply->root;
-        const xcb_window_t* children = xcb_query_tree_children(reply);
-        tree.second = QList<xcb_window_t>(children, children + xcb_query_tree_children_length(reply));
-        std::free(reply);
-        return tree;
+        return StackedWindows([](const QWidget* window) { return !IsPassing(window); });
     }
 
     // A press on the frame's Stop, and the moves and the release of that press.
@@ -477,7 +439,6 @@ private:
     bool RestackDue = false;
     bool Restacking = false;
     // The screen's root window, whose children the server stacks.
-    xcb_window_t Root = XCB_NONE;
 };
 
 } // namespace

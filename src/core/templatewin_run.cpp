@@ -79,7 +79,7 @@ void TTemplateWin::setVisible(bool visible)
             raise();
         // Shown again, the dialog hands the entry its focus as if it were tabbed into, which selects
         // all it holds: the next key would wipe what was typed. The caret stays as it was left.
-        if (returning && KeptEntry) {
+        if (returning) {
             if (KeptSelectionStart >= 0)
                 KeptEntry->setSelection(KeptSelectionStart, KeptSelectionLength);
             else
