@@ -35,8 +35,10 @@
 
 namespace {
 const QString SerialUnknownText = QStringLiteral("Инициализация и тестирование аппаратной части прибора…");
+// The tree takes the card's state once, at start: writing comes back only with a new start.
 const QString ReadOnlyDatabaseText
-    = QStringLiteral("База данных открыта только для чтения: изменения не могут быть сохранены.");
+    = QStringLiteral("База данных открыта только для чтения: изменения не могут быть сохранены.\n"
+                     "Сделайте карту памяти доступной для записи и запустите программу заново.");
 
 QString UserSettingsPath()
 {
@@ -387,7 +389,11 @@ void TMainMenuWin::StartSingleTest()
     if (!EnsureTest())
         return;
     TDatabaseTreeLock lock;
-    DatabaseRoot->CurrentTest->StartTest();
+    TTestLevel* test = DatabaseRoot->CurrentTest;
+    // A user test starts with its set-up page, whose OK stores; the others measure first.
+    if (IsUserTestType(test->TestMode) && RefusesChange(test, TDBLevel::Action_Edit))
+        return;
+    test->StartTest();
     UpdateSelectionLabels();
 }
 
@@ -428,15 +434,16 @@ void TMainMenuWin::ShowTestComplexWin()
 
 void TMainMenuWin::StartUserTestWin()
 {
-    if (!DatabaseRoot)
+    // Both ways start with a set-up page whose OK stores: the selected user test's or a new one's.
+    if (!DatabaseRoot || RefusesChange(nullptr, 0))
         return;
     TTestLevel* current = DatabaseRoot->CurrentTest;
     if (current && IsUserTestType(current->TestMode)) {
         TDatabaseTreeLock lock;
+        if (RefusesChange(current, TDBLevel::Action_Edit))
+            return;
         current->StartTest();
     } else {
-        if (RefusesChange(nullptr, 0))
-            return;
         const bool haveObject = EnsureObject();
         TDatabaseTreeLock lock;
         if (haveObject && !RefusesChange(DatabaseRoot->CurrentObject, TDBLevel::Action_Add)) {

@@ -2,12 +2,14 @@
 // selected test through its page, the scheme button shows the scheme window.
 #include "appconfigstruct.h"
 #include "databaselevel.h"
+#include "databaseseams.h"
 #include "databasewin.h"
 #include "dbtestkit.h"
 #include "mainmenurig.h"
 #include "mainmenuwin.h"
 #include "modaldriver.h"
 #include "quietcommands.h"
+#include "seamscope.h"
 #include "setupappdevicewin.h"
 #include "setupmeasurementwintemplate.h"
 #include "setupnormswin.h"
@@ -32,8 +34,28 @@
 
 namespace {
 const QString ReadOnlyDatabaseText
-    = QStringLiteral("База данных открыта только для чтения: изменения не могут быть сохранены.");
-}
+    = QStringLiteral("База данных открыта только для чтения: изменения не могут быть сохранены.\n"
+                     "Сделайте карту памяти доступной для записи и запустите программу заново.");
+
+// Notes which window a button asked for and opens none.
+class TAskedPages : public TResultWinFactory, public TComplexReports
+{
+public:
+    QStringList Asked;
+
+    TResultWindow* CreateResultWin(TResultWinKind, QWidget*) override
+    {
+        Asked << QStringLiteral("result window");
+        return nullptr;
+    }
+    TSelectReportPage* CreateSelectReportWin(QWidget*) override
+    {
+        Asked << QStringLiteral("report page");
+        return nullptr;
+    }
+    bool BuildComplexReport(QWidget*, TObjectLevel*, const TReportSelection&) override { return false; }
+};
+} // namespace
 
 class TestSetupMainMenu : public QObject, public TMainMenuRig
 {
@@ -59,6 +81,20 @@ class TestSetupMainMenu : public QObject, public TMainMenuRig
             return false;
         OpenMainMenu(Program->Path());
         return true;
+    }
+
+    // Selects, on the card, the fixture's measurement test, the user test the program makes on a
+    // fresh card, or nothing (empty kind); the selected test.
+    TTestLevel* SelectOnCard(const QString& kind)
+    {
+        TTestLevel* test = nullptr;
+        if (kind == QLatin1String("measurement"))
+            test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Demag"}));
+        else if (kind == QLatin1String("user"))
+            test = dynamic_cast<TTestLevel*>(DbNode({"Острел", "Метрология", "Поверка 1"}));
+        Menu->SetSelection(test);
+        Menu->UpdateSelectionLabels();
+        return test;
     }
 
 private slots:
@@ -113,36 +149,47 @@ private slots:
     }
 
     // A card that was read-only when the program started leaves the tree read-only for the whole
-    // run: the new-test and test set-up buttons say so and open no page, whose OK could never
-    // store, also once the card takes writing again; on a writable card the pages open.
+    // run: every button whose page could only store says so and opens no page, also once the card
+    // takes writing again; on a writable card the pages open. A user test starts with its set-up
+    // page, from the user-test button and from the start button alike.
     void readOnlyDatabaseOpensNoPageThatCannotStore_data()
     {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("selected");
         QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("firstPage"); // what a writable card opens first
         for (const bool readOnly : {true, false}) {
             const char* card = readOnly ? "read-only" : "writable";
-            QTest::addRow("new test, %s", card) << "toolButton_TestList" << true << readOnly;
-            QTest::addRow("new test, nothing selected, %s", card) << "toolButton_TestList" << false << readOnly;
-            QTest::addRow("test set-up, %s", card) << "toolButton_TestConfig" << true << readOnly;
+            QTest::addRow("new test, %s", card) << "toolButton_TestList"
+                                                << "measurement" << readOnly << "test types";
+            QTest::addRow("new test, nothing selected, %s", card)
+                << "toolButton_TestList" << QString() << readOnly << "browser";
+            QTest::addRow("test set-up, %s", card) << "toolButton_TestConfig"
+                                                   << "measurement" << readOnly << "test page";
             // The selected test is no user test: a new one is made.
-            QTest::addRow("user test, %s", card) << "toolButton_TestUser" << true << readOnly;
+            QTest::addRow("user test, %s", card) << "toolButton_TestUser"
+                                                 << "measurement" << readOnly << "test page";
+            QTest::addRow("user test, user test selected, %s", card) << "toolButton_TestUser"
+                                                                     << "user" << readOnly << "test page";
+            QTest::addRow("start, user test selected, %s", card) << "toolButton_TestSingle"
+                                                                 << "user" << readOnly << "test page";
         }
     }
 
     void readOnlyDatabaseOpensNoPageThatCannotStore()
     {
         QFETCH(QString, button);
-        QFETCH(bool, selected);
+        QFETCH(QString, selected);
         QFETCH(bool, readOnly);
+        QFETCH(QString, firstPage);
         TSmallMount card;
         if (!card.IsMounted())
             QSKIP(qPrintable(card.WhyNot()));
         QVERIFY(ReopenOnCard(card, readOnly));
-        auto* test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Demag"}));
-        QVERIFY(test);
-        Menu->SetSelection(selected ? test : nullptr);
-        Menu->UpdateSelectionLabels();
+        TTestLevel* test = SelectOnCard(selected);
+        TDBLevel* object = test ? test->ParentLevel : DbNode({"P", "T"});
+        QVERIFY(object);
+        const int childrenBefore = object->ChildCount();
         const QStringList diskBefore = TreeListing(card.FilePath("base"), true);
         auto* tap = Frame->findChild<QAbstractButton*>(button);
         QVERIFY(tap && tap->isEnabled());
@@ -152,10 +199,16 @@ private slots:
             if (i > 0)
                 QVERIFY(card.MakeWritable());
             QStringList messages;
+            QStringList titles;
             QStringList pages;
             QList<TModalExpectation> expected;
             if (readOnly) {
-                expected << ExpectMessage(&messages);
+                TModalExpectation told = ExpectMessage(&messages);
+                told.Action = [&titles, answer = told.Action](QWidget* box) {
+                    titles << box->windowTitle();
+                    answer(box);
+                };
+                expected << told;
             } else {
                 // The first window of each path, cancelled: the browser to choose a transformer,
                 // the test-type menu, or the test's page.
@@ -175,15 +228,47 @@ private slots:
                 return;
             if (readOnly) {
                 QCOMPARE(messages, QStringList{ReadOnlyDatabaseText});
+                QCOMPARE(titles, QStringList{QStringLiteral("Внимание!")});
             } else {
-                const bool pageFirst = button == QLatin1String("toolButton_TestConfig")
-                    || button == QLatin1String("toolButton_TestUser");
-                const QString first = pageFirst ? "test page" : selected ? "test types" : "browser";
-                QCOMPARE(pages, QStringList{first});
+                QCOMPARE(pages, QStringList{firstPage});
             }
         }
         QCOMPARE(TreeListing(card.FilePath("base"), true), diskBefore);
-        QCOMPARE(test->ParentLevel->ChildCount(), 1);
+        QCOMPARE(object->ChildCount(), childrenBefore);
+    }
+
+    // What also shows and not only stores still opens on a read-only card: a measurement still
+    // runs in its result window, and a complex report is still composed to be shown.
+    void readOnlyDatabaseStillOpensWhatNotOnlyStores_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("start a measurement") << "toolButton_TestSingle"
+                                             << "result window";
+        QTest::newRow("complex report") << "toolButton_Report"
+                                        << "report page";
+    }
+
+    void readOnlyDatabaseStillOpensWhatNotOnlyStores()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, asked);
+        TSmallMount card;
+        if (!card.IsMounted())
+            QSKIP(qPrintable(card.WhyNot()));
+        TAskedPages pages;
+        TSeamScope seams;
+        seams.Fill(TDatabaseSeams::ResultWins, static_cast<TResultWinFactory*>(&pages))
+            .Fill(TDatabaseSeams::Reports, static_cast<TComplexReports*>(&pages));
+        QVERIFY(ReopenOnCard(card, true));
+        QVERIFY(SelectOnCard("measurement"));
+        auto* tap = Frame->findChild<QAbstractButton*>(button);
+        QVERIFY(tap && tap->isEnabled());
+
+        TModalScript noMessage({}); // neither a warning nor a window of its own
+        tap->click();
+        noMessage.Finish();
+        QCOMPARE(pages.Asked, QStringList{asked});
     }
 
     void schemeButtonShowsTheSchemeOfTheTest()
