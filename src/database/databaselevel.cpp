@@ -190,7 +190,7 @@ void CreateMetrologyBranch()
         if (!plant->IsDirNameFree(nullptr, objectName))
             return;
         object = new TObjectLevel(plant, objectName, objectName);
-        if (!object->SaveToDisk()) {
+        if (!TChangerPositions::Creating(object->Path) || !object->SaveToDisk()) {
             delete object;
             return;
         }

@@ -2,16 +2,13 @@
 
 #include "changerpositions.h"
 #include "constants.h"
-#include "databasetreelock.h"
 #include "diskpath.h"
-#include "savedjsonparameters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 bool MatchesFilePattern(const QString& name, const QString& pattern)
@@ -87,126 +84,6 @@ TDBLevel::~TDBLevel()
         delete Children.takeLast();
 }
 
-bool TDBLevel::SetName(const QString& name, QString* notSaved)
-{
-    if (notSaved)
-        notSaved->clear();
-    if (name.isEmpty())
-        return false;
-    if (name == LevelName)
-        return true;
-    QString failed;
-    if (!RenameOnDisk(name, &failed)) {
-        if (notSaved)
-            *notSaved = failed;
-        return false;
-    }
-    TakeName(name);
-    return true;
-}
-
-void TDBLevel::TakeName(const QString& name)
-{
-    const QString oldDisplayPath = DisplayPath();
-    LevelName = name;
-    // The renamed node alone takes a directory named after its new name.
-    if (ParentLevel)
-        Path = RenamedPath(name);
-    UpdatePath();
-    emit TDatabaseEvents::Instance()->Renamed(oldDisplayPath, DisplayPath());
-}
-
-TDBLevel::TRenameRefusal TDBLevel::RenameWithFile(const QString& name, const QString& fileName,
-    const std::function<bool(const QString& file, const QString& aside)>& write, QString* notSaved)
-{
-    notSaved->clear();
-    const bool renaming = name != LevelName;
-    // A directory gone behind the tree's back is made again under neither name.
-    if (!Writable || Path.isEmpty() || !QFileInfo(Path).isDir())
-        return renaming && RenamedPath(name) != Path ? Refused_Rename : Refused_File;
-    const QString oldPath = Path;
-    const QString asideName = fileName + QStringLiteral(".new");
-    if (!write(FilePath(fileName), FilePath(asideName))) {
-        QFile::remove(FilePath(asideName));
-        return Refused_File;
-    }
-    if (renaming && !RenameOnDisk(name, notSaved)) {
-        QFile::remove(FilePath(asideName));
-        return Refused_Rename;
-    }
-    const QString newPath = renaming ? RenamedPath(name) : Path;
-    const QString aside = JoinPath(newPath, asideName);
-    // The file put in place whole, over the old one, as a save-file's commit does.
-    if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(JoinPath(newPath, fileName)).constData())
-        == 0) {
-        if (renaming)
-            TakeName(name);
-        return Refused_None;
-    }
-    QFile::remove(aside);
-    if (newPath != oldPath && !PutBack(newPath, oldPath)) {
-        // The directory stays under the new name, and the node with it, as its file has it.
-        Path = newPath;
-        UpdatePath();
-    }
-    return Refused_File;
-}
-
-bool TDBLevel::PutBack(const QString& newPath, const QString& oldPath)
-{
-    if (!QDir().rename(newPath, oldPath))
-        return false;
-    // The record took the move a moment ago; where it cannot take it back, the program holds it.
-    if (!TChangerPositions::Move(newPath, oldPath))
-        TChangerPositions::Moved(newPath, oldPath);
-    return true;
-}
-
-QString TDBLevel::RenamedPath(const QString& name) const
-{
-    return JoinPath(ParentLevel ? ParentLevel->Path : QString(), SanitizeName(name));
-}
-
-bool TDBLevel::RenameOnDisk(const QString& name, QString* notSaved)
-{
-    if (!Writable)
-        return false;
-    const QString sanitized = SanitizeName(name);
-    // Never let a node's directory become its parent's or leave it.
-    if (!IsUsableName(sanitized))
-        return false;
-    if (Path.isEmpty())
-        return true;
-    const QString newPath = RenamedPath(name);
-    if (newPath == Path)
-        return true;
-    const QFileInfo current(Path);
-    // A file node keeps its file: its name lives inside it.
-    if (current.isFile())
-        return true;
-    // A node being added has no directory yet; a listed one whose directory has gone must not
-    // get a new one that holds only what is saved next.
-    if (!current.isDir())
-        return !IsListed();
-    // Only a change of letter case may land on an existing entry: the same directory.
-    const QFileInfo target(newPath);
-    if (target.exists() && target.canonicalFilePath() != current.canonicalFilePath())
-        return false;
-    if (!QDir().rename(Path, newPath))
-        return false;
-    // A rename needs no room on the card, a record's write may: the directory goes first, and back
-    // where the record cannot follow, so that no key names a folder that is not there.
-    if (TChangerPositions::Move(Path, newPath))
-        return true;
-    if (!QDir().rename(newPath, Path)) {
-        TChangerPositions::Moved(Path, newPath);
-        return true;
-    }
-    if (notSaved)
-        *notSaved = TChangerPositions::File();
-    return false;
-}
-
 void TDBLevel::UpdatePath()
 {
     if (!ParentLevel)
@@ -245,18 +122,6 @@ bool TDBLevel::SaveToDisk()
             Writable = created.isWritable();
     }
     return true;
-}
-
-bool TDBLevel::SaveRecordInDirectory(TSavedJSONParameters& record, const QString& fileName)
-{
-    if (!Writable || Path.isEmpty())
-        return false;
-    const bool made = !QFileInfo(Path).isDir() && QDir().mkpath(Path);
-    if (record.SaveToFile(JoinPath(Path, fileName)))
-        return true;
-    if (made)
-        QDir().rmdir(Path);
-    return false;
 }
 
 QString TDBLevel::ActionText(unsigned action) const

@@ -53,8 +53,9 @@ public:
     // itself could not be renamed (or, for a node being added, would not be made).
     bool SetName(const QString& name, QString* notSaved = nullptr);
     // The node's directory takes the name and the changers' record follows it: both, or neither
-    // (false, notSaved as SetName's). A directory that could not be put back keeps the new name,
-    // and the node must follow it (true).
+    // (false, notSaved as SetName's). The record's file says what is coming before the directory
+    // moves, so that a cut in between leaves the transformers in it in doubt, whichever name the
+    // directory has.
     virtual bool RenameOnDisk(const QString& name, QString* notSaved);
     // The directory the node takes under a new name: its own, named after it, in its parent's.
     QString RenamedPath(const QString& name) const;
@@ -147,9 +148,14 @@ public:
 
 protected:
     // Writes the node's record as the file of that name in its directory, making the directory
-    // where it is missing; a directory made for a file that could not be written is taken away
-    // again, so that it reads neither as an empty node nor as a taken name.
+    // where it is missing: with the file in it, or not at all, so that it reads neither as an
+    // empty node nor as a taken name, also after a cut.
     bool SaveRecordInDirectory(TSavedJSONParameters& record, const QString& fileName);
+    // The name beside a node's file under which RenameWithFile writes its new content.
+    static QString AsideName(const QString& fileName);
+    // New content left beside the node's file by a cut in the middle of an edit is never the
+    // node's: the node's reading takes it away, where the node may write.
+    void DropLeftAside(const QString& fileName);
     enum TRenameRefusal {
         Refused_None,
         Refused_File,   // the node's file could not be written; it is at FilePath(fileName)
@@ -163,7 +169,8 @@ protected:
     TRenameRefusal RenameWithFile(const QString& name, const QString& fileName,
         const std::function<bool(const QString& file, const QString& aside)>& write, QString* notSaved);
     // Puts a directory RenameOnDisk moved back under its old name, with what followed it; false
-    // where the directory could not go back (then everything stays with it under the new name).
+    // where the directory could not go back, or the changers' record could not say it would (then
+    // everything stays with it under the new name).
     virtual bool PutBack(const QString& newPath, const QString& oldPath);
     // The node takes the name its directory took on disk, and whoever follows the tree's names
     // (the main menu's selection) hears of it.

@@ -25,8 +25,10 @@ TObjectLevel::TObjectLevel(TDBLevel* parent, const QString& path, const QString&
 {
     TDBLevel::IconName = QStringLiteral("tree_trans");
     Actions = Writable ? 3164 : 1088;
-    if (!Path.isEmpty())
+    if (!Path.isEmpty()) {
         LoadFromDiskFile(JoinPath(Path, ObjectFileName), DiskFilePath(ObjectFileName));
+        DropLeftAside(ObjectFileName);
+    }
 }
 
 void TObjectLevel::LoadFromJSON(const QJsonObject& json)

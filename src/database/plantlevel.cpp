@@ -46,11 +46,16 @@ TDBLevel* TPlantLevel::Add()
             entry.Params.CopyTo(object.get());
             object->LevelName = entry.Name;
             object->Comment = entry.Comment;
+            // A record left at its place by one deleted outside the program is not this
+            // transformer's: the card says so before the transformer is there.
+            if (!TChangerPositions::Creating(object->Path)) {
+                ShowSaveFailure(TChangerPositions::File());
+                return false;
+            }
             if (!object->SaveToDisk()) {
                 ShowSaveFailure(JoinPath(object->Path, ObjectFileName));
                 return false;
             }
-            // A record left at its place by one deleted outside the program is not this transformer's.
             TChangerPositions::Created(object->Path);
             added = object.release();
             AppendChild(added);

@@ -31,6 +31,7 @@ TTestLevelBase::TTestLevelBase(
         } else {
             LoadFromDiskFile(fileName, DiskFilePath(SettingsFileName));
         }
+        DropLeftAside(SettingsFileName);
     }
     if (TestMode != 0) {
         if (LevelName.isEmpty())

@@ -3,7 +3,6 @@
 // remote-control channel, ends cleanly when the operator ends the work, saving then what it could
 // not save before, runs as one instance at a time, and a holder killed without clean-up does not
 // block the next start.
-#include "messagebox.h"
 #include "templatewin.h"
 #include "x11operator.h"
 
@@ -15,7 +14,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -167,38 +165,6 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // The operator taps the one button of the notice the program shows on its frame (a notice
-    // does not take the keyboard's focus). Where the button is comes from a box of the notice's
-    // style: it sits at the same place from the box's bottom right corner whatever the text.
-    static void AnswerNotice(QProcess& program, const QString& title)
-    {
-        TX11Operator screen;
-        QVERIFY2(screen.IsOpen(), "no X server with the test extension at DISPLAY");
-        const TX11Operator::TWindow notice
-            = screen.WaitForWindow(program, QStringLiteral("quellon"), title, StartUpLimitMs);
-        QVERIFY2(notice.Id != 0, program.readAllStandardError().right(4000).constData());
-        QMessageBox same(QMessageBox::Warning, title, title, QMessageBox::Ok);
-        StyleMessageBox(&same);
-        same.setWindowModality(Qt::NonModal);
-        same.setAttribute(Qt::WA_DontShowOnScreen);
-        same.show();
-        const QAbstractButton* ok = same.button(QMessageBox::Ok);
-        const QPoint fromCorner = same.rect().bottomRight() - ok->mapTo(&same, ok->rect().center());
-        QVERIFY(screen.Click(notice.Geometry.bottomRight() - fromCorner));
-        const auto shown = [&] {
-            for (const TX11Operator::TWindow& window : screen.ShownWindows(QStringLiteral("quellon")))
-                if (window.Id == notice.Id)
-                    return true;
-            return false;
-        };
-        QElapsedTimer clock;
-        clock.start();
-        // Each look is a fresh request to the server; the pause only spares it.
-        while (shown() && program.state() == QProcess::Running && clock.elapsed() < StartUpLimitMs)
-            program.waitForFinished(100);
-        QVERIFY2(!shown(), "the notice stayed after its button was tapped");
-    }
-
     // The operator ends the work: the frame's end-of-work button, then "Да" to the question.
     // Where the button is comes from the same frame laid out at the size of the program's one.
     // The operator ends the work from the main menu; the program must go the whole way out of
@@ -215,6 +181,7 @@ private:
         sameFrame.resize(frame.Geometry.size());
         sameFrame.show();
         QToolButton* endOfWork = sameFrame.ui.toolButton_Cancel;
+        QVERIFY2(screen.WaitForFirstDrawing(program, frame.Id, StartUpLimitMs), "the main menu was never drawn");
         QVERIFY(screen.Click(frame.Geometry.topLeft() + endOfWork->mapTo(&sameFrame, endOfWork->rect().center())));
 
         const TX11Operator::TWindow question = screen.WaitForWindow(
@@ -326,13 +293,13 @@ private slots:
         QCOMPARE(ReadJson(QDir(ProgramDir.path()).filePath("config.json")).value("DBPath").toString(), Database.path());
     }
 
-    // What the program holds of the changers' record and could not save gets a last try at the
-    // end of work. The program comes up on a card with less room than the record's file needs
-    // (its own file size limit), and the built-in transformer it makes there drops the record that
-    // a transformer deleted at that name outside the program left: the file keeps it meanwhile.
-    // With room again, a clean end of work leaves the file as the program holds it, so that the
-    // next start does not give the new transformer the old one's count.
-    void changersRecordRefusedWhileRunningIsSavedAtTheEnd()
+    // The built-in transformer is never made over a count another left at its name. The program
+    // comes up on a card with less room than the changers' record needs (its own file size limit),
+    // where a transformer deleted outside the program left a count at the built-in one's name: the
+    // record cannot say first that the new one's changers are in doubt, so it is not made, and the
+    // record stays as it was. Started again with room, the program makes it, and the record keeps
+    // no count for it.
+    void builtInTransformerIsMadeOnlyWhereTheRecordDropsTheCountLeftThere()
     {
         const QDir database(Database.path());
         const QString stale = QStringLiteral("base/Острел/Метрология");
@@ -351,35 +318,32 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(written) == written.size());
         file.close();
 
-        QProcess program;
-        Start(program, [] {
-            // A write past the room fails (EFBIG) instead of ending the program.
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = Room;
-            setrlimit(RLIMIT_FSIZE, &limit);
-        });
-        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
-        const auto stop = qScopeGuard([&program] { Stop(program); });
-        // Up: its main menu was made, and the built-in branch with it.
-        QTcpSocket remote;
-        QVERIFY2(ConnectRemote(remote, program), program.readAllStandardError().right(4000).constData());
-        QVERIFY(QFileInfo::exists(database.filePath(stale + QStringLiteral("/object.json"))));
-        QCOMPARE(ReadBytes(record), written);
-
-        // Room on the card again, as much as the test has; the operator has read that the record
-        // was not saved.
-        rlimit room{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &room), 0);
-        QCOMPARE(prlimit(pid_t(program.processId()), RLIMIT_FSIZE, &room, nullptr), 0);
-        AnswerNotice(program, QStringLiteral("Ошибка"));
-        if (QTest::currentTestFailed())
-            return;
-        EndOfWork(program);
-        if (QTest::currentTestFailed())
-            return;
-
+        for (const bool room : {false, true}) {
+            QProcess program;
+            if (room) {
+                Start(program);
+            } else {
+                Start(program, [] {
+                    // A write past the room fails (EFBIG) instead of ending the program.
+                    signal(SIGXFSZ, SIG_IGN);
+                    rlimit limit{};
+                    getrlimit(RLIMIT_FSIZE, &limit);
+                    limit.rlim_cur = Room;
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                });
+            }
+            QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+            const auto stop = qScopeGuard([&program] { Stop(program); });
+            // Up: its main menu was made, and the built-in branch with it where it could be.
+            QTcpSocket remote;
+            QVERIFY2(ConnectRemote(remote, program), program.readAllStandardError().right(4000).constData());
+            QCOMPARE(QFileInfo::exists(database.filePath(stale + QStringLiteral("/object.json"))), room);
+            EndOfWork(program);
+            if (QTest::currentTestFailed())
+                return;
+            if (!room)
+                QCOMPARE(ReadBytes(record), written);
+        }
         const QJsonObject kept = ReadJson(record).value("Transformers").toObject();
         QVERIFY(!kept.contains(stale));
         transformers.remove(stale);

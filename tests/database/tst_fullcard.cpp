@@ -232,6 +232,78 @@ private slots:
         QCOMPARE(Read(reread->ChangerRecord(), Changer_OnLoad), (TPosition{7, false}));
     }
 
+    // A transformer made where the record holds a count left by another (deleted outside the
+    // program) goes only once the record on the card no longer gives that count. Where the card
+    // cannot take the record, nothing is made, the page stays with the name typed and one message
+    // names the record file; with room for the transformer's file only, it is made, and neither
+    // this program nor the next start shows the count left there.
+    void newTransformerNeverShowsACountLeftByAnother_data()
+    {
+        QTest::addColumn<int>("room"); // what the card takes: copies of object.json
+        QTest::newRow("no room") << 0;
+        QTest::newRow("room for its file only") << 1;
+    }
+    void newTransformerNeverShowsACountLeftByAnother()
+    {
+        using namespace TChangerPositions;
+        QFETCH(int, room);
+        TCard card;
+        if (!card.Medium.IsMounted())
+            QSKIP(qPrintable(card.Medium.WhyNot()));
+        QVERIFY(OpenCard(card));
+        TDBLevel* plant = Node("P");
+        QVERIFY(plant);
+        const QString key = QStringLiteral("base/P/T7");
+        QVERIFY(Write(key, Changer_OnLoad, {8, false}));
+        QVERIFY(Write(key, Changer_OffCircuit, {4, false}));
+        QVERIFY(FillLeaving(card.Medium, room * QFileInfo(card.Base() + "/P/T/object.json").size()));
+
+        QStringList messages;
+        QString typedAgain;
+        TDBLevel* added = nullptr;
+        {
+            QList<TModalExpectation> expected{OnNamePage("the page", [](QLineEdit* name) {
+                name->setText(QStringLiteral("T7"));
+                Click(name, "toolButton_Ok");
+            })};
+            if (room == 0) {
+                expected << ExpectMessage(&messages) << OnNamePage("the page again", [&](QLineEdit* name) {
+                    typedAgain = name->text();
+                    Click(name, "toolButton_Cancel");
+                });
+            }
+            TModalScript script(expected);
+            added = plant->Add();
+            script.Finish();
+        }
+        if (room == 0) {
+            QVERIFY(!added);
+            QCOMPARE(messages, QStringList{"Не удалось сохранить файл:\n" + card.Medium.FilePath(FileName)});
+            QCOMPARE(typedAgain, QStringLiteral("T7"));
+            QVERIFY(!QFileInfo::exists(card.Base() + "/P/T7"));
+            QVERIFY(Notices.isEmpty());
+        } else {
+            QVERIFY(added);
+            QCOMPARE(added->Path, card.Base() + "/P/T7");
+            QVERIFY(QFileInfo(added->FilePath(ObjectFileName)).isFile());
+            // The card took the doubt and the transformer's file, not the record without the key:
+            // told once, the doubt staying on the card.
+            QCOMPARE(Notices, QStringList{NotSavedName});
+        }
+        for (const bool restart : {false, true}) {
+            if (restart)
+                Forget();
+            if (room == 0) {
+                QCOMPARE(Read(key, Changer_OnLoad), (TPosition{8, false}));
+                continue;
+            }
+            for (const TChanger changer : {Changer_OnLoad, Changer_OffCircuit}) {
+                const TPosition shown = Read(key, changer);
+                QVERIFY2(shown.InDoubt || !shown.Recorded(), QByteArray::number(shown.Position));
+            }
+        }
+    }
+
     // A new test on a card with room for one copy of its settings: the test is saved once, and
     // the tree holds it as the card does.
     void newTestIsSavedOnceAndListed()

@@ -1,6 +1,8 @@
 // Renaming nodes of the tree through their edit operations: a rename moves one directory, and
 // everything below keeps its own directory or file name, whatever name it shows.
 #include "appconfigstruct.h"
+#include "changerdatabase.h"
+#include "changerpositions.h"
 #include "complexreportlevel.h"
 #include "constants.h"
 #include "databaselevel.h"
@@ -9,6 +11,7 @@
 #include "measurementlevel.h"
 #include "seamscope.h"
 #include "standinpages.h"
+#include "treelisting.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,6 +260,70 @@ private slots:
         QCOMPARE(env.ReadFile(large), largeBefore);
         QCOMPARE(ratio->ChildCount(), 2);
         QVERIFY(QFileInfo(ratio->Child(0)->Path).isFile());
+    }
+
+    // The last step of an edit that renames a transformer or a test puts the file's next content in
+    // place; where that fails, the folder goes back under its old name with the changers' record,
+    // and the next content does not stay beside the file.
+    void editWhoseFileCannotBePutInPlaceChangesNone_data()
+    {
+        QTest::addColumn<QStringList>("renamed");
+        QTest::addColumn<QString>("file"); // below base
+        const QStringList object{"Plant R", "Sub", "Trafo 1"};
+        QTest::newRow("transformer") << object << ObjectDir + "/" + ObjectFileName;
+        QTest::newRow("test") << (object + QStringList{RatioName}) << ObjectDir + "/turnsratio/" + SettingsFileName;
+    }
+    void editWhoseFileCannotBePutInPlaceChangesNone()
+    {
+        using namespace TChangerPositions;
+        QFETCH(QStringList, renamed);
+        QFETCH(QString, file);
+        TDatabaseEnv env;
+        WriteForeignTree(env);
+        QVERIFY(env.Open());
+        Forget();
+        TDBLevel* node = Node(renamed);
+        QVERIFY(node);
+        const QString oldName = node->LevelName;
+        const QString oldPath = node->Path;
+        const QString record = KeyFor(env.Path(ObjectDir));
+        QVERIFY(Write(record, Changer_OnLoad, {7, false}));
+        // A directory in the file's place, read already: no rename can put a file over it.
+        QVERIFY(QFile::remove(env.Path(file)));
+        QVERIFY(QDir().mkpath(env.Path(file) + "/kept"));
+        const QStringList before = TreeListing(env.DatabaseDir(), true);
+
+        QStringList messages;
+        RunModalSteps({TypeAndOk(QStringLiteral("lineEdit_Name"), QStringLiteral("New name")), AnswerMessage(&messages),
+            ClickButton(QStringLiteral("toolButton_Cancel"))});
+        QVERIFY(!node->Edit());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(node->LevelName, oldName);
+        QCOMPARE(node->Path, oldPath);
+        QCOMPARE(TreeListing(env.DatabaseDir(), true), before);
+        Forget();
+        QCOMPARE(Read(record, Changer_OnLoad), (TPosition{7, false}));
+    }
+
+    // A cut in the middle of an edit may leave the next content of a node's file beside it: the
+    // node reads its own file, and the reading takes the leftover away.
+    void nextContentLeftByACutGoesAtTheReading()
+    {
+        TDatabaseEnv env;
+        WriteForeignTree(env);
+        const QStringList leftovers{ObjectDir + "/object.json.new", ObjectDir + "/turnsratio/settings.json.new"};
+        QJsonObject cut;
+        cut.insert("DeviceVersion", 100);
+        cut.insert("TechnologyIndex", "Cut");
+        cut.insert("TestName", "Cut");
+        for (const QString& leftover : leftovers)
+            env.WriteJson(leftover, cut);
+        QVERIFY(env.Open());
+        const QStringList object{"Plant R", "Sub", "Trafo 1"};
+        QVERIFY(Node(object));
+        QVERIFY(Node(object + QStringList{RatioName}));
+        for (const QString& leftover : leftovers)
+            QVERIFY2(!QFileInfo::exists(env.Path(leftover)), qPrintable(leftover));
     }
 
     // Test directories whose names are not valid UTF-8 are reached through the names on disk;

@@ -257,8 +257,67 @@ private slots:
         QCOMPARE(Read(other, Changer_OnLoad).Position, 2);
     }
 
-    // A move the file cannot take is not made: the record stays as it was, in the file and as
-    // held, and nothing is told (the tree puts its directory back and tells). One that touches no
+    // Before the tree moves a directory, the file has the transformers in it under both names,
+    // each changer they record in doubt, and nothing left at the new name by another; what the
+    // program holds stays as it was. A program started after a cut finds them in doubt; the move's
+    // end leaves the file as the program holds it: followed where the directory went, as before
+    // where it did not.
+    void moveIsInTheFileBeforeTheDirectoryMoves_data()
+    {
+        QTest::addColumn<int>("end"); // 0: cut before the end, 1: moved, 2: not moved
+        QTest::addColumn<TPosition>("oldOnLoad");
+        QTest::addColumn<TPosition>("oldOffCircuit");
+        QTest::addColumn<TPosition>("newOnLoad");
+        QTest::addColumn<TPosition>("stale"); // the count left at the new name by another
+        const TPosition none;
+        QTest::newRow("cut") << 0 << TPosition{7, true} << TPosition{2, true} << TPosition{7, true} << none;
+        QTest::newRow("moved") << 1 << none << none << TPosition{7, false} << none;
+        QTest::newRow("not moved") << 2 << TPosition{7, false} << TPosition{2, false} << none << TPosition{5, false};
+    }
+    void moveIsInTheFileBeforeTheDirectoryMoves()
+    {
+        QFETCH(int, end);
+        QFETCH(TPosition, oldOnLoad);
+        QFETCH(TPosition, oldOffCircuit);
+        QFETCH(TPosition, newOnLoad);
+        QFETCH(TPosition, stale);
+        TChangerDatabase db;
+        const QString plant = db.Dir.filePath(QStringLiteral("base/Plant"));
+        const QString moved = db.Dir.filePath(QStringLiteral("base/Plant C"));
+        const QString t1 = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
+        const QString other = KeyFor(db.Transformer(QStringLiteral("Plant B/T2")));
+        const QString t1Moved = QStringLiteral("base/Plant C/T1");
+        const QString left = QStringLiteral("base/Plant C/T9");
+        QVERIFY(Write(t1, Changer_OnLoad, {7, false}));
+        QVERIFY(Write(t1, Changer_OffCircuit, {2, false}));
+        QVERIFY(Write(other, Changer_OnLoad, {3, false}));
+        QVERIFY(Write(left, Changer_OnLoad, {5, false}));
+        const QByteArray before = FileBytes(db.RecordFile());
+
+        QVERIFY(Moving(plant, moved));
+        QCOMPARE(RecordsIn(db.RecordFile()).keys(), (QStringList{other, t1Moved, t1}));
+        QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{7, false}));
+        QVERIFY(!Read(t1Moved, Changer_OnLoad).Recorded());
+        if (end == 1) {
+            QVERIFY(QDir().rename(plant, moved));
+            Moved(plant, moved);
+            QCOMPARE(Read(t1Moved, Changer_OnLoad), (TPosition{7, false}));
+        } else if (end == 2) {
+            NotMoved(plant, moved);
+            QCOMPARE(FileBytes(db.RecordFile()), before);
+        }
+        QVERIFY(Told.isEmpty());
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(t1, Changer_OnLoad), oldOnLoad);
+        QCOMPARE(Read(t1, Changer_OffCircuit), oldOffCircuit);
+        QCOMPARE(Read(t1Moved, Changer_OnLoad), newOnLoad);
+        QCOMPARE(Read(t1Moved, Changer_OffCircuit), (end == 2 ? TPosition() : TPosition{2, end == 0}));
+        QCOMPARE(Read(left, Changer_OnLoad), stale);
+        QCOMPARE(Read(other, Changer_OnLoad), (TPosition{3, false}));
+    }
+
+    // A move the file cannot take is not to be made: the record stays as it was, in the file and
+    // as held, and nothing is told (the tree keeps its directory and tells). One that touches no
     // record needs no write.
     void moveTheFileCannotTakeLeavesTheRecord()
     {
@@ -271,18 +330,99 @@ private slots:
         {
             const TFileSizeLimit full(0);
             QVERIFY(full.IsSet());
-            QVERIFY(!Move(base.filePath(QStringLiteral("Plant")), base.filePath(QStringLiteral("Plant C"))));
-            QVERIFY(Move(other, base.filePath(QStringLiteral("Plant B/T2"))));
+            QVERIFY(!Moving(base.filePath(QStringLiteral("Plant")), base.filePath(QStringLiteral("Plant C"))));
+            QVERIFY(Moving(other, base.filePath(QStringLiteral("Plant B/T2"))));
         }
         QVERIFY(Told.isEmpty());
         QCOMPARE(FileBytes(db.RecordFile()), old);
         QCOMPARE(Read(t1, Changer_OnLoad), (TPosition{7, false}));
-        QVERIFY(!Read(QStringLiteral("base/Plant C/T1"), Changer_OnLoad).Recorded());
+    }
 
-        QVERIFY(Move(base.filePath(QStringLiteral("Plant")), base.filePath(QStringLiteral("Plant C"))));
+    // A transformer the tree is about to make, where the record holds what another left at its
+    // key: the file says, before the folder is made, that both changers are in doubt with no
+    // count, and so does the program; a file that cannot take it leaves the record as it was (and
+    // the transformer is not made). Once made, it starts with no record. Where the record holds
+    // nothing there, nothing is written.
+    void makingLeavesNoCountOfAnother_data()
+    {
+        QTest::addColumn<TPosition>("left"); // the on-load changer's record left at the key
+        QTest::addColumn<bool>("switching");
+        QTest::newRow("nothing") << TPosition() << false;
+        QTest::newRow("a certain count") << TPosition{8, false} << false;
+        QTest::newRow("a doubt") << TPosition{8, true} << false;
+        QTest::newRow("a switching on its way") << TPosition{8, false} << true;
+    }
+    void makingLeavesNoCountOfAnother()
+    {
+        QFETCH(TPosition, left);
+        QFETCH(bool, switching);
+        TChangerDatabase db;
+        const QString other = KeyFor(db.Transformer(QStringLiteral("Plant/T1")));
+        QVERIFY(Write(other, Changer_OnLoad, {3, false}));
+        const QString dir = db.Dir.filePath(QStringLiteral("base/Plant/T7"));
+        const QString key = KeyFor(dir);
+        if (left.Recorded()) {
+            QVERIFY(Write(key, Changer_OnLoad, left));
+            QVERIFY(Write(key, Changer_OffCircuit, {4, false}));
+        }
+        if (switching)
+            QVERIFY(StartSwitching(key, {}));
+        const QByteArray before = FileBytes(db.RecordFile());
+        {
+            const TFileSizeLimit full(0);
+            QCOMPARE(Creating(dir), !left.Recorded());
+        }
+        QCOMPARE(FileBytes(db.RecordFile()), before);
+        QCOMPARE(Read(key, Changer_OnLoad), left);
+        QVERIFY(Told.isEmpty());
+
+        QVERIFY(Creating(dir));
+        const TPosition unknown{0, true};
+        const TPosition expected = left.Recorded() ? unknown : TPosition();
+        QCOMPARE(Read(key, Changer_OnLoad), expected);
+        QVERIFY(!IsSwitching(key));
         TChangerDatabase::Restart();
-        QCOMPARE(RecordsIn(db.RecordFile()).keys(), QStringList{QStringLiteral("base/Plant C/T1")});
-        QCOMPARE(Read(QStringLiteral("base/Plant C/T1"), Changer_OnLoad), (TPosition{7, false}));
+        QCOMPARE(Read(key, Changer_OnLoad), expected);
+        QCOMPARE(Read(key, Changer_OffCircuit), expected);
+        QCOMPARE(Read(other, Changer_OnLoad), (TPosition{3, false}));
+
+        db.Transformer(QStringLiteral("Plant/T7"));
+        Created(dir);
+        TChangerDatabase::Restart();
+        QVERIFY(!Read(key, Changer_OnLoad).Recorded());
+        QCOMPARE(RecordsIn(db.RecordFile()).keys(), QStringList{other});
+    }
+
+    // A record the program dropped and could not drop from the file (a transformer removed on a
+    // full card) still stands there: a transformer made or moved onto that name goes only once the
+    // file no longer gives it that count.
+    void recordDroppedOnlyAsHeldIsNoNewcomersCount_data()
+    {
+        QTest::addColumn<bool>("making"); // otherwise another transformer moved onto the name
+        QTest::newRow("made") << true;
+        QTest::newRow("moved onto it") << false;
+    }
+    void recordDroppedOnlyAsHeldIsNoNewcomersCount()
+    {
+        QFETCH(bool, making);
+        TChangerDatabase db;
+        const QString dir = db.Transformer(QStringLiteral("Plant/T2"));
+        const QString key = KeyFor(dir);
+        const QString newcomer = db.Transformer(QStringLiteral("Plant/T3"));
+        QVERIFY(Write(key, Changer_OnLoad, {8, false}));
+        QVERIFY(QDir(dir).removeRecursively());
+        const auto arrive = [&] { return making ? Creating(dir) : Moving(newcomer, dir); };
+        {
+            const TFileSizeLimit full(0);
+            Removed(dir);
+            QVERIFY(!Read(key, Changer_OnLoad).Recorded());
+            QVERIFY(!arrive());
+        }
+        QCOMPARE(Told, QStringList{NotSavedName});
+        QCOMPARE(OnLoadIn(db.RecordFile(), key).value(QStringLiteral("Position")).toInt(), 8);
+        QVERIFY(arrive());
+        TChangerDatabase::Restart();
+        QCOMPARE(Read(key, Changer_OnLoad), (making ? TPosition{0, true} : TPosition()));
     }
 
     // Whatever a file that cannot be read held, nobody can say where any changer stands: every
@@ -710,8 +850,7 @@ private slots:
         window.show();
         window.activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(StandingNotice(UnreadableName), 30000);
-        QVERIFY(
-            StandingNotice(UnreadableName)->text().contains(QStringLiteral("не удалось прочитать")));
+        QVERIFY(StandingNotice(UnreadableName)->text().contains(QStringLiteral("не удалось прочитать")));
     }
 
     // A program killed between the writing of a switching and its answer.

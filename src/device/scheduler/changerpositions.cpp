@@ -271,16 +271,19 @@ THeld& Records()
     return held;
 }
 
+// Replaces the file with these records, whole.
+bool WriteFile(const QString& path, const QJsonObject& records)
+{
+    return (records.isEmpty() && !QFileInfo::exists(path))
+        || SafeSaveFile(path, QJsonDocument(QJsonObject{{TransformersKey, records}}).toJson());
+}
+
 // Writes the whole record; a failure is told once (tell), until a write succeeds again.
 bool Save(THeld& held, bool tell)
 {
-    if (!held.Locked) {
-        const QJsonObject root{{TransformersKey, held.Records}};
-        if ((held.Records.isEmpty() && !QFileInfo::exists(held.Path))
-            || SafeSaveFile(held.Path, QJsonDocument(root).toJson())) {
-            held.SaveFailed = false;
-            return true;
-        }
+    if (!held.Locked && WriteFile(held.Path, held.Records)) {
+        held.SaveFailed = false;
+        return true;
     }
     if (tell && !held.SaveFailed) {
         held.SaveFailed = true;
@@ -305,6 +308,36 @@ QString RelativeKey(const QString& dir)
 bool IsWithin(const QString& key, const QString& dirKey)
 {
     return key == dirKey || key.startsWith(dirKey + QLatin1Char('/'));
+}
+
+// Does the file hold a record within one of these directories' keys that the program does not
+// know of? Only a change the program could not save (a record dropped) leaves one there.
+bool FileHoldsMore(const THeld& held, const QStringList& dirKeys)
+{
+    QJsonObject onDisk;
+    // A file never written over reads as unknown at the next start, every changer in doubt.
+    if (!held.SaveFailed || held.Locked || !ReadFile(held.Path, &onDisk))
+        return false;
+    for (auto it = onDisk.constBegin(); it != onDisk.constEnd(); ++it) {
+        for (const QString& dirKey : dirKeys) {
+            if (!dirKey.isEmpty() && IsWithin(it.key(), dirKey) && !held.Records.contains(it.key()))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A transformer's record with every changer it records in doubt, the count kept, and no mark of a
+// switching on its way (the doubt says all the mark would).
+QJsonObject Doubted(const QJsonObject& transformer)
+{
+    QJsonObject doubted = transformer;
+    for (const TChanger changer : {Changer_OnLoad, Changer_OffCircuit}) {
+        const TPosition position = FromRecord(transformer, changer);
+        if (position.Recorded() || (changer == Changer_OnLoad && Marked(transformer)))
+            SetChanger(doubted, changer, {position.Position, true}, false);
+    }
+    return doubted;
 }
 
 // Puts a transformer's record in place (none where it is empty) and keeps the file; a file that
@@ -413,11 +446,12 @@ bool IsSwitching(const QString& key)
 
 namespace {
 // The records with those of the transformers in oldDir under newDir (gone for an empty one); false
-// where none of them is touched.
+// where none of them is touched (followed is then the records as they are).
 bool Follow(const QJsonObject& records, const QString& oldDir, const QString& newDir, QJsonObject* followed)
 {
     const QString from = RelativeKey(oldDir);
     const QString to = RelativeKey(newDir);
+    *followed = records;
     if (from.isEmpty() || from == to)
         return false;
     QJsonObject moved;
@@ -445,21 +479,36 @@ QString File()
     return FilePath();
 }
 
-bool Move(const QString& oldDir, const QString& newDir)
+bool Moving(const QString& oldDir, const QString& newDir)
+{
+    THeld& held = Records();
+    const QString from = RelativeKey(oldDir);
+    const QString to = RelativeKey(newDir);
+    QJsonObject coming;
+    // Most nodes the tree moves hold no transformer of the record, nor come where one was.
+    if (!Follow(held.Records, oldDir, newDir, &coming) && !FileHoldsMore(held, {from, to}))
+        return true;
+    // A file that is never written over (it could not be read) holds no key.
+    if (held.Locked)
+        return true;
+    for (auto it = held.Records.constBegin(); it != held.Records.constEnd(); ++it) {
+        if (from.isEmpty() || !IsWithin(it.key(), from))
+            continue;
+        const QJsonObject doubted = Doubted(it.value().toObject());
+        coming.insert(it.key(), doubted);
+        if (!to.isEmpty())
+            coming.insert(to + it.key().mid(from.size()), doubted);
+    }
+    return WriteFile(held.Path, coming);
+}
+
+void NotMoved(const QString& oldDir, const QString& newDir)
 {
     THeld& held = Records();
     QJsonObject followed;
-    // Most nodes the tree moves hold no transformer of the record.
-    if (!Follow(held.Records, oldDir, newDir, &followed))
-        return true;
-    const QJsonObject before = std::exchange(held.Records, followed);
-    // A file that is never written over (it could not be read) holds no key to follow.
-    if (!held.Locked && !Save(held, false)) {
-        held.Records = before;
-        return false;
-    }
-    emit Changes()->Changed(QString());
-    return true;
+    // Otherwise the file took what the program holds, in full.
+    if (Follow(held.Records, oldDir, newDir, &followed))
+        Save(held);
 }
 
 void Moved(const QString& oldDir, const QString& newDir)
@@ -476,6 +525,25 @@ void Moved(const QString& oldDir, const QString& newDir)
 void Removed(const QString& dir)
 {
     Moved(dir, QString());
+}
+
+bool Creating(const QString& transformerDir)
+{
+    const QString key = KeyFor(transformerDir);
+    THeld& held = Records();
+    if (key.isEmpty() || held.Locked || (!held.Records.contains(key) && !FileHoldsMore(held, {key})))
+        return true;
+    const QJsonObject before = held.Records;
+    const QJsonObject unknown = ToRecord({0, true});
+    held.Records.insert(
+        key, QJsonObject{{ChangerKey(Changer_OnLoad), unknown}, {ChangerKey(Changer_OffCircuit), unknown}});
+    // Told by the caller, who does not make the transformer.
+    if (!Save(held, false)) {
+        held.Records = before;
+        return false;
+    }
+    emit Changes()->Changed(key);
+    return true;
 }
 
 void Created(const QString& transformerDir)

@@ -66,16 +66,25 @@ bool IsSwitching(const QString& key);
 // The file of the configured database folder's record.
 QString File();
 
-// The database tree moved a directory: the records of the transformers in it follow, in the file
-// first. False where the file could not take them: the record is then as it was, and nothing is
-// told (the caller puts the directory back and tells), for a key would name a folder not there.
-bool Move(const QString& oldDir, const QString& newDir);
-// A directory moved that could not be put back, or one removed: the records follow it as the
-// program holds them, whatever the file does (a failed write is told once, as any other).
+// The database tree is about to move a directory. The file says so before it moves: the records
+// of the transformers in it under both names, every changer they record in doubt, and none left
+// at the new name by another, so that a program started after a cut at any moment of the move
+// finds each of them in doubt, never certain where nobody counted. What the program holds stays
+// as it is until Moved (the directory went) or NotMoved (it did not). False where the file could
+// not take it: then the directory must not move, and nothing is told (the caller tells).
+bool Moving(const QString& oldDir, const QString& newDir);
+void NotMoved(const QString& oldDir, const QString& newDir);
+// A directory moved, or one removed: the records follow it as the program holds them, whatever
+// the file does (a failed write is told once, as any other).
 void Moved(const QString& oldDir, const QString& newDir);
 void Removed(const QString& dir);
-// The tree made a transformer there: it starts with no record, whatever one was left at its key.
-// A transformer moved onto a name likewise brings its own record or none.
+// The tree is about to make a transformer there: whatever the record holds at its key was left by
+// another. The file says so before the folder is made, both changers in doubt with no count (the
+// program holds that too); false, with the record as it was, where the file could not take it:
+// then the transformer must not be made. Nothing is written where the record holds nothing there.
+bool Creating(const QString& transformerDir);
+// The tree made a transformer there: it starts with no record. A transformer moved onto a name
+// likewise brings its own record or none.
 void Created(const QString& transformerDir);
 // The tree brought these transformers back from an archive: where the changers stand now nobody
 // can say, whatever the tests' settings hold. transformerDirs were there before the restore: a
