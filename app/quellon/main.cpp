@@ -1,5 +1,6 @@
 #include "changerpositions.h"
 #include "constants.h"
+#include "coveredstoppress.h"
 #include "mainmenuwin.h"
 #include "programseams.h"
 #include "singleinstanceguard.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
 
     qputenv("QT_QPA_PLATFORM", "xcb");
     auto app = std::make_unique<QApplication>(argc, argv);
+    // From the first window on, the splash picture included, a tap acts on what the screen shows.
+    TCoveredStopPress::Install();
 
     // The touch screen needs no mouse pointer.
     auto cursor = std::make_unique<QCursor>(Qt::BlankCursor);

@@ -137,11 +137,14 @@ void ClickSoon(QToolButton* stop)
         Qt::QueuedConnection);
 }
 
-// From the moment a frame's window is mapped until its first content has reached the server, the
-// screen still shows what was there before, and a tap there is meant for that. The toolkit paints
-// a window and puts its content on the server as it handles the window's exposure; a mark (an empty
+// From the moment a window is mapped until its first content has reached the server, the screen
+// still shows what was there before, and a tap there is meant for that; so too once a new page has
+// come into a window that stays shown, until that page is on the server. The toolkit paints a window
+// and puts its content on the server as it handles the window's exposure or update; a mark (an empty
 // change of a property of the window) follows at once on the same connection, and the server's
-// event for it, with the server's time, says which presses came after the content.
+// event for it, with the server's time, says which presses came after the content. A press the
+// server handled before the mark, even within the mark's millisecond, counts as made before: the
+// server's order is exact, its clock is not.
 class TDrawing : public QObject
 {
 public:
@@ -149,7 +152,7 @@ public:
         : QObject(parent)
         , Connection(connection)
     {
-        static const char name[] = "_QUELLON_FRAME_DRAWN";
+        static const char name[] = "_QUELLON_WINDOW_DRAWN";
         const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, false, sizeof(name) - 1, name);
         if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
             Mark = reply->atom;
@@ -157,34 +160,69 @@ public:
         }
     }
 
-    // The frame is about to be mapped (again): not drawn until its next mark.
-    void Shown(TTemplateWin* frame)
+    // Windows a tap can reach; a tool tip takes none, and a window kept off the screen is never drawn.
+    static bool Counts(const QWidget* window)
     {
-        Hidden(frame);
-        QWindow* window = frame->windowHandle();
-        if (Mark == XCB_ATOM_NONE || !window)
+        return window->isWindow() && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Desktop
+            && !window->testAttribute(Qt::WA_DontShowOnScreen);
+    }
+
+    // The window is about to be mapped (again), or, with newContent, something new came into it while
+    // it stays shown: not drawn until its next mark.
+    void Shown(QWidget* window, bool newContent)
+    {
+        // A new page comes into a window the screen shows drawn: until the page is there, the screen
+        // still shows the window as it was.
+        const TShown* before = Find(window);
+        const bool seenAsItWas = newContent && before && before->Drawn;
+        Hidden(window);
+        QWindow* handle = window->windowHandle();
+        if (Mark == XCB_ATOM_NONE || !handle || !Counts(window))
             return;
-        Frames.push_back({frame, ++Showings});
-        window->installEventFilter(this);
+        Windows.push_back({window, ++Showings, seenAsItWas});
+        // The window system's exposure comes to the window's handle, the widgets' update to the window.
+        for (QObject* watched : {static_cast<QObject*>(handle), static_cast<QObject*>(window)}) {
+            watched->removeEventFilter(this);
+            watched->installEventFilter(this);
+        }
+        // The paint that puts the new content on the server may have gone already.
+        if (newContent)
+            window->update();
     }
 
-    void Hidden(const TTemplateWin* frame)
+    void Hidden(const QWidget* window)
     {
-        auto gone = [frame](const TShown& shown) { return !shown.Frame || shown.Frame == frame; };
-        Frames.erase(std::remove_if(Frames.begin(), Frames.end(), gone), Frames.end());
+        auto gone = [window](const TShown& shown) { return !shown.Window || shown.Window == window; };
+        Windows.erase(std::remove_if(Windows.begin(), Windows.end(), gone), Windows.end());
     }
 
-    // Whether the frame had not been drawn yet when a press of this server time came.
-    bool NotDrawnAt(const TTemplateWin* frame, xcb_timestamp_t time) const
+    // Whether the window had not been drawn yet when a press of this server time came.
+    bool NotDrawnAt(const QWidget* window, xcb_timestamp_t time) const
     {
-        const TShown* shown = Find(frame);
-        return shown && (!shown->Drawn || Before(time, shown->DrawnAt));
+        const TShown* shown = Find(window);
+        return shown && (!shown->Drawn || (shown->DrawnAt != 0 && Before(time, shown->DrawnAt)));
     }
 
-    // Takes the server's event for a mark; false for any other event.
+    // Whether the screen still shows the window with what it held before its new page.
+    bool SeenAsItWas(const QWidget* window) const
+    {
+        const TShown* shown = Find(window);
+        return shown && shown->SeenAsItWas;
+    }
+
+    bool IsDrawn(const QWidget* window) const
+    {
+        const TShown* shown = Find(window);
+        return !shown || shown->Drawn;
+    }
+
+    // Takes the server's event for a mark, or its error for one; false for any other event.
     bool MarkRead(const xcb_generic_event_t* event)
     {
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == 0)
+            return MarkRefused(reinterpret_cast<const xcb_generic_error_t*>(event));
+        if (type != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (notify->atom != Mark || Mark == XCB_ATOM_NONE)
@@ -193,15 +231,10 @@ public:
         // window is this one.
         const auto sent = std::find_if(
             Marks.begin(), Marks.end(), [notify](const TMarkSent& mark) { return mark.Window == notify->window; });
-        if (sent == Marks.end())
-            return true;
-        const quint64 showing = sent->Showing;
-        Marks.erase(sent);
-        for (TShown& shown : Frames) {
-            if (shown.Frame && shown.Showing == showing) {
-                shown.Drawn = true;
-                shown.DrawnAt = notify->time;
-            }
+        if (sent != Marks.end()) {
+            const quint64 showing = sent->Showing;
+            Marks.erase(sent);
+            Drawn(showing, notify->time);
         }
         return true;
     }
@@ -211,12 +244,12 @@ protected:
     {
         if (event->type() != QEvent::Expose && event->type() != QEvent::UpdateRequest)
             return false;
-        auto* window = static_cast<QWindow*>(watched);
         TShown* shown = nullptr;
-        for (TShown& each : Frames)
-            if (each.Frame && each.Frame->windowHandle() == window && !each.MarkSent)
+        for (TShown& each : Windows)
+            if (each.Window && (each.Window == watched || each.Window->windowHandle() == watched) && !each.MarkSent)
                 shown = &each;
-        if (!shown || !window->isExposed())
+        QWindow* window = shown ? shown->Window->windowHandle() : nullptr;
+        if (!window || !window->isExposed())
             return false;
         // The toolkit paints now; the mark must leave before the program reads another event.
         shown->MarkSent = true;
@@ -226,19 +259,27 @@ protected:
         if (!guard)
             return true;
         const auto id = static_cast<xcb_window_t>(window->winId());
-        xcb_change_property(Connection, XCB_PROP_MODE_APPEND, id, Mark, XCB_ATOM_CARDINAL, 32, 0, nullptr);
+        const xcb_void_cookie_t cookie
+            = xcb_change_property(Connection, XCB_PROP_MODE_APPEND, id, Mark, XCB_ATOM_CARDINAL, 32, 0, nullptr);
         xcb_flush(Connection);
-        Marks.push_back({id, showing});
-        // A mark the server refused (its window gone) never comes back.
-        if (Marks.size() > 32)
+        Marks.push_back({id, showing, cookie.sequence});
+        // Every mark comes back, as its event or as an error; one that did not would leave its window
+        // deaf for good.
+        if (Marks.size() > MarksOutstanding) {
+            qWarning("Окно %lu не подтвердило отрисовку: касания снова принимаются",
+                static_cast<unsigned long>(Marks.front().Window));
+            Drawn(Marks.front().Showing, 0);
             Marks.pop_front();
+        }
         return true;
     }
 
 private:
     struct TShown {
-        QPointer<TTemplateWin> Frame;
+        QPointer<QWidget> Window;
         quint64 Showing = 0;
+        // Shown with what it held before its new page: that is what a tap meets until the mark.
+        bool SeenAsItWas = false;
         bool MarkSent = false;
         bool Drawn = false;
         xcb_timestamp_t DrawnAt = 0;
@@ -246,20 +287,48 @@ private:
     struct TMarkSent {
         xcb_window_t Window = 0;
         quint64 Showing = 0;
+        unsigned int Sequence = 0;
     };
+    static constexpr std::size_t MarksOutstanding = 256;
 
-    const TShown* Find(const TTemplateWin* frame) const
+    const TShown* Find(const QWidget* window) const
     {
-        for (const TShown& shown : Frames)
-            if (shown.Frame == frame)
+        for (const TShown& shown : Windows)
+            if (shown.Window == window)
                 return &shown;
         return nullptr;
+    }
+
+    void Drawn(quint64 showing, xcb_timestamp_t time)
+    {
+        for (TShown& shown : Windows) {
+            if (shown.Window && shown.Showing == showing) {
+                shown.Drawn = true;
+                shown.DrawnAt = time;
+            }
+        }
+    }
+
+    // The server refused a mark: its window is gone (destroyed before the mark reached it), and no
+    // tap can reach it any more.
+    bool MarkRefused(const xcb_generic_error_t* error)
+    {
+        if (error->major_code != XCB_CHANGE_PROPERTY)
+            return false;
+        const auto sent = std::find_if(Marks.begin(), Marks.end(),
+            [error](const TMarkSent& mark) { return mark.Sequence == error->full_sequence; });
+        if (sent == Marks.end())
+            return false;
+        const quint64 showing = sent->Showing;
+        Marks.erase(sent);
+        Drawn(showing, 0);
+        return true;
     }
 
     xcb_connection_t* Connection;
     xcb_atom_t Mark = XCB_ATOM_NONE;
     quint64 Showings = 0;
-    std::vector<TShown> Frames;
+    std::vector<TShown> Windows;
     std::deque<TMarkSent> Marks;
 };
 
@@ -268,7 +337,7 @@ TDrawing* Drawing = nullptr;
 // The toolkit hands on the server's input in the order the server gave it: an input event of a
 // window as late as the pending press means the toolkit has given that press to a window or
 // dropped it (a popup took it, say). The press counts for that moment only: no window opened
-// later clicks its Stop. It also tells the drawing watch when a frame is mapped and unmapped.
+// later clicks its Stop. It also tells the drawing watch when a window is mapped and unmapped.
 class TDeliveryWatch : public QObject
 {
 public:
@@ -279,9 +348,9 @@ protected:
     {
         const QEvent::Type type = event->type();
         if ((type == QEvent::Show || type == QEvent::Hide) && !event->spontaneous()) {
-            auto* frame = qobject_cast<TTemplateWin*>(watched);
-            if (frame && frame->isWindow())
-                type == QEvent::Show ? Drawing->Shown(frame) : Drawing->Hidden(frame);
+            auto* window = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+            if (window && window->isWindow())
+                type == QEvent::Show ? Drawing->Shown(window, false) : Drawing->Hidden(window);
             return false;
         }
         if (!Pending().Frame || !watched->isWindowType() || !event->isInputEvent())
@@ -325,20 +394,24 @@ public:
         Pending() = {};
         Withholding = {};
         auto* widget = QWidget::find(input.Window);
-        auto* frame = widget ? qobject_cast<TTemplateWin*>(widget->window()) : nullptr;
-        if (!frame)
+        QWidget* window = widget ? widget->window() : nullptr;
+        if (!window)
             return false;
-        const QPoint global = (input.Global / frame->devicePixelRatioF()).toPoint();
-        if (Drawing->NotDrawnAt(frame, input.Time)) {
-            // The screen shows what is under the frame: a Stop seen there stops, and the frame takes
-            // nothing of this tap.
-            auto* seen = qobject_cast<TTemplateWin*>(SeenUnder(frame, global, input.Time));
+        const QPoint global = (input.Global / window->devicePixelRatioF()).toPoint();
+        if (Drawing->NotDrawnAt(window, input.Time)) {
+            // The screen shows what is under the window, or the window as it was before its new
+            // page: a Stop seen there stops, and the window takes nothing of this tap.
+            auto* seen = qobject_cast<TTemplateWin*>(
+                Drawing->SeenAsItWas(window) ? window : SeenUnder(window, global, input.Time));
             QToolButton* stop = seen ? seen->StopAt(seen->mapFromGlobal(global)) : nullptr;
             if (stop && stop->isEnabled())
                 ClickSoon(stop);
             Withholding = input;
             return true;
         }
+        auto* frame = qobject_cast<TTemplateWin*>(window);
+        if (!frame)
+            return false;
         QToolButton* stop = frame->StopAt(frame->mapFromGlobal(global));
         if (!stop || !stop->isEnabled())
             return false;
@@ -350,7 +423,7 @@ public:
     }
 
 private:
-    // The rest of a tap withheld from a frame not drawn yet, up to its lift, is withheld too.
+    // The rest of a tap withheld from a window not drawn yet, up to its lift, is withheld too.
     bool Withheld(const TInput& input)
     {
         // The server may report the lift both ways too.
@@ -367,16 +440,14 @@ private:
         return true;
     }
 
-    // The top-level window the screen shows at a point under a frame not drawn yet: the highest one
+    // The top-level window the screen shows at a point under a window not drawn yet: the highest one
     // below it there that is drawn; null where none of this program's is.
-    static QWidget* SeenUnder(const TTemplateWin* frame, const QPoint& global, xcb_timestamp_t time)
+    static QWidget* SeenUnder(const QWidget* window, const QPoint& global, xcb_timestamp_t time)
     {
-        const QWidgetList stacked = StackedWindows([&](const QWidget* window) {
-            auto* other = qobject_cast<const TTemplateWin*>(window);
-            return other == frame
-                || (window->frameGeometry().contains(global) && !(other && Drawing->NotDrawnAt(other, time)));
+        const QWidgetList stacked = StackedWindows([&](const QWidget* other) {
+            return other == window || (other->frameGeometry().contains(global) && !Drawing->NotDrawnAt(other, time));
         });
-        const qsizetype at = stacked.indexOf(const_cast<TTemplateWin*>(frame));
+        const qsizetype at = stacked.indexOf(const_cast<QWidget*>(window));
         return at > 0 ? stacked.at(at - 1) : nullptr;
     }
 
@@ -414,4 +485,15 @@ void TCoveredStopPress::Blocked(TTemplateWin* frame)
 void TCoveredStopPress::Delivered()
 {
     Pending() = {};
+}
+
+void TCoveredStopPress::NewContent(QWidget* window)
+{
+    if (Drawing && window && window->isVisible())
+        Drawing->Shown(window->window(), true);
+}
+
+bool TCoveredStopPress::IsDrawn(const QWidget* window)
+{
+    return !Drawing || !window || Drawing->IsDrawn(window->window());
 }

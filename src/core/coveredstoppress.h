@@ -1,5 +1,6 @@
 #pragma once
 
+class QWidget;
 class TTemplateWin;
 
 // A tap that the screen gave to a frame's Stop a moment before a control window opened over that
@@ -8,8 +9,9 @@ class TTemplateWin;
 // modality sees it, and the covered frame's Stop is clicked. Only a frame that a whole frame covers
 // is taken so; a box that merely asks blocks the windows below it as ever. A press counts only
 // until the toolkit has handed it on (or dropped it): no window opened later clicks its Stop.
-// A frame that the server has mapped but whose first content has not reached the server yet takes
-// no tap: the screen still shows what is under it, and a Stop seen there is clicked.
+// A window (a frame, a dialog, a file page, a message box) that the server has mapped but whose
+// first content has not reached the server yet takes no tap, nor does one whose new page has not:
+// the screen still shows what was there, and a Stop seen there is clicked.
 namespace TCoveredStopPress {
 // Once per program, from the first frame on.
 void Install();
@@ -17,4 +19,10 @@ void Install();
 void Blocked(TTemplateWin* frame);
 // A press has reached the frame's Stop: nothing is left to take.
 void Delivered();
+// A new page came into a window that stays shown: until the page is on the server, a tap is meant
+// for what the screen still shows.
+void NewContent(QWidget* window);
+// Whether what the window shows now has reached the server, as far as the program has heard back:
+// from then on a tap there is the window's. True for a window nobody watches (not on X).
+bool IsDrawn(const QWidget* window);
 } // namespace TCoveredStopPress

@@ -2,6 +2,8 @@
 // how it is hidden and shown again without losing its window or its focus.
 #include "templatewin.h"
 
+#include "coveredstoppress.h"
+
 #include <QAbstractSpinBox>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -26,9 +28,10 @@ int TTemplateWin::ExecPage()
     PageLoop = &loop;
     setResult(0);
     ShownForPages = true;
-    if (isVisible())
+    if (isVisible()) {
+        TCoveredStopPress::NewContent(this);
         emit PageShown();
-    else
+    } else
         show();
     // Whoever heard of the page may have ended it already.
     if (self && PageLoop == &loop && isVisible())

@@ -7,6 +7,7 @@
 #include "databaseenv.h"
 #include "databaselevel.h"
 #include "databasewin.h"
+#include "drawntap.h"
 #include "endtoendkit.h"
 #include "modaldriver.h"
 #include "objectparams.h"
@@ -42,7 +43,7 @@ class TestPageAfterRefusal : public QObject
 
     unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
-    bool Click(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
+    bool Click(QWidget* widget) { return TapDrawn(Operator, widget); }
 
     // Lets the page's layout settle (its labels take their heights in passes) so that a click
     // finds the widget where it stays: true once a pass leaves it in place.

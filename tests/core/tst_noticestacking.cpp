@@ -5,6 +5,7 @@
 // that asks stands above everything; a press on a frame's Stop that the server gave before a
 // control window covered the frame still stops.
 
+#include "drawntap.h"
 #include "messagebox.h"
 #include "modaldriver.h"
 #include "standingnotice.h"
@@ -34,13 +35,10 @@ class TestNoticeStacking : public QObject
 
     unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
-    bool Click(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
+    bool Click(QWidget* widget) { return TapDrawn(Operator, widget); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
-    }
+    void initTestCase() { QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension"); }
 
     void cleanup()
     {
@@ -99,7 +97,7 @@ private slots:
         QTRY_COMPARE(TopWindow(), static_cast<unsigned long>(box->winId()));
 
         QAbstractButton* ok = box->button(QMessageBox::Ok);
-        QVERIFY(Operator.Click(ok->mapToGlobal(ok->rect().center())));
+        QVERIFY(Click(ok));
         QTRY_VERIFY(!box);
     }
 
@@ -181,7 +179,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(box.data()));
         }
         QGuiApplication::sync();
-        QTRY_COMPARE(TopWindow(), box ? static_cast<unsigned long>(box->winId()) : static_cast<unsigned long>(frame.winId()));
+        QTRY_COMPARE(
+            TopWindow(), box ? static_cast<unsigned long>(box->winId()) : static_cast<unsigned long>(frame.winId()));
         QSignalSpy stopped(stop, &QToolButton::clicked);
         std::unique_ptr<QWidget> over;
         const auto cover = [&] {

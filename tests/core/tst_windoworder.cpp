@@ -5,6 +5,7 @@
 // itself stays above it, and keeping it there comes to an end; a notice stands on the middle of the
 // window it was opened over.
 
+#include "drawntap.h"
 #include "messagebox.h"
 #include "modaldriver.h"
 #include "standingnotice.h"
@@ -68,7 +69,7 @@ class TestWindowOrder : public QObject
 
     unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
-    bool Click(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
+    bool Click(QWidget* widget) { return TapDrawn(Operator, widget); }
 
     // Where the server stacks a window among the program's shown ones, from the bottom; -1 where
     // it is not shown.

@@ -6,10 +6,14 @@
 
 #include "changerdatabase.h"
 #include "changerpositions.h"
+#include "drawntap.h"
+#include "firstpainthold.h"
 #include "gpiomemory.h"
 #include "hardwareinterface.h"
 #include "schedulertestkit.h"
 #include "schedulerwindow.h"
+#include "showwatch.h"
+#include "spinboxplus.h"
 #include "standingnotice.h"
 #include "x11operator.h"
 
@@ -18,8 +22,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // A turns-ratio sweep 2 → 3 on the program's scheduler, with a unit link that sends nothing in place
@@ -51,7 +57,7 @@ class TestNoticeOverTheRun : public QObject
 
     unsigned long TopWindow() const { return Operator.TopWindow(TX11Operator::OwnInstance()); }
 
-    bool Click(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
+    bool Click(QWidget* widget) { return TapDrawn(Operator, widget); }
 
 private slots:
     void initTestCase()
@@ -205,6 +211,118 @@ private slots:
         QVERIFY(Click(stop));
         QTRY_VERIFY(scheduler.IsStopping());
         QVERIFY(frame->isHidden());
+    }
+
+    // The operator taps a page of the run through the server before it is on the screen: the start
+    // position's page come into the shown window after the start was confirmed with the panel's
+    // button, tapped on its "Начать измерение"; the next position's page in the window shown again
+    // after the measurement, tapped on the "+" of its position (its "Начать измерение" waits for
+    // the position). The screen still shows what was there, without that page: the page takes
+    // nothing of the tap, and the run waits for the operator who has seen it.
+    void runsPageNotDrawnYetTakesNoTap_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("page into the shown window")
+            << int(TTestStep::StepKind_TapSwitchStart) << QStringLiteral("toolButton_Run");
+        QTest::newRow("window shown again") << int(TTestStep::StepKind_TapSwitch) << QStringLiteral("spinBox_OLTCTap");
+        // The window's Stop is seen as ever while the page comes into it: the tap stops the run.
+        QTest::newRow("Stop as the page comes into the shown window")
+            << int(TTestStep::StepKind_TapSwitchStart) << QStringLiteral("toolButton_Stop");
+    }
+
+    void runsPageNotDrawnYetTakesNoTap()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, target);
+        TSweepRun run;
+        TTestsScheduler& scheduler = *run.Scheduler;
+        TSignalUnit unit(&run.Link);
+        TSchedulerOperator operatorAtWindow(&scheduler);
+        QVERIFY(scheduler.StartMeasurement());
+        TTemplateWin* frame = scheduler.WindowFrame();
+        QVERIFY(frame);
+        const auto onThePage = [&] {
+            const TTestStep* step = scheduler.GetCurrentStep();
+            return step && step->Kind == kind && frame->isVisible();
+        };
+        // From the moment the page comes (into the shown window, or with the window shown again) its
+        // paint is held while the operator taps.
+        bool pageCame = false;
+        const QMetaObject::Connection pageShown
+            = connect(frame, &TTemplateWin::PageShown, frame, [&] { pageCame = pageCame || onThePage(); });
+        TShowWatch shownAgain(frame, [&] { pageCame = pageCame || onThePage(); });
+        QString failure;
+        QPointer<QSpinBox> position;
+        int positionAtTap = 0;
+        QSignalSpy answered(frame, &QDialog::finished);
+        qsizetype answeredAtTap = 0;
+        TFirstPaintHold hold([&](QWidget* window) { return window == frame && pageCame; },
+            [&](QWidget*) {
+                auto* tapped = frame->findChild<QWidget*>(target);
+                position = qobject_cast<QSpinBox*>(tapped);
+                QPoint at;
+                if (tapped && tapped->isVisible() && tapped->isEnabled())
+                    at = position ? position->mapToGlobal(PlusOf(position).center())
+                                  : tapped->mapToGlobal(tapped->rect().center());
+                positionAtTap = position ? position->value() : 0;
+                answeredAtTap = answered.count();
+                if (at.isNull())
+                    failure = QStringLiteral("the page has no %1 to tap").arg(target);
+                else if (!Operator.Click(at) || !Operator.Sync())
+                    failure = QStringLiteral("no click");
+            });
+        // The operator answers the pages before once they are on the screen.
+        for (int before : {int(TTestStep::StepKind_StartConfirm), int(TTestStep::StepKind_TapSwitchStart)}) {
+            if (before == kind)
+                break;
+            operatorAtWindow.On(before, [&] {
+                if (WaitUntilDrawn(frame, 10000))
+                    operatorAtWindow.AnswerAsUsual();
+            });
+        }
+        const bool stopTapped = target == QLatin1String("toolButton_Stop");
+        QSignalSpy stops(frame->ui.toolButton_Stop, &QToolButton::clicked);
+        bool seen = false;
+        operatorAtWindow.On(kind, [&] {
+            // The tap on Stop ends the run; nobody answers the page, which goes with the run.
+            if (stopTapped) {
+                if (!QTest::qWaitFor([&] { return stops.count() > 0; }, 10000)) {
+                    failure = QStringLiteral("the tap on the Stop the screen showed did not stop the run");
+                    frame->reject();
+                }
+                return;
+            }
+            if (!seen) {
+                seen = true;
+                // The tap was made while the page was held undrawn, before the page's mark, which the
+                // program has read once it is drawn; its round trip then reads whatever came before.
+                if (!QTest::qWaitFor([&] { return hold.Held(); }, 10000))
+                    failure = QStringLiteral("the page was not held");
+                else if (!WaitUntilDrawn(frame, 10000))
+                    failure = QStringLiteral("the page was never drawn");
+                QGuiApplication::sync();
+                if (!onThePage() || answered.count() != answeredAtTap)
+                    failure = QStringLiteral("the page was answered by the tap made before it was drawn");
+                else if (position && position->value() != positionAtTap)
+                    failure
+                        = QStringLiteral("the position went from %1 to %2 at the tap made before the page was drawn")
+                              .arg(positionAtTap)
+                              .arg(position->value());
+            }
+            operatorAtWindow.AnswerAsUsual();
+        });
+        QVERIFY(TickUntil(&scheduler, unit, [&] { return !scheduler.IsRunning(); }));
+        disconnect(pageShown);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(hold.Held());
+        if (stopTapped) {
+            QCOMPARE(stops.count(), 1);
+            QCOMPARE(scheduler.GetResultStepCount(), 0);
+            return;
+        }
+        QVERIFY2(seen, "the page was answered before the operator saw it");
+        QCOMPARE(scheduler.GetResultStepCount(), 2);
     }
 
     void controlWindowOpensUnderTheRecordsNotice()

@@ -1,9 +1,10 @@
 #pragma once
 
 // The moment a window opening over others is on the X server (mapped) and not drawn yet: the
-// program is handed the window's first exposure, and paints it then. A test holds that paint until
-// it has done what it wants done at that moment, a click through the server say, so that the
-// moment lasts as long as the test needs it, on a busy machine as on an idle one.
+// program is handed the window's first exposure, and paints it then; likewise the moment a new page
+// has come into a shown window, whose next update paints it. A test holds that paint until it has
+// done what it wants done at that moment, a click through the server say, so that the moment lasts
+// as long as the test needs it, on a busy machine as on an idle one.
 
 #include <QApplication>
 #include <QEvent>
@@ -18,8 +19,8 @@
 class TFirstPaintHold : public QObject
 {
 public:
-    // At the first exposure of a top-level window that matches, before the program handles it,
-    // runs atMapped once with that window; the paint follows once it returns.
+    // At the first exposure or update of a top-level window that matches, before the program
+    // handles it, runs atMapped once with that window; the paint follows once it returns.
     TFirstPaintHold(std::function<bool(QWidget* window)> matches, std::function<void(QWidget* window)> atMapped)
         : Matches(std::move(matches))
         , AtMapped(std::move(atMapped))
@@ -47,10 +48,12 @@ protected:
                 ++PaintsAfter;
             else if (!HeldOnce && Matches(window))
                 ++PaintsBefore;
-        } else if (!HeldOnce && event->type() == QEvent::Expose && watched->isWindowType()
-            && static_cast<QWindow*>(watched)->isExposed()) {
+        } else if (!HeldOnce && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest)) {
+            // The window system's exposure comes to a window's handle, the widgets' update to the
+            // window itself.
             for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->windowHandle() == watched && Matches(window)) {
+                if ((window == watched || window->windowHandle() == watched) && window->windowHandle()
+                    && window->windowHandle()->isExposed() && Matches(window)) {
                     HeldOnce = true;
                     Window = window;
                     AtMapped(window);

@@ -222,6 +222,37 @@ bool TX11Operator::WaitForFocus(QProcess& program, unsigned long window, int lim
     return false;
 }
 
+bool TX11Operator::WaitForFirstDrawing(QProcess& program, unsigned long window, int limitMs) const
+{
+    ::Display* display = Dpy(Connection);
+    if (!display)
+        return false;
+    const auto marked = [display, window] {
+        const Atom mark = XInternAtom(display, "_QUELLON_WINDOW_DRAWN", True);
+        if (mark == None)
+            return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(
+            display, window, mark, 0, 0, False, AnyPropertyType, &type, &format, &items, &after, &data);
+        if (data)
+            XFree(data);
+        return status == Success && type != None;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (program.state() == QProcess::Running && clock.elapsed() < limitMs) {
+        if (marked())
+            return true;
+        // Each look is a fresh request to the server; the pause only spares it.
+        program.waitForFinished(50);
+    }
+    return false;
+}
+
 bool TX11Operator::HasFocus(unsigned long window) const
 {
     ::Display* display = Dpy(Connection);
@@ -255,6 +286,27 @@ bool TX11Operator::Click(const QPoint& at, int delayMs)
     // The test extension's delay holds this connection's requests from there on too.
     XTestFakeMotionEvent(display, -1, at.x(), at.y(), static_cast<unsigned long>(delayMs));
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+bool TX11Operator::Press(const QPoint& at)
+{
+    if (!IsOpen())
+        return false;
+    ::Display* display = Dpy(Connection);
+    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+bool TX11Operator::Release()
+{
+    if (!IsOpen())
+        return false;
+    ::Display* display = Dpy(Connection);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
     return true;

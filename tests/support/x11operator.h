@@ -53,12 +53,22 @@ public:
     // Waits until the keyboard focus is on this window (or inside it): true then, false when the
     // program ended or limitMs ran out first. A key pressed before would go elsewhere.
     bool WaitForFocus(QProcess& program, unsigned long window, int limitMs) const;
+    // Waits until the program has put its first content of this window on the server and marked it
+    // so ("_QUELLON_WINDOW_DRAWN"): true then, false when the program ended or limitMs ran out
+    // first. A click sent after that reaches the program after the mark, and counts; one sent before
+    // may be taken by nothing, for the screen did not show the window yet. Only the first showing
+    // of a window tells: the mark stays on the window.
+    bool WaitForFirstDrawing(QProcess& program, unsigned long window, int limitMs) const;
     // Whether the keyboard focus is on this window (or inside it) now.
     bool HasFocus(unsigned long window) const;
     // A left click at a point of the screen; the server gives it delayMs after it has done this
     // operator's requests before (two clicks in a row, the second a moment later, reach the program
     // together where it reads neither before the server is done).
     bool Click(const QPoint& at, int delayMs = 0);
+    // The two halves of a click, for a test that puts something between them: the left button
+    // pressed at a point, and let go where it is.
+    bool Press(const QPoint& at);
+    bool Release();
     // Returns once the server has carried out every request of this operator: a click given
     // before has gone to the window the server found at its point, whether or not the program
     // has read it yet.

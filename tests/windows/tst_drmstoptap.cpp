@@ -33,7 +33,7 @@ class TestDrmStopTap : public QObject, public TDrmRunRig
     {
         OpenRun();
         RunTo(3);
-        return !QTest::currentTestFailed() && QTest::qWaitForWindowExposed(Frame.get());
+        return !QTest::currentTestFailed() && WaitUntilDrawn(Frame.get(), LimitMs);
     }
 
     // The unit answers the stop the run asked for.
@@ -48,6 +48,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(Operator.IsOpen(), "needs an X server with the test extension");
+        // Before the first frame, and with it the program's own filter of the server's input.
+        TInputHandedOn::Install();
         QApplication::setQuitOnLastWindowClosed(false);
         InstallResultsServices();
         // The frame's status button opens the device status window, as in the program.
@@ -80,10 +82,7 @@ private slots:
     // screen still shows: the frame the first tap opens is on the server, over the run's frame, but
     // not drawn yet when the second reaches the server. The tap stops the run, with one stop asked
     // of the unit.
-    void stopTappedOverAFrameNotDrawnYetStopsOnce_data()
-    {
-        AddOpenerRows();
-    }
+    void stopTappedOverAFrameNotDrawnYetStopsOnce_data() { AddOpenerRows(); }
 
     void stopTappedOverAFrameNotDrawnYetStopsOnce()
     {
@@ -105,10 +104,7 @@ private slots:
     // A tap that reaches the server where the frame opening over the run, not drawn yet, has its
     // Cancel (the run's frame shows no Stop there) is taken by no window: the frame stays, and the
     // run goes on. Once drawn, the frame takes the same tap.
-    void tapOnAFrameNotDrawnYetIsTakenByNothing_data()
-    {
-        AddOpenerRows();
-    }
+    void tapOnAFrameNotDrawnYetIsTakenByNothing_data() { AddOpenerRows(); }
 
     void tapOnAFrameNotDrawnYetIsTakenByNothing()
     {
@@ -128,6 +124,23 @@ private slots:
         QVERIFY(Program()->IsStopping());
         FinishStop();
         QVERIFY(!Program()->IsRunning());
+    }
+
+    // The finger lands on the Cancel of a frame not drawn yet and is lifted once the frame is drawn:
+    // the press was not the frame's, and neither is its lift. The run goes on.
+    void pressOnAFrameNotDrawnYetLiftedOnceDrawnIsTakenByNothing_data() { AddOpenerRows(); }
+
+    void pressOnAFrameNotDrawnYetLiftedOnceDrawnIsTakenByNothing()
+    {
+        QFETCH(int, opener);
+        QVERIFY(RunToTheFirstSwitching());
+        Unit->Answered.clear();
+        PressOnAFrameNotDrawnYetLetGoOnceDrawn(Operator, Frame.get(), opener, LimitMs);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(Program()->IsRunning() && !Program()->IsStopping());
+        Unit->Pump();
+        QCOMPARE(StopsAsked(), 0);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "changerpositions.h"
 #include "databasewin.h"
 #include "dbfixture.h"
+#include "drawntap.h"
 #include "drmrunrig.h"
 #include "drmwindowfixture.h"
 #include "filesizelimit.h"
@@ -26,6 +27,7 @@
 #include "schedulertestkit.h"
 #include "schedulerwindow.h"
 #include "setupservices.h"
+#include "spinboxplus.h"
 #include "standingnotice.h"
 #include "statusstruct.h"
 #include "tapswitching.h"
@@ -120,18 +122,6 @@ int NoticesNamed(const QString& name)
     return count;
 }
 
-// The "+" of a spin box, where the frame's style draws it.
-QRect PlusOf(QAbstractSpinBox* spin)
-{
-    QStyleOptionSpinBox option;
-    option.initFrom(spin);
-    option.buttonSymbols = spin->buttonSymbols();
-    option.frame = spin->hasFrame();
-    option.subControls
-        = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
-    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-    return spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
-}
 } // namespace
 
 class TestNoticeOnProgramWindows : public QObject, public TDrmRunRig
@@ -194,12 +184,12 @@ class TestNoticeOnProgramWindows : public QObject, public TDrmRunRig
             return false;
         // A notice opened by the first tap may stand over this one: its press counts too.
         TNoticePresses presses;
-        if (!Operator.Click(at) || !Operator.Click(text->mapToGlobal(text->rect().center())))
+        if (!TapDrawn(Operator, at) || !TapDrawn(Operator, text))
             return false;
         return QTest::qWaitFor([&presses] { return presses.Count > 0; }, 10000);
     }
 
-    bool Tap(QWidget* widget) { return Operator.Click(widget->mapToGlobal(widget->rect().center())); }
+    bool Tap(QWidget* widget) { return TapDrawn(Operator, widget); }
 
     // Taps the notice's OK and waits for it to go.
     bool Answer(const QString& name)
@@ -428,7 +418,7 @@ private slots:
                 QVERIFY(Answer(UnreadableName));
 
                 // Answered, the page takes the same tap.
-                QVERIFY(Tap(voltage) && Operator.Click(voltage->mapToGlobal(PlusOf(voltage).center())));
+                QVERIFY(Tap(voltage) && TapDrawn(Operator, voltage->mapToGlobal(PlusOf(voltage).center())));
                 QTRY_COMPARE_WITH_TIMEOUT(voltage->value(), 121.0, 10000);
                 frame->reject();
             },
@@ -509,7 +499,7 @@ private slots:
         QVERIFY(Answer(NotSavedNotice));
 
         // Answered, the window takes the same tap.
-        QVERIFY(Operator.Click(tabs->mapToGlobal(tabs->tabRect(otherTab).center())));
+        QVERIFY(TapDrawn(Operator, tabs->mapToGlobal(tabs->tabRect(otherTab).center())));
         QTRY_COMPARE_WITH_TIMEOUT(Window->tabWidget_Data->currentIndex(), otherTab, 10000);
     }
 
@@ -575,7 +565,8 @@ private slots:
         QVERIFY2(TResultWin_DRM::OpenGLCurves(), "no OpenGL context on this X server");
         RunAsTheProgram([&](TTemplateWin* frame) {
             RunTo(1);
-            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            // The tap below is made at a set moment, not when the window is drawn: it is drawn before.
+            QVERIFY(WaitUntilDrawn(frame, 10000));
             QPointer<QMessageBox> standing = notice ? NotSavedNoticeOnTop() : nullptr;
             QVERIFY(standing || !notice);
             FromStartToFirstSwitching();

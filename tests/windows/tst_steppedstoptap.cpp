@@ -6,13 +6,16 @@
 // on Stop just after one on a button that opens a window over the frame, both read at once; and
 // for a tap on the Stop still seen under a frame that is on the server but not drawn yet.
 
+#include "coveredstoppress.h"
 #include "deviceseams.h"
+#include "drawntap.h"
 #include "frameoverrun.h"
 #include "messagebox.h"
 #include "resultwin_measurement.h"
 #include "resultwinrig.h"
 #include "schedulertestkit.h"
 #include "showdevicestatuswin.h"
+#include "showwatch.h"
 #include "standingnotice.h"
 #include "statusstruct.h"
 #include "templatewin.h"
@@ -32,28 +35,6 @@
 #include <memory>
 
 namespace {
-
-// Calls back whenever a widget is shown.
-class TShowWatch : public QObject
-{
-public:
-    TShowWatch(QWidget* widget, std::function<void()> atShow)
-        : AtShow(std::move(atShow))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            AtShow();
-        return false;
-    }
-
-private:
-    std::function<void()> AtShow;
-};
 
 const QString NoticeName = QStringLiteral("messageBox_Notice");
 
@@ -142,7 +123,8 @@ private slots:
         static_cast<TObjectParams&>(*TestObject()) = MakeTransformer();
         TurnsRatioSweep(1, 3).CopyTo(Test);
         OpenFrame()->SetTest(Test);
-        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        // Taps below are made at set moments of the run, not when the frame is drawn: it is drawn before.
+        QVERIFY(WaitUntilDrawn(Frame.get(), LimitMs));
         OperatorAtWindow = std::make_unique<TSchedulerOperator>(Program());
     }
 
@@ -184,7 +166,7 @@ private slots:
         if (notice) {
             OpenNotice(Frame.get());
             QVERIFY(StandingNotice(NoticeName));
-            QVERIFY(QTest::qWaitForWindowExposed(StandingNotice(NoticeName)));
+            QVERIFY(WaitUntilDrawn(StandingNotice(NoticeName), LimitMs));
         }
         QToolButton* stop = Frame->Buttons[TemplateButton_Stop];
         QVERIFY(stop->isVisible() && stop->isEnabled());
@@ -290,7 +272,6 @@ private slots:
         QString failure;
         bool tapped = false;
         // The operator taps the Stop the screen shows: the control window's, once it is drawn.
-        TFirstPaintHold drawn([control](QWidget* window) { return window == control; }, [](QWidget*) {});
         OperatorAtWindow->On(TTestStep::StepKind_TapSwitch, [&] {
             if (tapped)
                 return;
@@ -301,7 +282,7 @@ private slots:
             const bool standing = box
                 && QTest::qWaitFor(
                     [&] {
-                        return Shown(control) && drawn.PaintsAfter > 0
+                        return Shown(control) && TCoveredStopPress::IsDrawn(control)
                             && Operator.TopWindow(TX11Operator::OwnInstance()) == box->internalWinId();
                     },
                     LimitMs);
@@ -309,7 +290,7 @@ private slots:
                 failure = QStringLiteral("the notice does not stand over the control window");
             else if (box->frameGeometry().contains(CentreOf(controlStop)))
                 failure = QStringLiteral("the notice covers the Stop");
-            else if (!Operator.Click(CentreOf(controlStop)))
+            else if (!TapDrawn(Operator, controlStop, LimitMs))
                 failure = QStringLiteral("no click");
             else if (!QTest::qWaitFor([control] { return control->isHidden(); }, LimitMs))
                 failure = QStringLiteral("the tap on Stop left the control window standing");
@@ -332,10 +313,7 @@ private slots:
     // The operator taps the frame's status button (or its help) and then the red Stop, which the
     // screen still shows: the frame the first tap opens is on the server, over the run's frame, but
     // not drawn yet when the second reaches the server. The tap stops the run, once.
-    void stopTappedOverAFrameNotDrawnYetStopsOnce_data()
-    {
-        AddOpenerRows();
-    }
+    void stopTappedOverAFrameNotDrawnYetStopsOnce_data() { AddOpenerRows(); }
 
     void stopTappedOverAFrameNotDrawnYetStopsOnce()
     {
@@ -355,10 +333,7 @@ private slots:
     // A tap that reaches the server where the frame opening over the run, not drawn yet, has its
     // Cancel (the run's frame shows no Stop there) is taken by no window: the frame stays, and
     // the run goes on. Once drawn, the frame takes the same tap.
-    void tapOnAFrameNotDrawnYetIsTakenByNothing_data()
-    {
-        AddOpenerRows();
-    }
+    void tapOnAFrameNotDrawnYetIsTakenByNothing_data() { AddOpenerRows(); }
 
     void tapOnAFrameNotDrawnYetIsTakenByNothing()
     {
