@@ -3,10 +3,8 @@
 // results), on a real X server with no window manager: a tap that reaches the server once the
 // window is mapped but before its first content is there meets what the screen still shows under
 // it, and the window takes nothing of it. Once the window is drawn, it takes the same tap.
-#include "appconfigstruct.h"
 #include "databaselevel.h"
 #include "databasewin.h"
-#include "dbfixture.h"
 #include "drawntap.h"
 #include "endtoendkit.h"
 #include "firstpainthold.h"
@@ -15,21 +13,17 @@
 #include "programseams.h"
 #include "quietcommands.h"
 #include "resultwinparts.h"
-#include "tempprogramdir.h"
-#include "usersettingsstruct.h"
 #include "x11operator.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
 namespace {
 // A safety net for a test that fails, not a measure.
@@ -51,8 +45,6 @@ class TestTapBeforeDrawn : public QObject, public TMainMenuRig
 
     TX11Operator Operator;
     TQuietCommands Runner;
-    std::unique_ptr<TDbFixture> Db;
-    std::unique_ptr<TTempDir> Program;
 
     // The window that `matches` tapped through the server at `button` while it is mapped and not
     // drawn yet. In the window's own loop, once the program has heard that it is drawn, it must still
@@ -125,15 +117,7 @@ private slots:
 
     void init()
     {
-        AppConfig = TAppConfigStruct();
-        UserSettings = TUserSettingsStruct();
-        TCommandRunner::SetInstance(&Runner);
-        Db = std::make_unique<TDbFixture>();
-        Program = std::make_unique<TTempDir>();
-        QVERIFY(Db->IsValid() && Program->IsValid());
-        Program->WriteJson(QStringLiteral("config.json"),
-            QJsonObject{
-                {"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true}, {"DBPath", Db->DatabaseDir()}});
+        QVERIFY(PrepareProgram(&Runner));
         OpenMainMenu(Program->Path());
         QVERIFY(WaitUntilDrawn(Frame, LimitMs));
     }

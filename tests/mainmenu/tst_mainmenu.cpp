@@ -144,8 +144,6 @@ class TestMainMenu : public QObject, public TMainMenuRig
 {
     Q_OBJECT
 
-    std::unique_ptr<TDbFixture> Db;
-    std::unique_ptr<TTempDir> Program;
     TRecordingRunner Runner;
 
     void Start() { OpenMainMenu(Program->Path()); }
@@ -192,17 +190,9 @@ private slots:
 
     void init()
     {
-        AppConfig = TAppConfigStruct();
-        UserSettings = TUserSettingsStruct();
         DeviceInfo = TDeviceStruct();
         Runner.Lines.clear();
-        TCommandRunner::SetInstance(&Runner);
-        Db = std::make_unique<TDbFixture>();
-        Program = std::make_unique<TTempDir>();
-        QVERIFY(Db->IsValid() && Program->IsValid());
-        Program->WriteJson(QStringLiteral("config.json"),
-            QJsonObject{{"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true},
-                {"DBPath", Db->DatabaseDir()}, {"PCount", 8}});
+        QVERIFY(PrepareProgram(&Runner, QJsonObject{{"PCount", 8}}));
     }
 
     void cleanup()

@@ -62,8 +62,6 @@ class TestSetupMainMenu : public QObject, public TMainMenuRig
     Q_OBJECT
 
     TQuietCommands Runner;
-    std::unique_ptr<TDbFixture> Db;
-    std::unique_ptr<TTempDir> Program;
 
     // The main menu opened anew over the fixture's database as it stands on a card of its own.
     bool ReopenOnCard(const TSmallMount& card, bool readOnly)
@@ -106,14 +104,7 @@ private slots:
 
     void init()
     {
-        AppConfig = TAppConfigStruct();
-        UserSettings = TUserSettingsStruct();
-        TCommandRunner::SetInstance(&Runner);
-        Db = std::make_unique<TDbFixture>();
-        Program = std::make_unique<TTempDir>();
-        Program->WriteJson(QStringLiteral("config.json"),
-            QJsonObject{
-                {"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true}, {"DBPath", Db->DatabaseDir()}});
+        QVERIFY(PrepareProgram(&Runner));
         Db->WriteObject("P/T", "T", QString(), NameplateJson(Nameplate(3)));
         Db->WriteTest("P/T/Demag", "Demag", 10);
         OpenMainMenu(Program->Path());

@@ -39,8 +39,6 @@ class TestMainMenuUser : public QObject, public TMainMenuRig
 {
     Q_OBJECT
 
-    std::unique_ptr<TDbFixture> Db;
-    std::unique_ptr<TTempDir> Program;
     std::unique_ptr<TSeamScope> Seams;
 
 private slots:
@@ -48,19 +46,12 @@ private slots:
 
     void init()
     {
-        AppConfig = TAppConfigStruct();
-        UserSettings = TUserSettingsStruct();
         DeviceInfo = TDeviceStruct();
         Seams = std::make_unique<TSeamScope>();
         Seams->EmptyAll();
         InstallProgramSeams();
-        Db = std::make_unique<TDbFixture>();
-        Program = std::make_unique<TTempDir>();
-        QVERIFY(Db->IsValid() && Program->IsValid());
+        QVERIFY(PrepareProgram(nullptr, QJsonObject{{"PCount", 8}}));
         Db->WriteSampleTree();
-        Program->WriteJson(QStringLiteral("config.json"),
-            QJsonObject{{"DeviceVersion", 100}, {"EmulateHardware", 1}, {"IsRemoteDB", true},
-                {"DBPath", Db->DatabaseDir()}, {"PCount", 8}});
         OpenMainMenu(Program->Path());
     }
 
