@@ -453,14 +453,23 @@ bool TTestLevel::StartTest()
         StartUserTest();
         askStatus = false;
     } else if (type && type->HasResultWin) {
-        const TObjectLevel* object = Object();
-        if (type->ResultWin == TResultWinKind::Measurement && object && object->Phases == 1 && TrType != 1 && !Edit())
+        if (StartsWithSetUpPage() && !Edit())
             return false;
         RunResultWindow(type->ResultWin, ParentWidget(), this);
     }
     if (askStatus && HardwareInterface)
         HardwareInterface->RequestStatus();
     return false;
+}
+
+bool TTestLevel::StartsWithSetUpPage()
+{
+    if (IsUserTestType(TestMode))
+        return true;
+    const TTestTypeInfo* type = FindTestType(TestMode);
+    const TObjectLevel* object = Object();
+    return type && type->HasResultWin && type->ResultWin == TResultWinKind::Measurement && object && object->Phases == 1
+        && TrType != 1;
 }
 
 bool TTestLevel::StartUserTest()

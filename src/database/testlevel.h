@@ -22,6 +22,10 @@ public:
     void SetTestType(int type) override;
     QString IconName(int type) const override;
     bool StartTest() override;
+    // Whether the test starts with its set-up page, whose OK stores the settings before anything
+    // is measured: a user test, and a measurement on one phase of a transformer that is not a
+    // plain two-winding one.
+    bool StartsWithSetUpPage();
     bool Edit() override;
     // The transformer's complex reports name the test by its directory: they follow a renamed
     // one, or the directory keeps its name.

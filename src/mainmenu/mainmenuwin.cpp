@@ -390,8 +390,8 @@ void TMainMenuWin::StartSingleTest()
         return;
     TDatabaseTreeLock lock;
     TTestLevel* test = DatabaseRoot->CurrentTest;
-    // A user test starts with its set-up page, whose OK stores; the others measure first.
-    if (IsUserTestType(test->TestMode) && RefusesChange(test, TDBLevel::Action_Edit))
+    // A test that starts with its set-up page, whose OK stores, needs a database that takes it.
+    if (test->StartsWithSetUpPage() && RefusesChange(test, TDBLevel::Action_Edit))
         return;
     test->StartTest();
     UpdateSelectionLabels();

@@ -88,6 +88,8 @@ class TestSetupMainMenu : public QObject, public TMainMenuRig
         TTestLevel* test = nullptr;
         if (kind == QLatin1String("measurement"))
             test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Demag"}));
+        else if (kind == QLatin1String("one-phase measurement"))
+            test = dynamic_cast<TTestLevel*>(DbNode({"P", "T1", "Ratio"}));
         else if (kind == QLatin1String("user"))
             test = dynamic_cast<TTestLevel*>(DbNode({"Острел", "Метрология", "Поверка 1"}));
         Menu->SetSelection(test);
@@ -107,6 +109,9 @@ private slots:
         QVERIFY(PrepareProgram(&Runner));
         Db->WriteObject("P/T", "T", QString(), NameplateJson(Nameplate(3)));
         Db->WriteTest("P/T/Demag", "Demag", 10);
+        // A single-phase transformer's measurement starts with its set-up page.
+        Db->WriteObject("P/T1", "T1", QString(), NameplateJson(Nameplate(2, 0, 0, 1, 0, 1)));
+        Db->WriteTest("P/T1/Ratio", "Ratio", int(TDevice::Test_TurnsRatio));
         OpenMainMenu(Program->Path());
         auto* test = dynamic_cast<TTestLevel*>(DbNode({"P", "T", "Demag"}));
         QVERIFY(test);
@@ -164,6 +169,9 @@ private slots:
                                                                      << "user" << readOnly << "test page";
             QTest::addRow("start, user test selected, %s", card) << "toolButton_TestSingle"
                                                                  << "user" << readOnly << "test page";
+            QTest::addRow("start, one-phase measurement selected, %s", card)
+                << "toolButton_TestSingle"
+                << "one-phase measurement" << readOnly << "test page";
         }
     }
 
