@@ -191,7 +191,16 @@ private:
         // busy machine the window is shown well before).
         QVERIFY2(screen.WaitForFocus(program, question.Id, StartUpLimitMs), "the question never took the focus");
         QVERIFY(screen.PressKey("Return"));
-        QVERIFY2(program.waitForFinished(StartUpLimitMs), "the program is still running after the end of work");
+        if (!program.waitForFinished(StartUpLimitMs)) {
+            QStringList shown;
+            for (const TX11Operator::TWindow& window : screen.ShownWindows(QStringLiteral("quellon")))
+                shown << QStringLiteral("%1 \"%2\"").arg(window.Id).arg(window.Name);
+            QFAIL(qPrintable(QStringLiteral("the program is still running after the end of work (the question: %1; "
+                                            "its windows: %2); it wrote:\n%3")
+                                 .arg(question.Id)
+                                 .arg(shown.join(QStringLiteral(", ")))
+                                 .arg(QString::fromLocal8Bit(program.readAllStandardError().right(3000)))));
+        }
         const QString written = QString::fromLocal8Bit(program.readAllStandardError());
         if (errors)
             *errors = written;
