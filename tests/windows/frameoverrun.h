@@ -20,38 +20,48 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
+
+// Counts the input events of these kinds that reach a frame: its window or one of its widgets.
+class TFrameInput : public QObject
+{
+public:
+    TFrameInput(QWidget* frame, QList<QEvent::Type> kinds)
+        : Frame(frame)
+        , Kinds(std::move(kinds))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TFrameInput() override { qApp->removeEventFilter(this); }
+    TFrameInput(const TFrameInput&) = delete;
+    TFrameInput& operator=(const TFrameInput&) = delete;
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!Kinds.contains(event->type()))
+            return false;
+        if (watched == Frame->windowHandle()
+            || (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == Frame))
+            ++Count;
+        return false;
+    }
+
+private:
+    QWidget* Frame;
+    QList<QEvent::Type> Kinds;
+};
 
 // Taps a place of the frame that does nothing (its lamps) through the server and waits until the
 // frame has been given that tap, or is gone: the server hands taps over in order, so a tap before
 // it has been dealt with then. False when neither came within the limit.
 inline bool TapNothingOn(TX11Operator& server, TTemplateWin* frame, int limitMs)
 {
-    class TReleases : public QObject
-    {
-    public:
-        explicit TReleases(QWidget* window)
-            : Window(window)
-        {
-            qApp->installEventFilter(this);
-        }
-        ~TReleases() override { qApp->removeEventFilter(this); }
-        int Count = 0;
-
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()
-                && static_cast<QWidget*>(watched)->window() == Window)
-                ++Count;
-            return false;
-        }
-
-    private:
-        QWidget* Window;
-    } releases(frame);
+    const TFrameInput releases(frame, {QEvent::MouseButtonRelease});
     const QPointer<TTemplateWin> window(frame);
     QLabel* lamp = frame->ui.label_Green;
     if (!TapDrawn(server, lamp, limitMs))
@@ -237,35 +247,6 @@ private:
 // reaches the frame, which stays. TInputHandedOn must have been installed before the first frame.
 inline void PressOnAFrameNotDrawnYetLetGoOnceDrawn(TX11Operator& server, TTemplateWin* run, int opener, int limitMs)
 {
-    // Every press and lift that reaches the frame's window or one of its widgets.
-    class TFrameInput : public QObject
-    {
-    public:
-        explicit TFrameInput(QWidget* frame)
-            : Frame(frame)
-        {
-            qApp->installEventFilter(this);
-        }
-        ~TFrameInput() override { qApp->removeEventFilter(this); }
-        int Count = 0;
-
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            const QEvent::Type type = event->type();
-            if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::TouchBegin
-                && type != QEvent::TouchEnd)
-                return false;
-            const bool frames = watched == Frame->windowHandle()
-                || (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == Frame);
-            if (frames)
-                ++Count;
-            return false;
-        }
-
-    private:
-        QWidget* Frame;
-    };
     QString failure;
     int reached = -1;
     bool stayed = false;
@@ -281,7 +262,8 @@ inline void PressOnAFrameNotDrawnYetLetGoOnceDrawn(TX11Operator& server, TTempla
                 return;
             int lifts = 0;
             {
-                TFrameInput input(over);
+                const TFrameInput input(
+                    over, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::TouchBegin, QEvent::TouchEnd});
                 QVERIFY(server.Release() && server.Sync());
                 // The server has given the lift out: the program's own round trip reads it, and
                 // hands on what it hands on.
