@@ -3,6 +3,7 @@
 #include "messagebox.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -52,4 +53,28 @@ void ShowSaveFailure(const QString& path)
 {
     ShowMessage(QMessageBox::Critical, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить файл:\n") + path,
         QStringLiteral("OK"));
+}
+
+QString SavedFileOfTemporary(const QString& name)
+{
+    constexpr int suffix = 7; // "." and six letters
+    if (name.size() <= suffix || name.at(name.size() - suffix) != QLatin1Char('.'))
+        return {};
+    for (const QChar c : QStringView(name).right(suffix - 1)) {
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return {};
+    }
+    return name.chopped(suffix);
+}
+
+void RemoveSaveTemporaries(const QString& dir, const QStringList& savedNames)
+{
+    QStringList filters;
+    for (const QString& saved : savedNames)
+        filters << saved + QStringLiteral(".??????");
+    const QDir directory(dir);
+    for (const QString& name : directory.entryList(filters, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (savedNames.contains(SavedFileOfTemporary(name)))
+            QFile::remove(directory.filePath(name));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QSaveFile;
 
@@ -20,3 +21,11 @@ bool SafeSaveFile(const QString& path, const QByteArray& data);
 
 // Tells the operator that a file could not be saved (its old content is kept).
 void ShowSaveFailure(const QString& path);
+
+// A save writes its content under a temporary name beside the file ("name.XXXXXX", six letters)
+// and renames it into place; a power cut in between leaves that file behind. The name of the
+// file it was meant for, or an empty text where the name is no such save's.
+QString SavedFileOfTemporary(const QString& name);
+// Removes, from a directory, what cuts left of the saves of the files named there (regular files
+// only, never a link); anything else stays.
+void RemoveSaveTemporaries(const QString& dir, const QStringList& savedNames);

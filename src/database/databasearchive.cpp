@@ -20,6 +20,7 @@
 
 #include <private/qzipwriter_p.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -363,14 +364,64 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
     // a new one, whatever the record holds at its key, also where its directory was there before
     // (left by a restore that failed to write the object, or any folder).
     QSet<QString> madeObjects;
-    for (const TZipEntry& entry : entries) {
+    // A transformer the restore makes anew starts without what the record holds at its key: the
+    // record says so on the card before the transformer's first file is written, so that a cut at
+    // any moment leaves no changer of it certain at another's count. A new directory of a node (a
+    // transformer, then a test) is made whole with the node's file, so that a cut leaves none
+    // that reads as a plant or holds a name the tree does not show. A transformer that the record
+    // or the card refuses gets none of its files.
+    QStringList refusedDirs;
+    const auto refused = [&refusedDirs](const QString& target) {
+        return std::any_of(refusedDirs.cbegin(), refusedDirs.cend(),
+            [&target](const QString& dir) { return target == dir || target.startsWith(dir + QLatin1Char('/')); });
+    };
+    QSet<QString> nodeDirs;
+    QSet<int> written;
+    for (const QString& nodeFile : {ObjectFileName, SettingsFileName}) {
+        const bool object = nodeFile == ObjectFileName;
+        for (int i = 0; i < entries.size(); ++i) {
+            const TZipEntry& entry = entries.at(i);
+            if (entry.IsSymLink || entry.IsDir || entry.Size > MaxArchiveEntrySize)
+                continue;
+            const QString target = SafeTarget(base, entryPath(entry), false);
+            if (target.isEmpty() || QFileInfo(target).fileName() != nodeFile || QFileInfo::exists(target))
+                continue;
+            const QString dir = QFileInfo(target).absolutePath();
+            if (nodeDirs.contains(dir) || refused(dir))
+                continue;
+            nodeDirs.insert(dir);
+            if (object && !TChangerPositions::Creating(plainBase + dir.mid(base.size()))) {
+                refusedDirs.append(dir);
+                ShowSaveFailure(TChangerPositions::File());
+                continue;
+            }
+            if (QFileInfo::exists(dir))
+                continue;
+            const bool made = MakeDirectoryWhole(dir,
+                [&](const QString& aside) { return WriteEntryFile(reader, entry, JoinArchivePath(aside, nodeFile)); });
+            if (!made) {
+                refusedDirs.append(dir);
+                continue;
+            }
+            written.insert(i);
+            restoredDirs.insert(dir);
+            if (object)
+                madeObjects.insert(dir);
+            if (databaseChanged)
+                *databaseChanged = true;
+        }
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        const TZipEntry& entry = entries.at(i);
         const QString name = entryPath(entry);
+        if (written.contains(i))
+            continue;
         if (entry.IsSymLink) {
             skippedLinks.append(name);
             continue;
         }
         const QString target = SafeTarget(base, name, entry.IsDir);
-        if (target.isEmpty()) {
+        if (target.isEmpty() || refused(target)) {
             failures.append(name);
             continue;
         }

@@ -6,6 +6,7 @@
 #include "objectlevel.h"
 #include "plantlevel.h"
 #include "proglevel.h"
+#include "safesave.h"
 #include "testlevel.h"
 #include "usersettingsstruct.h"
 
@@ -70,6 +71,8 @@ void RebuildTree(const QDir& databaseDir, QWidget* dialogParent)
         emit TDatabaseEvents::Instance()->AboutToRebuild();
     }
 
+    // What a cut left of a save of the database folder's own files, where the card may write.
+    RemoveSaveTemporaries(databaseDir.absolutePath(), {TChangerPositions::FileName, UserSettingsFileName});
     auto program = new TProgLevel(DatabaseRoot, databaseDir.absoluteFilePath(QStringLiteral("base")), ProductName);
     program->SaveToDisk();
     DatabaseRoot->AppendChild(program);

@@ -20,6 +20,11 @@ bool IsUsableName(const QString& sanitizedName);
 // Whether a bare file name matches a pattern "prefix*suffix" such as "report_*.json"; the
 // listings test every file, and a wildcard expression per directory would cost more than reading.
 bool MatchesFilePattern(const QString& name, const QString& pattern);
+// Makes a new directory whole: made aside in its parent's (hidden from every listing), filled there
+// by fill, and only then given its name, so that a cut never leaves it there without what fill put
+// in it (it would read as another node, or as a taken name with no node). False, with nothing made,
+// where a step failed. A directory a cut left aside goes at the next reading (RemoveHalfMade).
+bool MakeDirectoryWhole(const QString& path, const std::function<bool(const QString& made)>& fill);
 // A date-time as milliseconds of its own wall clock: orders the dates of the tree without a
 // conversion through the time zone for every comparison.
 qint64 WallClockMsecs(const QDateTime& date);
@@ -153,9 +158,18 @@ protected:
     bool SaveRecordInDirectory(TSavedJSONParameters& record, const QString& fileName);
     // The name beside a node's file under which RenameWithFile writes its new content.
     static QString AsideName(const QString& fileName);
-    // New content left beside the node's file by a cut in the middle of an edit is never the
-    // node's: the node's reading takes it away, where the node may write.
-    void DropLeftAside(const QString& fileName);
+    // New content a cut left beside the file fileName in directory dir (where the tree may write):
+    // a rename cut after its directory moved, the directory named after the name in that content
+    // and not after the one in the file, is finished (the content put in place); any other is an
+    // edit that never went, and goes. nameKey: the key of the node's name in the file. So the node
+    // reads as before the edit or as after it, always in the directory its own name gives it.
+    static void SettleLeftAside(const QString& dir, const QString& fileName, const QString& nameKey);
+    // A new child's directory that a cut left half made in the node's directory (where the tree
+    // may write) goes, with what is in it.
+    void RemoveHalfMade() const;
+    // A file of the node's directory that a cut left of a save of a file that ours names goes,
+    // where the tree may write; true where the name is such a leftover (it is no node's then).
+    bool DropLeftBySave(const QString& fileName, const std::function<bool(const QString& saved)>& ours) const;
     enum TRenameRefusal {
         Refused_None,
         Refused_File,   // the node's file could not be written; it is at FilePath(fileName)

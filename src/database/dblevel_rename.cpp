@@ -6,11 +6,15 @@
 
 #include "changerpositions.h"
 #include "databasetreelock.h"
+#include "safesave.h"
 #include "savedjsonparameters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <cstdio>
 
@@ -84,10 +88,51 @@ QString TDBLevel::AsideName(const QString& fileName)
     return fileName + QStringLiteral(".new");
 }
 
-void TDBLevel::DropLeftAside(const QString& fileName)
+namespace {
+// The node's name a record file holds; false where it holds none (unreadable, or not a record).
+bool NameInFile(const QString& path, const QString& nameKey, QString* name)
 {
-    if (Writable && !Path.isEmpty())
-        QFile::remove(FilePath(AsideName(fileName)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonValue value = QJsonDocument::fromJson(file.readAll()).object().value(nameKey);
+    *name = value.toString();
+    return value.isString() && !name->isEmpty();
+}
+} // namespace
+
+void TDBLevel::SettleLeftAside(const QString& dir, const QString& fileName, const QString& nameKey)
+{
+    const QString aside = JoinPath(dir, AsideName(fileName));
+    if (!QFileInfo(aside).isFile())
+        return;
+    // The directory moves only after the new content is whole on the card, and the content goes
+    // into place after it: a directory already named after the new name has moved.
+    const QString dirName = QFileInfo(dir).fileName();
+    QString newName;
+    QString oldName;
+    const bool moved = NameInFile(aside, nameKey, &newName) && SanitizeName(newName) == dirName
+        && !(NameInFile(JoinPath(dir, fileName), nameKey, &oldName) && SanitizeName(oldName) == dirName);
+    if (moved)
+        std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(JoinPath(dir, fileName)).constData());
+    else
+        QFile::remove(aside);
+}
+
+bool TDBLevel::DropLeftBySave(const QString& fileName, const std::function<bool(const QString& saved)>& ours) const
+{
+    const QString saved = SavedFileOfTemporary(fileName);
+    if (saved.isEmpty() || !ours(saved))
+        return false;
+    if (Writable && !Path.isEmpty() && RawPath.isEmpty())
+        QFile::remove(FilePath(fileName));
+    return true;
+}
+
+void TDBLevel::RemoveHalfMade() const
+{
+    if (Writable && !Path.isEmpty() && RawPath.isEmpty())
+        RemoveMade(JoinPath(Path, MakingDirName));
 }
 
 TDBLevel::TRenameRefusal TDBLevel::RenameWithFile(const QString& name, const QString& fileName,
@@ -182,11 +227,15 @@ bool TDBLevel::SaveRecordInDirectory(TSavedJSONParameters& record, const QString
     const QString file = JoinPath(Path, fileName);
     if (QFileInfo(Path).isDir())
         return record.SaveToFile(file);
-    // A new node's directory is made whole aside and then takes its name: never one without its
-    // file, which would read as another node, or as a taken name with no node.
-    const QString aside = JoinPath(QFileInfo(Path).path(), MakingDirName);
+    return MakeDirectoryWhole(
+        Path, [&](const QString& made) { return record.SaveToFileVia(file, JoinPath(made, fileName)); });
+}
+
+bool MakeDirectoryWhole(const QString& path, const std::function<bool(const QString& made)>& fill)
+{
+    const QString aside = JoinPath(QFileInfo(path).path(), MakingDirName);
     RemoveMade(aside); // left by a cut
-    if (QDir().mkpath(aside) && record.SaveToFileVia(file, JoinPath(aside, fileName)) && QDir().rename(aside, Path))
+    if (QDir().mkpath(aside) && fill(aside) && QDir().rename(aside, path))
         return true;
     RemoveMade(aside);
     return false;

@@ -20,28 +20,33 @@
 
 #include <utility>
 
+namespace {
+const QString NameKey = QStringLiteral("TechnologyIndex");
+}
+
 TObjectLevel::TObjectLevel(TDBLevel* parent, const QString& path, const QString& name, const QByteArray& rawName)
     : TDBLevel(parent, path, name, rawName)
 {
     TDBLevel::IconName = QStringLiteral("tree_trans");
     Actions = Writable ? 3164 : 1088;
     if (!Path.isEmpty()) {
+        if (Writable)
+            SettleLeftAside(Path, ObjectFileName, NameKey);
         LoadFromDiskFile(JoinPath(Path, ObjectFileName), DiskFilePath(ObjectFileName));
-        DropLeftAside(ObjectFileName);
     }
 }
 
 void TObjectLevel::LoadFromJSON(const QJsonObject& json)
 {
     TObjectParams::LoadFromJSON(json);
-    LevelName = ReadJsonString(json, QStringLiteral("TechnologyIndex"));
+    LevelName = ReadJsonString(json, NameKey);
     Comment = ReadJsonString(json, QStringLiteral("Comment"));
 }
 
 void TObjectLevel::SaveToJSON(QJsonObject& json)
 {
     TObjectParams::SaveToJSON(json);
-    json.insert(QStringLiteral("TechnologyIndex"), LevelName);
+    json.insert(NameKey, LevelName);
     if (!Comment.isEmpty())
         json.insert(QStringLiteral("Comment"), Comment);
 }
@@ -61,6 +66,11 @@ void TObjectLevel::LoadChildren()
     // Listed by the names on disk: Qt's listing leaves out a name that is not valid UTF-8.
     const QByteArray dir = DiskPath();
     const QByteArray settingsFile = '/' + QFile::encodeName(SettingsFileName);
+    RemoveHalfMade();
+    const auto saved = [](const QString& name) {
+        return name == ObjectFileName || name == AsideName(ObjectFileName)
+            || MatchesFilePattern(name, ReportFilePattern);
+    };
     QList<TDiskEntry> tests;
     QStringList reports;
     for (const TDiskEntry& entry : ListDiskDirectory(dir)) {
@@ -68,8 +78,14 @@ void TObjectLevel::LoadChildren()
             tests.append(entry);
         else if (MatchesFilePattern(entry.Name, ReportFilePattern))
             reports.append(entry.Name);
+        else
+            DropLeftBySave(entry.Name, saved);
     }
     for (const TDiskEntry& entry : std::as_const(tests)) {
+        // Where the test may write (its name is the one on disk), a rename of it cut half-way is
+        // settled before its file is read.
+        if (Writable && RawPath.isEmpty() && entry.RawName == QFile::encodeName(entry.Name))
+            SettleLeftAside(JoinPath(Path, entry.Name), SettingsFileName, TTestLevelBase::NameKey);
         // One reading of "settings.json" decides whether the directory is a test and fills it.
         QFile file;
         if (!OpenDiskFile(&file, dir + '/' + entry.RawName + settingsFile))

@@ -22,6 +22,7 @@ TPlantLevel::TPlantLevel(TDBLevel* parent, const QString& path, const QString& n
 void TPlantLevel::LoadChildren()
 {
     TDBLevel::LoadChildren();
+    RemoveHalfMade();
     QList<TDiskEntry> plants;
     QList<TDiskEntry> objects;
     ListSubdirectories(&plants, &objects);

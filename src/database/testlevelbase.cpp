@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+const QString TTestLevelBase::NameKey = QStringLiteral("TestName");
+
 TTestLevelBase::TTestLevelBase(TDBLevel* parent, const QString& path, const QString& name)
     : TTestLevelBase(parent, path, name, nullptr)
 { }
@@ -25,13 +27,15 @@ TTestLevelBase::TTestLevelBase(
     if (!path.isEmpty()) {
         const QString fileName = JoinPath(Path, SettingsFileName);
         if (content) {
+            // The listing that read it settled a rename cut half-way.
             FileName = fileName;
             DeviceVersion = ReadJsonInt(*content, QStringLiteral("DeviceVersion"));
             LoadFromJSON(*content);
         } else {
+            if (Writable)
+                SettleLeftAside(Path, SettingsFileName, NameKey);
             LoadFromDiskFile(fileName, DiskFilePath(SettingsFileName));
         }
-        DropLeftAside(SettingsFileName);
     }
     if (TestMode != 0) {
         if (LevelName.isEmpty())
@@ -58,7 +62,7 @@ void TTestLevelBase::SetTestType(int type)
 void TTestLevelBase::LoadFromJSON(const QJsonObject& json)
 {
     TMeasurementSettingsStruct::LoadFromJSON(json);
-    LevelName = ReadJsonString(json, QStringLiteral("TestName"));
+    LevelName = ReadJsonString(json, NameKey);
     DateTime = ReadJsonDateTime(json, QStringLiteral("SaveDateTime"));
     Comment = ReadJsonString(json, QStringLiteral("Comment"));
 }
@@ -66,7 +70,7 @@ void TTestLevelBase::LoadFromJSON(const QJsonObject& json)
 void TTestLevelBase::SaveToJSON(QJsonObject& json)
 {
     TMeasurementSettingsStruct::SaveToJSON(json);
-    json.insert(QStringLiteral("TestName"), LevelName);
+    json.insert(NameKey, LevelName);
     json.insert(QStringLiteral("SaveDateTime"), DateTime.isValid() ? DateTime.toString(Qt::ISODate) : QString());
     if (!Comment.isEmpty())
         json.insert(QStringLiteral("Comment"), Comment);
@@ -94,8 +98,12 @@ void TTestLevelBase::LoadChildren()
         return;
     QDateTime latest;
     qint64 latestKey = 0;
+    const auto saved = [](const QString& name) {
+        return name == SettingsFileName || name == AsideName(SettingsFileName)
+            || MatchesFilePattern(name, MeasurementFilePattern) || IsGraphFileName(name);
+    };
     for (const TDiskEntry& entry : ListDiskDirectory(DiskPath())) {
-        if (!entry.IsFile)
+        if (!entry.IsFile || DropLeftBySave(entry.Name, saved))
             continue;
         const QString& name = entry.Name;
         int type = 0;

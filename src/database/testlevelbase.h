@@ -12,6 +12,8 @@ class TTestLevelBase : public TDBLevel, public TMeasurementSettingsStruct
 public:
     // "Current" names the settings' current; the child cursor stays TDBLevel::Current().
     using TMeasurementSettingsStruct::Current;
+    // The key of the test's name in its "settings.json".
+    static const QString NameKey;
 
     TTestLevelBase(TDBLevel* parent, const QString& path, const QString& name);
 

@@ -5,6 +5,7 @@
 #include "databasearchive.h"
 #include "databaselevel.h"
 #include "dbtestkit.h"
+#include "filesizelimit.h"
 #include "smallmount.h"
 #include "treelisting.h"
 
@@ -12,6 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -340,6 +343,48 @@ private slots:
         QCOMPARE(RecordsIn(GetDatabaseDir(AppConfig).filePath(FileName)).keys(), QStringList{key});
         QCOMPARE(Read(key, Changer_OnLoad), onLoad);
         QCOMPARE(Read(key, Changer_OffCircuit), offCircuit);
+    }
+
+    // The record holds a count left at the place of a transformer the restore would make anew, and
+    // the card takes the archive's files but not the record that would put that count in doubt
+    // first: nothing of that transformer is restored, and the operator is told of the record and
+    // of what was not restored. The count stays at a place that holds no transformer.
+    void restoreWhoseRecordCannotDoubtALeftCountMakesNoTransformer()
+    {
+        using namespace TChangerPositions;
+        TDatabaseEnv env;
+        const QString key = QStringLiteral("base/P/T");
+        // Records of many others make the record file larger than any file of the archive.
+        QJsonObject records;
+        const QJsonObject counted{{"OLTC", QJsonObject{{"Position", 7}, {"InDoubt", false}}},
+            {"NLTC", QJsonObject{{"Position", 3}, {"InDoubt", false}}}};
+        records.insert(key, counted);
+        for (int i = 0; i < 2000; ++i)
+            records.insert(QStringLiteral("base/Elsewhere/T%1").arg(i), counted);
+        const qint64 limit = 64 * 1024;
+        QVERIFY(PutFile(GetDatabaseDir(AppConfig).filePath(FileName),
+            QJsonDocument(QJsonObject{{"Transformers", records}}).toJson()));
+        QVERIFY(QFileInfo(GetDatabaseDir(AppConfig).filePath(FileName)).size() > 2 * limit);
+        env.WritePlant(QStringLiteral("P"));
+        QVERIFY(env.Open());
+        const QString zip = env.DatabaseDir() + "/t.zip";
+        WriteZip(zip, {{"base/P/T/", {}}, {"base/P/T/object.json", "{}"}, {"base/P/T/Run/settings.json", "{}"}});
+
+        QStringList messages;
+        RunModalSteps({AnswerMessage(&messages), AnswerMessage(&messages)});
+        {
+            const TFileSizeLimit full(limit);
+            QVERIFY(full.IsSet());
+            QVERIFY(!ExtractDatabaseArchive(zip));
+        }
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages.at(0).contains(FileName), qPrintable(messages.at(0)));
+        QVERIFY2(messages.at(1).startsWith("Не удалось восстановить из архива:"), qPrintable(messages.at(1)));
+        for (const char* entry : {"base/P/T", "base/P/T/object.json", "base/P/T/Run/settings.json"})
+            QVERIFY2(messages.at(1).contains(QLatin1String(entry)), entry);
+        QVERIFY(!QFileInfo::exists(env.Path("P/T")));
+        QVERIFY(QFileInfo::exists(env.Path("P")));
+        QCOMPARE(Read(key, Changer_OnLoad), (TPosition{7, false}));
     }
 
     // A restore that fails part-way keeps what it wrote: the transformer it brought back is in

@@ -1,18 +1,23 @@
-// A power cut at any moment of an edit of the tree: the program, killed before any change it makes
-// to the database folder, leaves nothing a new start misreads. No changer is shown certain at a position
-// nobody counted for that transformer, no transformer shows another's count, no next content of a
-// node's file outlives the next reading, and the tree reads as before the edit or as after it.
+// A power cut at any moment of an edit of the tree or of a restore: the program, killed before any
+// change it makes to the database folder, leaves nothing a new start misreads. No changer is shown
+// certain at a position nobody counted for that transformer, no transformer shows another's count,
+// nothing a cut left of a save outlives the next reading, every node stands in the folder its own
+// name gives it, the name check agrees with the tree, and the tree reads as before the edit or as
+// after it (a restore, which writes file by file, as anything between).
 #include "appconfigstruct.h"
 #include "changerdatabase.h"
 #include "changerpositions.h"
 #include "constants.h"
+#include "databasearchive.h"
 #include "databaseenv.h"
 #include "databaselevel.h"
 #include "dbfixture.h"
+#include "dbtestkit.h"
 #include "nodeframe.h"
 #include "objectlevel.h"
 #include "plantlevel.h"
 #include "powercut.h"
+#include "safesave.h"
 #include "seamscope.h"
 #include "standinpages.h"
 #include "testlevel.h"
@@ -69,7 +74,20 @@ const TAct Acts[] = {
         [](TDBLevel* node) { return ByPage(QStringLiteral("Run 2"), [node] { return node->Edit(); }); }},
     {"make a transformer", "P2",
         [](TDBLevel* node) { return ByPage(QStringLiteral("T7"), [node] { return node->Add() != nullptr; }); }},
+    {"restore a transformer", "P2",
+        [](TDBLevel*) { return ExtractDatabaseArchive(qEnvironmentVariable(CardVariable) + "/t7.zip"); }},
 };
+
+// The archive the restore reads: a transformer "T7" with a test, made elsewhere.
+void WriteArchive(const QString& path)
+{
+    TDbFixture made;
+    made.WriteObject(QStringLiteral("P2/T7"), QStringLiteral("T7"));
+    made.WriteTest(QStringLiteral("P2/T7/Run"), QStringLiteral("Run"), 1);
+    WriteZip(path,
+        {{"base/P2/T7/object.json", made.ReadFile(QStringLiteral("P2/T7/object.json"))},
+            {"base/P2/T7/Run/settings.json", made.ReadFile(QStringLiteral("P2/T7/Run/settings.json"))}});
+}
 
 // The child: opens the card's database, does the act and ends; 0 where the act went.
 int RunAct(const QString& name, const QString& card)
@@ -92,8 +110,14 @@ int RunAct(const QString& name, const QString& card)
     return done ? 0 : 1;
 }
 
-// The tree below the program level: each node's display path with its kind.
-void Shape(TDBLevel* node, const QString& path, QStringList* shape)
+TDBLevel* Program()
+{
+    return DatabaseRoot ? DatabaseRoot->FindByDisplayPath(Sep + ProductName) : nullptr;
+}
+
+// The tree below the program level: each node's display path with its kind. misplaced: the nodes
+// that stand in a folder their name does not give them.
+void Shape(TDBLevel* node, const QString& path, QStringList* shape, QStringList* misplaced)
 {
     for (int i = 0; i < node->ChildCount(); ++i) {
         TDBLevel* child = node->Child(i);
@@ -102,18 +126,45 @@ void Shape(TDBLevel* node, const QString& path, QStringList* shape)
             : dynamic_cast<TPlantLevel*>(child)               ? " (plant)"
                                                               : " (test)";
         *shape << at + QLatin1String(kind);
+        const QString folder = QFileInfo(child->Path).fileName();
+        if (folder != SanitizeName(child->LevelName))
+            *misplaced << QStringLiteral("%1 in the folder %2").arg(at, folder);
         if (!dynamic_cast<TTestLevel*>(child))
-            Shape(child, at, shape);
+            Shape(child, at, shape, misplaced);
     }
 }
 
-QStringList Shape()
+QStringList Shape(QStringList* misplaced = nullptr)
 {
     QStringList shape;
-    if (TDBLevel* program = DatabaseRoot ? DatabaseRoot->FindByDisplayPath(Sep + ProductName) : nullptr)
-        Shape(program, QString(), &shape);
+    QStringList ignored;
+    if (TDBLevel* program = Program())
+        Shape(program, QString(), &shape, misplaced ? misplaced : &ignored);
     shape.sort();
     return shape;
+}
+
+// Where the name check of the node's parent disagrees with the tree, for every name the act
+// had or gave: a name the tree shows is taken, one it does not show is free.
+QStringList NameChecksAgainstTheTree(const QStringList& shape, const QStringList& names)
+{
+    QStringList faults;
+    for (const QString& entry : names) {
+        const QString path = entry.left(entry.indexOf(QLatin1String(" (")));
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString parentPath = slash < 0 ? QString() : path.left(slash);
+        TDBLevel* parent = slash < 0 ? Program() : Node(parentPath);
+        // A name below a node the tree does not show cannot be asked for.
+        if (!parent || (!parentPath.isEmpty() && !std::any_of(shape.begin(), shape.end(), [&](const QString& shown) {
+                return shown.startsWith(parentPath + QLatin1String(" ("));
+            })))
+            continue;
+        const bool shown = shape.contains(entry);
+        if (parent->IsNameAvailable(nullptr, path.mid(slash + 1)) == shown)
+            faults << QStringLiteral("the name %1 is %2").arg(path, shown ? "free" : "taken");
+    }
+    faults.removeDuplicates();
+    return faults;
 }
 
 QString Shown(const TPosition& position)
@@ -123,18 +174,24 @@ QString Shown(const TPosition& position)
 }
 
 // What a new start finds wrong on the card; empty where nothing. counted: the folders below base
-// the counted transformer may stand in.
+// the counted transformer may stand in; between: the act writes file by file, and the tree may
+// read as any state between before and after.
 QString Misread(TDatabaseEnv& env, const QString& card, const QStringList& before, const QStringList& after,
-    const QStringList& counted)
+    const QStringList& counted, bool between)
 {
     Forget();
     AppConfig.DBPath = card;
     if (!env.Open())
         return QStringLiteral("the tree could not be read");
-    const QStringList shape = Shape();
-    if (shape != before && shape != after)
-        return QStringLiteral("the tree reads as %1").arg(shape.join(", "));
     QStringList faults;
+    const QStringList shape = Shape(&faults);
+    const auto within = [&] {
+        return std::all_of(before.begin(), before.end(), [&](const QString& node) { return shape.contains(node); })
+            && std::all_of(shape.begin(), shape.end(), [&](const QString& node) { return after.contains(node); });
+    };
+    if (shape != before && shape != after && !(between && within()))
+        return QStringLiteral("the tree reads as %1").arg(shape.join(", "));
+    faults << NameChecksAgainstTheTree(shape, before + after);
     QDirIterator objects(card + "/base", {ObjectFileName}, QDir::Files, QDirIterator::Subdirectories);
     while (objects.hasNext()) {
         const QString dir = QFileInfo(objects.next()).path();
@@ -149,10 +206,13 @@ QString Misread(TDatabaseEnv& env, const QString& card, const QStringList& befor
                               .arg(Shown(read), changer == Changer_OnLoad ? "on-load" : "off-circuit", key);
         }
     }
-    QDirIterator files(card + "/base", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    // Nothing else on the card has such a name: each is what a cut left of a save.
+    QDirIterator files(card, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString file = files.next();
-        if (file.endsWith(QLatin1String(".new")))
+        const QString name = files.fileName();
+        if (name.endsWith(QLatin1String(".new")) || name == QLatin1String(".new'")
+            || !SavedFileOfTemporary(name).isEmpty())
             faults << QStringLiteral("left after the reading: ") + file;
     }
     return faults.join("; ");
@@ -171,20 +231,28 @@ private slots:
     {
         QTest::addColumn<QStringList>("after");   // the tree after the act
         QTest::addColumn<QStringList>("counted"); // the counted transformer's folders, before and after
+        QTest::addColumn<bool>("between");        // the act writes file by file
         QTest::newRow("rename a plant") << QStringList{"P 2 (plant)", "P 2/T (transformer)", "P 2/T/Run (test)",
-            "P2 (plant)"} << QStringList{"P/T", "P 2/T"};
-        QTest::newRow("rename a transformer") << QStringList{"P (plant)", "P/T 2 (transformer)", "P/T 2/Run (test)",
-            "P2 (plant)"} << QStringList{"P/T", "P/T 2"};
+            "P2 (plant)"} << QStringList{"P/T", "P 2/T"}
+                                        << false;
+        QTest::newRow("rename a transformer")
+            << QStringList{"P (plant)", "P/T 2 (transformer)", "P/T 2/Run (test)", "P2 (plant)"}
+            << QStringList{"P/T", "P/T 2"} << false;
         QTest::newRow("rename a test") << QStringList{"P (plant)", "P/T (transformer)", "P/T/Run 2 (test)",
-            "P2 (plant)"} << QStringList{"P/T"};
+            "P2 (plant)"} << QStringList{"P/T"}
+                                       << false;
         QTest::newRow("make a transformer")
             << QStringList{"P (plant)", "P/T (transformer)", "P/T/Run (test)", "P2 (plant)", "P2/T7 (transformer)"}
-            << QStringList{"P/T"};
+            << QStringList{"P/T"} << false;
+        QTest::newRow("restore a transformer") << QStringList{"P (plant)", "P/T (transformer)", "P/T/Run (test)",
+            "P2 (plant)", "P2/T7 (transformer)", "P2/T7/Run (test)"}
+                                               << QStringList{"P/T"} << true;
     }
     void cutAtAnyMomentLeavesNothingMisread()
     {
         QFETCH(QStringList, after);
         QFETCH(QStringList, counted);
+        QFETCH(bool, between);
         const QStringList before{"P (plant)", "P/T (transformer)", "P/T/Run (test)", "P2 (plant)"};
         TDbFixture fixture;
         fixture.WriteObject(QStringLiteral("P/T"), QStringLiteral("T"));
@@ -195,6 +263,7 @@ private slots:
             QTemporaryDir card;
             QVERIFY(CopyTree(fixture.Base(), card.filePath("base")));
             QVERIFY(PutFile(card.filePath(FileName), Record));
+            WriteArchive(card.filePath("t7.zip"));
             int exitCode = 0;
             QString why;
             const TPowerCut::TResult result
@@ -204,7 +273,7 @@ private slots:
             if (result == TPowerCut::Untraced)
                 QSKIP(qPrintable(why));
             QVERIFY2(result != TPowerCut::Failed, qPrintable(why));
-            const QString fault = Misread(env, card.path(), before, after, counted);
+            const QString fault = Misread(env, card.path(), before, after, counted, between);
             QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("cut before change %1: %2").arg(at).arg(fault)));
             if (result == TPowerCut::Cut)
                 continue;

@@ -1,4 +1,5 @@
 #include "appconfigstruct.h"
+#include "changerdatabase.h"
 #include "changerpositions.h"
 #include "complexreportlevel.h"
 #include "constants.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -908,6 +910,50 @@ private slots:
         QVERIFY(QFileInfo::exists(env.Path(plantName + QLatin1Char('/') + name + QStringLiteral("/object.json"))));
         QVERIFY(!Read(stale, Changer_OnLoad).Recorded());
         QVERIFY(!Read(stale, Changer_OffCircuit).Recorded());
+    }
+
+    // The record holds a count at the built-in transformer's name, left by another, and the card
+    // takes the transformer's files but not the record that would put that count in doubt first:
+    // the transformer is not made, as where its folder is refused. The next start with room makes
+    // it, and no count left by another is shown.
+    void metrologyTransformerWaitsForARecordThatCanDoubtTheCountAtItsName()
+    {
+        using namespace TChangerPositions;
+        TDatabaseEnv env;
+        QDir(env.Base()).removeRecursively();
+        const QString stale = QStringLiteral("base/Острел/Метрология");
+        // Records of many others make the record file larger than any file of the branch.
+        QJsonObject records;
+        const QJsonObject counted{{"OLTC", QJsonObject{{"Position", 7}, {"InDoubt", false}}},
+            {"NLTC", QJsonObject{{"Position", 3}, {"InDoubt", false}}}};
+        records.insert(stale, counted);
+        for (int i = 0; i < 2000; ++i)
+            records.insert(QStringLiteral("base/Elsewhere/T%1").arg(i), counted);
+        const QByteArray record = QJsonDocument(QJsonObject{{"Transformers", records}}).toJson();
+        const qint64 limit = 64 * 1024;
+        QVERIFY(record.size() > 2 * limit);
+        QVERIFY(PutFile(GetDatabaseDir(AppConfig).filePath(FileName), record));
+        QVERIFY(env.Open());
+        {
+            const TFileSizeLimit full(limit);
+            QVERIFY(full.IsSet());
+            CreateMetrologyBranch();
+        }
+        QVERIFY(QFileInfo::exists(env.Path(QStringLiteral("Острел"))));
+        QVERIFY(!QFileInfo::exists(env.Path(QStringLiteral("Острел/Метрология"))));
+        QCOMPARE(Read(stale, Changer_OnLoad), (TPosition{7, false}));
+
+        Forget();
+        QVERIFY(env.Open());
+        CreateMetrologyBranch();
+        QVERIFY(QFileInfo::exists(env.Path(QStringLiteral("Острел/Метрология/Поверка 1/settings.json"))));
+        // The branch's files are far below the limit the card had.
+        QVERIFY(QFileInfo(env.Path(QStringLiteral("Острел/Метрология/object.json"))).size() < limit);
+        QVERIFY(QFileInfo(env.Path(QStringLiteral("Острел/Метрология/Поверка 1/settings.json"))).size() < limit);
+        QVERIFY(!Read(stale, Changer_OnLoad).Recorded());
+        QVERIFY(!Read(stale, Changer_OffCircuit).Recorded());
+        Forget();
+        QVERIFY(!Read(stale, Changer_OnLoad).Recorded());
     }
 
     void deletingSelectedNodesClearsTheSelection()

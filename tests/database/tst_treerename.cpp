@@ -326,6 +326,110 @@ private slots:
             QVERIFY2(!QFileInfo::exists(env.Path(leftover)), qPrintable(leftover));
     }
 
+    // A rename cut after its directory moved and before the node's new file went into place: the
+    // directory has the new name, and the new content (name and edits) stands beside the old file.
+    // The reading finishes the rename; new content beside a directory not moved yet goes. Either
+    // way the node stands in the directory its name gives it, and the name check agrees.
+    void renameCutAtItsLastStepReadsAsBeforeOrAfter_data()
+    {
+        QTest::addColumn<QString>("oldDir");   // below base, the node's directory before the rename
+        QTest::addColumn<QString>("dir");      // where the cut left it
+        QTest::addColumn<QString>("fileName"); // the node's file
+        QTest::addColumn<QString>("nameKey");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<bool>("finished");
+        const QString object = ObjectFileName;
+        const QString test = SettingsFileName;
+        QTest::newRow("transformer, moved") << "P/T1"
+                                            << "P/T5" << object << "TechnologyIndex"
+                                            << "T5" << true;
+        QTest::newRow("transformer, not moved") << "P/T1"
+                                                << "P/T1" << object << "TechnologyIndex"
+                                                << "T5" << false;
+        QTest::newRow("transformer, letter case moved") << "P/T1"
+                                                        << "P/t1" << object << "TechnologyIndex"
+                                                        << "t1" << true;
+        QTest::newRow("transformer, edit only") << "P/T1"
+                                                << "P/T1" << object << "TechnologyIndex"
+                                                << "T1" << false;
+        QTest::newRow("test, moved") << "P/T1/TR1"
+                                     << "P/T1/TR5" << test << "TestName"
+                                     << "TR5" << true;
+        QTest::newRow("test, not moved") << "P/T1/TR1"
+                                         << "P/T1/TR1" << test << "TestName"
+                                         << "TR5" << false;
+    }
+    void renameCutAtItsLastStepReadsAsBeforeOrAfter()
+    {
+        QFETCH(QString, oldDir);
+        QFETCH(QString, dir);
+        QFETCH(QString, fileName);
+        QFETCH(QString, nameKey);
+        QFETCH(QString, newName);
+        QFETCH(bool, finished);
+        TDatabaseEnv env;
+        env.WriteObject(QStringLiteral("P/T1"), QStringLiteral("T1"));
+        env.WriteTest(QStringLiteral("P/T1/TR1"), QStringLiteral("TR1"), 1);
+        const QString oldName = QFileInfo(oldDir).fileName();
+        QJsonObject next = env.ReadJson(oldDir + '/' + fileName);
+        next.insert(nameKey, newName);
+        next.insert(QStringLiteral("Comment"), QStringLiteral("edited with the rename"));
+        if (dir != oldDir)
+            QVERIFY(QDir().rename(env.Path(oldDir), env.Path(dir)));
+        env.WriteJson(dir + '/' + fileName + ".new", next);
+
+        QVERIFY(env.Open());
+        const QStringList parent = QString(QFileInfo(oldDir).path()).split('/');
+        const QString shown = finished ? newName : oldName;
+        TDBLevel* node = Node(parent + QStringList{shown});
+        QVERIFY(node);
+        QCOMPARE(node->Path, env.Path(dir));
+        QCOMPARE(QFileInfo(node->Path).fileName(), SanitizeName(node->LevelName));
+        QCOMPARE(node->Comment, finished ? QStringLiteral("edited with the rename") : QString());
+        QCOMPARE(env.ReadJson(dir + '/' + fileName).value(nameKey).toString(), shown);
+        QVERIFY(!QFileInfo::exists(env.Path(dir + '/' + fileName + ".new")));
+        TDBLevel* parentNode = Node(parent);
+        // A change of letter case alone keeps the name, as the name check sees it.
+        if (newName.compare(oldName, Qt::CaseInsensitive) != 0) {
+            QCOMPARE(parentNode->IsNameAvailable(nullptr, oldName), finished);
+            QCOMPARE(parentNode->IsNameAvailable(nullptr, newName), !finished);
+        }
+        // Read again as a new start reads it: the same.
+        QVERIFY(env.Open());
+        QVERIFY(Node(parent + QStringList{shown}));
+    }
+
+    // What a cut left of the program's own saves goes at the next reading of the card where the
+    // program may write: a save's temporary file beside the file it was for, and a node's directory
+    // being made aside. Anything else stays, however alike its name.
+    void whatACutLeftOfASaveGoesAtTheReadingAndNothingElse()
+    {
+        TDatabaseEnv env;
+        env.WriteObject(QStringLiteral("P/T"), QStringLiteral("T"));
+        env.WriteTest(QStringLiteral("P/T/Run"), QStringLiteral("Run"), 1);
+        const QStringList left{"../changer_positions.json.AbCdEf", "../user_settings.json.QwErTy",
+            "P/.new'/object.json", "P/T/.new'/settings.json", "P/T/object.json.ZxCvBn",
+            "P/T/report_20240504_100000.json.AsDfGh", "P/T/Run/settings.json.PoIuYt",
+            "P/T/Run/measurement_20240501_090000_turnsratio.json.LkJhGf", "P/T/Run/graph_20240501_090000_1.bin.MnBvCx",
+            "P/T/object.json.new.QaZwSx", "P/T/Run/settings.json.new.AbCdEf"};
+        const QStringList kept{"../changer_positions.json.unreadable", "../notes.json.AbCdEf", "P/notes.txt.AbCdEf",
+            "P/T/object.json.bad", "P/T/object.json.abc1ef", "P/T/object.json.Abcdefg", "P/T/.new/settings.json",
+            "P/T/Run/other.json.AbCdEf"};
+        for (const QString& file : left + kept)
+            env.WriteFile(file, "{}");
+
+        QVERIFY(env.Open());
+        TDBLevel* run = Node({"P", "T", "Run"});
+        QVERIFY(run);
+        QCOMPARE(run->ChildCount(), 0);
+        for (const QString& file : left)
+            QVERIFY2(!QFileInfo::exists(env.Path(file)), qPrintable(file));
+        QVERIFY(!QFileInfo::exists(env.Path("P/.new'")));
+        QVERIFY(!QFileInfo::exists(env.Path("P/T/.new'")));
+        for (const QString& file : kept)
+            QVERIFY2(QFileInfo::exists(env.Path(file)), qPrintable(file));
+    }
+
     // Test directories whose names are not valid UTF-8 are reached through the names on disk;
     // those follow a renamed plant too, for measurements listed before the rename and after it.
     void namesThatAreNotUtf8FollowARenamedPlant()
