@@ -172,9 +172,10 @@ public:
     void Shown(QWidget* window, bool newContent)
     {
         // A new page comes into a window the screen shows drawn: until the page is there, the screen
-        // still shows the window as it was.
+        // still shows the window as it was. So too for a page that follows one not drawn yet, which
+        // the screen has not shown either.
         const TShown* before = Find(window);
-        const bool seenAsItWas = newContent && before && before->Drawn;
+        const bool seenAsItWas = newContent && before && (before->Drawn || before->SeenAsItWas);
         Hidden(window);
         QWindow* handle = window->windowHandle();
         if (Mark == XCB_ATOM_NONE || !handle || !Counts(window))
