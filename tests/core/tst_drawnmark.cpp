@@ -1,8 +1,8 @@
 // What the screen shows of the program's windows on a real X server with no window manager, as the
 // program hears it back: a window's content counts as there once the mark that follows its paint
 // is back (or refused), and a tap before that is not the window's. A page that comes into a shown
-// window is new until its own paint is marked; the Stop the screen still shows meanwhile is clicked
-// once.
+// window, brought by the frame or switched by the window in place, is new until its own paint is
+// marked; the Stop the screen still shows meanwhile is clicked once.
 //
 // Marks the server answers are held back here where a test needs the moment before the answer;
 // fabricated presses are handed to the program's filters as the toolkit hands them those it reads.
@@ -12,6 +12,7 @@
 #include "firstpainthold.h"
 #include "templatewin.h"
 #include "x11operator.h"
+#include "x11pressestaken.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -228,6 +229,81 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(underStops.count(), 0);
         QCOMPARE(frameStops.count(), 1);
+    }
+
+    // The frame changes its page in place (its own page switched, a control shown): until that
+    // is painted, the screen shows the frame as it was, and a tap there goes to nothing that came
+    // in; the frame's Stop, seen as ever, is clicked once.
+    void pageChangedInPlaceTakesNoTapUntilPainted_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("tapped");
+        QTest::newRow("page switched") << QStringLiteral("page") << QStringLiteral("second");
+        QTest::newRow("control shown") << QStringLiteral("show") << QStringLiteral("later");
+        QTest::newRow("Stop as the page switches") << QStringLiteral("page") << QStringLiteral("stop");
+    }
+
+    void pageChangedInPlaceTakesNoTapUntilPainted()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, tapped);
+        TPagedFrame paged;
+        TTemplateWin* frame = paged.Frame.get();
+        QVERIFY(WaitUntilDrawn(frame, LimitMs));
+        QAbstractButton* target = tapped == QLatin1String("second") ? paged.Second
+            : tapped == QLatin1String("later")                      ? static_cast<QAbstractButton*>(paged.Later)
+                                                                    : frame->Buttons[TemplateButton_Stop];
+        QSignalSpy clicks(target, &QAbstractButton::clicked);
+        TX11PressesTaken presses(Operator);
+        bool changed = false;
+        QString failure;
+        TFirstPaintHold hold([&](QWidget* window) { return window == frame && changed; },
+            [&](QWidget*) {
+                if (!target->isVisible())
+                    failure = QStringLiteral("nothing to tap");
+                else if (!Operator.Click(CentreOf(target)) || !Operator.Sync())
+                    failure = QStringLiteral("no click");
+            });
+        if (change == QLatin1String("page"))
+            paged.Pages->setCurrentIndex(1);
+        else
+            paged.Later->show();
+        changed = true;
+        QVERIFY2(!TCoveredStopPress::IsDrawn(frame), "a page changed in place counts as drawn before its paint");
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), LimitMs);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QTRY_COMPARE_WITH_TIMEOUT(presses.Count(), 1, LimitMs);
+        QVERIFY(WaitUntilDrawn(frame, LimitMs));
+        // Whatever the program hands on of the tap has reached the button.
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+        const bool stop = tapped == QLatin1String("stop");
+        if (stop)
+            QTRY_COMPARE_WITH_TIMEOUT(clicks.count(), 1, LimitMs);
+        QCOMPARE(clicks.count(), stop ? 1 : 0);
+        QVERIFY(!target->isDown());
+        // Drawn, the page takes the tap.
+        if (!stop) {
+            QVERIFY(TapDrawn(Operator, target));
+            QTRY_COMPARE_WITH_TIMEOUT(clicks.count(), 1, LimitMs);
+        }
+    }
+
+    // A frame hidden keeps no page of its own to wait for, however its controls go and come while
+    // it is hidden; shown again, it is drawn as any window shown.
+    void hiddenFrameWaitsForNoPage()
+    {
+        TPagedFrame paged;
+        TTemplateWin* frame = paged.Frame.get();
+        QVERIFY(WaitUntilDrawn(frame, LimitMs));
+        paged.Later->show();
+        frame->hide();
+        QVERIFY(TCoveredStopPress::IsDrawn(frame));
+        paged.Pages->setCurrentIndex(1);
+        paged.Later->hide();
+        QVERIFY(TCoveredStopPress::IsDrawn(frame));
+        frame->show();
+        QVERIFY(WaitUntilDrawn(frame, LimitMs));
     }
 
     // A new page that changes no pixel of the frame is still painted, and the frame drawn again:
