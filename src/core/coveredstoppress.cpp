@@ -172,9 +172,10 @@ public:
     void Shown(QWidget* window, bool newContent)
     {
         // A new page comes into a window the screen shows drawn: until the page is there, the screen
-        // still shows the window as it was.
+        // still shows the window as it was. So too for a page that follows one not drawn yet, which
+        // the screen has not shown either.
         const TShown* before = Find(window);
-        const bool seenAsItWas = newContent && before && before->Drawn;
+        const bool seenAsItWas = newContent && before && (before->Drawn || before->SeenAsItWas);
         Hidden(window);
         QWindow* handle = window->windowHandle();
         if (Mark == XCB_ATOM_NONE || !handle || !Counts(window))
@@ -188,6 +189,17 @@ public:
         // The paint that puts the new content on the server may have gone already.
         if (newContent)
             window->update();
+    }
+
+    // Something of a shown window came or went in place (a page of its own switched, a step's
+    // controls shown or hidden): a new page, as one the frame brings. A window being shown or
+    // hidden has no entry here at that moment, and a window whose paint is still to come shows the
+    // change with it.
+    void ChangedInPlace(QWidget* window)
+    {
+        const TShown* shown = Find(window);
+        if (shown && shown->MarkSent && window->isVisible())
+            Shown(window, true);
     }
 
     void Hidden(const QWidget* window)
@@ -337,7 +349,9 @@ TDrawing* Drawing = nullptr;
 // The toolkit hands on the server's input in the order the server gave it: an input event of a
 // window as late as the pending press means the toolkit has given that press to a window or
 // dropped it (a popup took it, say). The press counts for that moment only: no window opened
-// later clicks its Stop. It also tells the drawing watch when a window is mapped and unmapped.
+// later clicks its Stop. It also tells the drawing watch when a window is mapped and unmapped, and
+// when a part of a shown window is shown or hidden in place (every window that switches its own
+// pages or step controls does so).
 class TDeliveryWatch : public QObject
 {
 public:
@@ -348,9 +362,13 @@ protected:
     {
         const QEvent::Type type = event->type();
         if ((type == QEvent::Show || type == QEvent::Hide) && !event->spontaneous()) {
-            auto* window = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
-            if (window && window->isWindow())
-                type == QEvent::Show ? Drawing->Shown(window, false) : Drawing->Hidden(window);
+            if (!watched->isWidgetType())
+                return false;
+            auto* widget = static_cast<QWidget*>(watched);
+            if (!widget->isWindow())
+                Drawing->ChangedInPlace(widget->window());
+            else
+                type == QEvent::Show ? Drawing->Shown(widget, false) : Drawing->Hidden(widget);
             return false;
         }
         if (!Pending().Frame || !watched->isWindowType() || !event->isInputEvent())

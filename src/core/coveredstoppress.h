@@ -10,7 +10,8 @@ class TTemplateWin;
 // is taken so; a box that merely asks blocks the windows below it as ever. A press counts only
 // until the toolkit has handed it on (or dropped it): no window opened later clicks its Stop.
 // A window (a frame, a dialog, a file page, a message box) that the server has mapped but whose
-// first content has not reached the server yet takes no tap, nor does one whose new page has not:
+// first content has not reached the server yet takes no tap, nor does one whose new page has not
+// (brought by the frame, or switched by the window itself in place: a part of it shown or hidden):
 // the screen still shows what was there, and a Stop seen there is clicked.
 namespace TCoveredStopPress {
 // Once per program, from the first frame on.

@@ -1,7 +1,8 @@
 // The operator's tap on Stop in a DRM run, through a real X server with no window manager, as on
 // the instrument. A frame the operator opens over the run (the device status, the manual) that is
 // on the server but not drawn yet takes no tap: the run's Stop, which the screen still shows there,
-// stops the run at one tap, and a tap elsewhere goes to no window.
+// stops the run at one tap, and a tap elsewhere goes to no window. The run's next page, set in the
+// window's own control area, takes no tap before it is painted either.
 
 #include "deviceseams.h"
 #include "drmrunrig.h"
@@ -10,6 +11,7 @@
 #include "hardwareinterface.h"
 #include "resultsservices.h"
 #include "x11operator.h"
+#include "x11pressestaken.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -141,6 +143,65 @@ private slots:
         QVERIFY(Program()->IsRunning() && !Program()->IsStopping());
         Unit->Pump();
         QCOMPARE(StopsAsked(), 0);
+    }
+
+    // The operator taps the start page's ПУСК picture as the run's next page, the start position's,
+    // is set in its place and not painted yet: the screen still shows the start page, and the tap is
+    // not the new page's. Neither −1 nor +1, now where the picture was, is pressed, and the changer
+    // is not switched. Drawn, the page takes the same tap.
+    void startPageTappedAsTheNextPageComesSwitchesNothing_data()
+    {
+        QTest::addColumn<bool>("up");
+        QTest::newRow("+1") << true;
+        QTest::newRow("-1") << false;
+    }
+
+    void startPageTappedAsTheNextPageComesSwitchesNothing()
+    {
+        QFETCH(bool, up);
+        OpenRun();
+        TTestsScheduler* program = Program();
+        Window->StartMeasurement();
+        program->TimerTick();
+        QCOMPARE(program->CurrentStep, 0);
+        // The window comes into its frame as the frame runs its events.
+        QTRY_VERIFY_WITH_TIMEOUT(Window->widget_Button->isVisible(), LimitMs);
+        QVERIFY(WaitUntilDrawn(Frame.get(), LimitMs));
+        const int position = program->OLTCPosition();
+        QToolButton* tapped = up ? Window->toolButton_OLTCUp : Window->toolButton_OLTCDown;
+        TX11PressesTaken presses(Operator);
+        bool pageSet = false;
+        QString failure;
+        TFirstPaintHold hold([&](QWidget* window) { return window == Frame.get() && pageSet; },
+            [&](QWidget*) {
+                if (!tapped->isVisible() || !tapped->isEnabled())
+                    failure = QStringLiteral("the start position's page has no usable %1").arg(tapped->text());
+                else if (!Operator.Click(CentreOf(tapped)) || !Operator.Sync())
+                    failure = QStringLiteral("no click");
+            });
+        // The unit's start button, as the panel's: the run goes on to the start position.
+        Window->toolButton_StartStop->click();
+        program->TimerTick();
+        pageSet = true;
+        QCOMPARE(program->CurrentStep, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), LimitMs);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QTRY_COMPARE_WITH_TIMEOUT(presses.Count(), 1, LimitMs);
+        QVERIFY(WaitUntilDrawn(Frame.get(), LimitMs));
+        // Whatever the program hands on of the tap has reached the buttons.
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+        QVERIFY(!Window->toolButton_OLTCUp->isDown());
+        QVERIFY(!Window->toolButton_OLTCDown->isDown());
+        Unit->Pump();
+        QCOMPARE(Unit->LtcCommands, 0);
+        QCOMPARE(program->OLTCPosition(), position);
+        QVERIFY(program->IsRunning());
+        QVERIFY(TapDrawn(Operator, tapped));
+        // A switching sent holds the position's controls until it is over.
+        QTRY_VERIFY_WITH_TIMEOUT(!Window->frame_OLTCPos->isEnabled(), LimitMs);
+        Unit->Pump();
+        QCOMPARE(Unit->LtcCommands, 1);
     }
 };
 
