@@ -354,17 +354,8 @@ private slots:
         using namespace TChangerPositions;
         TDatabaseEnv env;
         const QString key = QStringLiteral("base/P/T");
-        // Records of many others make the record file larger than any file of the archive.
-        QJsonObject records;
-        const QJsonObject counted{{"OLTC", QJsonObject{{"Position", 7}, {"InDoubt", false}}},
-            {"NLTC", QJsonObject{{"Position", 3}, {"InDoubt", false}}}};
-        records.insert(key, counted);
-        for (int i = 0; i < 2000; ++i)
-            records.insert(QStringLiteral("base/Elsewhere/T%1").arg(i), counted);
         const qint64 limit = 64 * 1024;
-        QVERIFY(PutFile(GetDatabaseDir(AppConfig).filePath(FileName),
-            QJsonDocument(QJsonObject{{"Transformers", records}}).toJson()));
-        QVERIFY(QFileInfo(GetDatabaseDir(AppConfig).filePath(FileName)).size() > 2 * limit);
+        QVERIFY(PutFile(GetDatabaseDir(AppConfig).filePath(FileName), RecordAmongMany(key, 7, 3, 2 * limit)));
         env.WritePlant(QStringLiteral("P"));
         QVERIFY(env.Open());
         const QString zip = env.DatabaseDir() + "/t.zip";

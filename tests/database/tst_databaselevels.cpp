@@ -922,17 +922,8 @@ private slots:
         TDatabaseEnv env;
         QDir(env.Base()).removeRecursively();
         const QString stale = QStringLiteral("base/Острел/Метрология");
-        // Records of many others make the record file larger than any file of the branch.
-        QJsonObject records;
-        const QJsonObject counted{{"OLTC", QJsonObject{{"Position", 7}, {"InDoubt", false}}},
-            {"NLTC", QJsonObject{{"Position", 3}, {"InDoubt", false}}}};
-        records.insert(stale, counted);
-        for (int i = 0; i < 2000; ++i)
-            records.insert(QStringLiteral("base/Elsewhere/T%1").arg(i), counted);
-        const QByteArray record = QJsonDocument(QJsonObject{{"Transformers", records}}).toJson();
         const qint64 limit = 64 * 1024;
-        QVERIFY(record.size() > 2 * limit);
-        QVERIFY(PutFile(GetDatabaseDir(AppConfig).filePath(FileName), record));
+        QVERIFY(PutFile(GetDatabaseDir(AppConfig).filePath(FileName), RecordAmongMany(stale, 7, 3, 2 * limit)));
         QVERIFY(env.Open());
         {
             const TFileSizeLimit full(limit);

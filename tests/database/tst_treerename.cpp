@@ -338,26 +338,17 @@ private slots:
         QTest::addColumn<QString>("nameKey");
         QTest::addColumn<QString>("newName");
         QTest::addColumn<bool>("finished");
-        const QString object = ObjectFileName;
-        const QString test = SettingsFileName;
-        QTest::newRow("transformer, moved") << "P/T1"
-                                            << "P/T5" << object << "TechnologyIndex"
-                                            << "T5" << true;
-        QTest::newRow("transformer, not moved") << "P/T1"
-                                                << "P/T1" << object << "TechnologyIndex"
-                                                << "T5" << false;
-        QTest::newRow("transformer, letter case moved") << "P/T1"
-                                                        << "P/t1" << object << "TechnologyIndex"
-                                                        << "t1" << true;
-        QTest::newRow("transformer, edit only") << "P/T1"
-                                                << "P/T1" << object << "TechnologyIndex"
-                                                << "T1" << false;
-        QTest::newRow("test, moved") << "P/T1/TR1"
-                                     << "P/T1/TR5" << test << "TestName"
-                                     << "TR5" << true;
-        QTest::newRow("test, not moved") << "P/T1/TR1"
-                                         << "P/T1/TR1" << test << "TestName"
-                                         << "TR5" << false;
+        const auto row
+            = [](const char* tag, const char* oldDir, const char* dir, bool test, const char* newName, bool finished) {
+                  QTest::newRow(tag) << QString(oldDir) << QString(dir) << (test ? SettingsFileName : ObjectFileName)
+                                     << QString(test ? "TestName" : "TechnologyIndex") << QString(newName) << finished;
+              };
+        row("transformer, moved", "P/T1", "P/T5", false, "T5", true);
+        row("transformer, not moved", "P/T1", "P/T1", false, "T5", false);
+        row("transformer, letter case moved", "P/T1", "P/t1", false, "t1", true);
+        row("transformer, edit only", "P/T1", "P/T1", false, "T1", false);
+        row("test, moved", "P/T1/TR1", "P/T1/TR5", true, "TR5", true);
+        row("test, not moved", "P/T1/TR1", "P/T1/TR1", true, "TR5", false);
     }
     void renameCutAtItsLastStepReadsAsBeforeOrAfter()
     {
