@@ -231,6 +231,81 @@ bool WriteEntryFile(TZipArchiveReader& reader, const TZipEntry& entry, const QSt
     QFile::setPermissions(target, OrdinaryPermissions(entry.Permissions));
     return true;
 }
+// An entry's name without the "/" that ends a directory's.
+QString EntryPath(const TZipEntry& entry)
+{
+    QString name = entry.Name;
+    while (name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    return name;
+}
+
+// What a restore has written so far, and where it writes nothing.
+struct TRestoring {
+    // The directories something was written into: their transformers are restored ones.
+    QSet<QString> WrittenDirs;
+    // The directories whose object.json the restore wrote where none was: a transformer there is
+    // a new one, whatever the record holds at its key, also where its directory was there before
+    // (left by a restore that failed to write the object, or any folder).
+    QSet<QString> MadeObjects;
+    // The entries written already, by their index.
+    QSet<int> WrittenEntries;
+    // New nodes that the record or the card refused: none of their files go.
+    QStringList RefusedDirs;
+
+    bool Refused(const QString& target) const
+    {
+        return std::any_of(RefusedDirs.cbegin(), RefusedDirs.cend(),
+            [&target](const QString& dir) { return target == dir || target.startsWith(dir + QLatin1Char('/')); });
+    }
+};
+
+// A transformer the restore makes anew starts without what the record holds at its key: the record
+// says so on the card before the transformer's first file is written, so that a cut at any moment
+// leaves no changer of it certain at another's count. A new directory of a node (a transformer,
+// then a test) is made whole with the node's file, so that a cut leaves none that reads as a plant
+// or holds a name the tree does not show. A transformer that the record or the card refuses gets
+// none of its files; the operator is told once of a record that could not take it.
+void MakeNewNodes(TZipArchiveReader& reader, const QString& base, const QString& plainBase, TRestoring* restoring)
+{
+    const QList<TZipEntry>& entries = reader.Entries();
+    QSet<QString> nodeDirs;
+    bool recordRefused = false;
+    for (const QString& nodeFile : {ObjectFileName, SettingsFileName}) {
+        const bool object = nodeFile == ObjectFileName;
+        for (int i = 0; i < entries.size(); ++i) {
+            const TZipEntry& entry = entries.at(i);
+            if (entry.IsSymLink || entry.IsDir || entry.Size > MaxArchiveEntrySize)
+                continue;
+            const QString target = SafeTarget(base, EntryPath(entry), false);
+            if (target.isEmpty() || QFileInfo(target).fileName() != nodeFile || QFileInfo::exists(target))
+                continue;
+            const QString dir = QFileInfo(target).absolutePath();
+            if (nodeDirs.contains(dir) || restoring->Refused(dir))
+                continue;
+            nodeDirs.insert(dir);
+            if (object && !TChangerPositions::Creating(plainBase + dir.mid(base.size()))) {
+                recordRefused = true;
+                restoring->RefusedDirs.append(dir);
+                continue;
+            }
+            if (QFileInfo::exists(dir))
+                continue;
+            if (!MakeDirectoryWhole(dir, [&](const QString& aside) {
+                    return WriteEntryFile(reader, entry, JoinArchivePath(aside, nodeFile));
+                })) {
+                restoring->RefusedDirs.append(dir);
+                continue;
+            }
+            restoring->WrittenEntries.insert(i);
+            restoring->WrittenDirs.insert(dir);
+            if (object)
+                restoring->MadeObjects.insert(dir);
+        }
+    }
+    if (recordRefused)
+        ShowSaveFailure(TChangerPositions::File());
+}
 } // namespace
 
 void StripToBaseRelative(QString& name)
@@ -335,16 +410,10 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
         return false;
     }
 
-    auto entryPath = [](const TZipEntry& entry) {
-        QString name = entry.Name;
-        while (name.endsWith(QLatin1Char('/')))
-            name.chop(1);
-        return name;
-    };
     for (const TZipEntry& entry : entries) {
         if (entry.IsSymLink)
             continue;
-        const QString target = SafeTarget(base, entryPath(entry), entry.IsDir);
+        const QString target = SafeTarget(base, EntryPath(entry), entry.IsDir);
         if (target.isEmpty() || target == base)
             continue;
         if (QFileInfo::exists(target)) {
@@ -356,72 +425,21 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
     if (beforeWriting)
         beforeWriting();
 
+    TRestoring restoring;
+    MakeNewNodes(reader, base, plainBase, &restoring);
     QStringList failures;
     QStringList skippedLinks;
-    // The directories something was written into: their transformers are restored ones.
-    QSet<QString> restoredDirs;
-    // The directories whose object.json the restore wrote where none was: a transformer there is
-    // a new one, whatever the record holds at its key, also where its directory was there before
-    // (left by a restore that failed to write the object, or any folder).
-    QSet<QString> madeObjects;
-    // A transformer the restore makes anew starts without what the record holds at its key: the
-    // record says so on the card before the transformer's first file is written, so that a cut at
-    // any moment leaves no changer of it certain at another's count. A new directory of a node (a
-    // transformer, then a test) is made whole with the node's file, so that a cut leaves none
-    // that reads as a plant or holds a name the tree does not show. A transformer that the record
-    // or the card refuses gets none of its files.
-    QStringList refusedDirs;
-    const auto refused = [&refusedDirs](const QString& target) {
-        return std::any_of(refusedDirs.cbegin(), refusedDirs.cend(),
-            [&target](const QString& dir) { return target == dir || target.startsWith(dir + QLatin1Char('/')); });
-    };
-    QSet<QString> nodeDirs;
-    QSet<int> written;
-    for (const QString& nodeFile : {ObjectFileName, SettingsFileName}) {
-        const bool object = nodeFile == ObjectFileName;
-        for (int i = 0; i < entries.size(); ++i) {
-            const TZipEntry& entry = entries.at(i);
-            if (entry.IsSymLink || entry.IsDir || entry.Size > MaxArchiveEntrySize)
-                continue;
-            const QString target = SafeTarget(base, entryPath(entry), false);
-            if (target.isEmpty() || QFileInfo(target).fileName() != nodeFile || QFileInfo::exists(target))
-                continue;
-            const QString dir = QFileInfo(target).absolutePath();
-            if (nodeDirs.contains(dir) || refused(dir))
-                continue;
-            nodeDirs.insert(dir);
-            if (object && !TChangerPositions::Creating(plainBase + dir.mid(base.size()))) {
-                refusedDirs.append(dir);
-                ShowSaveFailure(TChangerPositions::File());
-                continue;
-            }
-            if (QFileInfo::exists(dir))
-                continue;
-            const bool made = MakeDirectoryWhole(dir,
-                [&](const QString& aside) { return WriteEntryFile(reader, entry, JoinArchivePath(aside, nodeFile)); });
-            if (!made) {
-                refusedDirs.append(dir);
-                continue;
-            }
-            written.insert(i);
-            restoredDirs.insert(dir);
-            if (object)
-                madeObjects.insert(dir);
-            if (databaseChanged)
-                *databaseChanged = true;
-        }
-    }
     for (int i = 0; i < entries.size(); ++i) {
         const TZipEntry& entry = entries.at(i);
-        const QString name = entryPath(entry);
-        if (written.contains(i))
+        const QString name = EntryPath(entry);
+        if (restoring.WrittenEntries.contains(i))
             continue;
         if (entry.IsSymLink) {
             skippedLinks.append(name);
             continue;
         }
         const QString target = SafeTarget(base, name, entry.IsDir);
-        if (target.isEmpty() || refused(target)) {
+        if (target.isEmpty() || restoring.Refused(target)) {
             failures.append(name);
             continue;
         }
@@ -430,9 +448,7 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
                 failures.append(name);
                 continue;
             }
-            restoredDirs.insert(target);
-            if (databaseChanged)
-                *databaseChanged = true;
+            restoring.WrittenDirs.insert(target);
             continue;
         }
         if (entry.Size > MaxArchiveEntrySize) {
@@ -446,15 +462,15 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
             failures.append(name);
             continue;
         }
-        restoredDirs.insert(dir);
+        restoring.WrittenDirs.insert(dir);
         if (newObject)
-            madeObjects.insert(dir);
-        if (databaseChanged)
-            *databaseChanged = true;
+            restoring.MadeObjects.insert(dir);
     }
+    if (databaseChanged)
+        *databaseChanged = !restoring.WrittenDirs.isEmpty();
     // Also where the rest failed, what was written is restored.
     QSet<QString> transformers;
-    for (const QString& dir : std::as_const(restoredDirs)) {
+    for (const QString& dir : std::as_const(restoring.WrittenDirs)) {
         const QString transformer = TransformerOf(base, dir);
         if (!transformer.isEmpty())
             transformers.insert(transformer);
@@ -463,7 +479,8 @@ bool ExtractDatabaseArchive(const QString& zipPath, bool* databaseChanged, const
     QStringList madeDirs;
     for (const QString& transformer : std::as_const(transformers)) {
         // Named as the tree names them, below the database folder as configured.
-        (madeObjects.contains(transformer) ? madeDirs : keptDirs).append(plainBase + transformer.mid(base.size()));
+        (restoring.MadeObjects.contains(transformer) ? madeDirs : keptDirs)
+            .append(plainBase + transformer.mid(base.size()));
     }
     TChangerPositions::Restored(keptDirs, madeDirs);
     if (!skippedLinks.isEmpty())

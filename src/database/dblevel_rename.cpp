@@ -124,14 +124,14 @@ bool TDBLevel::DropLeftBySave(const QString& fileName, const std::function<bool(
     const QString saved = SavedFileOfTemporary(fileName);
     if (saved.isEmpty() || !ours(saved))
         return false;
-    if (Writable && !Path.isEmpty() && RawPath.isEmpty())
+    if (Writable && !Path.isEmpty())
         QFile::remove(FilePath(fileName));
     return true;
 }
 
 void TDBLevel::RemoveHalfMade() const
 {
-    if (Writable && !Path.isEmpty() && RawPath.isEmpty())
+    if (Writable && !Path.isEmpty())
         RemoveMade(JoinPath(Path, MakingDirName));
 }
 

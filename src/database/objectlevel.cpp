@@ -84,7 +84,7 @@ void TObjectLevel::LoadChildren()
     for (const TDiskEntry& entry : std::as_const(tests)) {
         // Where the test may write (its name is the one on disk), a rename of it cut half-way is
         // settled before its file is read.
-        if (Writable && RawPath.isEmpty() && entry.RawName == QFile::encodeName(entry.Name))
+        if (Writable && entry.RawName == QFile::encodeName(entry.Name))
             SettleLeftAside(JoinPath(Path, entry.Name), SettingsFileName, TTestLevelBase::NameKey);
         // One reading of "settings.json" decides whether the directory is a test and fills it.
         QFile file;

@@ -26,14 +26,12 @@ TTestLevelBase::TTestLevelBase(
     Actions = Writable ? 3160 : 1088;
     if (!path.isEmpty()) {
         const QString fileName = JoinPath(Path, SettingsFileName);
+        // A rename cut half-way is settled by the transformer's listing, which reads the file.
         if (content) {
-            // The listing that read it settled a rename cut half-way.
             FileName = fileName;
             DeviceVersion = ReadJsonInt(*content, QStringLiteral("DeviceVersion"));
             LoadFromJSON(*content);
         } else {
-            if (Writable)
-                SettleLeftAside(Path, SettingsFileName, NameKey);
             LoadFromDiskFile(fileName, DiskFilePath(SettingsFileName));
         }
     }

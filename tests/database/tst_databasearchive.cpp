@@ -345,21 +345,24 @@ private slots:
         QCOMPARE(Read(key, Changer_OffCircuit), offCircuit);
     }
 
-    // The record holds a count left at the place of a transformer the restore would make anew, and
-    // the card takes the archive's files but not the record that would put that count in doubt
-    // first: nothing of that transformer is restored, and the operator is told of the record and
-    // of what was not restored. The count stays at a place that holds no transformer.
+    // The record holds counts left at the places of two transformers the restore would make anew,
+    // and the card takes the archive's files but not the record that would put those counts in
+    // doubt first: nothing of either transformer is restored, and the operator is told once of the
+    // record and once of what was not restored. The counts stay at places that hold no transformer.
     void restoreWhoseRecordCannotDoubtALeftCountMakesNoTransformer()
     {
         using namespace TChangerPositions;
         TDatabaseEnv env;
         const QString key = QStringLiteral("base/P/T");
         const qint64 limit = 64 * 1024;
-        QVERIFY(PutFile(GetDatabaseDir(AppConfig).filePath(FileName), RecordAmongMany(key, 7, 3, 2 * limit)));
+        QVERIFY(PutFile(
+            GetDatabaseDir(AppConfig).filePath(FileName), RecordAmongMany({key, "base/P/T2"}, 7, 3, 2 * limit)));
         env.WritePlant(QStringLiteral("P"));
         QVERIFY(env.Open());
         const QString zip = env.DatabaseDir() + "/t.zip";
-        WriteZip(zip, {{"base/P/T/", {}}, {"base/P/T/object.json", "{}"}, {"base/P/T/Run/settings.json", "{}"}});
+        WriteZip(zip,
+            {{"base/P/T/", {}}, {"base/P/T/object.json", "{}"}, {"base/P/T/Run/settings.json", "{}"},
+                {"base/P/T2/object.json", "{}"}});
 
         QStringList messages;
         RunModalSteps({AnswerMessage(&messages), AnswerMessage(&messages)});
@@ -371,11 +374,14 @@ private slots:
         QCOMPARE(messages.size(), 2);
         QVERIFY2(messages.at(0).contains(FileName), qPrintable(messages.at(0)));
         QVERIFY2(messages.at(1).startsWith("Не удалось восстановить из архива:"), qPrintable(messages.at(1)));
-        for (const char* entry : {"base/P/T", "base/P/T/object.json", "base/P/T/Run/settings.json"})
+        for (const char* entry :
+            {"base/P/T", "base/P/T/object.json", "base/P/T/Run/settings.json", "base/P/T2/object.json"})
             QVERIFY2(messages.at(1).contains(QLatin1String(entry)), entry);
         QVERIFY(!QFileInfo::exists(env.Path("P/T")));
+        QVERIFY(!QFileInfo::exists(env.Path("P/T2")));
         QVERIFY(QFileInfo::exists(env.Path("P")));
         QCOMPARE(Read(key, Changer_OnLoad), (TPosition{7, false}));
+        QCOMPARE(Read("base/P/T2", Changer_OnLoad), (TPosition{7, false}));
     }
 
     // A restore that fails part-way keeps what it wrote: the transformer it brought back is in

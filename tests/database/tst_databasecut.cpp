@@ -232,21 +232,20 @@ private slots:
         QTest::addColumn<QStringList>("after");   // the tree after the act
         QTest::addColumn<QStringList>("counted"); // the counted transformer's folders, before and after
         QTest::addColumn<bool>("between");        // the act writes file by file
-        QTest::newRow("rename a plant") << QStringList{"P 2 (plant)", "P 2/T (transformer)", "P 2/T/Run (test)",
-            "P2 (plant)"} << QStringList{"P/T", "P 2/T"}
-                                        << false;
-        QTest::newRow("rename a transformer")
-            << QStringList{"P (plant)", "P/T 2 (transformer)", "P/T 2/Run (test)", "P2 (plant)"}
-            << QStringList{"P/T", "P/T 2"} << false;
-        QTest::newRow("rename a test") << QStringList{"P (plant)", "P/T (transformer)", "P/T/Run 2 (test)",
-            "P2 (plant)"} << QStringList{"P/T"}
-                                       << false;
-        QTest::newRow("make a transformer")
-            << QStringList{"P (plant)", "P/T (transformer)", "P/T/Run (test)", "P2 (plant)", "P2/T7 (transformer)"}
-            << QStringList{"P/T"} << false;
-        QTest::newRow("restore a transformer") << QStringList{"P (plant)", "P/T (transformer)", "P/T/Run (test)",
-            "P2 (plant)", "P2/T7 (transformer)", "P2/T7/Run (test)"}
-                                               << QStringList{"P/T"} << true;
+        const auto row = [](const char* act, const QStringList& after, const QStringList& counted, bool between) {
+            QTest::newRow(act) << after << counted << between;
+        };
+        row("rename a plant", {"P 2 (plant)", "P 2/T (transformer)", "P 2/T/Run (test)", "P2 (plant)"},
+            {"P/T", "P 2/T"}, false);
+        row("rename a transformer", {"P (plant)", "P/T 2 (transformer)", "P/T 2/Run (test)", "P2 (plant)"},
+            {"P/T", "P/T 2"}, false);
+        row("rename a test", {"P (plant)", "P/T (transformer)", "P/T/Run 2 (test)", "P2 (plant)"}, {"P/T"}, false);
+        row("make a transformer",
+            {"P (plant)", "P/T (transformer)", "P/T/Run (test)", "P2 (plant)", "P2/T7 (transformer)"}, {"P/T"}, false);
+        row("restore a transformer",
+            {"P (plant)", "P/T (transformer)", "P/T/Run (test)", "P2 (plant)", "P2/T7 (transformer)",
+                "P2/T7/Run (test)"},
+            {"P/T"}, true);
     }
     void cutAtAnyMomentLeavesNothingMisread()
     {

@@ -923,7 +923,7 @@ private slots:
         QDir(env.Base()).removeRecursively();
         const QString stale = QStringLiteral("base/Острел/Метрология");
         const qint64 limit = 64 * 1024;
-        QVERIFY(PutFile(GetDatabaseDir(AppConfig).filePath(FileName), RecordAmongMany(stale, 7, 3, 2 * limit)));
+        QVERIFY(PutFile(GetDatabaseDir(AppConfig).filePath(FileName), RecordAmongMany({stale}, 7, 3, 2 * limit)));
         QVERIFY(env.Open());
         {
             const TFileSizeLimit full(limit);

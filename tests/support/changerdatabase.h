@@ -46,17 +46,19 @@ inline char* toString(const TPosition& position)
 }
 } // namespace TChangerPositions
 
-// A record file holding certain counts at key among the records of many other transformers, so
+// A record file holding certain counts at keys among the records of many other transformers, so
 // that it is larger than atLeast bytes: a file size limit below that refuses the record and still
 // takes the smaller files of the tree.
-inline QByteArray RecordAmongMany(const QString& key, int onLoad, int offCircuit, qint64 atLeast)
+inline QByteArray RecordAmongMany(const QStringList& keys, int onLoad, int offCircuit, qint64 atLeast)
 {
     const auto counted = [](int position) {
         return QJsonObject{{QStringLiteral("Position"), position}, {QStringLiteral("InDoubt"), false}};
     };
     const QJsonObject transformer{
         {QStringLiteral("OLTC"), counted(onLoad)}, {QStringLiteral("NLTC"), counted(offCircuit)}};
-    QJsonObject records{{key, transformer}};
+    QJsonObject records;
+    for (const QString& key : keys)
+        records.insert(key, transformer);
     QByteArray file;
     for (int others = 1000; file.size() <= atLeast; others *= 2) {
         for (int i = records.size(); i <= others; ++i)
